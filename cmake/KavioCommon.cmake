@@ -1,0 +1,38 @@
+# Shared helpers for Kavio's targets.
+
+# kavio_library(NAME [QT]) - a static library from the .cpp files of the
+# current folder (not its subfolders), with the project's warnings.
+function(kavio_warnings target)
+  target_compile_options(${target} PRIVATE -Wall -Wextra)
+  if(KAVIO_WERROR)
+    target_compile_options(${target} PRIVATE -Werror)
+  endif()
+endfunction()
+
+function(kavio_library name)
+  file(GLOB _srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.h
+       ${CMAKE_CURRENT_SOURCE_DIR}/*.ui ${CMAKE_CURRENT_SOURCE_DIR}/*.qrc)
+  add_library(${name} STATIC ${_srcs})
+  target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR}/src ${CMAKE_BINARY_DIR}/generated)
+  kavio_warnings(${name})
+endfunction()
+
+# kavio_test(NAME SOURCES... LIBS ...) - one GoogleTest program, its cases
+# registered with CTest. Widget tests run on Qt's offscreen platform.
+function(kavio_test name)
+  cmake_parse_arguments(T "" "" "SOURCES;LIBS" ${ARGN})
+  if(NOT T_SOURCES)
+    file(GLOB T_SOURCES CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  endif()
+  add_executable(${name} ${T_SOURCES})
+  target_link_libraries(${name} PRIVATE ${T_LIBS} kavio_testsupport GTest::gtest GTest::gmock)
+  target_compile_definitions(${name} PRIVATE
+    KAVIO_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
+    KAVIO_BINARY_DIR="${CMAKE_BINARY_DIR}")
+  kavio_warnings(${name})
+  include(GoogleTest)
+  gtest_discover_tests(${name}
+    DISCOVERY_TIMEOUT 60
+    PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen;KAVIO_AUDIO_DEVICE=none"
+               TIMEOUT 300)
+endfunction()

@@ -1,0 +1,25 @@
+#!/usr/bin/env bash
+# Installs the Debian packages Kavio builds and tests with (Debian 12).
+set -euo pipefail
+
+PACKAGES=(
+  cmake ninja-build g++ pkg-config python3 openssl ccache
+  libxcb1-dev qt6-base-dev qt6-base-dev-tools
+  ffmpeg libavformat-dev libavcodec-dev libavutil-dev libswresample-dev
+  libasound2-dev libasound2-plugins alsa-utils libcurl4-openssl-dev
+  libtag1-dev libsqlite3-dev libsqlitecpp-dev libzip-dev nlohmann-json3-dev
+  libgtest-dev libgmock-dev googletest libbenchmark-dev
+  clang libclang-rt-14-dev
+  dbus-daemon dbus-bin xvfb xauth zip unzip
+)
+
+missing=()
+for p in "${PACKAGES[@]}"; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+done
+[ ${#missing[@]} -eq 0 ] && exit 0
+
+SUDO=""
+[ "$(id -u)" -eq 0 ] || SUDO="sudo"
+$SUDO apt-get update -q
+DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -q --no-install-recommends "${missing[@]}"
