@@ -1,0 +1,19 @@
+#pragma once
+
+#include <taglib/fileref.h>
+
+namespace kavio {
+
+// Lets TagLib's FileRef open DSF and DSDIFF files (by their extensions
+// .dsf and .dff, in any case) with our own file types.
+class DsdFileTypeResolver : public TagLib::FileRef::FileTypeResolver {
+public:
+    TagLib::File* createFile(TagLib::FileName fileName, bool readAudioProperties,
+                             TagLib::AudioProperties::ReadStyle style) const override;
+
+    // Adds the resolver to FileRef once; later calls do nothing. TagLib's
+    // resolver list is not thread-safe: call before other threads use TagLib.
+    static void install();
+};
+
+} // namespace kavio

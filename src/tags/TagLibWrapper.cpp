@@ -1,0 +1,142 @@
+#include "tags/TagLibWrapper.h"
+
+#include "platform/log/Logger.h"
+#include "tags/DsdFile.h"
+#include "tags/DsdFileTypeResolver.h"
+#include "tags/TagPictures.h"
+#include "tags/TagProperties.h"
+
+#include <taglib/fileref.h>
+#include <taglib/tpropertymap.h>
+
+#include <sys/stat.h>
+
+namespace kavio {
+
+namespace {
+
+const Logger& log()
+{
+    static const Logger logger{"TagLibWrapper"};
+    return logger;
+}
+
+// Regular files only: opening a FIFO or a device node would block the
+// reading thread for ever, and a folder or a URL is no audio file.
+bool isRegularFile(const QByteArray& path)
+{
+    struct stat st {};
+    return !path.isEmpty() && ::stat(path.constData(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+// A file reference that is usable for tags: has a file, is not null and has a tag.
+bool usable(const TagLib::FileRef& ref)
+{
+    return ref.file() && !ref.isNull() && ref.tag();
+}
+
+TagLib::FileRef openRef(const QByteArray& path)
+{
+    return TagLib::FileRef(path.constData(), true, TagLib::AudioProperties::Average);
+}
+
+} // namespace
+
+TagLibWrapper::TagLibWrapper()
+{
+    registerFileTypes();
+}
+
+void TagLibWrapper::registerFileTypes()
+{
+    DsdFileTypeResolver::install();
+}
+
+TagLibItem TagLibWrapper::getShortItemInfo(const QString& path) const
+{
+    TagLibItem item;
+    item.path = path;
+    const QByteArray name = path.toUtf8();
+    if (!isRegularFile(name))
+        return item;
+    const TagLib::FileRef ref = openRef(name);
+    if (!usable(ref))
+        return item;
+    if (const auto* props = ref.audioProperties())
+        item.length = props->lengthInSeconds();
+    const TagLib::PropertyMap map = ref.file()->properties();
+    if (map.isEmpty())
+        return item;
+    TagProperties::readShortFields(map, item);
+    return item;
+}
+
+TagLibItem TagLibWrapper::getItemInfo(const QString& path) const
+{
+    TagLibItem item;
+    item.path = path;
+    const QByteArray name = path.toUtf8();
+    if (!isRegularFile(name))
+        return item;
+    const TagLib::FileRef ref = openRef(name);
+    if (!usable(ref))
+        return item;
+    if (const auto* props = ref.audioProperties()) {
+        item.length = props->lengthInSeconds();
+        item.bitrate = props->bitrate();
+        item.sampleRate = props->sampleRate();
+        item.channels = props->channels();
+    }
+    item.albumImageData = TagPictures::readFirst(ref.file());
+    const TagLib::PropertyMap map = ref.file()->properties();
+    if (map.isEmpty())
+        return item;
+    TagProperties::readAllFields(map, item);
+    return item;
+}
+
+bool TagLibWrapper::saveItem(const TagLibItem& item) const
+{
+    const QString path = item.path.value_or(QString());
+    const QByteArray name = path.toUtf8();
+    if (!isRegularFile(name)) {
+        log().error("Can't save tags, not a regular file: %@", {path.toStdString()});
+        return false;
+    }
+    TagLib::FileRef ref = openRef(name);
+    if (!usable(ref)) {
+        log().error("Can't save tags, unsupported or unreadable file: %@", {path.toStdString()});
+        return false;
+    }
+    TagLib::File* file = ref.file();
+    if (file->readOnly()) {
+        log().error("Can't save tags, the file is read-only: %@", {path.toStdString()});
+        return false;
+    }
+
+    TagLib::PropertyMap map = file->properties();
+    TagProperties::mergeItemInto(item, map);
+
+    const QByteArray& image = item.albumImageData.value_or(QByteArray());
+    if (image.size() < 8) {
+        TagPictures::removeAll(file);
+    } else if (const QString mime = TagPictures::mimeTypeOf(image); !mime.isEmpty()) {
+        if (!TagPictures::setFrontCover(file, image, mime))
+            log().info("This file type holds no pictures, cover not written: %@", {path.toStdString()});
+    }
+
+    const TagLib::PropertyMap refused = file->setProperties(map);
+    if (!refused.isEmpty())
+        log().debug("Keys this file type can't hold were dropped: %@", {refused.toString().to8Bit(true)});
+
+    if (!file->save()) {
+        std::string why;
+        if (const auto* dsd = dynamic_cast<const DsdFile*>(file))
+            why = dsd->errorText();
+        log().error("Can't save tags: %@ %@", {path.toStdString(), why});
+        return false;
+    }
+    return true;
+}
+
+} // namespace kavio

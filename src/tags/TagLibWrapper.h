@@ -1,0 +1,50 @@
+#pragma once
+
+#include "tags/TagLibItem.h"
+
+#include <QString>
+
+namespace kavio {
+
+// The only place where the program reads or writes the metadata inside audio
+// files. Stateless: one instance may serve any number of calls at once, from
+// any thread, as long as no two calls work on the same file at the same time
+// (nothing here serialises them). Every call opens the file, works and closes
+// it before it returns.
+//
+// Only regular files are opened: a missing path, a stream URL, a folder, a
+// FIFO or a device node is treated like a file TagLib cannot read. Such a
+// path, a file of an unknown or corrupt format, or a file without a tag gives
+// an item that carries only its `path`; reads never fail otherwise and never
+// log.
+class TagLibWrapper {
+public:
+    TagLibWrapper();
+
+    // The play queue's read: path, length, artist, title, album, and the
+    // track and disc numbers with their totals. Skips the picture and the
+    // other keys.
+    TagLibItem getShortItemInfo(const QString& path) const;
+
+    // Everything: path, length, bit rate, sample rate, channels, the cover
+    // picture and all tag fields of TagLibItem.
+    TagLibItem getItemInfo(const QString& path) const;
+
+    // Writes the item's tag fields and its picture into the file at
+    // `item.path`. Starts from the file's own properties and sets or erases
+    // only the keys TagLibItem carries (an empty field erases its key), so
+    // keys the player does not know survive; a multi-valued key whose joined
+    // text is unchanged keeps its separate values. Picture: none or fewer
+    // than 8 bytes removes every picture; JPEG or PNG bytes become the one
+    // front cover; other bytes leave the pictures as they are.
+    // Returns false, and logs why, when the file can't be opened, has no tag
+    // or TagLib can't write it; the file is then left as it was.
+    bool saveItem(const TagLibItem& item) const;
+
+    // Registers the program's own TagLib file types (DSF and DSDIFF). Must
+    // run before any thread uses TagLib; the constructor calls it too, and
+    // calls after the first do nothing.
+    static void registerFileTypes();
+};
+
+} // namespace kavio
