@@ -40,6 +40,18 @@ TagLib::FileRef openRef(const QByteArray& path)
     return TagLib::FileRef(path.constData(), true, TagLib::AudioProperties::Average);
 }
 
+// The file of a read, or nullopt when the item can carry only its path.
+std::optional<TagLib::FileRef> openForRead(const QString& path)
+{
+    const QByteArray name = path.toUtf8();
+    if (!isRegularFile(name))
+        return std::nullopt;
+    TagLib::FileRef ref = openRef(name);
+    if (!usable(ref))
+        return std::nullopt;
+    return ref;
+}
+
 } // namespace
 
 TagLibWrapper::TagLibWrapper()
@@ -56,12 +68,10 @@ TagLibItem TagLibWrapper::getShortItemInfo(const QString& path) const
 {
     TagLibItem item;
     item.path = path;
-    const QByteArray name = path.toUtf8();
-    if (!isRegularFile(name))
+    const auto opened = openForRead(path);
+    if (!opened)
         return item;
-    const TagLib::FileRef ref = openRef(name);
-    if (!usable(ref))
-        return item;
+    const TagLib::FileRef& ref = *opened;
     if (const auto* props = ref.audioProperties())
         item.length = props->lengthInSeconds();
     const TagLib::PropertyMap map = ref.file()->properties();
@@ -75,12 +85,10 @@ TagLibItem TagLibWrapper::getItemInfo(const QString& path) const
 {
     TagLibItem item;
     item.path = path;
-    const QByteArray name = path.toUtf8();
-    if (!isRegularFile(name))
+    const auto opened = openForRead(path);
+    if (!opened)
         return item;
-    const TagLib::FileRef ref = openRef(name);
-    if (!usable(ref))
-        return item;
+    const TagLib::FileRef& ref = *opened;
     if (const auto* props = ref.audioProperties()) {
         item.length = props->lengthInSeconds();
         item.bitrate = props->bitrate();
