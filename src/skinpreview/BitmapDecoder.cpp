@@ -1,0 +1,32 @@
+#include "skinpreview/BitmapDecoder.h"
+
+#include <QBuffer>
+#include <QImageReader>
+
+namespace kavio {
+
+QImage BitmapDecoder::decode(const QByteArray& bytes, std::int64_t maxPixels)
+{
+    {
+        QBuffer buffer;
+        buffer.setData(bytes);
+        buffer.open(QIODevice::ReadOnly);
+        QImageReader reader(&buffer);
+        // Reads only the header. Every reader built into Qt (BMP among them)
+        // knows the size up front; a format that can't tell is refused.
+        const QSize size = reader.size();
+        if (!size.isValid() || size.isEmpty())
+            return {};
+        if (static_cast<std::int64_t>(size.width()) * size.height() > maxPixels)
+            return {};
+    }
+    QImage image;
+    if (!image.loadFromData(bytes))
+        return {};
+    // The header can understate what the decoder makes of the data.
+    if (static_cast<std::int64_t>(image.width()) * image.height() > maxPixels)
+        return {};
+    return image;
+}
+
+} // namespace kavio

@@ -1,0 +1,24 @@
+#pragma once
+
+#include "skinpreview/SkinArchive.h"
+
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace kavio {
+
+// The last component of an archive path, as a file manager shows it:
+// "Skin/Main.BMP" gives "Main.BMP", and trailing slashes are dropped first
+// ("skin/" gives "skin"). Only '/' separates components.
+std::string_view lastPathComponent(std::string_view path);
+
+// The index of the first entry, in stored order, whose lower-cased last path
+// component equals `lowerName` (which must be lower case). Symbolic-link
+// entries are passed over. Names are UTF-8; case is folded with Unicode rules.
+std::optional<std::size_t> findEntryByLastComponent(const std::vector<SkinArchive::Entry>& entries,
+                                                    std::string_view lowerName);
+
+} // namespace kavio
