@@ -1,5 +1,8 @@
 #include "skinpreview/ErrorReporter.h"
 
+#include <QList>
+#include <QString>
+
 #include <cstdio>
 #include <ostream>
 
@@ -7,18 +10,25 @@ namespace kavio {
 
 namespace {
 
+// Control characters (C0, DEL, C1) and format characters (bidirectional
+// overrides and the like) are written as escapes; broken UTF-8 becomes U+FFFD.
 void appendSanitized(std::string& out, std::string_view text)
 {
-    for (char c : text) {
-        const auto byte = static_cast<unsigned char>(c);
-        if (byte < 0x20 || byte == 0x7f) {
-            char escaped[8];
-            std::snprintf(escaped, sizeof escaped, "\\x%02x", byte);
-            out += escaped;
+    const QString decoded = QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+    QString clean;
+    clean.reserve(decoded.size());
+    for (const char32_t codePoint : decoded.toUcs4()) {
+        const auto category = QChar::category(codePoint);
+        if (category == QChar::Other_Control || category == QChar::Other_Format) {
+            char escaped[16];
+            std::snprintf(escaped, sizeof escaped, codePoint < 0x100 ? "\\x%02x" : "\\u%04x",
+                          static_cast<unsigned>(codePoint));
+            clean += QLatin1String(escaped);
         } else {
-            out += c;
+            clean += QString::fromUcs4(&codePoint, 1);
         }
     }
+    out += clean.toStdString();
 }
 
 } // namespace

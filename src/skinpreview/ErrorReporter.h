@@ -17,8 +17,9 @@ public:
 
     // Writes `format` with each "%@" replaced by the next argument. Arguments
     // come from outside (archive entry names, library messages): their
-    // control characters are written as \xNN so they can't move the cursor
-    // or forge extra lines. Never fails; a broken stream just drops the line.
+    // control and format characters are written as \xNN or \uNNNN so they
+    // can't move the cursor, forge extra lines or reverse the text. Never
+    // fails; a broken stream just drops the line.
     void error(std::string_view format, std::initializer_list<std::string_view> args = {});
 
     // Fills the placeholders as error() does, without the prefix.
