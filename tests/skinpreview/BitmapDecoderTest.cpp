@@ -69,7 +69,8 @@ TEST(BitmapDecoder, SurvivesEveryTruncation)
     const QByteArray good = bmpBytes(indexedPatternImage(33, 17, 2));
     for (qsizetype length = 0; length < good.size(); ++length) {
         const QImage image = BitmapDecoder::decode(good.left(length));
-        if (!image.isNull()) // Qt pads a short pixel array; the size stays the header's
+        if (!image.isNull()) { // Qt pads a short pixel array; the size stays the header's
             EXPECT_EQ(image.size(), QSize(33, 17)) << length;
+        }
     }
 }
