@@ -171,7 +171,7 @@ TEST(PreviewViewControllerTest, EveryFailureIsReportedAndKeepsThePreviousPicture
         {"zip bomb as main bitmap", skin("bomb.wsz", ZipWriter().add("main.bmp", zeros).add("eqmain.bmp", equalizerBmp)),
          PreviewError::archiveUnreadable, "Can't read file: Entry is too large: main.bmp"},
         {"zip bomb hiding behind a small size", skin("lying.wsz", ZipWriter().add("main.bmp", mainBmp).add(lyingBomb)),
-         PreviewError::archiveUnreadable, "Can't read file: "},
+         PreviewError::archiveUnreadable, "Can't read file: Entry is larger than its header says: eqmain.bmp"},
         {"equalizer bitmap that doesn't decode",
          skin("damaged.wsz", ZipWriter().add("main.bmp", mainBmp).add("eqmain.bmp", equalizerBmp.left(10))),
          PreviewError::failedToLoadImage, "Can't read file: Failed to load image"},

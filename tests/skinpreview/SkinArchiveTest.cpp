@@ -108,6 +108,7 @@ TEST(SkinArchive, ChecksumAndSizeFaultsFailTheRead)
     struct Case {
         const char* what;
         ZipWriter::Entry entry;
+        std::string error;
         bool flipStoredByte = false;
     };
     const auto entry = [&](ZipWriter::Method method) {
@@ -118,14 +119,16 @@ TEST(SkinArchive, ChecksumAndSizeFaultsFailTheRead)
         return e;
     };
     std::vector<Case> cases;
-    cases.push_back({"stored data changed after writing", entry(ZipWriter::Method::Stored), true});
-    cases.push_back({"deflated entry with a wrong CRC", entry(ZipWriter::Method::Deflated)});
+    cases.push_back({"stored data changed after writing", entry(ZipWriter::Method::Stored), "CRC error", true});
+    cases.push_back({"deflated entry with a wrong CRC", entry(ZipWriter::Method::Deflated), "CRC error"});
     cases.back().entry.declaredCrc = 0x12345678;
-    cases.push_back({"stored entry with a wrong CRC", entry(ZipWriter::Method::Stored)});
+    cases.push_back({"stored entry with a wrong CRC", entry(ZipWriter::Method::Stored), "CRC error"});
     cases.back().entry.declaredCrc = 0x12345678;
-    cases.push_back({"deflated entry longer than its header says", entry(ZipWriter::Method::Deflated)});
+    cases.push_back({"deflated entry longer than its header says", entry(ZipWriter::Method::Deflated),
+                     "Entry is larger than its header says: main.bmp"});
     cases.back().entry.declaredSize = static_cast<std::uint32_t>(payload.size() / 2);
-    cases.push_back({"deflated entry shorter than its header says", entry(ZipWriter::Method::Deflated)});
+    cases.push_back({"deflated entry shorter than its header says", entry(ZipWriter::Method::Deflated),
+                     "Entry is shorter than its header says: main.bmp"});
     cases.back().entry.declaredSize = static_cast<std::uint32_t>(payload.size() * 2);
 
     for (const Case& c : cases) {
@@ -141,7 +144,7 @@ TEST(SkinArchive, ChecksumAndSizeFaultsFailTheRead)
         file.close();
 
         const auto archive = SkinArchive::open(path.string());
-        EXPECT_FALSE(readError(archive, 0).empty()) << c.what;
+        EXPECT_EQ(readError(archive, 0), c.error) << c.what;
     }
 }
 
@@ -162,7 +165,7 @@ TEST(SkinArchive, ZipBombsAreStoppedAtTheCap)
 
     const auto archive = SkinArchive::open(path.string());
     EXPECT_NE(readError(archive, 0).find("too large"), std::string::npos);
-    EXPECT_FALSE(readError(archive, 1).empty());
+    EXPECT_EQ(readError(archive, 1), "Entry is larger than its header says: lying.bmp");
     // The cap is the caller's: the same entry under a smaller cap is refused.
     EXPECT_EQ(archive.read(2), "fits");
     EXPECT_NE(readError(archive, 2, 3).find("too large"), std::string::npos);
