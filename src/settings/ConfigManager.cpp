@@ -1,0 +1,151 @@
+#include "settings/ConfigManager.h"
+
+#include "settings/ConfigCodec.h"
+#include "settings/ConfigDecodeError.h"
+#include "settings/ConfigMigration.h"
+
+#include <QByteArray>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+
+#include <filesystem>
+#include <optional>
+#include <string_view>
+#include <system_error>
+#include <utility>
+
+namespace kavio {
+
+namespace {
+
+std::filesystem::path fsPath(const QString& path) { return QFile::encodeName(path).toStdString(); }
+
+struct FileRead {
+    std::optional<QByteArray> bytes;
+    QString error;
+    // The file is there but refused for its size: it counts as undecodable.
+    bool tooLarge = false;
+};
+
+// All bytes of a settings file. Only regular files are opened (a FIFO would
+// block the launch), and none beyond the size limit.
+FileRead readFile(const QString& path)
+{
+    FileRead result;
+    const QFileInfo info(path);
+    if (info.exists() && !info.isFile()) {
+        result.error = QStringLiteral("Not a regular file");
+        return result;
+    }
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        result.error = file.errorString();
+        return result;
+    }
+    QByteArray bytes = file.read(ConfigManager::maxFileSize + 1);
+    if (file.error() != QFileDevice::NoError) {
+        result.error = file.errorString();
+        return result;
+    }
+    if (bytes.size() > ConfigManager::maxFileSize) {
+        result.error = QStringLiteral("The file is larger than %1 bytes").arg(ConfigManager::maxFileSize);
+        result.tooLarge = true;
+        return result;
+    }
+    result.bytes = std::move(bytes);
+    return result;
+}
+
+std::string_view view(const QByteArray& bytes) { return {bytes.constData(), static_cast<std::size_t>(bytes.size())}; }
+
+} // namespace
+
+ConfigManager::ConfigManager(QString applicationFolder)
+    : folder_(std::move(applicationFolder))
+{
+}
+
+QString ConfigManager::file(const char* name) const { return QDir(folder_).filePath(QString::fromLatin1(name)); }
+
+QString ConfigManager::configPath() const { return file("config"); }
+
+QString ConfigManager::oldConfigPath() const { return file("KaVio.config"); }
+
+QString ConfigManager::rejectedConfigPath() const { return file("config.rejected"); }
+
+Config ConfigManager::load() const
+{
+    // The old file first. Unreadable or not of the old format: it stays
+    // where it is and is ignored, without a word.
+    if (const auto old = readFile(oldConfigPath()); old.bytes) {
+        std::optional<Config> migrated;
+        try {
+            migrated = ConfigMigration::migrate(ConfigCodec::decodeOld(view(*old.bytes)));
+        } catch (const ConfigDecodeError&) {
+        }
+        if (migrated) {
+            std::error_code ec;
+            std::filesystem::remove(fsPath(oldConfigPath()), ec);
+            if (ec)
+                logger_.error("Can't delete old config: %@", {ec.message()});
+            // An old file that can't be deleted would be migrated again at
+            // every launch; a "config" written since then wins over it.
+            if (!ec || !QFileInfo::exists(configPath())) {
+                save(*migrated);
+                logger_.debug("Old config migrated");
+                return std::move(*migrated);
+            }
+        }
+    }
+
+    const auto restoreDefault = [this](const std::string& reason) {
+        logger_.error("Can't read config: %@. Restore default", {reason});
+        return Config{};
+    };
+    const auto read = readFile(configPath());
+    if (!read.bytes) {
+        if (read.tooLarge)
+            keepRejected();
+        return restoreDefault(read.error.toStdString());
+    }
+    try {
+        Config config = ConfigCodec::decode(view(*read.bytes));
+        logger_.debug("Config loaded");
+        return config;
+    } catch (const ConfigDecodeError& e) {
+        keepRejected();
+        return restoreDefault(e.what());
+    }
+}
+
+void ConfigManager::keepRejected() const
+{
+    std::error_code ec;
+    std::filesystem::copy_file(fsPath(configPath()), fsPath(rejectedConfigPath()),
+                               std::filesystem::copy_options::overwrite_existing, ec);
+    if (ec)
+        logger_.error("Can't keep the unreadable config: %@", {ec.message()});
+    else
+        logger_.info("Unreadable config kept as %@", {rejectedConfigPath().toStdString()});
+}
+
+bool ConfigManager::save(const Config& config) const
+{
+    const std::string bytes = ConfigCodec::encode(config);
+    const auto size = static_cast<qint64>(bytes.size());
+    QSaveFile out(configPath());
+    bool written = false;
+    if (out.open(QIODevice::WriteOnly)) {
+        if (out.write(bytes.data(), size) == size)
+            written = out.commit();
+        else
+            out.cancelWriting();
+    }
+    if (!written)
+        logger_.error("Can't save config: %@", {out.errorString().toStdString()});
+    return written;
+}
+
+} // namespace kavio

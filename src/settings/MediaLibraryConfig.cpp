@@ -1,0 +1,29 @@
+#include "settings/MediaLibraryConfig.h"
+
+#include "settings/JsonObjectReader.h"
+
+namespace kavio {
+
+void to_json(nlohmann::ordered_json& j, const MediaLibraryConfig& m)
+{
+    j = nlohmann::ordered_json::object();
+    if (m.path)
+        j["path"] = *m.path;
+    j["sortType"] = m.sortType;
+    j["sortAscending"] = m.sortAscending;
+    auto order = nlohmann::ordered_json::object();
+    for (const auto& [column, position] : m.sortOrder)
+        order[column.toStdString()] = position;
+    j["sortOrder"] = std::move(order);
+}
+
+void from_json(const nlohmann::json& j, MediaLibraryConfig& m)
+{
+    const JsonObjectReader o(j);
+    m.path = o.optionalString("path");
+    m.sortType = o.string("sortType");
+    m.sortAscending = o.boolean("sortAscending");
+    m.sortOrder = o.field("sortOrder", JsonObjectReader::toIntegerMap);
+}
+
+} // namespace kavio

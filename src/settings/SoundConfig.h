@@ -1,0 +1,32 @@
+#pragma once
+
+#include "settings/AtomicValue.h"
+#include "settings/DsdPlayModeConfig.h"
+
+#include <nlohmann/json.hpp>
+
+#include <cstdint>
+
+namespace kavio {
+
+// Sound settings of the settings tree (see Config), in file order. Volume
+// (0...100) and balance (-100...100) are ranges by convention only: the
+// host's setters clamp, the file may hold any integers and they load
+// unchanged. Changed on the main thread only; `equalizerAutoEnable` and
+// `dsdPlayMode` are also read by the play work item on a background queue.
+struct SoundConfig {
+    std::int64_t volume = 50;
+    std::int64_t balance = 0;
+    bool equalizerEnable = false;
+    AtomicValue<bool> equalizerAutoEnable = false;
+    AtomicValue<DsdPlayModeConfig> dsdPlayMode = DsdPlayModeConfig::pcm;
+
+    bool operator==(const SoundConfig&) const = default;
+};
+
+// Decoding throws ConfigDecodeError when a key is missing, null or of
+// another type; keys it does not know are ignored.
+void to_json(nlohmann::ordered_json& j, const SoundConfig& sound);
+void from_json(const nlohmann::json& j, SoundConfig& sound);
+
+} // namespace kavio
