@@ -67,13 +67,14 @@ QImage ContactSheet::render()
     std::vector<Placed> placed;
     int x = gap, y = gap, shelf = 0, width = 0;
     for (const Item& it : items) {
-        if (x + it.image.width() > maxWidth && x > gap) {
+        const int w = std::max(it.image.width(), PixelFont::text().width(it.label));
+        if (x + w > maxWidth && x > gap) {
             x = gap;
             y += shelf + gap;
             shelf = 0;
         }
         placed.push_back({x, y});
-        x += it.image.width() + gap;
+        x += w + gap;
         width = std::max(width, x);
         shelf = std::max(shelf, it.image.height() + labelHeight);
     }
