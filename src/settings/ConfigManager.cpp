@@ -1,5 +1,6 @@
 #include "settings/ConfigManager.h"
 
+#include "platform/QtLogText.h"
 #include "settings/ConfigCodec.h"
 #include "settings/ConfigDecodeError.h"
 #include "settings/ConfigMigration.h"
@@ -100,7 +101,7 @@ Config ConfigManager::load() const
         }
     }
 
-    const auto restoreDefault = [this](const std::string& reason) {
+    const auto restoreDefault = [this](const auto& reason) {
         logger_.error("Can't read config: %@. Restore default", {reason});
         return Config{};
     };
@@ -108,7 +109,7 @@ Config ConfigManager::load() const
     if (!read.bytes) {
         if (read.tooLarge)
             keepRejected();
-        return restoreDefault(read.error.toStdString());
+        return restoreDefault(read.error);
     }
     try {
         Config config = ConfigCodec::decode(view(*read.bytes));
@@ -116,7 +117,7 @@ Config ConfigManager::load() const
         return config;
     } catch (const ConfigDecodeError& e) {
         keepRejected();
-        return restoreDefault(e.what());
+        return restoreDefault(std::string(e.what()));
     }
 }
 
@@ -128,7 +129,7 @@ void ConfigManager::keepRejected() const
     if (ec)
         logger_.error("Can't keep the unreadable config: %@", {ec.message()});
     else
-        logger_.info("Unreadable config kept as %@", {rejectedConfigPath().toStdString()});
+        logger_.info("Unreadable config kept as %@", {rejectedConfigPath()});
 }
 
 bool ConfigManager::save(const Config& config) const
@@ -144,7 +145,7 @@ bool ConfigManager::save(const Config& config) const
             out.cancelWriting();
     }
     if (!written)
-        logger_.error("Can't save config: %@", {out.errorString().toStdString()});
+        logger_.error("Can't save config: %@", {out.errorString()});
     return written;
 }
 

@@ -221,6 +221,7 @@ TEST_F(ConfigManagerTest, OldFileThatDoesNotDecodeStaysAndIsIgnored)
         missingKey.dump(),
         test::oldConfig({{"visualizerType", "off"}}).dump(),
         test::fullConfigJson,
+        std::string(ConfigManager::maxFileSize + 1, ' '),
     };
     writeBytes(config, test::fullConfigJson);
     for (const auto& bytes : bad) {
