@@ -28,6 +28,8 @@ QImage ContactSheet::render()
     items.push_back({QStringLiteral("MOCK: MAIN WINDOW"), WindowMock::mainWindow()});
     items.push_back({QStringLiteral("MOCK: EQUALIZER"), WindowMock::equalizer()});
     items.push_back({QStringLiteral("MOCK: PLAYLIST"), WindowMock::playlist()});
+    items.push_back({QStringLiteral("MOCK: FRAMED WINDOW"), WindowMock::framedWindow()});
+    items.push_back({QStringLiteral("MOCK: SHADE STRIPS"), WindowMock::shadeStrips()});
     for (const SkinPackage::Sheet& s : SkinPackage::sheets()) {
         QImage image = s.image;
         if (image.height() < 4) // GENEX is one pixel high: show it magnified

@@ -128,8 +128,7 @@ QImage EqualizerSheets::eqEx()
         c.fill(QRect(17, y + 2, 224, 10), active ? bodyLight : body);
         c.text(PixelFont::label(), 19, y + 4, QStringLiteral("EQ"), active ? accent : labelDim);
         c.text(PixelFont::label(), 42, y + 4, QStringLiteral("VOL"), active ? label : labelDim);
-        c.text(PixelFont::label(), 162 - 2 - PixelFont::label().width(QStringLiteral("BAL")) - 2, y + 4,
-               QStringLiteral("BAL"), active ? label : labelDim);
+        c.text(PixelFont::label(), 211, y + 4, QStringLiteral("BAL"), active ? label : labelDim);
         SkinArt::groove(c, QRect(61, y + 4, 97, 7));
         SkinArt::groove(c, QRect(164, y + 4, 43, 7));
         c.vline(164 + 21, y + 3, 2, label);

@@ -399,7 +399,12 @@ QImage MainSheets::text()
 {
     Canvas c(155, 18, lcd);
     const PixelFont& f = PixelFont::text();
-    auto cell = [&](int col, int row, QChar ch) { c.text(f, 5 * col, 6 * row, QString(ch), led); };
+    // Narrow glyphs sit in the middle of their cell so that times and
+    // punctuation keep an even rhythm.
+    auto cell = [&](int col, int row, QChar ch) {
+        const int w = f.glyph(ch).width;
+        c.text(f, 5 * col + (w <= 3 ? (5 - w) / 2 : 0), 6 * row, QString(ch), led);
+    };
     for (int i = 0; i < 26; ++i)
         cell(i, 0, QChar('A' + i));
     cell(26, 0, '"');

@@ -8,6 +8,7 @@
 #include "SkinArt.h"
 
 #include <cmath>
+#include <vector>
 
 namespace kavio::skingen {
 
@@ -155,6 +156,99 @@ QImage WindowMock::playlist()
     }
     bitmapText(c, text, 133, 89, QStringLiteral("0:42/24:10"));
     bitmapText(c, text, 191, 101, QStringLiteral("03:42"));
+    return c.image();
+}
+
+QImage WindowMock::shadeStrips()
+{
+    Canvas c(275, 14 * 3 + 4, palette::body);
+    const QImage title = MainSheets::titleBar();
+    const QImage text = MainSheets::text();
+    const QImage eqex = EqualizerSheets::eqEx();
+    const QImage pl = FrameSheets::plEdit();
+    // Main window, shaded: strip, title buttons, timer, seek knob.
+    c.blit(0, 0, title, QRect(27, 29, 275, 14));
+    c.blit(6, 3, title, QRect(0, 0, 9, 9));
+    c.blit(244, 3, title, QRect(9, 0, 9, 9));
+    c.blit(254, 3, title, QRect(0, 27, 9, 9));
+    c.blit(264, 3, title, QRect(18, 0, 9, 9));
+    bitmapText(c, text, 127, 4, QStringLiteral("03:42"));
+    c.blit(226, 4, title, QRect(0, 36, 3, 7));
+    c.blit(226 + 5, 4, title, QRect(20, 36, 3, 7));
+    for (int b = 0; b < 9; ++b)
+        c.fill(QRect(80 + 4 * b, 5 + (b * 7) % 4, 3, 5 - (b * 7) % 4), SkinArt::levelColour(0.3 + b / 12.0));
+    // Equalizer, shaded.
+    c.blit(0, 16, eqex, QRect(0, 0, 275, 14));
+    c.blit(264, 16 + 3, eqex, QRect(11, 38, 9, 9));
+    c.blit(61 + 60, 16 + 4, eqex, QRect(4, 30, 3, 7));
+    c.blit(164 + 20, 16 + 4, eqex, QRect(14, 30, 3, 7));
+    // Playlist, shaded: left end, tiles, right end.
+    const int y = 32;
+    c.blit(0, y, pl, QRect(72, 42, 25, 14));
+    for (int x = 25; x < 225; x += 25)
+        c.blit(x, y, pl, QRect(72, 57, 25, 14));
+    c.blit(225, y, pl, QRect(99, 42, 50, 14));
+    bitmapText(c, text, 5, y + 4, QStringLiteral("3. Kavio - Graphite (4:21)"));
+    return c.image();
+}
+
+QImage WindowMock::framedWindow()
+{
+    const int W = 275, H = 116;
+    Canvas c(W, H, 0xff0b1317);
+    const QImage gen = FrameSheets::gen();
+    // Letter glyphs found the way the frame reader scans them.
+    std::vector<QRect> glyphs;
+    const QRgb sep = gen.pixel(0, 90);
+    for (int x = 0, i = 0; i < 26; ++i) {
+        while (gen.pixel(x, 90) == sep)
+            ++x;
+        int w = 0;
+        while (gen.pixel(x + w, 90) != sep)
+            ++w;
+        glyphs.emplace_back(x, 88, w, 7);
+        x += w + 1;
+    }
+    const QString title = QStringLiteral("ALBUM ART");
+    int tw = 0;
+    for (QChar ch : title)
+        tw += ch == ' ' ? 5 : glyphs[static_cast<std::size_t>(ch.unicode() - 'A')].width();
+    const int area = (tw + 24) / 25 * 25;
+    c.blit(0, 0, gen, QRect(0, 0, 25, 20));
+    int x = 25;
+    const int fillers = (W - 100 - area) / 25;
+    for (int i = 0; i < fillers / 2; ++i, x += 25)
+        c.blit(x, 0, gen, QRect(104, 0, 25, 20));
+    c.blit(x, 0, gen, QRect(26, 0, 25, 20));
+    x += 25;
+    const int textX = x + (area - tw) / 2 + 1;
+    for (int i = 0; i < area / 25; ++i, x += 25)
+        c.blit(x, 0, gen, QRect(52, 0, 25, 20));
+    c.blit(x, 0, gen, QRect(78, 0, 25, 20));
+    x += 25;
+    for (; x < W - 25; x += 25)
+        c.blit(x, 0, gen, QRect(104, 0, std::min(25, W - 25 - x), 20));
+    c.blit(W - 25, 0, gen, QRect(130, 0, 25, 20));
+    int pen = textX;
+    for (QChar ch : title) {
+        if (ch == ' ') {
+            pen += 5;
+            continue;
+        }
+        const QRect g = glyphs[static_cast<std::size_t>(ch.unicode() - 'A')];
+        c.blit(pen, 4, gen, g);
+        pen += g.width();
+    }
+    for (int y = 20; y + 29 <= H - 38; y += 29) {
+        c.blit(0, y, gen, QRect(127, 42, 11, 29));
+        c.blit(W - 8, y, gen, QRect(139, 42, 8, 29));
+    }
+    c.blit(0, H - 38, gen, QRect(158, 42, 11, 24));
+    c.blit(W - 8, H - 38, gen, QRect(170, 42, 8, 24));
+    c.blit(0, H - 14, gen, QRect(0, 42, 125, 14));
+    for (int bx = 125; bx < W - 125; bx += 25)
+        c.blit(bx, H - 14, gen, QRect(127, 72, 25, 14));
+    c.blit(W - 125, H - 14, gen, QRect(0, 57, 125, 14));
     return c.image();
 }
 

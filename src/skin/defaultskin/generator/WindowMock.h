@@ -11,6 +11,10 @@ public:
     static QImage mainWindow();
     static QImage equalizer();
     static QImage playlist();
+    // A framed window (album art) cut from the GEN sheet.
+    static QImage framedWindow();
+    // The three shade strips, one under the other.
+    static QImage shadeStrips();
 };
 
 } // namespace kavio::skingen
