@@ -1,0 +1,37 @@
+#include "skin/BaseDigitDisplay.h"
+
+#include "skin/SkinImages.h"
+
+namespace kavio {
+
+BaseDigitDisplay::BaseDigitDisplay(QWidget* parent) : View(parent) {}
+
+void BaseDigitDisplay::loadSkin()
+{
+    const SkinImage sheet = skinImage(QStringLiteral("TEXT"));
+    std::vector<Sprite> glyphs;
+    for (int i = 0; i < 10; ++i)
+        glyphs.push_back(Sprite::cut(sheet, 5 * i, 6, 5, 6));
+    glyphs.push_back(Sprite::cut(sheet, 142, 0, 3, 6));
+    glyphs.push_back(Sprite::cut(sheet, 35, 0, 5, 6));
+    glyphs.push_back(Sprite::cut(sheet, 10, 0, 5, 6));
+    numberImages = std::move(glyphs);
+    update();
+}
+
+void BaseDigitDisplay::draw(QPainter& painter)
+{
+    if (numberImages.empty() || !value || *value < 0)
+        return;
+    drawValue(painter, *value);
+}
+
+void BaseDigitDisplay::drawValue(QPainter&, int) {}
+
+void BaseDigitDisplay::drawGlyph(QPainter& painter, int glyph, int x) const
+{
+    if (glyph >= 0 && std::size_t(glyph) < numberImages.size())
+        numberImages[std::size_t(glyph)].draw(painter, QPointF(x, 0));
+}
+
+} // namespace kavio

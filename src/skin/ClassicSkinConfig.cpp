@@ -1,0 +1,11 @@
+#include "skin/ClassicSkinConfig.h"
+
+namespace kavio {
+
+ClassicSkinConfig& ClassicSkinConfig::shared()
+{
+    static ClassicSkinConfig config;
+    return config;
+}
+
+} // namespace kavio

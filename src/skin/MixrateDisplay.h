@@ -1,0 +1,18 @@
+#pragma once
+
+#include "skin/BaseDigitDisplay.h"
+
+namespace kavio {
+
+// The sample rate in kilohertz, two glyphs wide: the two lowest digits of
+// the truncated value (44100 shows 44, 8000 shows " 8").
+class MixrateDisplay : public BaseDigitDisplay {
+    Q_OBJECT
+public:
+    using BaseDigitDisplay::BaseDigitDisplay;
+
+protected:
+    void drawValue(QPainter& painter, int value) override;
+};
+
+} // namespace kavio
