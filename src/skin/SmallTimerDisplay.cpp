@@ -1,6 +1,7 @@
 #include "skin/SmallTimerDisplay.h"
 
 #include "skin/SkinImages.h"
+#include "skin/TextSheetGlyphs.h"
 
 namespace kavio {
 
@@ -12,10 +13,7 @@ constexpr int kMinus = 11;
 void SmallTimerDisplay::loadSkin()
 {
     const SkinImage sheet = skinImage(QStringLiteral("TEXT"));
-    std::vector<Sprite> glyphs;
-    for (int i = 0; i < 10; ++i)
-        glyphs.push_back(Sprite::cut(sheet, 5 * i, 6, 5, 6));
-    glyphs.push_back(Sprite::cut(sheet, 142, 0, 3, 6));
+    std::vector<Sprite> glyphs = TextSheetGlyphs::digitsAndBlank(sheet);
     glyphs.push_back(Sprite::cut(sheet, 75, 6, 3, 6));
     numberImages = std::move(glyphs);
     update();
