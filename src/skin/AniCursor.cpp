@@ -108,8 +108,8 @@ std::shared_ptr<AniCursor> AniCursor::load(const QString& name)
         cursor->defaultFrameRate_ = 0;
         QFile asset(SkinImages::builtInPath(defaultCursorAssetName(name) + QStringLiteral(".cur")));
         if (asset.open(QIODevice::ReadOnly)) {
-            if (const auto image = CursorReader::read(asset.readAll()))
-                cursor->frames_.push_back(QCursor(QPixmap::fromImage(image->image), 0, 0));
+            if (auto builtIn = cursorFromData(asset.readAll()))
+                cursor->frames_.push_back(*builtIn);
         }
     }
     return cursor;

@@ -20,7 +20,8 @@ namespace kavio {
 // The skin's cursor of one region of a window ("Normal", "TitleBar",
 // "PSize", ...), static or animated, shared by the views that show it. It
 // comes from the skin's <name>.ani (preferred) or <name>.cur, else from the
-// built-in cursor of the region. Main thread.
+// built-in cursor asset of the region (with the hot spot its file gives).
+// Main thread.
 class AniCursor {
 public:
     using Clock = std::chrono::steady_clock;

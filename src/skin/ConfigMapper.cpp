@@ -1,5 +1,7 @@
 #include "skin/ConfigMapper.h"
 
+#include "settings/PluginValueText.h"
+
 #include <QRegularExpression>
 
 #include <charconv>
@@ -9,25 +11,19 @@ namespace kavio {
 
 namespace {
 
-// The records may hold std::string or QString; these read and write either.
-QString textOf(const std::string& s) { return QString::fromStdString(s); }
-[[maybe_unused]] QString textOf(const QString& s) { return s; }
-void assign(std::string& to, const QString& from) { to = from.toStdString(); }
-[[maybe_unused]] void assign(QString& to, const QString& from) { to = from; }
-
 PluginConfig::Value makeValue(const QString& name, const QString& value)
 {
     PluginConfig::Value v;
-    assign(v.name, name);
-    assign(v.value, value);
+    v.name = name;
+    v.value = value;
     return v;
 }
 
 std::optional<QString> lookUp(const std::vector<PluginConfig::Value>& values, const QString& name)
 {
     for (const PluginConfig::Value& v : values)
-        if (textOf(v.name) == name)
-            return textOf(v.value);
+        if (v.name == name)
+            return v.value;
     return std::nullopt;
 }
 
@@ -66,26 +62,6 @@ constexpr CommonField kCommonFields[] = {
 };
 
 } // namespace
-
-QString ConfigMapper::boolText(bool value) { return value ? QStringLiteral("true") : QStringLiteral("false"); }
-
-QString ConfigMapper::numberText(double value)
-{
-    char buffer[64];
-    const double magnitude = std::fabs(value);
-    const bool fixed = value == 0 || (magnitude >= 1e-4 && magnitude < 1e16) || !std::isfinite(value);
-    const auto result = fixed ? std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed)
-                              : std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::scientific);
-    QString text = QString::fromLatin1(buffer, result.ptr - buffer);
-    if (fixed && std::isfinite(value) && !text.contains(u'.'))
-        text += QStringLiteral(".0");
-    return text;
-}
-
-QString ConfigMapper::pointText(double x, double y)
-{
-    return QStringLiteral("(") + numberText(x) + QStringLiteral(", ") + numberText(y) + QStringLiteral(")");
-}
 
 bool ConfigMapper::truthValue(const QString& text)
 {
@@ -170,7 +146,7 @@ std::optional<ClassicSkinWindowConfig> ConfigMapper::windowConfig(const PluginCo
     if (!origin || !shaded || !visible)
         return std::nullopt;
     ClassicSkinWindowConfig window;
-    window.uuid = textOf(entity.uuid);
+    window.uuid = entity.uuid;
     window.origin = pointValue(*origin);
     window.shaded = truthValue(*shaded);
     window.isVisible = truthValue(*visible);
@@ -184,18 +160,19 @@ std::optional<ClassicSkinWindowConfig> ConfigMapper::windowConfig(const PluginCo
 PluginConfig::Entity ConfigMapper::pluginConfig(const ClassicSkinWindowConfig& window)
 {
     PluginConfig::Entity entity;
-    assign(entity.uuid, window.uuid);
-    entity.values.push_back(makeValue(QStringLiteral("origin"), pointText(window.origin.x(), window.origin.y())));
-    entity.values.push_back(makeValue(QStringLiteral("shaded"), boolText(window.shaded)));
-    entity.values.push_back(makeValue(QStringLiteral("isVisible"), boolText(window.isVisible)));
+    entity.uuid = window.uuid;
+    entity.values.push_back(
+        makeValue(QStringLiteral("origin"), PluginValueText::pair(window.origin.x(), window.origin.y())));
+    entity.values.push_back(makeValue(QStringLiteral("shaded"), PluginValueText::boolean(window.shaded)));
+    entity.values.push_back(makeValue(QStringLiteral("isVisible"), PluginValueText::boolean(window.isVisible)));
     if (window.size)
         entity.values.push_back(
-            makeValue(QStringLiteral("size"), pointText(window.size->width(), window.size->height())));
+            makeValue(QStringLiteral("size"), PluginValueText::pair(window.size->width(), window.size->height())));
     return entity;
 }
 
-ClassicSkinConfig ConfigMapper::classicSkinConfig(const std::vector<PluginConfig::Entity>& entities,
-                                                  const std::vector<PluginConfig::Value>& values)
+ClassicSkinConfig ConfigMapper::classicSkinConfig(
+    const std::vector<PluginConfig::Entity>& entities, const std::vector<PluginConfig::Value>& values)
 {
     ClassicSkinConfig config;
     for (const PluginConfig::Entity& entity : entities)
@@ -209,21 +186,22 @@ ClassicSkinConfig ConfigMapper::classicSkinConfig(const std::vector<PluginConfig
 PluginConfig::Common ConfigMapper::pluginConfig(const ClassicSkinConfig& config, const QString& pluginUuid)
 {
     PluginConfig::Common record;
-    assign(record.uuid, pluginUuid);
+    record.uuid = pluginUuid;
     for (const ClassicSkinWindowConfig& window : config.windows)
         record.entities.push_back(pluginConfig(window));
     const ClassicSkinVisConfig& vis = config.visualizer;
-    const auto number = [](int v) { return QString::number(v); };
+    const auto number = [](int v) { return PluginValueText::integer(v); };
     record.values.push_back(makeValue(QStringLiteral("visualizerType"), number(int(vis.type))));
     record.values.push_back(makeValue(QStringLiteral("visualizerSpectrumStyle"), number(int(vis.spectrumStyle))));
     record.values.push_back(
         makeValue(QStringLiteral("visualizerOscilloscopeStyle"), number(int(vis.oscilloscopeStyle))));
-    record.values.push_back(makeValue(QStringLiteral("visualizerIsThickBars"), boolText(vis.isThick)));
-    record.values.push_back(makeValue(QStringLiteral("visualizerShowPeaksBars"), boolText(vis.showPeaksBars)));
+    record.values.push_back(makeValue(QStringLiteral("visualizerIsThickBars"), PluginValueText::boolean(vis.isThick)));
+    record.values.push_back(
+        makeValue(QStringLiteral("visualizerShowPeaksBars"), PluginValueText::boolean(vis.showPeaksBars)));
     record.values.push_back(makeValue(QStringLiteral("visualizerBarsFalloff"), number(vis.barsFalloff)));
     record.values.push_back(makeValue(QStringLiteral("visualizerPeaksFalloff"), number(vis.peaksFalloff)));
     for (const CommonField& f : kCommonFields)
-        record.values.push_back(makeValue(QLatin1String(f.name), boolText(config.common.*f.field)));
+        record.values.push_back(makeValue(QLatin1String(f.name), PluginValueText::boolean(config.common.*f.field)));
     return record;
 }
 

@@ -26,10 +26,7 @@ public:
     static std::optional<ClassicSkinWindowConfig> windowConfig(const PluginConfig::Entity& entity);
     static PluginConfig::Entity pluginConfig(const ClassicSkinWindowConfig& window);
 
-    // The text forms.
-    static QString boolText(bool value);
-    static QString pointText(double x, double y);
-    static QString numberText(double value);
+    // Reading the text forms (PluginValueText writes them).
     // True after leading blanks, a sign and zeros, for Y, y, T, t or 1-9.
     static bool truthValue(const QString& text);
     // An optional sign and decimal digits only, within 64 bits.

@@ -6,28 +6,18 @@ namespace kavio {
 
 namespace {
 
-QString text(const std::string& s) { return QString::fromStdString(s); }
-[[maybe_unused]] QString text(const QString& s) { return s; }
-
-template <typename V>
-V value(const char* name, const char* v)
-{
-    V out;
-    out.name = decltype(out.name)(name);
-    out.value = decltype(out.value)(v);
-    return out;
-}
+QString text(const QString& s) { return s; }
 std::vector<PluginConfig::Value> values(std::initializer_list<std::pair<const char*, const char*>> list)
 {
     std::vector<PluginConfig::Value> out;
     for (const auto& [n, v] : list)
-        out.push_back(value<PluginConfig::Value>(n, v));
+        out.push_back(PluginConfig::Value{n, v});
     return out;
 }
 PluginConfig::Entity entity(const char* uuid, std::initializer_list<std::pair<const char*, const char*>> list)
 {
     PluginConfig::Entity e;
-    e.uuid = decltype(e.uuid)(uuid);
+    e.uuid = uuid;
     e.values = values(list);
     return e;
 }
@@ -146,16 +136,6 @@ TEST(ConfigMapper, WindowEntries)
 
     EXPECT_EQ(ConfigMapper::pointValue("(7.5)"), QPointF(7.5, 0));
     EXPECT_EQ(ConfigMapper::pointValue("[-3e2; .5]"), QPointF(-300, 0.5));
-}
-
-TEST(ConfigMapper, NumbersInTheirShortestForm)
-{
-    const std::pair<double, const char*> cases[] = {
-        {275, "275.0"}, {0, "0.0"}, {-12.5, "-12.5"}, {0.1, "0.1"}, {1e-5, "1e-05"}, {1e16, "1e+16"},
-        {123456.789, "123456.789"},
-    };
-    for (const auto& [v, want] : cases)
-        EXPECT_EQ(ConfigMapper::numberText(v), want);
 }
 
 TEST(ClassicSkinConfig, OneSharedInstance)

@@ -157,7 +157,13 @@ TEST_F(AniCursorTest, MissingOrBrokenFileTakesTheBuiltInCursor)
     const auto broken = AniCursor::load("PSize");
     ASSERT_EQ(broken->frames().size(), builtIn ? 1u : 0u);
     if (builtIn) {
-        EXPECT_EQ(broken->frames()[0].hotSpot(), QPoint(0, 0));
+        QFile asset(SkinImages::builtInPath("RESIZE.cur"));
+        ASSERT_TRUE(asset.open(QIODevice::ReadOnly));
+        const auto expected = CursorReader::read(asset.readAll());
+        ASSERT_TRUE(expected);
+        EXPECT_EQ(broken->frames()[0].hotSpot(), expected->hotSpot);
+        EXPECT_EQ(broken->frames()[0].pixmap().toImage().convertToFormat(QImage::Format_ARGB32),
+                  expected->image.convertToFormat(QImage::Format_ARGB32));
     }
     EXPECT_TRUE(broken->frameSequence().empty());
 }
