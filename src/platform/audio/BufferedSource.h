@@ -1,0 +1,44 @@
+#pragma once
+
+#include "platform/audio/SampleSource.h"
+
+#include <condition_variable>
+#include <memory>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+namespace kavio::audio {
+
+// Decodes a source that may block (a download) on a thread of its own into
+// a frame buffer, so reading never waits: it returns kWouldBlock while the
+// buffer is dry. Whoever owns it must first make the inner source's reads
+// return (abort the download) before destroying it.
+class BufferedSource final : public SampleSource {
+public:
+    BufferedSource(std::unique_ptr<SampleSource> inner, int64_t capacityFrames);
+    ~BufferedSource() override;
+
+    const SourceFormat& format() const override { return format_; }
+    int64_t read(float* out, int64_t frames) override;
+    bool seek(int64_t) override { return false; }
+    int64_t bufferedFrames() const override;
+    bool finished() const override;
+    uint64_t bytesConsumed() const override;
+
+private:
+    void run();
+    std::unique_ptr<SampleSource> inner_;
+    SourceFormat format_;
+    int64_t capacity_;
+    mutable std::mutex mutex_;
+    std::condition_variable cv_;
+    std::vector<float> ring_;
+    size_t start_ = 0;  // in frames
+    size_t size_ = 0;   // in frames
+    bool ended_ = false;
+    bool stop_ = false;
+    std::thread thread_;
+};
+
+} // namespace kavio::audio

@@ -1,0 +1,22 @@
+#pragma once
+
+#include <cstdint>
+
+namespace kavio::audio {
+
+// Where a demuxer reads bytes from: a file descriptor, memory or a download.
+// Called from the decoding thread only.
+class ByteInput {
+public:
+    virtual ~ByteInput() = default;
+    // Reads up to `size` bytes; returns bytes read, 0 at the end, -1 on error.
+    // Net inputs block until data arrives or the stream is aborted.
+    virtual int64_t read(uint8_t* buf, int64_t size) = 0;
+    // Absolute seek; false when it can't (net inputs).
+    virtual bool seek(int64_t pos) = 0;
+    virtual int64_t size() const = 0;  // -1 unknown
+    virtual int64_t position() const = 0;
+    virtual bool seekable() const = 0;
+};
+
+} // namespace kavio::audio

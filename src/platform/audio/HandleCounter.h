@@ -1,0 +1,10 @@
+#pragma once
+
+#include <cstdint>
+
+namespace kavio::audio {
+
+// A new handle value: non-zero, never handed out twice in the process.
+uint32_t nextHandle();
+
+} // namespace kavio::audio

@@ -1,0 +1,674 @@
+// The library's entry points: handle checks, last error, and the hand-over
+// to channels, the output, the add-ons and the net streams.
+
+#include "platform/audio/KavioAudio.h"
+
+#include "platform/audio/AddonRegistry.h"
+#include "platform/audio/AudioConfig.h"
+#include "platform/audio/Channel.h"
+#include "platform/audio/DeviceFacts.h"
+#include "platform/audio/DopSource.h"
+#include "platform/audio/FfmpegSource.h"
+#include "platform/audio/FileInput.h"
+#include "platform/audio/HandleCounter.h"
+#include "platform/audio/NetStream.h"
+#include "platform/audio/Output.h"
+#include "platform/audio/ParamEqEffect.h"
+#include "platform/audio/PlayableExtensions.h"
+#include "platform/audio/SyncDispatcher.h"
+#include "platform/audio/VolumeEffect.h"
+#include "platform/log/Logger.h"
+
+#include <cstring>
+#include <map>
+#include <mutex>
+#include <shared_mutex>
+
+namespace kavio {
+
+using namespace audio;
+
+namespace {
+
+thread_local int t_lastError = KA_OK;
+
+template <typename T>
+T fail(int code, T value)
+{
+    t_lastError = code;
+    return value;
+}
+
+template <typename T>
+T ok(T value)
+{
+    t_lastError = KA_OK;
+    return value;
+}
+
+constexpr uint64_t kFail64 = static_cast<uint64_t>(-1);
+constexpr uint32_t kFail32 = static_cast<uint32_t>(-1);
+
+// Channels and effects by handle.
+class Registry {
+public:
+    static Registry& instance()
+    {
+        static auto* r = new Registry();
+        return *r;
+    }
+    std::shared_ptr<Channel> channel(KA_HANDLE h) const
+    {
+        std::shared_lock lock(mutex_);
+        auto it = channels_.find(h);
+        return it == channels_.end() ? nullptr : it->second;
+    }
+    void addChannel(const std::shared_ptr<Channel>& c)
+    {
+        std::unique_lock lock(mutex_);
+        channels_[c->handle()] = c;
+    }
+    std::shared_ptr<Channel> takeChannel(KA_HANDLE h)
+    {
+        std::unique_lock lock(mutex_);
+        auto it = channels_.find(h);
+        if (it == channels_.end())
+            return nullptr;
+        auto c = it->second;
+        channels_.erase(it);
+        for (auto f = fx_.begin(); f != fx_.end();)
+            f = f->second == h ? fx_.erase(f) : std::next(f);
+        return c;
+    }
+    std::vector<KA_HANDLE> channelHandles() const
+    {
+        std::shared_lock lock(mutex_);
+        std::vector<KA_HANDLE> out;
+        for (const auto& [h, c] : channels_)
+            out.push_back(h);
+        return out;
+    }
+    void addFx(KA_HFX fx, KA_HANDLE channel)
+    {
+        std::unique_lock lock(mutex_);
+        fx_[fx] = channel;
+    }
+    std::shared_ptr<Channel> channelOfFx(KA_HFX fx) const
+    {
+        std::shared_lock lock(mutex_);
+        auto it = fx_.find(fx);
+        if (it == fx_.end())
+            return nullptr;
+        auto c = channels_.find(it->second);
+        return c == channels_.end() ? nullptr : c->second;
+    }
+    bool removeFx(KA_HFX fx)
+    {
+        std::unique_lock lock(mutex_);
+        return fx_.erase(fx) > 0;
+    }
+
+private:
+    mutable std::shared_mutex mutex_;
+    std::map<KA_HANDLE, std::shared_ptr<Channel>> channels_;
+    std::map<KA_HFX, KA_HANDLE> fx_;
+};
+
+std::string textOf(const void* p) { return p ? std::string(static_cast<const char*>(p)) : std::string(); }
+
+KA_HSTREAM registerChannel(std::unique_ptr<SampleSource> source, uint32_t flags, std::string name,
+                           std::shared_ptr<NetStream> net, KA_HPLUGIN plugin)
+{
+    auto c = std::make_shared<Channel>(nextHandle(), std::move(source), flags, std::move(name), std::move(net), plugin);
+    Registry::instance().addChannel(c);
+    if (!c->isDecode())
+        Output::instance().add(c);
+    if (c->net())
+        c->net()->setMetaListener([h = c->handle()] { SyncDispatcher::instance().fire(h, KA_SYNC_META, 0); });
+    return ok(c->handle());
+}
+
+std::unique_ptr<ByteInput> openInput(bool mem, const void* file, uint64_t offset, uint64_t length, int& error)
+{
+    if (!file) {
+        error = KA_ERROR_FILEOPEN;
+        return nullptr;
+    }
+    if (mem) {
+        if (length == 0) {
+            error = KA_ERROR_ILLPARAM;
+            return nullptr;
+        }
+        error = KA_OK;
+        return std::make_unique<MemoryInput>(static_cast<const uint8_t*>(file) + offset,
+                                             static_cast<int64_t>(length));
+    }
+    return FileInput::open(static_cast<const char*>(file), offset, length, error);
+}
+
+uint32_t dsdPcmRate(uint32_t freq)
+{
+    if (freq)
+        return freq;
+    const uint32_t configured = AudioConfig::instance().dsdFreq.load();
+    return configured ? configured : Output::instance().rate();
+}
+
+} // namespace
+
+int KA_ErrorGetCode() { return t_lastError; }
+
+bool KA_Init(int device, uint32_t freq, uint32_t flags)
+{
+    const int e = Output::instance().init(device, freq, flags);
+    return e == KA_OK ? ok(true) : fail(e, false);
+}
+
+bool KA_Free()
+{
+    if (!Output::instance().initialised())
+        return fail(KA_ERROR_INIT, false);
+    for (KA_HANDLE h : Registry::instance().channelHandles())
+        KA_StreamFree(h);
+    Output::instance().shutdown();
+    SyncDispatcher::instance().drain();
+    return ok(true);
+}
+
+int KA_GetDevice()
+{
+    const int d = Output::instance().device();
+    return d < 0 ? fail(KA_ERROR_INIT, -1) : ok(d);
+}
+
+bool KA_GetDeviceInfo(int device, KA_DEVICEINFO* info)
+{
+    if (!info)
+        return fail(KA_ERROR_ILLPARAM, false);
+    if (device < 0 || device > KA_DEVICE_ALSA)
+        return fail(KA_ERROR_DEVICE, false);
+    const int current = Output::instance().device();
+    KA_DEVICEINFO out{};
+    if (device == KA_DEVICE_NOSOUND) {
+        out.name = "No sound";
+        out.driver = "nosound";
+        out.flags = KA_DEVICE_ENABLED;
+    } else {
+        static std::mutex mutex;
+        static auto* names = new std::map<std::string, std::string>();
+        std::string name = AudioConfig::instance().deviceName();
+        if (name.empty())
+            name = "default";
+        std::lock_guard lock(mutex);
+        out.name = (*names)[name].assign(name).c_str();
+        out.driver = "alsa";
+        out.flags = KA_DEVICE_ENABLED | KA_DEVICE_DEFAULTED;
+    }
+    if (device == current)
+        out.flags |= KA_DEVICE_INIT;
+    *info = out;
+    return ok(true);
+}
+
+bool KA_GetInfo(KA_INFO* info)
+{
+    if (!info)
+        return fail(KA_ERROR_ILLPARAM, false);
+    if (!Output::instance().initialised())
+        return fail(KA_ERROR_INIT, false);
+    KA_INFO out{};
+    out.freq = Output::instance().rate();
+    out.latency = Output::instance().latencyMs();
+    out.minbuf = out.latency;
+    out.speakers = 2;
+    *info = out;
+    return ok(true);
+}
+
+bool KA_SetConfig(uint32_t option, uint32_t value)
+{
+    auto& c = AudioConfig::instance();
+    switch (option) {
+    case KA_CONFIG_BUFFER: c.bufferMs = std::clamp<uint32_t>(value, 10, 5000); break;
+    case KA_CONFIG_NET_TIMEOUT: c.netTimeoutMs = std::max<uint32_t>(value, 1); break;
+    case KA_CONFIG_NET_BUFFER: c.netBufferMs = std::clamp<uint32_t>(value, 50, 60000); break;
+    case KA_CONFIG_NET_PREBUF: c.netPrebufPercent = std::min<uint32_t>(value, 100); break;
+    case KA_CONFIG_NET_PLAYLIST: c.netPlaylist = value; break;
+    case KA_CONFIG_DEV_DEFAULT: c.devDefault = value; break;
+    case KA_CONFIG_NOSOUND_SPEED: c.noSoundSpeed = value; Output::instance().wake(); break;
+    case KA_CONFIG_DSD_FREQ: c.dsdFreq = value; break;
+    default: return fail(KA_ERROR_ILLTYPE, false);
+    }
+    return ok(true);
+}
+
+uint32_t KA_GetConfig(uint32_t option)
+{
+    auto& c = AudioConfig::instance();
+    switch (option) {
+    case KA_CONFIG_BUFFER: return ok(c.bufferMs.load());
+    case KA_CONFIG_NET_TIMEOUT: return ok(c.netTimeoutMs.load());
+    case KA_CONFIG_NET_BUFFER: return ok(c.netBufferMs.load());
+    case KA_CONFIG_NET_PREBUF: return ok(c.netPrebufPercent.load());
+    case KA_CONFIG_NET_PLAYLIST: return ok(c.netPlaylist.load());
+    case KA_CONFIG_DEV_DEFAULT: return ok(c.devDefault.load());
+    case KA_CONFIG_NOSOUND_SPEED: return ok(c.noSoundSpeed.load());
+    case KA_CONFIG_DSD_FREQ: return ok(c.dsdFreq.load());
+    default: return fail(KA_ERROR_ILLTYPE, kFail32);
+    }
+}
+
+bool KA_SetConfigPtr(uint32_t option, const void* value)
+{
+    auto& c = AudioConfig::instance();
+    switch (option) {
+    case KA_CONFIG_NET_AGENT: c.setAgent(textOf(value)); break;
+    case KA_CONFIG_DEVICE_NAME: c.setDeviceName(textOf(value)); break;
+    case KA_CONFIG_NET_CAINFO: c.setCaInfo(textOf(value)); break;
+    default: return fail(KA_ERROR_ILLTYPE, false);
+    }
+    return ok(true);
+}
+
+// ---------------------------------------------------------------- add-ons
+
+KA_HPLUGIN KA_PluginLoad(const char* file, uint32_t)
+{
+    if (!file)
+        return fail(KA_ERROR_FILEOPEN, 0u);
+    int error = KA_OK;
+    const KA_HPLUGIN h = AddonRegistry::instance().load(file, error);
+    return h ? ok(h) : fail(error, 0u);
+}
+
+const KA_PLUGININFO* KA_PluginGetInfo(KA_HPLUGIN handle)
+{
+    const KA_PLUGININFO* info = AddonRegistry::instance().info(handle);
+    return info ? ok(info) : fail<const KA_PLUGININFO*>(KA_ERROR_HANDLE, nullptr);
+}
+
+bool KA_PluginFree(KA_HPLUGIN handle)
+{
+    return AddonRegistry::instance().unload(handle) ? ok(true) : fail(KA_ERROR_HANDLE, false);
+}
+
+std::string KA_PrivateLibraryDir() { return AddonRegistry::privateLibraryDir(); }
+
+std::vector<std::string> KA_FileExtensions() { return playableExtensions(); }
+
+// ---------------------------------------------------------------- streams
+
+KA_HSTREAM KA_StreamCreateFile(bool mem, const void* file, uint64_t offset, uint64_t length, uint32_t flags)
+{
+    if (!Output::instance().initialised())
+        return fail(KA_ERROR_INIT, 0u);
+    int error = KA_OK;
+    auto input = openInput(mem, file, offset, length, error);
+    if (!input)
+        return fail(error, 0u);
+    FfmpegSource::Options options;
+    options.dsdRate = dsdPcmRate(0);
+    auto source = FfmpegSource::open(std::move(input), options, error);
+    const std::string name = mem ? std::string() : std::string(static_cast<const char*>(file));
+    if (source)
+        return registerChannel(std::move(source), flags & ~(KA_DSD_DOP | KA_DSD_DOP_AA), name, nullptr, 0);
+    if (!mem && error == KA_ERROR_FILEFORM) {
+        KA_HPLUGIN plugin = 0;
+        auto addonSource = AddonRegistry::instance().open(name, plugin);
+        if (addonSource)
+            return registerChannel(std::move(addonSource), flags & ~(KA_DSD_DOP | KA_DSD_DOP_AA), name, nullptr,
+                                   plugin);
+    }
+    return fail(error, 0u);
+}
+
+KA_HSTREAM KA_StreamCreateURL(const char* url, uint32_t, uint32_t flags, KA_DOWNLOADPROC proc, void* user)
+{
+    if (!Output::instance().initialised())
+        return fail(KA_ERROR_INIT, 0u);
+    if (!url)
+        return fail(KA_ERROR_FILEOPEN, 0u);
+    int error = KA_OK;
+    auto net = NetStream::open(url, flags, proc, user, error);
+    if (!net)
+        return fail(error, 0u);
+    auto source = NetStream::makeSource(net, error);
+    if (!source) {
+        net->abort();
+        return fail(error, 0u);
+    }
+    return registerChannel(std::move(source), flags & ~(KA_DSD_DOP | KA_DSD_DOP_AA), url, net, 0);
+}
+
+KA_HSTREAM KA_DSD_StreamCreateFile(bool mem, const void* file, uint64_t offset, uint64_t length, uint32_t flags,
+                                   uint32_t freq)
+{
+    if (!Output::instance().initialised())
+        return fail(KA_ERROR_INIT, 0u);
+    int error = KA_OK;
+    auto input = openInput(mem, file, offset, length, error);
+    if (!input)
+        return fail(error, 0u);
+    const std::string name = mem ? std::string() : std::string(static_cast<const char*>(file));
+    if (flags & (KA_DSD_DOP | KA_DSD_DOP_AA)) {
+        auto source = DopSource::open(std::move(input), error);
+        if (!source)
+            return fail(error, 0u);
+        return registerChannel(std::move(source), flags | KA_SAMPLE_FLOAT, name, nullptr, 0);
+    }
+    FfmpegSource::Options options;
+    options.dsdRate = dsdPcmRate(freq);
+    auto source = FfmpegSource::open(std::move(input), options, error);
+    if (!source)
+        return fail(error, 0u);
+    if (!source->isDsd())
+        return fail(KA_ERROR_FILEFORM, 0u);
+    return registerChannel(std::move(source), flags, name, nullptr, 0);
+}
+
+bool KA_StreamFree(KA_HSTREAM handle)
+{
+    auto c = Registry::instance().takeChannel(handle);
+    if (!c)
+        return fail(KA_ERROR_HANDLE, false);
+    c->shutdown();
+    Output::instance().remove(c.get());
+    SyncDispatcher::instance().removeChannel(handle);
+    return ok(true);
+}
+
+uint64_t KA_StreamGetFilePosition(KA_HSTREAM handle, uint32_t mode)
+{
+    auto c = Registry::instance().channel(handle);
+    if (!c)
+        return fail(KA_ERROR_HANDLE, kFail64);
+    int64_t v = -1;
+    int error = KA_ERROR_NOTAVAIL;
+    if (NetStream* net = c->net()) {
+        if (mode == KA_FILEPOS_BUFFERING) {
+            v = c->bufferingRemaining();
+            error = KA_OK;
+        } else {
+            v = net->filePosition(mode, error);
+        }
+    } else {
+        error = KA_OK;
+        switch (mode) {
+        case KA_FILEPOS_CURRENT: v = static_cast<int64_t>(c->bytesConsumed()); break;
+        case KA_FILEPOS_DOWNLOAD:
+        case KA_FILEPOS_END:
+        case KA_FILEPOS_SIZE: v = c->fileSize(); break;
+        case KA_FILEPOS_CONNECTED:
+        case KA_FILEPOS_BUFFER: error = KA_ERROR_NOTFILE; break;
+        case KA_FILEPOS_BUFFERING: error = KA_ERROR_NOTAVAIL; break;
+        default: error = KA_ERROR_ILLTYPE; break;
+        }
+        if (error == KA_OK && v < 0)
+            error = KA_ERROR_NOTAVAIL;
+    }
+    if (error != KA_OK)
+        return fail(error, kFail64);
+    return ok(static_cast<uint64_t>(v));
+}
+
+// ---------------------------------------------------------------- channels
+
+bool KA_ChannelPlay(KA_HANDLE handle, bool restart)
+{
+    auto c = Registry::instance().channel(handle);
+    if (!c)
+        return fail(KA_ERROR_HANDLE, false);
+    const int e = c->play(restart);
+    if (e != KA_OK)
+        return fail(e, false);
+    Output::instance().wake();
+    return ok(true);
+}
+
+bool KA_ChannelPause(KA_HANDLE handle)
+{
+    auto c = Registry::instance().channel(handle);
+    if (!c)
+        return fail(KA_ERROR_HANDLE, false);
+    const int e = c->pause();
+    return e == KA_OK ? ok(true) : fail(e, false);
+}
+
+bool KA_ChannelStop(KA_HANDLE handle)
+{
+    auto c = Registry::instance().channel(handle);
+    if (!c)
+        return fail(KA_ERROR_HANDLE, false);
+    c->stop();
+    return ok(true);
+}
+
+uint32_t KA_ChannelIsActive(KA_HANDLE handle)
+{
+    auto c = Registry::instance().channel(handle);
+    if (!c)
+        return fail(KA_ERROR_HANDLE, KA_ACTIVE_STOPPED);
+    return ok(c->state());
+}
+
+bool KA_ChannelGetInfo(KA_HANDLE handle, KA_CHANNELINFO* info)
+{
+    auto c = Registry::instance().channel(handle);
+    if (!c)
+        return fail(KA_ERROR_HANDLE, false);
+    if (!info)
+        return fail(KA_ERROR_ILLPARAM, false);
+    c->fillInfo(*info);
+    return ok(true);
+}
+
+bool KA_ChannelSetAttribute(KA_HANDLE handle, uint32_t attrib, float value)
+{
+    auto c = Registry::instance().channel(handle);
+    if (!c)
+        return fail(KA_ERROR_HANDLE, false);
+    const int e = c->setAttribute(attrib, value);
+    return e == KA_OK ? ok(true) : fail(e, false);
+}
+
+bool KA_ChannelGetAttribute(KA_HANDLE handle, uint32_t attrib, float* value)
+{
+    auto c = Registry::instance().channel(handle);
+    if (!c)
+        return fail(KA_ERROR_HANDLE, false);
+    if (!value)
+        return fail(KA_ERROR_ILLPARAM, false);
+    float v = 0;
+    const int e = c->getAttribute(attrib, v);
+    if (e != KA_OK)
+        return fail(e, false);
+    *value = v;
+    return ok(true);
+}
+
+uint64_t KA_ChannelGetPosition(KA_HANDLE handle, uint32_t mode)
+{
+    auto c = Registry::instance().channel(handle);
+    if (!c)
+        return fail(KA_ERROR_HANDLE, kFail64);
+    if (mode != KA_POS_BYTE)
+        return fail(KA_ERROR_NOTAVAIL, kFail64);
+    return ok(c->position());
+}
+
+bool KA_ChannelSetPosition(KA_HANDLE handle, uint64_t pos, uint32_t mode)
+{
+    auto c = Registry::instance().channel(handle);
+    if (!c)
+        return fail(KA_ERROR_HANDLE, false);
+    int e;
+    if (mode == KA_POS_BYTE)
+        e = c->setPosition(pos);
+    else if (mode == KA_POS_END)
+        e = c->setEnd(pos);
+    else
+        e = KA_ERROR_NOTAVAIL;
+    return e == KA_OK ? ok(true) : fail(e, false);
+}
+
+uint64_t KA_ChannelGetLength(KA_HANDLE handle, uint32_t mode)
+{
+    auto c = Registry::instance().channel(handle);
+    if (!c)
+        return fail(KA_ERROR_HANDLE, kFail64);
+    if (mode != KA_POS_BYTE)
+        return fail(KA_ERROR_NOTAVAIL, kFail64);
+    const int64_t len = c->lengthBytes();
+    return len < 0 ? fail(KA_ERROR_NOTAVAIL, kFail64) : ok(static_cast<uint64_t>(len));
+}
+
+double KA_ChannelBytes2Seconds(KA_HANDLE handle, uint64_t pos)
+{
+    auto c = Registry::instance().channel(handle);
+    if (!c)
+        return fail(KA_ERROR_HANDLE, -1.0);
+    if (pos == kFail64)
+        return fail(KA_ERROR_ILLPARAM, -1.0);
+    const double frames = static_cast<double>(pos / static_cast<uint64_t>(c->frameBytes()));
+    return ok(frames / c->format().rate);
+}
+
+uint64_t KA_ChannelSeconds2Bytes(KA_HANDLE handle, double pos)
+{
+    auto c = Registry::instance().channel(handle);
+    if (!c)
+        return fail(KA_ERROR_HANDLE, kFail64);
+    if (!(pos >= 0) || pos > 1e9)
+        return fail(KA_ERROR_ILLPARAM, kFail64);
+    const uint64_t frames = static_cast<uint64_t>(pos * c->format().rate + 1e-9);
+    return ok(frames * static_cast<uint64_t>(c->frameBytes()));
+}
+
+KA_HSYNC KA_ChannelSetSync(KA_HANDLE handle, uint32_t type, uint64_t param, KA_SYNCPROC proc, void* user)
+{
+    auto c = Registry::instance().channel(handle);
+    if (!c)
+        return fail(KA_ERROR_HANDLE, 0u);
+    const uint32_t base = type & ~KA_SYNC_ONETIME;
+    if (base != KA_SYNC_POS && base != KA_SYNC_END && base != KA_SYNC_META && base != KA_SYNC_STALL)
+        return fail(KA_ERROR_ILLTYPE, 0u);
+    if (!proc)
+        return fail(KA_ERROR_ILLPARAM, 0u);
+    return ok(SyncDispatcher::instance().add(handle, type, param, proc, user));
+}
+
+bool KA_ChannelRemoveSync(KA_HANDLE handle, KA_HSYNC sync)
+{
+    if (!Registry::instance().channel(handle))
+        return fail(KA_ERROR_HANDLE, false);
+    return SyncDispatcher::instance().remove(handle, sync) ? ok(true) : fail(KA_ERROR_HANDLE, false);
+}
+
+KA_HFX KA_ChannelSetFX(KA_HANDLE handle, uint32_t type, int)
+{
+    auto c = Registry::instance().channel(handle);
+    if (!c)
+        return fail(KA_ERROR_HANDLE, 0u);
+    std::unique_ptr<Effect> effect;
+    if (type == KA_FX_VOLUME)
+        effect = std::make_unique<VolumeEffect>(c->format().rate);
+    else if (type == KA_FX_PARAMEQ)
+        effect = std::make_unique<ParamEqEffect>(c->format().rate);
+    else
+        return fail(KA_ERROR_ILLTYPE, 0u);
+    const KA_HFX fx = nextHandle();
+    c->addEffect(fx, std::move(effect));
+    Registry::instance().addFx(fx, handle);
+    return ok(fx);
+}
+
+bool KA_ChannelRemoveFX(KA_HANDLE handle, KA_HFX fx)
+{
+    auto c = Registry::instance().channel(handle);
+    if (!c)
+        return fail(KA_ERROR_HANDLE, false);
+    if (!c->removeEffect(fx))
+        return fail(KA_ERROR_HANDLE, false);
+    Registry::instance().removeFx(fx);
+    return ok(true);
+}
+
+bool KA_FXGetParameters(KA_HFX handle, void* params)
+{
+    auto c = Registry::instance().channelOfFx(handle);
+    if (!c)
+        return fail(KA_ERROR_HANDLE, false);
+    if (!params)
+        return fail(KA_ERROR_ILLPARAM, false);
+    const int e = c->effectParameters(handle, params, false, nullptr);
+    return e == KA_OK ? ok(true) : fail(e, false);
+}
+
+bool KA_FXSetParameters(KA_HFX handle, const void* params)
+{
+    auto c = Registry::instance().channelOfFx(handle);
+    if (!c)
+        return fail(KA_ERROR_HANDLE, false);
+    if (!params)
+        return fail(KA_ERROR_ILLPARAM, false);
+    const int e = c->effectParameters(handle, nullptr, true, params);
+    return e == KA_OK ? ok(true) : fail(e, false);
+}
+
+uint32_t KA_ChannelGetData(KA_HANDLE handle, void* buffer, uint32_t length)
+{
+    auto c = Registry::instance().channel(handle);
+    if (!c)
+        return fail(KA_ERROR_HANDLE, kFail32);
+    if (!buffer && length != KA_DATA_AVAILABLE)
+        return fail(KA_ERROR_ILLPARAM, kFail32);
+    int error = KA_OK;
+    const int64_t n = c->getData(buffer, length, error);
+    if (n < 0)
+        return fail(error, kFail32);
+    return ok(static_cast<uint32_t>(n));
+}
+
+const char* KA_ChannelGetTags(KA_HANDLE handle, uint32_t tags)
+{
+    auto c = Registry::instance().channel(handle);
+    if (!c)
+        return fail<const char*>(KA_ERROR_HANDLE, nullptr);
+    thread_local std::string buffer;
+    NetStream* net = c->net();
+    if (!net)
+        return fail<const char*>(KA_ERROR_NOTAVAIL, nullptr);
+    if (!net->tags(tags, buffer))
+        return fail<const char*>(KA_ERROR_NOTAVAIL, nullptr);
+    return ok<const char*>(buffer.c_str());
+}
+
+// ---------------------------------------------------------------- device facts
+
+bool KA_GetOutputDevice(KA_OUTPUTDEVICE* info)
+{
+    if (!info)
+        return fail(KA_ERROR_ILLPARAM, false);
+    if (!Output::instance().initialised())
+        return fail(KA_ERROR_INIT, false);
+    KA_OUTPUTDEVICE out{};
+    const int e = DeviceFacts::outputDevice(out);
+    if (e != KA_OK)
+        return fail(e, false);
+    *info = out;
+    return ok(true);
+}
+
+int KA_GetOutputFormats(KA_OUTPUTFORMAT* formats, int max)
+{
+    std::vector<KA_OUTPUTFORMAT> found;
+    const int e = DeviceFacts::hardwareFormats(found);
+    if (e != KA_OK)
+        return fail(e, -1);
+    if (formats)
+        for (int i = 0; i < max && i < static_cast<int>(found.size()); ++i)
+            formats[i] = found[static_cast<size_t>(i)];
+    return ok(static_cast<int>(found.size()));
+}
+
+} // namespace kavio

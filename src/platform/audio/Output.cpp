@@ -1,0 +1,276 @@
+#include "platform/audio/Output.h"
+
+#include "platform/audio/AlsaSink.h"
+#include "platform/audio/AudioConfig.h"
+#include "platform/audio/Channel.h"
+#include "platform/audio/NoSoundSink.h"
+
+#include <alsa/asoundlib.h>
+
+#include <algorithm>
+
+namespace kavio::audio {
+
+namespace {
+constexpr int64_t kPeriodFrames = 1024;
+}
+
+Output& Output::instance()
+{
+    static auto* output = new Output();
+    return *output;
+}
+
+std::string Output::exclusiveDeviceName()
+{
+    std::string named = AudioConfig::instance().deviceName();
+    if (!named.empty())
+        return named;
+    int card = -1;
+    if (snd_card_next(&card) < 0 || card < 0)
+        return {};
+    return "hw:" + std::to_string(card) + ",0";
+}
+
+int Output::init(int device, uint32_t freq, uint32_t flags)
+{
+    if (freq == 0)
+        freq = 44100;
+    if (freq < 1000 || freq > 1536000)
+        return KA_ERROR_FREQ;
+    if (device < -1 || device > KA_DEVICE_ALSA)
+        return KA_ERROR_DEVICE;
+    std::unique_lock lock(mutex_);
+    if (running_) {
+        if (!(flags & KA_DEVICE_REINIT))
+            return KA_ERROR_ALREADY;
+        const int wanted = device == KA_DEVICE_DEFAULT ? device_ : device;
+        if (wanted != device_)
+            return KA_ERROR_DEVICE;
+        // The thread re-opens the sink at the new rate with its next block;
+        // a device that can't take the rate keeps the nearest it offers.
+        rate_ = freq;
+        cv_.notify_all();
+        return KA_OK;
+    }
+    int chosen = device;
+    if (AudioConfig::forcedNoSound())
+        chosen = KA_DEVICE_NOSOUND;
+    std::unique_ptr<OutputSink> sink;
+    if (chosen != KA_DEVICE_NOSOUND) {
+        std::string name = AudioConfig::instance().deviceName();
+        if (name.empty())
+            name = "default";
+        std::string why;
+        auto alsa = AlsaSink::open(name, freq, false, 2, AudioConfig::instance().bufferMs.load(), why);
+        if (alsa) {
+            alsaName_ = name;
+            sink = std::move(alsa);
+            chosen = KA_DEVICE_ALSA;
+        } else if (chosen == KA_DEVICE_ALSA) {
+            log_.error("Can't open the audio device %@: %@", {name, why});
+            return KA_ERROR_DRIVER;
+        } else {
+            log_.info("No sound card found (%@: %@). Using the no-sound device", {name, why});
+            chosen = KA_DEVICE_NOSOUND;
+        }
+    }
+    if (!sink)
+        sink = std::make_unique<NoSoundSink>(freq);
+    device_ = chosen;
+    rate_ = freq;
+    latencyMs_ = sink->latencyMs();
+    sink_ = std::move(sink);
+    sinkWords_ = false;
+    sinkRequestedRate_ = freq;
+    sinkChannels_ = 2;
+    sinkFailed_ = false;
+    quit_ = false;
+    running_ = true;
+    thread_ = std::thread([this] { run(); });
+    return KA_OK;
+}
+
+void Output::shutdown()
+{
+    std::thread t;
+    {
+        std::lock_guard lock(mutex_);
+        if (!running_)
+            return;
+        quit_ = true;
+        cv_.notify_all();
+        t = std::move(thread_);
+    }
+    if (t.joinable())
+        t.join();
+    std::lock_guard lock(mutex_);
+    channels_.clear();
+    sink_.reset();
+    running_ = false;
+    device_ = -1;
+    alsaName_.clear();
+}
+
+bool Output::initialised() const
+{
+    std::lock_guard lock(mutex_);
+    return running_;
+}
+
+int Output::device() const
+{
+    std::lock_guard lock(mutex_);
+    return running_ ? device_ : -1;
+}
+
+uint32_t Output::rate() const { return rate_.load(); }
+uint32_t Output::latencyMs() const { return latencyMs_.load(); }
+
+std::string Output::pcmName() const
+{
+    std::lock_guard lock(mutex_);
+    return alsaName_;
+}
+
+void Output::add(std::shared_ptr<Channel> channel)
+{
+    std::lock_guard lock(mutex_);
+    channels_.push_back(std::move(channel));
+}
+
+void Output::remove(const Channel* channel)
+{
+    std::lock_guard lock(mutex_);
+    channels_.erase(std::remove_if(channels_.begin(), channels_.end(),
+                                   [&](const std::shared_ptr<Channel>& c) { return c.get() == channel; }),
+                    channels_.end());
+}
+
+void Output::wake()
+{
+    std::lock_guard lock(mutex_);
+    cv_.notify_all();
+}
+
+bool Output::ensureSink(bool words, uint32_t rate, int channels, Channel* dop)
+{
+    if (sink_ && !sinkFailed_ && words == sinkWords_ && rate == sinkRequestedRate_ &&
+        (!words || channels == sinkChannels_))
+        return true;
+    sink_.reset();  // the exclusive device is released before anything else opens
+    sinkFailed_ = false;
+    std::string name;
+    int device;
+    {
+        std::lock_guard lock(mutex_);
+        name = alsaName_;
+        device = device_;
+    }
+    std::string why;
+    if (words) {
+        const std::string exclusive = exclusiveDeviceName();
+        if (device != KA_DEVICE_NOSOUND && !exclusive.empty())
+            sink_ = AlsaSink::open(exclusive, rate, true, channels, AudioConfig::instance().bufferMs.load(), why);
+        else if (device == KA_DEVICE_NOSOUND)
+            sink_ = std::make_unique<NoSoundSink>(rate);
+        else
+            why = "no sound card";
+        if (!sink_) {
+            log_.error("Can't open %@ for DSD over PCM: %@", {exclusive, why});
+            if (dop)
+                dop->setDeviceFailed();
+            return false;
+        }
+    } else if (device == KA_DEVICE_NOSOUND) {
+        sink_ = std::make_unique<NoSoundSink>(rate);
+    } else {
+        sink_ = AlsaSink::open(name, rate, false, 2, AudioConfig::instance().bufferMs.load(), why);
+        if (!sink_) {
+            log_.error("Can't open the audio device %@: %@", {name, why});
+            return false;
+        }
+    }
+    sinkWords_ = words;
+    sinkRequestedRate_ = rate;
+    sinkChannels_ = channels;
+    latencyMs_ = sink_->latencyMs();
+    return true;
+}
+
+void Output::run()
+{
+    std::vector<float> buffer;
+    std::vector<std::shared_ptr<Channel>> playing;
+    bool wasIdle = true;
+    for (;;) {
+        {
+            std::unique_lock lock(mutex_);
+            cv_.wait(lock, [&] {
+                if (quit_)
+                    return true;
+                return std::any_of(channels_.begin(), channels_.end(),
+                                   [](const std::shared_ptr<Channel>& c) { return c->wantsOutput(); });
+            });
+            if (quit_)
+                break;
+            playing.clear();
+            for (const auto& c : channels_)
+                if (c->wantsOutput())
+                    playing.push_back(c);
+        }
+        if (wasIdle && sink_)
+            sink_->idle();
+        wasIdle = false;
+        Channel* dop = nullptr;
+        for (const auto& c : playing)
+            if (c->isDop()) {
+                dop = c.get();
+                break;
+            }
+        const bool ok = dop ? ensureSink(true, dop->format().rate, static_cast<int>(dop->format().channels), dop)
+                            : ensureSink(false, rate_.load(), 2, nullptr);
+        if (!ok) {
+            if (!dop)
+                for (const auto& c : playing)
+                    c->setDeviceFailed();
+            wasIdle = true;
+            continue;
+        }
+        const int64_t delay = sink_->delay();
+        bool written;
+        if (dop) {
+            const int chans = static_cast<int>(dop->format().channels);
+            buffer.assign(static_cast<size_t>(kPeriodFrames) * chans, 0.0f);
+            dop->renderDop(buffer.data(), kPeriodFrames, delay);
+            written = sink_->writeWords(buffer.data(), kPeriodFrames, chans);
+        } else {
+            buffer.assign(static_cast<size_t>(kPeriodFrames) * 2, 0.0f);
+            const uint32_t rate = sink_->rate();
+            for (const auto& c : playing)
+                c->mix(buffer.data(), static_cast<int>(kPeriodFrames), rate, delay);
+            written = sink_->write(buffer.data(), kPeriodFrames);
+        }
+        if (!written) {
+            log_.error("Can't write to the audio device. Playback paused");
+            sinkFailed_ = true;
+            for (const auto& c : playing)
+                c->setDeviceFailed();
+        }
+        bool any = false;
+        bool allStalled = true;
+        for (const auto& c : playing) {
+            any = any || c->wantsOutput();
+            allStalled = allStalled && c->state() == KA_ACTIVE_STALLED;
+        }
+        if (!any)
+            wasIdle = true;
+        if (any && allStalled && AudioConfig::instance().noSoundSpeed.load() == 0 && device_ == KA_DEVICE_NOSOUND) {
+            // An unpaced clock would spin while every channel waits for data.
+            std::unique_lock lock(mutex_);
+            cv_.wait_for(lock, std::chrono::milliseconds(2));
+        }
+    }
+}
+
+} // namespace kavio::audio

@@ -1,0 +1,44 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace kavio::audio {
+
+// What a source delivers: interleaved float frames at `rate`.
+struct SourceFormat {
+    uint32_t rate = 0;
+    uint32_t channels = 0;
+    uint32_t bits = 0;        // source resolution, 0 unknown, 1 DSD
+    int64_t frames = -1;      // total frames, -1 unknown
+    uint32_t ctype = 0;       // channel type reported for it
+    float bitrate = 0;        // kbit/s, 0 unknown
+    bool seekable = true;
+    bool dop = false;         // frames are DSD over PCM words: bit-exact, never processed
+};
+
+// A decoder feeding one channel. Called from one thread at a time (the
+// channel serialises calls); read never blocks for long except for sources
+// that say so (net sources are wrapped in a BufferedSource).
+class SampleSource {
+public:
+    static constexpr int64_t kWouldBlock = -2;  // no data yet (net), not the end
+
+    virtual ~SampleSource() = default;
+    virtual const SourceFormat& format() const = 0;
+    // Reads up to `frames` frames; returns frames read, 0 at the end,
+    // kWouldBlock when data isn't there yet, -1 on an unrecoverable error.
+    virtual int64_t read(float* out, int64_t frames) = 0;
+    // Moves to `frame` exactly; false when it can't.
+    virtual bool seek(int64_t frame) = 0;
+    // Frames ready without blocking (net sources), -1 for "always".
+    virtual int64_t bufferedFrames() const { return -1; }
+    // True once read has returned the end (or will without blocking).
+    virtual bool finished() const { return false; }
+    // Bytes of the file consumed by the decoder so far.
+    virtual uint64_t bytesConsumed() const { return 0; }
+    // Size of the file or memory block read, -1 unknown.
+    virtual int64_t inputSize() const { return -1; }
+};
+
+} // namespace kavio::audio

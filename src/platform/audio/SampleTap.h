@@ -1,0 +1,34 @@
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+
+namespace kavio::audio {
+
+// The most recent rendered frames of one channel, for the spectrum and
+// sample readings: a lock-free ring with one writer (the rendering thread)
+// and any number of readers. A reader copies, then checks that the writer
+// did not overwrite what it copied; if it did, it tries again.
+class SampleTap {
+public:
+    SampleTap(int channels, int64_t capacityFrames);
+    int channels() const { return channels_; }
+    // Writer: appends frames.
+    void write(const float* frames, int64_t count);
+    // Writer: forgets everything (after a seek).
+    void clear();
+    // Readers: the `count` frames that end `lag` frames before the newest;
+    // missing frames read as zeros. Returns the frames that were real.
+    int64_t read(float* out, int64_t count, int64_t lag) const;
+    int64_t written() const { return written_.load(std::memory_order_acquire); }
+
+private:
+    int channels_;
+    int64_t capacity_;  // frames, a power of two
+    std::unique_ptr<std::atomic<float>[]> data_;
+    std::atomic<int64_t> written_{0};
+    std::atomic<int64_t> floor_{0};  // frames before this are gone (cleared)
+};
+
+} // namespace kavio::audio

@@ -1,0 +1,45 @@
+#include "platform/audio/Spectrum.h"
+
+extern "C" {
+#include <libavutil/tx.h>
+}
+
+#include <cmath>
+
+namespace kavio::audio {
+
+Spectrum::Spectrum(int size) : size_(size), window_(size), in_(size + 2), out_(size + 2)
+{
+    for (int i = 0; i < size; ++i)
+        window_[i] = static_cast<float>(0.5 - 0.5 * std::cos(2.0 * M_PI * i / size));
+    float scale = 1.0f;
+    av_tx_fn fn = nullptr;
+    if (av_tx_init(&ctx_, &fn, AV_TX_FLOAT_RDFT, 0, size, &scale, AV_TX_UNALIGNED) < 0)
+        ctx_ = nullptr;
+    fn_ = fn;
+}
+
+Spectrum::~Spectrum() { av_tx_uninit(&ctx_); }
+
+void Spectrum::compute(const float* mono, float* out)
+{
+    const int bins = size_ / 2;
+    if (!ctx_) {
+        for (int i = 0; i < bins; ++i)
+            out[i] = 0.0f;
+        return;
+    }
+    for (int i = 0; i < size_; ++i)
+        in_[i] = mono[i] * window_[i];
+    fn_(ctx_, out_.data(), in_.data(), sizeof(float));
+    // A sine of amplitude A at a bin centre gives |X| = A * N / 4 under a
+    // Hann window.
+    const float norm = 4.0f / static_cast<float>(size_);
+    for (int i = 0; i < bins; ++i) {
+        const float re = out_[2 * i];
+        const float im = out_[2 * i + 1];
+        out[i] = std::sqrt(re * re + im * im) * norm;
+    }
+}
+
+} // namespace kavio::audio

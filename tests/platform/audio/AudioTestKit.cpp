@@ -1,0 +1,121 @@
+#include "AudioTestKit.h"
+
+#include "support/TestEnvironment.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <map>
+
+namespace kavio::test {
+
+int runFfmpeg(const std::string& args)
+{
+    const std::string cmd = "ffmpeg -nostdin -hide_banner -loglevel error -y " + args;
+    return std::system(cmd.c_str());
+}
+
+std::filesystem::path makeAudio(const std::string& name, const std::string& lavfi, const std::string& codecArgs)
+{
+    static std::mutex mutex;
+    static std::map<std::string, std::filesystem::path> made;
+    std::lock_guard lock(mutex);
+    const std::string key = name + "|" + lavfi + "|" + codecArgs;
+    if (auto it = made.find(key); it != made.end())
+        return it->second;
+    const auto dir = makeTempDir("audio");
+    const auto path = dir / name;
+    const int rc = runFfmpeg("-f lavfi -i \"" + lavfi + "\" " + codecArgs + " \"" + path.string() + "\"");
+    EXPECT_EQ(rc, 0) << "ffmpeg failed for " << name;
+    made[key] = path;
+    return path;
+}
+
+std::filesystem::path writeFile(const std::string& name, const std::vector<uint8_t>& bytes)
+{
+    const auto path = makeTempDir("bytes") / name;
+    std::ofstream out(path, std::ios::binary);
+    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    return path;
+}
+
+std::vector<uint8_t> readFile(const std::filesystem::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::vector<uint8_t>((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+KA_HSYNC SyncRecorder::watch(KA_HANDLE channel, uint32_t type, uint64_t param)
+{
+    std::lock_guard lock(mutex_);
+    const KA_HSYNC s = KA_ChannelSetSync(channel, type, param, &SyncRecorder::callback, this);
+    if (s)
+        types_.emplace_back(s, type & ~KA_SYNC_ONETIME);
+    return s;
+}
+
+void SyncRecorder::callback(KA_HSYNC sync, uint32_t channel, uint32_t data, void* user)
+{
+    auto* self = static_cast<SyncRecorder*>(user);
+    Event e{sync, channel, data, 0xFFFFFFFF};
+    {
+        std::lock_guard lock(self->mutex_);
+        for (const auto& [s, t] : self->types_)
+            if (s == sync)
+                e.type = t;
+    }
+    if (self->onEvent)
+        self->onEvent(e);
+    std::lock_guard lock(self->mutex_);
+    self->events_.push_back(e);
+    self->cv_.notify_all();
+}
+
+bool SyncRecorder::waitFor(const std::function<bool(const std::vector<Event>&)>& pred,
+                           std::chrono::milliseconds timeout)
+{
+    std::unique_lock lock(mutex_);
+    return cv_.wait_for(lock, timeout, [&] { return pred(events_); });
+}
+
+bool SyncRecorder::waitForCount(uint32_t type, size_t count, std::chrono::milliseconds timeout)
+{
+    return waitFor(
+        [&](const std::vector<Event>& ev) {
+            size_t n = 0;
+            for (const auto& e : ev)
+                n += e.type == type ? 1 : 0;
+            return n >= count;
+        },
+        timeout);
+}
+
+std::vector<SyncRecorder::Event> SyncRecorder::events() const
+{
+    std::lock_guard lock(mutex_);
+    return events_;
+}
+
+size_t SyncRecorder::count(uint32_t type) const
+{
+    std::lock_guard lock(mutex_);
+    size_t n = 0;
+    for (const auto& e : events_)
+        n += e.type == type ? 1 : 0;
+    return n;
+}
+
+AudioSession::AudioSession(uint32_t freq, uint32_t speed)
+{
+    KA_SetConfig(KA_CONFIG_NOSOUND_SPEED, speed);
+    EXPECT_TRUE(KA_Init(KA_DEVICE_DEFAULT, freq, 0)) << KA_ErrorGetCode();
+}
+
+AudioSession::~AudioSession()
+{
+    KA_Free();
+    KA_SetConfig(KA_CONFIG_NOSOUND_SPEED, 1);
+}
+
+} // namespace kavio::test

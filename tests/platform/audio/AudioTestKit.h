@@ -1,0 +1,67 @@
+#pragma once
+
+#include "platform/audio/KavioAudio.h"
+
+#include <chrono>
+#include <condition_variable>
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <mutex>
+#include <string>
+#include <vector>
+
+namespace kavio::test {
+
+// Runs the ffmpeg command line (quiet, overwriting) with `args` and returns
+// its exit status.
+int runFfmpeg(const std::string& args);
+
+// An audio file made by ffmpeg from a lavfi source, e.g.
+// makeAudio("sine.wav", "sine=frequency=1000:duration=2:sample_rate=44100", "-c:a pcm_s16le").
+// Files are made once per test process.
+std::filesystem::path makeAudio(const std::string& name, const std::string& lavfi, const std::string& codecArgs = {});
+
+// Writes bytes to a new file in the test folder.
+std::filesystem::path writeFile(const std::string& name, const std::vector<uint8_t>& bytes);
+
+// Reads a whole file.
+std::vector<uint8_t> readFile(const std::filesystem::path& path);
+
+// Records sync callbacks; tests wait on it instead of sleeping.
+class SyncRecorder {
+public:
+    struct Event {
+        KA_HSYNC sync;
+        uint32_t channel;
+        uint32_t data;
+        uint32_t type;  // filled from the sync the recorder set
+    };
+    // Sets a sync of `type` on `channel` that records here.
+    KA_HSYNC watch(KA_HANDLE channel, uint32_t type, uint64_t param = 0);
+    // Waits until `pred` holds for the events (false on time-out).
+    bool waitFor(const std::function<bool(const std::vector<Event>&)>& pred,
+                 std::chrono::milliseconds timeout = std::chrono::seconds(20));
+    bool waitForCount(uint32_t type, size_t count, std::chrono::milliseconds timeout = std::chrono::seconds(20));
+    std::vector<Event> events() const;
+    size_t count(uint32_t type) const;
+    // Runs inside the callback (on the library's callback thread).
+    std::function<void(const Event&)> onEvent;
+
+private:
+    static void callback(KA_HSYNC sync, uint32_t channel, uint32_t data, void* user);
+    mutable std::mutex mutex_;
+    std::condition_variable cv_;
+    std::vector<Event> events_;
+    std::vector<std::pair<KA_HSYNC, uint32_t>> types_;
+};
+
+// Initialises the no-sound device with an unpaced clock for the test and
+// frees the library at the end.
+class AudioSession {
+public:
+    explicit AudioSession(uint32_t freq = 44100, uint32_t speed = 0);
+    ~AudioSession();
+};
+
+} // namespace kavio::test
