@@ -59,9 +59,7 @@ QImage EqualizerSheets::eqMain()
 {
     Canvas c(275, 315, body);
     // Background, 275x116.
-    c.frame(QRect(0, 0, 275, 116), shadow);
-    c.bevel(QRect(1, 1, 273, 114), bevelLight, bodyDeep);
-    SkinArt::titleBar(c, 0, 0, 275, true, QStringLiteral("EQUALIZER"));
+    SkinArt::windowBody(c, QStringLiteral("EQUALIZER"));
     c.lcdPanel(QRect(84, 15, 117, 23));
     const PixelFont& labels = PixelFont::label();
     // Slider wells.

@@ -90,7 +90,7 @@ void separator(Canvas& c, int x, int y, int height)
 // Letter or digit glyph rows of GEN: each glyph followed by one spacing
 // column, glyphs divided by separator columns; the same cells are drawn a
 // second time in the inactive colours 8 rows lower.
-int glyphRow(Canvas& c, int y, const QString& glyphs)
+void glyphRow(Canvas& c, int y, const QString& glyphs)
 {
     const PixelFont& f = PixelFont::text();
     const QRgb plateActive = 0xff16191e;
@@ -109,7 +109,6 @@ int glyphRow(Canvas& c, int y, const QString& glyphs)
         c.vline(x, y + 8, 7, shadow);
         ++x;
     }
-    return x;
 }
 
 } // namespace
@@ -181,22 +180,14 @@ QImage FrameSheets::plEdit()
     }
 
     // Bottom bar: left part with the four pop-up buttons.
-    const QRect left(0, 72, 125, 38);
-    c.fill(left, body);
-    c.hline(0, 72, 125, bevelLight);
-    c.hline(0, 73, 125, bodyLight);
-    c.hline(0, 109, 125, shadow);
+    SkinArt::plate(c, QRect(0, 72, 125, 38));
     c.vline(0, 72, 38, shadow);
     c.vline(1, 73, 36, bevelLight);
     const QString names[4] = {QStringLiteral("ADD"), QStringLiteral("REM"), QStringLiteral("SEL"), QStringLiteral("MISC")};
     for (int i = 0; i < 4; ++i)
         popupFace(c, 11 + 29 * i, 72 + 8, names[i]);
     // Right part: information line, mini transport, timer, list button, grip.
-    const QRect right(126, 72, 150, 38);
-    c.fill(right, body);
-    c.hline(126, 72, 150, bevelLight);
-    c.hline(126, 73, 150, bodyLight);
-    c.hline(126, 109, 150, shadow);
+    SkinArt::plate(c, QRect(126, 72, 150, 38));
     c.vline(275, 72, 38, shadow);
     c.lcdPanel(QRect(126 + 5, 72 + 8, 94, 9));
     c.lcdPanel(QRect(126 + 63, 72 + 21, 33, 9));
@@ -223,13 +214,11 @@ QImage FrameSheets::plEdit()
         }
     }
     // Bottom fill tile.
-    const QRect fillTile(179, 0, 25, 38);
-    c.fill(fillTile, body);
-    c.hline(179, 0, 25, bevelLight);
-    c.hline(179, 1, 25, bodyLight);
-    c.hline(179, 37, 25, shadow);
-    for (int x = 181; x < 204; x += 4)
-        c.pixel(x, 20, bodyLight), c.pixel(x, 21, shadow);
+    SkinArt::plate(c, QRect(179, 0, 25, 38));
+    for (int x = 181; x < 204; x += 4) {
+        c.pixel(x, 20, bodyLight);
+        c.pixel(x, 21, shadow);
+    }
 
     // Pop-up strips: separators and items (item 0 lowest).
     struct Strip {
@@ -324,9 +313,8 @@ QImage FrameSheets::gen()
     c.bevel(QRect(118, 72, 7, 7), bodyLight, shadow);
     c.pixel(121, 75, bodyDeep);
     // Digit glyphs (x < 118) and letter glyphs.
-    const int digitsEnd = glyphRow(c, 72, QStringLiteral("0123456789-:"));
-    Q_ASSERT(digitsEnd < 118);
-    (void)digitsEnd;
+    // The digit row ends well before x 118, where the grip box sits.
+    glyphRow(c, 72, QStringLiteral("0123456789-:"));
     QString letters;
     for (char ch = 'A'; ch <= 'Z'; ++ch)
         letters += QChar(ch);

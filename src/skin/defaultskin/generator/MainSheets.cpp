@@ -132,10 +132,7 @@ void drawBalanceFrame(Canvas& c, int y, int frame)
 QImage MainSheets::main()
 {
     Canvas c(275, 116, body);
-    // Window edge: a bright top-left bevel inside a dark outline.
-    c.frame(QRect(0, 0, 275, 116), shadow);
-    c.bevel(QRect(1, 1, 273, 114), bevelLight, bodyDeep);
-    SkinArt::titleBar(c, 0, 0, 275, true, QStringLiteral("KAVIO"));
+    SkinArt::windowBody(c, QStringLiteral("KAVIO"));
 
     // Clutter bar well.
     c.bevel(QRect(9, 21, 10, 45), shadow, bevelLight);

@@ -49,6 +49,21 @@ void SkinArt::barTile(Canvas& c, int x, int y, int width, bool active)
     c.hline(x, y + 1, width, active ? bevelLight : bodyLight);
 }
 
+void SkinArt::windowBody(Canvas& c, const QString& caption)
+{
+    c.frame(QRect(0, 0, 275, 116), shadow);
+    c.bevel(QRect(1, 1, 273, 114), bevelLight, bodyDeep);
+    titleBar(c, 0, 0, 275, true, caption);
+}
+
+void SkinArt::plate(Canvas& c, const QRect& r)
+{
+    c.fill(r, body);
+    c.hline(r.x(), r.y(), r.width(), bevelLight);
+    c.hline(r.x(), r.y() + 1, r.width(), bodyLight);
+    c.hline(r.x(), r.y() + r.height() - 1, r.width(), shadow);
+}
+
 void SkinArt::smallButton(Canvas& c, int x, int y, Icon kind, bool pressed)
 {
     const QRect r(x, y, 9, 9);

@@ -17,6 +17,10 @@ public:
     static void titleBar(Canvas& c, int x, int y, int width, bool active, const QString& caption);
     // A repeatable 14-high bar piece: outline rows and gradient, no side edges.
     static void barTile(Canvas& c, int x, int y, int width, bool active);
+    // A 275x116 window: dark outline, bevel and the active title bar.
+    static void windowBody(Canvas& c, const QString& caption);
+    // A bottom-bar plate: highlight rows at the top, a shadow row at the bottom.
+    static void plate(Canvas& c, const QRect& r);
     // A 9x9 title button.
     static void smallButton(Canvas& c, int x, int y, Icon icon, bool pressed);
     // A toggle: label with an indicator line under it; lit when on.

@@ -23,10 +23,13 @@ void bitmapText(Canvas& c, const QImage& text, int x, int y, const QString& s)
         int row = 0;
         if (ch >= 'A' && ch <= 'Z')
             col = ch.unicode() - 'A';
-        else if (ch.isDigit())
-            col = ch.digitValue(), row = 1;
-        else if (punctuation.contains(ch))
-            col = 11 + static_cast<int>(punctuation.indexOf(ch)), row = 1;
+        else if (ch.isDigit()) {
+            col = ch.digitValue();
+            row = 1;
+        } else if (punctuation.contains(ch)) {
+            col = 11 + static_cast<int>(punctuation.indexOf(ch));
+            row = 1;
+        }
         c.blit(x, y, text, QRect(5 * col, 6 * row, 5, 6));
         x += 5;
     }
@@ -105,7 +108,6 @@ QImage WindowMock::equalizer()
     c.blit(217, 18, eq, QRect(224, 164, 44, 12));
     c.blit(86, 17, eq, QRect(0, 294, 113, 19));
     const int values[11] = {32, 40, 46, 44, 36, 30, 28, 33, 40, 45, 48};
-    int lastY = -1;
     for (int i = 0; i < 11; ++i) {
         const int x = i == 0 ? 21 : 60 + 18 * i;
         const int frame = static_cast<int>(std::lround(values[i] * 27.0 / 63.0));
@@ -118,10 +120,8 @@ QImage WindowMock::equalizer()
                 const int y = gy + (k * ((18 - values[i + 1] * 18 / 63) - gy)) / 12;
                 c.pixel(gx + k, 17 + y, eq.pixel(115, 294 + y));
             }
-            lastY = gy;
         }
     }
-    (void)lastY;
     return c.image();
 }
 
