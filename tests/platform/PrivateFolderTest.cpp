@@ -1,5 +1,6 @@
 #include "platform/PrivateFolder.h"
 
+#include "ScopedEnv.h"
 #include "support/TestEnvironment.h"
 
 #include <gtest/gtest.h>
@@ -20,32 +21,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// Sets (or clears) an environment variable for one scope.
-class ScopedEnv {
-public:
-    ScopedEnv(const char* name, const char* value)
-        : name_(name)
-    {
-        if (const char* old = std::getenv(name))
-            old_ = old;
-        if (value)
-            setenv(name, value, 1);
-        else
-            unsetenv(name);
-    }
-    ~ScopedEnv()
-    {
-        if (old_)
-            setenv(name_, old_->c_str(), 1);
-        else
-            unsetenv(name_);
-    }
-
-private:
-    const char* name_;
-    std::optional<std::string> old_;
-};
-
 mode_t modeOf(const fs::path& p)
 {
     struct stat st {};
@@ -57,7 +32,7 @@ TEST(PrivateFolder, PathFollowsTheRuntimeFolderOrTheUsersTmpName)
 {
     const QString uid = QString::number(geteuid());
     const auto tmpDir = test::makeTempDir("tmpdir");
-    ScopedEnv tmp("TMPDIR", tmpDir.c_str());
+    test::ScopedEnv tmp("TMPDIR", tmpDir.c_str());
     struct Case {
         const char* runtime;
         QString expected;
@@ -67,7 +42,7 @@ TEST(PrivateFolder, PathFollowsTheRuntimeFolderOrTheUsersTmpName)
                           Case{nullptr, QString::fromStdString(tmpDir.string()) + "/Kavio-" + uid},
                           Case{"", QString::fromStdString(tmpDir.string()) + "/Kavio-" + uid},
                           Case{"relative/dir", QString::fromStdString(tmpDir.string()) + "/Kavio-" + uid}}) {
-        ScopedEnv runtime("XDG_RUNTIME_DIR", c.runtime);
+        test::ScopedEnv runtime("XDG_RUNTIME_DIR", c.runtime);
         EXPECT_EQ(PrivateFolder::path("Kavio"), c.expected) << (c.runtime ? c.runtime : "(unset)");
     }
 }

@@ -1,0 +1,35 @@
+#pragma once
+
+#include <QString>
+
+#include <filesystem>
+#include <functional>
+
+namespace kavio {
+
+// The one recursive folder walk of the program: depth-first, each folder's
+// entries sorted by the bytes of their names (UTF-8 byte order) and visited
+// right after the folder itself. Hidden entries (a leading ".") are skipped
+// unless asked for; symbolic links are reported but never followed; no
+// folder is treated as a package. Folders that can't be read are passed
+// over silently. Any thread.
+class DirectoryWalk {
+public:
+    enum class Type { File, Folder, Symlink, Other };
+
+    struct Entry {
+        std::filesystem::path path;
+        Type type;
+    };
+
+    // Calls `visit` for every entry below `root` (not for `root`); stops
+    // when it returns false. Returns false when `root` can't be listed.
+    static bool walk(const std::filesystem::path& root, bool includeHidden,
+                     const std::function<bool(const Entry&)>& visit);
+
+    // The path as a QString, and a QString path as the file system's bytes.
+    static QString toQString(const std::filesystem::path& p);
+    static std::filesystem::path toPath(const QString& p);
+};
+
+} // namespace kavio
