@@ -1,5 +1,6 @@
 #include "settings/ConfigManager.h"
 
+#include "foundation/FileManager.h"
 #include "platform/QtLogText.h"
 #include "settings/ConfigCodec.h"
 #include "settings/ConfigDecodeError.h"
@@ -62,6 +63,11 @@ FileRead readFile(const QString& path)
 std::string_view view(const QByteArray& bytes) { return {bytes.constData(), static_cast<std::size_t>(bytes.size())}; }
 
 } // namespace
+
+ConfigManager::ConfigManager()
+    : ConfigManager(FileManager::applicationFolder())
+{
+}
 
 ConfigManager::ConfigManager(QString applicationFolder)
     : folder_(std::move(applicationFolder))

@@ -16,7 +16,10 @@ public:
     // Files bigger than this are not read: no settings file comes near it.
     static constexpr qint64 maxFileSize = 32 * 1024 * 1024;
 
-    // `applicationFolder` holds the settings files. It is not created here.
+    // The settings files in the application folder
+    // (FileManager::applicationFolder()). The folder is not created here.
+    ConfigManager();
+    // The settings files in `applicationFolder` instead.
     explicit ConfigManager(QString applicationFolder);
 
     const QString& applicationFolder() const { return folder_; }

@@ -101,6 +101,14 @@ TEST_F(ConfigManagerTest, NamesItsFilesInTheApplicationFolder)
     EXPECT_EQ(manager.rejectedConfigPath().toStdString(), rejected.string());
 }
 
+TEST(ConfigManager, UsesTheApplicationFolderByDefault)
+{
+    // The test HOME's $XDG_DATA_HOME, plus the folder name "Kavio".
+    const fs::path expected = test::testHome() / ".local/share/Kavio";
+    EXPECT_EQ(ConfigManager().configPath().toStdString(), (expected / "config").string());
+    EXPECT_EQ(ConfigManager().oldConfigPath().toStdString(), (expected / "KaVio.config").string());
+}
+
 TEST_F(ConfigManagerTest, FirstLaunchGivesDefaultsAndWritesNothing)
 {
     LogCapture log;
