@@ -16,6 +16,7 @@
 #include <exception>
 #include <stdexcept>
 #include <mutex>
+#include <optional>
 #include <vector>
 
 namespace kavio {
@@ -325,13 +326,14 @@ void DispatchQueue::runSync(const std::function<void()>& block, bool barrier)
     bool turn = false;
     std::vector<State::Item> ready;
     {
-        UtilityPool::Blocking blocking;
         std::unique_lock lock(state_->mutex);
         state_->pending.push_back({{}, barrier, &turn});
         ready = state_->startable();
         if (!turn) {
-            // Nothing of ours can have become startable while our turn is
-            // still ahead: `ready` is empty unless we are already running.
+            // Only a caller that really waits lets the pool start another
+            // thread in its place.
+            std::optional<UtilityPool::Blocking> blocking;
+            blocking.emplace();
             state_->changed.wait(lock, [&] { return turn; });
         }
     }

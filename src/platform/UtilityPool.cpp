@@ -1,5 +1,7 @@
 #include "platform/UtilityPool.h"
 
+#include "platform/log/Logger.h"
+
 #include <sys/resource.h>
 #include <sys/syscall.h>
 #include <unistd.h>
@@ -9,6 +11,7 @@
 #include <condition_variable>
 #include <deque>
 #include <mutex>
+#include <system_error>
 #include <thread>
 
 namespace kavio {
@@ -36,8 +39,13 @@ struct Pool {
     {
         const int busy = threads - idle - blocked;
         if (static_cast<int>(tasks.size()) > idle && busy + idle < width) {
-            ++threads;
-            std::thread([this] { run(); }).detach();
+            try {
+                std::thread([this] { run(); }).detach();
+                ++threads;
+            } catch (const std::system_error& e) {
+                // The task waits for a thread that is already there or the next one made.
+                Logger("UtilityPool").error("Can't start a pool thread: %@", {e.what()});
+            }
         }
     }
 
