@@ -83,6 +83,10 @@ private:
         using R = std::invoke_result_t<F&>;
         if constexpr (std::is_void_v<R>) {
             runSync(std::function<void()>(std::ref(block)), barrier);
+        } else if constexpr (std::is_reference_v<R>) {
+            std::remove_reference_t<R>* result = nullptr;
+            runSync([&] { result = &block(); }, barrier);
+            return static_cast<R>(*result);
         } else {
             std::optional<R> result;
             runSync([&] { result.emplace(block()); }, barrier);

@@ -173,6 +173,9 @@ TEST(DispatchQueue, SyncReturnsTheBlocksValue)
     int sideEffect = 0;
     queue.sync([&] { sideEffect = 7; });
     EXPECT_EQ(sideEffect, 7);
+    std::vector<int> guarded{1, 2, 3};
+    const std::vector<int>& ref = queue.sync([&]() -> const std::vector<int>& { return guarded; });
+    EXPECT_EQ(&ref, &guarded);
 }
 
 TEST(DispatchQueue, SyncRunsOnTheCallingThreadAndIsCurrentInside)
