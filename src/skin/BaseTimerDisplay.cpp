@@ -1,6 +1,6 @@
 #include "skin/BaseTimerDisplay.h"
 
-#include "skin/SharedValueNotifier.h"
+#include "platform/NotificationHub.h"
 
 #include <cmath>
 #include <cstdlib>
@@ -9,8 +9,7 @@ namespace kavio {
 
 BaseTimerDisplay::BaseTimerDisplay(QWidget* parent) : View(parent)
 {
-    connect(&SharedValueNotifier::instance(), &SharedValueNotifier::sharedValueChanged, this,
-            &BaseTimerDisplay::updateTime);
+    connect(&NotificationHub::instance(), &NotificationHub::sharedValueChanged, this, [this] { updateTime(); });
 }
 
 bool BaseTimerDisplay::showsTimeLeft() const { return coreApi && coreApi->timeLeftMode() && totalDuration; }
@@ -74,7 +73,7 @@ void BaseTimerDisplay::mousePressEvent(QMouseEvent* event)
 {
     if (coreApi)
         coreApi->setTimeLeftMode(!coreApi->timeLeftMode());
-    SharedValueNotifier::post();
+    NotificationHub::instance().postSharedValueChanged();
     View::mousePressEvent(event);
 }
 

@@ -1,14 +1,12 @@
 #include "skin/SkinFiles.h"
 
+#include "platform/PrivateFolder.h"
 #include "platform/log/Logger.h"
 #include "skin/Windows1251.h"
 
 #include <QFile>
 
-#include <unistd.h>
-
 #include <algorithm>
-#include <cstdlib>
 #include <vector>
 
 namespace kavio {
@@ -23,18 +21,8 @@ const Logger& log()
     return logger;
 }
 
-// The program's private temporary folder: $XDG_RUNTIME_DIR/Kavio, else
-// <tmp>/Kavio-<uid>.
-fs::path defaultFolder()
-{
-    if (const char* runtime = std::getenv("XDG_RUNTIME_DIR"); runtime && *runtime)
-        return fs::path(runtime) / "Kavio";
-    std::error_code ec;
-    fs::path tmp = fs::temp_directory_path(ec);
-    if (ec)
-        tmp = "/tmp";
-    return tmp / ("Kavio-" + std::to_string(::getuid()));
-}
+// The program's private temporary folder, where the current skin is extracted.
+fs::path defaultFolder() { return PrivateFolder::path(QStringLiteral("Kavio")).toStdString(); }
 
 std::optional<fs::path>& folderOverride()
 {

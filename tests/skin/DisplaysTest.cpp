@@ -3,7 +3,7 @@
 #include "skin/BigTimerDisplay.h"
 #include "skin/BitrateDisplay.h"
 #include "skin/MixrateDisplay.h"
-#include "skin/SharedValueNotifier.h"
+#include "platform/NotificationHub.h"
 #include "skin/SmallTimerDisplay.h"
 
 #include <QtTest/QTest>
@@ -231,7 +231,7 @@ TEST_F(DisplaysTest, SmallTimerPlayedLeftAndBlank)
 
     host->on = true;
     timer.totalDuration = 7000;
-    SharedValueNotifier::post();
+    NotificationHub::instance().postSharedValueChanged();
     EXPECT_EQ(timer.minutes, 114);
     timer.setScale(2);
     QImage image = renderAlone(timer);

@@ -1,0 +1,74 @@
+#include "skin/PlSongDisplay.h"
+
+#include "platform/StringTable.h"
+#include "skin/TitleDisplayMapper.h"
+
+#include <QFontDatabase>
+#include <QFontMetricsF>
+#include <QPainter>
+
+#include <cmath>
+
+namespace kavio {
+
+PlSongDisplay::PlSongDisplay(QWidget* parent) : View(parent), font(fontOf(QStringLiteral("Arial"))) {}
+
+QFont PlSongDisplay::fontOf(const QString& family)
+{
+    // "Arial" stays the name asked for when it is missing: fontconfig's alias stands in.
+    QFont f(QFontDatabase::hasFamily(family) ? family : QStringLiteral("Arial"));
+    f.setPixelSize(10);
+    return f;
+}
+
+void PlSongDisplay::updateFont()
+{
+    font = fontOf(useSkinFont ? mapper.viewParams().fontName : fontName);
+    update();
+}
+
+void PlSongDisplay::showPlaceholder()
+{
+    if (!text)
+        text = StringTable::text(StringTable::classicSkin, QStringLiteral("playlist.shaded.nofile"));
+    update();
+}
+
+void PlSongDisplay::loadSkin()
+{
+    TitleDisplayMapper colors;
+    colors.updateColors();
+    textColor = colors.textColor;
+    backgroundColor = colors.backgroundColor;
+    fontName = mapper.viewParams().fontName;
+    updateFont();
+    update();
+}
+
+void PlSongDisplay::draw(QPainter& painter)
+{
+    QFont f = font.value_or(QFont());
+    f.setStyleStrategy(antialiasText ? QFont::PreferAntialias : QFont::NoAntialias);
+    painter.setFont(f);
+    painter.setRenderHint(QPainter::TextAntialiasing, antialiasText);
+    painter.setPen(textColor.value_or(QColor(0, 0, 0)));
+    if (backgroundColor) {
+        painter.setBackgroundMode(Qt::OpaqueMode);
+        painter.setBackground(*backgroundColor);
+    }
+    const QFontMetricsF metrics(f);
+    const QRectF bounds = this->bounds();
+    const double th = text ? metrics.height() : 0;
+    const double y0 = std::round((bounds.height() - th) / 2);
+    const double dw = duration ? std::ceil(metrics.horizontalAdvance(*duration)) : 0;
+    if (duration)
+        painter.drawText(QRectF(bounds.width() - dw, bounds.y() + y0, dw, bounds.height()),
+                         Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine, *duration);
+    if (text) {
+        const QRectF titleRect(bounds.x(), bounds.y() + y0, bounds.width() - dw, th);
+        const QString shown = metrics.elidedText(text->toUpper(), Qt::ElideRight, titleRect.width());
+        painter.drawText(titleRect, Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine, shown);
+    }
+}
+
+} // namespace kavio

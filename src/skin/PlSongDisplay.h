@@ -1,0 +1,46 @@
+#pragma once
+
+#include "skin/PlaylistMapper.h"
+#include "skin/Skinnable.h"
+#include "skin/View.h"
+
+#include <QColor>
+#include <QFont>
+
+#include <optional>
+
+namespace kavio {
+
+// The one line of the shaded playlist: the song's title in capitals on the
+// left, cut with an ellipsis, and its length against the right edge, in a
+// system font and the colours of the TEXT sheet. Main thread.
+class PlSongDisplay : public View, public Skinnable {
+    Q_OBJECT
+public:
+    explicit PlSongDisplay(QWidget* parent = nullptr);
+
+    std::optional<QColor> textColor;
+    std::optional<QColor> backgroundColor;
+    std::optional<QFont> font;
+    PlaylistMapper mapper;
+    QString fontName = QStringLiteral("Arial");
+    bool useSkinFont = false;
+    bool antialiasText = true;
+    std::optional<QString> text;
+    std::optional<QString> duration;
+
+    // The family of the skin's pledit.txt (useSkinFont) or fontName, at 10
+    // pixels; "Arial" (or what fontconfig gives for it) when it is missing.
+    void updateFont();
+    // Without a title, shows the "playlist.shaded.nofile" text.
+    void showPlaceholder();
+    void loadSkin() override;
+
+    // The font of a family at 10 skin pixels, or Arial's when it is missing.
+    static QFont fontOf(const QString& family);
+
+protected:
+    void draw(QPainter& painter) override;
+};
+
+} // namespace kavio

@@ -1,0 +1,45 @@
+#include "skin/PlaylistInfoDisplay.h"
+
+#include "skin/SkinImages.h"
+
+#include <QPainter>
+
+namespace kavio {
+
+PlaylistInfoDisplay::PlaylistInfoDisplay(QWidget* parent) : View(parent) {}
+
+void PlaylistInfoDisplay::setText(const std::optional<QString>& newText)
+{
+    text = newText;
+    if (!text)
+        return;
+    render();
+}
+
+void PlaylistInfoDisplay::render()
+{
+    glyphs_ = mapper.symbols(*text);
+    textImageSize_ = QSize(int(glyphs_.size()) * 5, 6);
+    update();
+}
+
+void PlaylistInfoDisplay::loadSkin()
+{
+    mapper.fontImage = skinImage(QStringLiteral("TEXT"));
+    mapper.updateColors();
+    if (text)
+        render();
+    update();
+}
+
+void PlaylistInfoDisplay::draw(QPainter& painter)
+{
+    // The picture is drawn from the glyphs each time, so it always shows
+    // the current sheet.
+    painter.save();
+    painter.setClipRect(QRect(QPoint(0, 0), textImageSize_));
+    mapper.drawSymbols(painter, glyphs_);
+    painter.restore();
+}
+
+} // namespace kavio
