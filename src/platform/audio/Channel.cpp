@@ -213,6 +213,7 @@ int Channel::seekLocked(int64_t frame)
     tap_.clear();
     sourceEnded_ = false;
     endFired_ = false;
+    endPending_ = false;
     ended_ = false;
     return KA_OK;
 }
@@ -444,7 +445,7 @@ bool Channel::mix(float* mix, int frames, uint32_t rate, int64_t deviceDelay)
     }
     lag_ = (fifoFrames() + deviceDelay) * static_cast<int64_t>(format_.rate) / std::max<uint32_t>(1, rate);
     if (sourceEnded_ && fifoFrames() == 0) {
-        finishLocked();
+        endPending_ = true;
         return false;
     }
     if (starved && fifoFrames() == 0) {
@@ -452,6 +453,15 @@ bool Channel::mix(float* mix, int frames, uint32_t rate, int64_t deviceDelay)
         SyncDispatcher::instance().fire(handle_, KA_SYNC_STALL, 0);
     }
     return true;
+}
+
+void Channel::blockWritten()
+{
+    std::lock_guard lock(renderMutex_);
+    if (endPending_) {
+        endPending_ = false;
+        finishLocked();
+    }
 }
 
 int64_t Channel::renderDop(float* out, int64_t frames, int64_t deviceDelay)
@@ -470,7 +480,7 @@ int64_t Channel::renderDop(float* out, int64_t frames, int64_t deviceDelay)
     }
     lag_ = deviceDelay;
     if (sourceEnded_ && done < frames)
-        finishLocked();
+        endPending_ = true;
     return done;
 }
 

@@ -77,6 +77,9 @@ public:
     // (zeros past the end). Returns frames of real data.
     int64_t renderDop(float* out, int64_t frames, int64_t deviceDelay);
     bool wantsOutput() const;
+    // Output thread, after the block was written: a channel whose last
+    // frames were in it ends now (state, END sync).
+    void blockWritten();
 
 private:
     int64_t render(float* out, int64_t frames);  // with renderMutex_ held
@@ -109,6 +112,7 @@ private:
     mutable std::mutex renderMutex_;
     bool sourceEnded_ = false;
     bool endFired_ = false;
+    bool endPending_ = false;
     std::vector<float> scratch_;
     std::vector<float> stereo_;
     std::vector<float> fifo_;  // converted stereo frames at the output rate

@@ -7,6 +7,10 @@
 
 #include <alsa/asoundlib.h>
 
+extern "C" {
+#include <libavutil/log.h>
+}
+
 #include <algorithm>
 
 namespace kavio::audio {
@@ -32,8 +36,28 @@ std::string Output::exclusiveDeviceName()
     return "hw:" + std::to_string(card) + ",0";
 }
 
+namespace {
+
+void ffmpegLog(void* avcl, int level, const char* fmt, va_list vl)
+{
+    if (level > AV_LOG_ERROR)
+        return;
+    static const Logger log("FFmpeg");
+    char line[1024];
+    int prefix = 1;
+    av_log_format_line2(avcl, level, fmt, vl, line, sizeof line, &prefix);
+    std::string text(line);
+    while (!text.empty() && text.back() == '\n')
+        text.pop_back();
+    log.debug("%@", {text});
+}
+
+} // namespace
+
 int Output::init(int device, uint32_t freq, uint32_t flags)
 {
+    static std::once_flag once;
+    std::call_once(once, [] { av_log_set_callback(&ffmpegLog); });
     if (freq == 0)
         freq = 44100;
     if (freq < 1000 || freq > 1536000)
@@ -251,6 +275,8 @@ void Output::run()
                 c->mix(buffer.data(), static_cast<int>(kPeriodFrames), rate, delay);
             written = sink_->write(buffer.data(), kPeriodFrames);
         }
+        for (const auto& c : playing)
+            c->blockWritten();
         if (!written) {
             log_.error("Can't write to the audio device. Playback paused");
             sinkFailed_ = true;
