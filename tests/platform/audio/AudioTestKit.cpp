@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <map>
 
@@ -116,6 +117,52 @@ AudioSession::~AudioSession()
 {
     KA_Free();
     KA_SetConfig(KA_CONFIG_NOSOUND_SPEED, 1);
+}
+
+AlsaCapture::AlsaCapture(uint32_t freq)
+{
+    // ALSA reads its configuration once per process, so every capture of a
+    // process writes to the same file (the plug-in truncates it on open).
+    file_ = testHome() / "capture.raw";
+    const auto rc = testHome() / ".asoundrc";
+    std::ofstream out(rc);
+    out << "pcm.kaviocapture {\n  type file\n  slave { pcm \"null\" }\n  file \"" << file_.string()
+        << "\"\n  format \"raw\"\n}\n";
+    out.close();
+    ::unsetenv("KAVIO_AUDIO_DEVICE");
+    KA_SetConfigPtr(KA_CONFIG_DEVICE_NAME, "kaviocapture");
+    ok_ = KA_Init(KA_DEVICE_DEFAULT, freq, 0) && KA_GetDevice() == KA_DEVICE_ALSA;
+}
+
+AlsaCapture::~AlsaCapture()
+{
+    if (!finished_)
+        KA_Free();
+    KA_SetConfigPtr(KA_CONFIG_DEVICE_NAME, "");
+    ::setenv("KAVIO_AUDIO_DEVICE", "none", 1);
+}
+
+std::vector<uint8_t> AlsaCapture::finish()
+{
+    finished_ = true;
+    KA_Free();
+    return readFile(file_);
+}
+
+std::vector<float> AlsaCapture::finishFloats()
+{
+    const auto bytes = finish();
+    std::vector<float> out(bytes.size() / 4);
+    std::memcpy(out.data(), bytes.data(), out.size() * 4);
+    return out;
+}
+
+std::vector<int32_t> AlsaCapture::finishInts()
+{
+    const auto bytes = finish();
+    std::vector<int32_t> out(bytes.size() / 4);
+    std::memcpy(out.data(), bytes.data(), out.size() * 4);
+    return out;
 }
 
 } // namespace kavio::test

@@ -64,4 +64,24 @@ public:
     ~AudioSession();
 };
 
+// Plays through ALSA's file plug-in: a test .asoundrc defines the device
+// "kaviocapture" that writes every frame played (raw) into a file, and the
+// library is initialised on it (not on the no-sound device).
+class AlsaCapture {
+public:
+    AlsaCapture(uint32_t freq = 44100);
+    ~AlsaCapture();
+    bool ok() const { return ok_; }
+    // Frees the library (closing the device) and returns the captured floats.
+    std::vector<float> finishFloats();
+    std::vector<int32_t> finishInts();
+    std::filesystem::path file() const { return file_; }
+
+private:
+    std::vector<uint8_t> finish();
+    std::filesystem::path file_;
+    bool ok_ = false;
+    bool finished_ = false;
+};
+
 } // namespace kavio::test
