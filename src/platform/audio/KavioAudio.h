@@ -133,7 +133,7 @@ constexpr uint32_t KA_SYNC_ONETIME = 0x80000000; // remove the sync after it fir
 using KA_SYNCPROC = void (*)(KA_HSYNC handle, uint32_t channel, uint32_t data, void* user);
 
 // Net streams: called on the download thread with each block of received
-// data (as received: ICY metadata already removed); with KA_STREAM_STATUS
+// data (as received, ICY metadata included); with KA_STREAM_STATUS
 // first once with the response's header lines (zero-terminated texts ended
 // by an empty one). `length` 0 with a null buffer marks the end of the download.
 using KA_DOWNLOADPROC = void (*)(const void* buffer, uint32_t length, void* user);

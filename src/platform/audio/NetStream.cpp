@@ -339,30 +339,16 @@ size_t NetStream::onWrite(char* data, size_t size, size_t n, void* p)
     const size_t len = size * n;
     if (self->aborted_)
         return 0;
-    std::vector<uint8_t> audio;
-    std::vector<std::string> blocks;
-    std::function<void()> listener;
     {
         std::lock_guard lock(self->mutex_);
         if (self->playlist_) {
             self->playlistBody_.append(data, std::min(len, kMaxPlaylistBytes - self->playlistBody_.size()));
             return self->playlistBody_.size() >= kMaxPlaylistBytes ? 0 : len;
         }
-        if (!self->icyParser_)
-            return 0;
-        audio.reserve(len);
-        self->icyParser_->feed(reinterpret_cast<const uint8_t*>(data), len, audio, blocks);
-        if (!blocks.empty()) {
-            self->lastMeta_ = blocks.back();
-            listener = self->metaListener_;
-        }
     }
-    if (listener)
-        for (size_t i = 0; i < blocks.size(); ++i)
-            listener();
-    if (self->proc_ && !audio.empty())
-        self->proc_(audio.data(), static_cast<uint32_t>(audio.size()), self->user_);
-    return self->pushAudio(audio.data(), audio.size()) ? len : 0;
+    if (self->proc_ && len > 0)
+        self->proc_(data, static_cast<uint32_t>(len), self->user_);
+    return self->pushAudio(reinterpret_cast<const uint8_t*>(data), len) ? len : 0;
 }
 
 bool NetStream::pushAudio(const uint8_t* data, size_t size)
@@ -386,25 +372,49 @@ bool NetStream::pushAudio(const uint8_t* data, size_t size)
 
 int64_t NetStream::read(uint8_t* buf, int64_t size, std::optional<std::chrono::steady_clock::time_point> deadline)
 {
-    std::unique_lock lock(mutex_);
-    auto ready = [&] { return aborted_ || ringSize_ > 0 || phase_ == Phase::Done; };
-    if (deadline) {
-        if (!cv_.wait_until(lock, *deadline, ready)) {
-            timedOut_ = true;
-            return -1;
+    // Metadata is taken out as the decoder reads, so a title change comes
+    // when the audio before it has been decoded, not when it was downloaded.
+    while (audioPos_ >= audio_.size()) {
+        audio_.clear();
+        audioPos_ = 0;
+        std::vector<std::string> blocks;
+        std::function<void()> listener;
+        {
+            std::unique_lock lock(mutex_);
+            auto ready = [&] { return aborted_ || ringSize_ > 0 || phase_ == Phase::Done; };
+            if (deadline) {
+                if (!cv_.wait_until(lock, *deadline, ready)) {
+                    timedOut_ = true;
+                    return -1;
+                }
+            } else {
+                cv_.wait(lock, ready);
+            }
+            if (aborted_ || ringSize_ == 0)
+                return 0;
+            uint8_t raw[8192];
+            const size_t n = std::min(sizeof raw, ringSize_);
+            for (size_t i = 0; i < n; ++i)
+                raw[i] = ring_[(ringStart_ + i) % ring_.size()];
+            ringStart_ = (ringStart_ + n) % ring_.size();
+            ringSize_ -= n;
+            cv_.notify_all();
+            if (!icyParser_)
+                return 0;
+            icyParser_->feed(raw, n, audio_, blocks);
+            if (!blocks.empty()) {
+                lastMeta_ = blocks.back();
+                listener = metaListener_;
+            }
         }
-    } else {
-        cv_.wait(lock, ready);
+        if (listener)
+            for (size_t i = 0; i < blocks.size(); ++i)
+                listener();
     }
-    if (aborted_ || ringSize_ == 0)
-        return 0;
-    const size_t n = std::min(static_cast<size_t>(size), ringSize_);
-    for (size_t i = 0; i < n; ++i)
-        buf[i] = ring_[(ringStart_ + i) % ring_.size()];
-    ringStart_ = (ringStart_ + n) % ring_.size();
-    ringSize_ -= n;
+    const size_t n = std::min(static_cast<size_t>(size), audio_.size() - audioPos_);
+    std::memcpy(buf, audio_.data() + audioPos_, n);
+    audioPos_ += n;
     consumed_ += static_cast<int64_t>(n);
-    cv_.notify_all();
     return static_cast<int64_t>(n);
 }
 

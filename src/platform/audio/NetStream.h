@@ -89,6 +89,8 @@ private:
     size_t ringStart_ = 0;
     size_t ringSize_ = 0;
     bool statusSent_ = false;
+    std::vector<uint8_t> audio_;  // de-interleaved, not yet read (decoder thread)
+    size_t audioPos_ = 0;
     std::atomic<int64_t> downloaded_{0};
     std::atomic<int64_t> consumed_{0};
     std::atomic<int> bitrate_{0};

@@ -4,6 +4,12 @@
 
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <signal.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
@@ -163,6 +169,71 @@ std::vector<int32_t> AlsaCapture::finishInts()
     std::vector<int32_t> out(bytes.size() / 4);
     std::memcpy(out.data(), bytes.data(), out.size() * 4);
     return out;
+}
+
+StreamServer::StreamServer(const std::filesystem::path& audio, const std::filesystem::path& cert,
+                           const std::filesystem::path& key)
+{
+    tls_ = !cert.empty();
+    std::string cmd = "exec python3 \"" + (sourceDir() / "tests/platform/audio/stream_server.py").string() + "\" \"" +
+                      audio.string() + "\"";
+    if (tls_)
+        cmd += " --tls \"" + cert.string() + "\" \"" + key.string() + "\"";
+    pipe_ = ::popen(cmd.c_str(), "r");
+    if (!pipe_)
+        return;
+    if (std::fscanf(pipe_, "%d %d", &port_, &pid_) != 2)
+        port_ = 0;
+    EXPECT_GT(port_, 0) << "the stream server did not start";
+}
+
+StreamServer::~StreamServer()
+{
+    if (pid_ > 0)
+        ::kill(pid_, SIGTERM);
+    if (pipe_)
+        ::pclose(pipe_);
+}
+
+std::string StreamServer::url(const std::string& path) const
+{
+    return std::string(tls_ ? "https" : "http") + "://127.0.0.1:" + std::to_string(port_) + path;
+}
+
+bool StreamServer::get(const std::string& path) const
+{
+    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_port = htons(static_cast<uint16_t>(port_));
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    bool ok = ::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0;
+    const std::string req = "GET " + path + " HTTP/1.0\r\nHost: 127.0.0.1\r\n\r\n";
+    ok = ok && ::write(fd, req.data(), req.size()) == static_cast<ssize_t>(req.size());
+    char buf[256];
+    ok = ok && ::read(fd, buf, sizeof buf) > 0;
+    ::close(fd);
+    return ok;
+}
+
+TestCertificates TestCertificates::make()
+{
+    const auto dir = makeTempDir("tls");
+    TestCertificates c{dir / "ca.pem", dir / "server.pem", dir / "server.key"};
+    const auto d = dir.string();
+    std::ofstream(dir / "ext.cnf") << "subjectAltName=IP:127.0.0.1\nbasicConstraints=CA:FALSE\n";
+    const std::string q = " >/dev/null 2>&1";
+    const std::string cmds[] = {
+        "openssl req -x509 -newkey rsa:2048 -nodes -keyout \"" + d + "/ca.key\" -out \"" + d +
+            "/ca.pem\" -days 2 -subj \"/CN=Kavio Test CA\"" + q,
+        "openssl req -newkey rsa:2048 -nodes -keyout \"" + d + "/server.key\" -out \"" + d +
+            "/server.csr\" -subj \"/CN=127.0.0.1\"" + q,
+        "openssl x509 -req -in \"" + d + "/server.csr\" -CA \"" + d + "/ca.pem\" -CAkey \"" + d +
+            "/ca.key\" -CAcreateserial -out \"" + d + "/server.pem\" -days 2 -extfile \"" + d + "/ext.cnf\"" + q,
+    };
+    for (const auto& cmd : cmds)
+        EXPECT_EQ(std::system(cmd.c_str()), 0) << cmd;
+    return c;
 }
 
 } // namespace kavio::test

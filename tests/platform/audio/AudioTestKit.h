@@ -84,4 +84,30 @@ private:
     bool finished_ = false;
 };
 
+// The local stream server (stream_server.py) on 127.0.0.1, started by the
+// test and stopped with it.
+class StreamServer {
+public:
+    // Serves `audio`; with a certificate and key it speaks https only.
+    explicit StreamServer(const std::filesystem::path& audio, const std::filesystem::path& cert = {},
+                          const std::filesystem::path& key = {});
+    ~StreamServer();
+    int port() const { return port_; }
+    std::string url(const std::string& path) const;
+    // A plain GET over a socket (for control paths such as /resume).
+    bool get(const std::string& path) const;
+
+private:
+    FILE* pipe_ = nullptr;
+    int port_ = 0;
+    int pid_ = 0;
+    bool tls_ = false;
+};
+
+// A CA and a server certificate for 127.0.0.1 made with the openssl command line.
+struct TestCertificates {
+    std::filesystem::path ca, cert, key;
+    static TestCertificates make();
+};
+
 } // namespace kavio::test

@@ -1,0 +1,286 @@
+#include "AudioTestKit.h"
+#include "support/TestEnvironment.h"
+
+#include "platform/audio/KavioAudio.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <mutex>
+#include <regex>
+
+using namespace kavio;
+using namespace kavio::test;
+
+namespace {
+
+std::filesystem::path streamMp3()
+{
+    return makeAudio("stream.mp3", "sine=frequency=440:duration=8:sample_rate=44100", "-c:a libmp3lame -b:a 128k");
+}
+
+std::vector<std::string> headerLines(KA_HSTREAM s, uint32_t tag)
+{
+    std::vector<std::string> out;
+    const char* p = KA_ChannelGetTags(s, tag);
+    while (p && *p) {
+        out.emplace_back(p);
+        p += std::strlen(p) + 1;
+    }
+    return out;
+}
+
+bool hasLine(const std::vector<std::string>& lines, const std::string& line)
+{
+    return std::find(lines.begin(), lines.end(), line) != lines.end();
+}
+
+class NetStreams : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        KA_SetConfig(KA_CONFIG_NET_TIMEOUT, 3000);
+        KA_SetConfig(KA_CONFIG_NET_BUFFER, 1000);
+        KA_SetConfig(KA_CONFIG_NET_PLAYLIST, 1);
+    }
+    AudioSession session;
+    StreamServer server{streamMp3()};
+};
+
+} // namespace
+
+TEST_F(NetStreams, IcyStreamGivesHeadersAndChangingTitlesInOrder)
+{
+    ASSERT_GT(server.port(), 0);
+    const KA_HSTREAM s = KA_StreamCreateURL(server.url("/icy").c_str(), 0,
+                                            KA_STREAM_BLOCK | KA_STREAM_STATUS | KA_SAMPLE_FLOAT, nullptr, nullptr);
+    ASSERT_NE(s, 0u) << KA_ErrorGetCode();
+    KA_CHANNELINFO info{};
+    ASSERT_TRUE(KA_ChannelGetInfo(s, &info));
+    EXPECT_EQ(info.ctype, KA_CTYPE_STREAM_MP3);
+    EXPECT_EQ(info.freq, 44100u);
+    EXPECT_STREQ(info.filename, server.url("/icy").c_str());
+    const auto lines = headerLines(s, KA_TAG_HTTP);
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(lines[0], "ICY 200 OK");
+    EXPECT_TRUE(hasLine(lines, "icy-name: Radio Test"));
+    EXPECT_TRUE(hasLine(lines, "x-agent: KAVIO"));
+    EXPECT_TRUE(hasLine(lines, "x-icy-asked: 1"));
+    EXPECT_TRUE(hasLine(lines, "icy-description: Caf\u00e9 \u2615 stream"));
+    EXPECT_TRUE(hasLine(lines, "icy-br: 128")) << "lines after a multi-byte one are kept";
+    EXPECT_EQ(headerLines(s, KA_TAG_ICY), lines);
+    int songs = 0;
+    for (const auto& l : lines)
+        if (l.rfind("x-songs: ", 0) == 0)
+            songs = std::stoi(l.substr(9));
+    ASSERT_GT(songs, 2);
+    float bitrate = 0;
+    KA_ChannelGetAttribute(s, KA_ATTRIB_BITRATE, &bitrate);
+    EXPECT_EQ(bitrate, 128.0f);
+    EXPECT_EQ(KA_StreamGetFilePosition(s, KA_FILEPOS_SIZE), static_cast<uint64_t>(-1));
+    EXPECT_EQ(KA_ErrorGetCode(), KA_ERROR_NOTAVAIL);
+    EXPECT_EQ(KA_ChannelGetLength(s, KA_POS_BYTE), static_cast<uint64_t>(-1));
+    EXPECT_FALSE(KA_ChannelSetPosition(s, 0, KA_POS_BYTE));
+
+    // The first title may already have been read while connecting.
+    const bool titleAtOpen = KA_ChannelGetTags(s, KA_TAG_META) != nullptr;
+    SyncRecorder rec;
+    std::vector<std::string> titles;
+    std::mutex titlesMutex;
+    rec.onEvent = [&](const SyncRecorder::Event& e) {
+        if (e.type != KA_SYNC_META)
+            return;
+        const char* meta = KA_ChannelGetTags(e.channel, KA_TAG_META);
+        std::lock_guard lock(titlesMutex);
+        titles.emplace_back(meta ? meta : "");
+    };
+    rec.watch(s, KA_SYNC_META);
+    rec.watch(s, KA_SYNC_END);
+    rec.watch(s, KA_SYNC_STALL);
+    ASSERT_TRUE(KA_ChannelPlay(s, false));
+    ASSERT_TRUE(rec.waitForCount(KA_SYNC_END, 1));
+    EXPECT_EQ(rec.count(KA_SYNC_META) + (titleAtOpen ? 1 : 0), static_cast<size_t>(songs));
+    std::lock_guard lock(titlesMutex);
+    int last = 0;
+    const std::regex title("StreamTitle='Song ([0-9]+)';StreamUrl='';");
+    for (const auto& t : titles) {
+        std::smatch m;
+        ASSERT_TRUE(std::regex_match(t, m, title)) << t;
+        const int n = std::stoi(m[1]);
+        EXPECT_GE(n, last);
+        last = n;
+    }
+    EXPECT_EQ(last, songs);
+    EXPECT_NEAR(KA_ChannelBytes2Seconds(s, KA_ChannelGetPosition(s, KA_POS_BYTE)), 8.0, 0.2);
+    // Every event came in order: END is the last one.
+    EXPECT_EQ(rec.events().back().type, KA_SYNC_END);
+    KA_StreamFree(s);
+}
+
+TEST_F(NetStreams, HttpRepliesRedirectsAndPlaylists)
+{
+    struct Case {
+        std::string path;
+        std::string finalLine;  // a header line of the reply that plays
+    };
+    const std::vector<Case> cases = {
+        {"/http-icy", "icy-name: Radio Test"},
+        {"/redirect", "icy-name: Radio Test"},
+        {"/list.m3u", "icy-name: Radio Test"},
+        {"/list.pls", "Content-Type: audio/mpeg"},
+        {"/plain", "Content-Type: audio/mpeg"},
+    };
+    for (const auto& c : cases) {
+        const KA_HSTREAM s = KA_StreamCreateURL(server.url(c.path).c_str(), 0, KA_STREAM_BLOCK | KA_SAMPLE_FLOAT,
+                                                nullptr, nullptr);
+        ASSERT_NE(s, 0u) << c.path << " code " << KA_ErrorGetCode();
+        const auto lines = headerLines(s, KA_TAG_HTTP);
+        EXPECT_TRUE(hasLine(lines, c.finalLine)) << c.path;
+        EXPECT_EQ(lines[0].rfind("HTTP/", 0), 0u) << c.path;
+        EXPECT_EQ(KA_ChannelGetTags(s, KA_TAG_ICY), nullptr) << c.path;
+        KA_StreamFree(s);
+    }
+    // /plain says its size.
+    const KA_HSTREAM p = KA_StreamCreateURL(server.url("/plain").c_str(), 0, KA_SAMPLE_FLOAT, nullptr, nullptr);
+    ASSERT_NE(p, 0u);
+    EXPECT_EQ(KA_StreamGetFilePosition(p, KA_FILEPOS_SIZE), std::filesystem::file_size(streamMp3()));
+    EXPECT_LE(KA_StreamGetFilePosition(p, KA_FILEPOS_DOWNLOAD), std::filesystem::file_size(streamMp3()));
+    EXPECT_LE(KA_StreamGetFilePosition(p, KA_FILEPOS_CONNECTED), 1u);
+    KA_StreamFree(p);
+}
+
+TEST_F(NetStreams, RefusedAndFailingRequestsGiveClearCodes)
+{
+    KA_SetConfig(KA_CONFIG_NET_TIMEOUT, 700);
+    test::LogCapture logs;
+    struct Case {
+        std::string url;
+        int code;
+    };
+    const std::vector<Case> cases = {
+        {server.url("/redirect-file"), KA_ERROR_PROTOCOL},
+        {"file:///etc/passwd", KA_ERROR_PROTOCOL},
+        {"ftp://127.0.0.1/x.mp3", KA_ERROR_PROTOCOL},
+        {server.url("/loop"), KA_ERROR_FILEOPEN},
+        {server.url("/missing"), KA_ERROR_FILEOPEN},
+        {server.url("/nohttp.m3u"), KA_ERROR_FILEFORM},
+        {server.url("/garbage-icy"), KA_ERROR_FILEFORM},
+        {server.url("/bad-metaint"), KA_ERROR_FILEFORM},
+        {server.url("/big-headers"), KA_ERROR_FILEOPEN},
+        {server.url("/silent"), KA_ERROR_TIMEOUT},
+        {"http://127.0.0.1:1/x.mp3", KA_ERROR_FILEOPEN},
+        {"http://user:secret@127.0.0.1:" + std::to_string(server.port()) + "/missing?token=hidden", KA_ERROR_FILEOPEN},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(KA_StreamCreateURL(c.url.c_str(), 0, KA_SAMPLE_FLOAT, nullptr, nullptr), 0u) << c.url;
+        EXPECT_EQ(KA_ErrorGetCode(), c.code) << c.url;
+    }
+    for (const auto& e : logs.entries()) {
+        EXPECT_EQ(e.message.find("secret"), std::string::npos) << e.message;
+        EXPECT_EQ(e.message.find("hidden"), std::string::npos) << e.message;
+    }
+    // Without playlist support a playlist reply is not audio.
+    KA_SetConfig(KA_CONFIG_NET_PLAYLIST, 0);
+    EXPECT_EQ(KA_StreamCreateURL(server.url("/list.m3u").c_str(), 0, 0, nullptr, nullptr), 0u);
+    EXPECT_EQ(KA_ErrorGetCode(), KA_ERROR_FILEFORM);
+}
+
+TEST_F(NetStreams, GarbageMetadataBlocksNeverBreakPlayback)
+{
+    const KA_HSTREAM s = KA_StreamCreateURL(server.url("/garbage-icy-mp3").c_str(), 0, KA_SAMPLE_FLOAT, nullptr,
+                                            nullptr);
+    ASSERT_NE(s, 0u) << KA_ErrorGetCode();
+    SyncRecorder rec;
+    rec.watch(s, KA_SYNC_END);
+    rec.watch(s, KA_SYNC_META);
+    ASSERT_TRUE(KA_ChannelPlay(s, false));
+    ASSERT_TRUE(rec.waitForCount(KA_SYNC_END, 1));
+    EXPECT_GT(rec.count(KA_SYNC_META), 0u);
+    EXPECT_NEAR(KA_ChannelBytes2Seconds(s, KA_ChannelGetPosition(s, KA_POS_BYTE)), 8.0, 0.2);
+    KA_StreamFree(s);
+}
+
+TEST_F(NetStreams, StallsWhenTheBufferRunsDryAndResumesOnRefill)
+{
+    const KA_HSTREAM s = KA_StreamCreateURL(server.url("/throttle").c_str(), 0, KA_SAMPLE_FLOAT, nullptr, nullptr);
+    ASSERT_NE(s, 0u) << KA_ErrorGetCode();
+    SyncRecorder rec;
+    struct Seen {
+        uint32_t data;
+        uint64_t downloaded;
+        uint32_t state;
+        uint64_t buffering;
+    };
+    std::vector<Seen> stalls;
+    std::mutex m;
+    rec.onEvent = [&](const SyncRecorder::Event& e) {
+        if (e.type != KA_SYNC_STALL)
+            return;
+        Seen seen{e.data, KA_StreamGetFilePosition(e.channel, KA_FILEPOS_DOWNLOAD), KA_ChannelIsActive(e.channel),
+                  KA_StreamGetFilePosition(e.channel, KA_FILEPOS_BUFFERING)};
+        std::lock_guard lock(m);
+        stalls.push_back(seen);
+    };
+    rec.watch(s, KA_SYNC_STALL);
+    rec.watch(s, KA_SYNC_END);
+    ASSERT_TRUE(KA_ChannelPlay(s, false));
+    // Wait for the stall once the first part is all in: only the server can end it.
+    ASSERT_TRUE(rec.waitFor([&](const std::vector<SyncRecorder::Event>&) {
+        std::lock_guard lock(m);
+        return std::any_of(stalls.begin(), stalls.end(),
+                           [](const Seen& x) { return x.data == 0 && x.downloaded == 32768; });
+    }));
+    {
+        std::lock_guard lock(m);
+        for (const auto& x : stalls)
+            if (x.data == 0) {
+                EXPECT_LE(x.buffering, 100u);
+            }
+    }
+    const size_t resumesBefore = [&] {
+        std::lock_guard lock(m);
+        return static_cast<size_t>(std::count_if(stalls.begin(), stalls.end(), [](const Seen& x) { return x.data == 1; }));
+    }();
+    ASSERT_TRUE(server.get("/resume"));
+    ASSERT_TRUE(rec.waitForCount(KA_SYNC_END, 1));
+    std::lock_guard lock(m);
+    const size_t resumes =
+        static_cast<size_t>(std::count_if(stalls.begin(), stalls.end(), [](const Seen& x) { return x.data == 1; }));
+    EXPECT_GT(resumes, resumesBefore);
+    // Stalls and resumes alternate, starting with a stall.
+    for (size_t i = 0; i < stalls.size(); ++i)
+        EXPECT_EQ(stalls[i].data, i % 2) << i;
+    EXPECT_EQ(KA_ChannelIsActive(s), KA_ACTIVE_STOPPED);
+    KA_StreamFree(s);
+}
+
+TEST_F(NetStreams, FreeingAStreamMidDownloadReturnsPromptly)
+{
+    const KA_HSTREAM s = KA_StreamCreateURL(server.url("/throttle").c_str(), 0, KA_SAMPLE_FLOAT, nullptr, nullptr);
+    ASSERT_NE(s, 0u);
+    ASSERT_TRUE(KA_ChannelPlay(s, false));
+    EXPECT_TRUE(KA_StreamFree(s));
+    EXPECT_EQ(KA_ChannelIsActive(s), KA_ACTIVE_STOPPED);
+    EXPECT_EQ(KA_ErrorGetCode(), KA_ERROR_HANDLE);
+}
+
+TEST(NetStreamsTls, HttpsWithTheTestCaAndWithout)
+{
+    AudioSession session;
+    KA_SetConfig(KA_CONFIG_NET_TIMEOUT, 3000);
+    const auto certs = TestCertificates::make();
+    StreamServer server(streamMp3(), certs.cert, certs.key);
+    ASSERT_GT(server.port(), 0);
+    EXPECT_EQ(KA_StreamCreateURL(server.url("/plain").c_str(), 0, KA_SAMPLE_FLOAT, nullptr, nullptr), 0u);
+    EXPECT_EQ(KA_ErrorGetCode(), KA_ERROR_SSL);
+    KA_SetConfigPtr(KA_CONFIG_NET_CAINFO, certs.ca.c_str());
+    const KA_HSTREAM s = KA_StreamCreateURL(server.url("/icy").c_str(), 0, KA_SAMPLE_FLOAT, nullptr, nullptr);
+    ASSERT_NE(s, 0u) << KA_ErrorGetCode();
+    EXPECT_TRUE(hasLine(headerLines(s, KA_TAG_HTTP), "icy-name: Radio Test"));
+    SyncRecorder rec;
+    rec.watch(s, KA_SYNC_END);
+    KA_ChannelPlay(s, false);
+    EXPECT_TRUE(rec.waitForCount(KA_SYNC_END, 1));
+    KA_StreamFree(s);
+    KA_SetConfigPtr(KA_CONFIG_NET_CAINFO, "");
+}
