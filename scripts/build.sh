@@ -1,6 +1,16 @@
 #!/usr/bin/env bash
 # Configures and builds Kavio into build/ (extra arguments go to CMake).
+# KAVIO_JOBS sets the number of parallel jobs; by default it is the number of
+# cores, fewer when memory is short (a C++ compile of a Qt file takes ~0.7 GB).
 set -euo pipefail
 cd "$(dirname "$0")/.."
+jobs="${KAVIO_JOBS:-}"
+if [ -z "$jobs" ]; then
+  jobs=$(nproc)
+  avail_kb=$(awk '/MemAvailable/ {print $2}' /proc/meminfo 2>/dev/null || echo 0)
+  by_mem=$(( avail_kb / 700000 ))
+  [ "$by_mem" -lt "$jobs" ] && jobs=$by_mem
+  [ "$jobs" -lt 2 ] && jobs=2
+fi
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE="${KAVIO_BUILD_TYPE:-RelWithDebInfo}" "$@" >/dev/null
-cmake --build build --parallel "$(nproc)"
+cmake --build build --parallel "$jobs"
