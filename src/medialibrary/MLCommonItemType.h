@@ -1,0 +1,13 @@
+#pragma once
+
+namespace kavio {
+
+// Which name table a name lookup uses.
+enum class MLCommonItemType {
+    artist,    // artists(artistId, name)
+    album,     // albums(albumId, name)
+    mediaType, // mediaTypes(mediaTypeId, name)
+    genre,     // genres(genreId, name)
+};
+
+} // namespace kavio

@@ -1,0 +1,15 @@
+#include "medialibrary/MLConnection.h"
+
+#include <SQLiteCpp/Transaction.h>
+
+namespace kavio {
+
+void MLConnection::transaction(const std::function<void()>& body)
+{
+    auto held = lock();
+    SQLite::Transaction transaction(database_); // rolls back unless committed
+    body();
+    transaction.commit();
+}
+
+} // namespace kavio

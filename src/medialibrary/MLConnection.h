@@ -1,0 +1,41 @@
+#pragma once
+
+#include <SQLiteCpp/Database.h>
+
+#include <functional>
+#include <mutex>
+
+namespace kavio {
+
+// The library's one SQLite connection and the one lock that every repository
+// call holds while it uses it. The connection is used from the main thread
+// and from the import thread; SQLite's serialized mode alone would let a
+// second BEGIN fail while another thread's transaction is open, so each
+// repository call, and every transaction as a whole, runs under this lock.
+// The lock is recursive: a repository call may call another one (a save
+// looks names up, creating a playlist adds its entries).
+class MLConnection {
+public:
+    explicit MLConnection(SQLite::Database database)
+        : database_(std::move(database))
+    {
+    }
+    MLConnection(const MLConnection&) = delete;
+    MLConnection& operator=(const MLConnection&) = delete;
+
+    // Held for the whole of one repository call. Any thread.
+    [[nodiscard]] std::unique_lock<std::recursive_mutex> lock() { return std::unique_lock(mutex_); }
+
+    // The connection; use it only while holding lock().
+    SQLite::Database& database() { return database_; }
+
+    // Runs `body` in one deferred transaction under the lock: commits when it
+    // returns, rolls back and rethrows when it (or the commit) throws.
+    void transaction(const std::function<void()>& body);
+
+private:
+    std::recursive_mutex mutex_;
+    SQLite::Database database_;
+};
+
+} // namespace kavio

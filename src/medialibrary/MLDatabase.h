@@ -1,0 +1,52 @@
+#pragma once
+
+#include "platform/log/Logger.h"
+
+#include <QString>
+
+#include <functional>
+#include <memory>
+
+namespace kavio {
+
+class MLCommonRepository;
+class MLConnection;
+class MLPlaylistRepository;
+class MLTracksRepository;
+
+// The library file: one SQLite connection (WAL journal, foreign keys on,
+// the collation "UNICODE_NOCASE"), its schema brought up to date, and the
+// three repositories that run all library SQL. Either fully built or not
+// built at all. Holders share it (std::shared_ptr); the connection closes
+// when the last one lets go. Its repositories may be used from any thread.
+class MLDatabase {
+public:
+    // Opens (creating when missing) the library file at `path`, on the
+    // calling thread. Throws SQLite::Exception with SQLite's error when the
+    // file can't be opened or configured, is not a database, or the schema
+    // can't be brought up to date, and MLOpenError when the file can only be
+    // read or was written by a newer version of the program; a file that is
+    // refused is left as it was. Logs nothing itself: the caller decides.
+    explicit MLDatabase(const QString& path);
+    ~MLDatabase();
+    MLDatabase(const MLDatabase&) = delete;
+    MLDatabase& operator=(const MLDatabase&) = delete;
+
+    MLCommonRepository& common() const { return *common_; }
+    MLTracksRepository& tracks() const { return *tracks_; }
+    MLPlaylistRepository& playlists() const { return *playlists_; }
+
+    // Runs `body` in one deferred transaction on the library's connection,
+    // holding its lock throughout (for MLPlaylistRepository::insertItems).
+    // Commits when `body` returns; rolls back and rethrows when it throws.
+    void transaction(const std::function<void()>& body);
+
+private:
+    Logger logger_{"MLDatabase"};
+    std::shared_ptr<MLConnection> connection_;
+    std::shared_ptr<MLCommonRepository> common_;
+    std::shared_ptr<MLTracksRepository> tracks_;
+    std::shared_ptr<MLPlaylistRepository> playlists_;
+};
+
+} // namespace kavio

@@ -1,0 +1,81 @@
+#include "medialibrary/MLDatabaseMigrations.h"
+
+#include "medialibrary/MLMGInitialSchema.h"
+#include "medialibrary/MLOpenError.h"
+
+#include <SQLiteCpp/Database.h>
+#include <SQLiteCpp/Statement.h>
+#include <SQLiteCpp/Transaction.h>
+
+#include <algorithm>
+#include <set>
+
+namespace kavio {
+
+std::vector<std::shared_ptr<const MLMigration>> MLDatabaseMigrations::defaultMigrations()
+{
+    return {std::make_shared<MLMGInitialSchema>()};
+}
+
+MLDatabaseMigrations::MLDatabaseMigrations(SQLite::Database& database,
+                                           std::vector<std::shared_ptr<const MLMigration>> migrations)
+    : database_(database)
+    , migrations_(std::move(migrations))
+{
+    std::sort(migrations_.begin(), migrations_.end(),
+              [](const auto& a, const auto& b) { return a->version() < b->version(); });
+}
+
+bool MLDatabaseMigrations::hasMigrationTable() const
+{
+    try {
+        SQLite::Statement query(database_, "SELECT name FROM sqlite_master WHERE type = 'table' AND name = ?");
+        query.bind(1, "schema_migrations");
+        return query.executeStep();
+    } catch (const SQLite::Exception&) {
+        return false; // a failing query counts as a missing table
+    }
+}
+
+void MLDatabaseMigrations::run()
+{
+    if (!hasMigrationTable())
+        database_.exec("CREATE TABLE IF NOT EXISTS schema_migrations (version INTEGER NOT NULL UNIQUE)");
+
+    std::set<std::int64_t> applied;
+    {
+        SQLite::Statement query(database_, "SELECT version FROM schema_migrations");
+        while (query.executeStep()) {
+            if (query.getColumn(0).isInteger())
+                applied.insert(query.getColumn(0).getInt64());
+        }
+    }
+
+    const std::int64_t newestKnown = migrations_.empty() ? 0 : migrations_.back()->version();
+    if (!applied.empty() && *applied.rbegin() > newestKnown) {
+        throw MLOpenError("The library file was written by a newer version of the program (schema version "
+                          + std::to_string(*applied.rbegin()) + "; this version knows up to "
+                          + std::to_string(newestKnown) + ")");
+    }
+
+    std::vector<std::shared_ptr<const MLMigration>> pending;
+    for (const auto& migration : migrations_) {
+        if (!applied.count(migration->version()))
+            pending.push_back(migration);
+    }
+    if (pending.empty())
+        return;
+
+    logger_.debug("Begin migrations");
+    for (const auto& migration : pending) {
+        SQLite::Transaction transaction(database_);
+        migration->migrate(database_);
+        SQLite::Statement insert(database_, "INSERT INTO schema_migrations (version) VALUES (?)");
+        insert.bind(1, migration->version());
+        insert.exec();
+        transaction.commit();
+    }
+    logger_.debug("All migrations completed");
+}
+
+} // namespace kavio

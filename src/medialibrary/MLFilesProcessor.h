@@ -1,0 +1,70 @@
+#pragma once
+
+#include "medialibrary/MLTrackItem.h"
+#include "platform/OperationQueue.h"
+#include "tags/TagLibItem.h"
+
+#include <QList>
+#include <QString>
+#include <QUrl>
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <vector>
+
+namespace kavio {
+
+// Reads the tags of many audio files at once, eight at a time, and turns
+// each into an MLTrackItem. A file the tag bridge can't read is no error: it
+// becomes a record with only its path and media type (duration 0, no tags).
+// Nothing is logged.
+class MLFilesProcessor {
+public:
+    // Reads one file's tags; the tag bridge's full read unless a test gives
+    // its own. Called on the importer's worker threads, several at once.
+    using Reader = std::function<TagLibItem(const QString& path)>;
+
+    static constexpr int maxConcurrentReads = 8;
+
+    explicit MLFilesProcessor(Reader reader = {});
+    ~MLFilesProcessor();
+    MLFilesProcessor(const MLFilesProcessor&) = delete;
+    MLFilesProcessor& operator=(const MLFilesProcessor&) = delete;
+
+    // New tracks (track id 0, media type = the file name's extension in
+    // capitals, empty when it has none) for file URLs. Blocks the calling
+    // thread (any thread, a pool thread too) until every read of the call
+    // has ended; the list is in the order in which the reads finished.
+    std::vector<MLTrackItem> processUrls(const QList<QUrl>& urls);
+
+    // Records read again from their `filePath`, keeping each `trackId` and
+    // `mediaType`. Blocks like processUrls.
+    std::vector<MLTrackItem> processItems(const std::vector<MLTrackItem>& items);
+
+    // Cancels the calls running now, from any thread: reads not yet started
+    // are skipped, running ones finish, and each call returns what was read.
+    // Calls made afterwards are not affected.
+    void cancel();
+
+    // The record of a tag read.
+    static MLTrackItem makeTrackItem(const TagLibItem& tags, const QString& mediaType, std::int64_t trackId);
+
+    // The extension of a path's file name in capitals ("" when it has none).
+    static QString mediaTypeOfPath(const QString& path);
+
+private:
+    struct Job {
+        QString path;
+        QString mediaType;
+        std::int64_t trackId = 0;
+    };
+    std::vector<MLTrackItem> process(std::vector<Job> jobs);
+
+    struct Shared;
+    std::shared_ptr<Shared> shared_;
+    OperationQueue queue_{"MLFilesProcessor"};
+};
+
+} // namespace kavio

@@ -1,0 +1,57 @@
+#pragma once
+
+#include "medialibrary/MLSortType.h"
+#include "medialibrary/MLTrackItem.h"
+#include "platform/log/Logger.h"
+
+#include <QString>
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace kavio {
+
+class MLCommonRepository;
+class MLConnection;
+
+// All SQL on the `tracks` table. Any thread; every call holds the
+// connection's lock for its whole run (a save holds it for its transaction).
+class MLTracksRepository {
+public:
+    MLTracksRepository(std::shared_ptr<MLConnection> connection, std::shared_ptr<MLCommonRepository> common);
+
+    // Tracks with their names, in the given order. With `ids`: only those
+    // tracks (sorted, not in the order of the ids). Else with a non-empty
+    // `query`: tracks whose title or artist name contains it (SQLite's LIKE,
+    // so "%" and "_" act as wildcards; ASCII letters in any case). Else the
+    // whole library. A track without media type is never returned. Never
+    // fails: an error gives an empty list. A stored date that can't be read
+    // becomes the Unix epoch (and is logged) instead of hiding the track.
+    std::vector<MLTrackItem> fetchTracks(const std::optional<QString>& query, const std::vector<std::int64_t>& ids,
+                                         MLSortType sortType, bool ascending) const;
+
+    // Inserts new tracks (update false; a file already in the library is
+    // skipped and keeps its row) or updates the tags of stored ones (update
+    // true; path, duration, bit rate, frequency and media type stay). One
+    // transaction for the batch; a failing item is logged and skipped, the
+    // others are kept; a failing statement or transaction loses the batch
+    // and is logged.
+    void saveTracks(const std::vector<MLTrackItem>& items, bool update);
+
+    // Deletes tracks and, through the foreign keys, their playlist entries.
+    // Failures are logged.
+    void deleteTracks(const std::vector<std::int64_t>& ids);
+
+    // " ORDER BY ..." for a sort type, built only from the enumeration.
+    static std::string orderClause(MLSortType sortType, bool ascending);
+
+private:
+    Logger logger_{"MLTracksRepository"};
+    std::shared_ptr<MLConnection> connection_;
+    std::shared_ptr<MLCommonRepository> common_;
+};
+
+} // namespace kavio

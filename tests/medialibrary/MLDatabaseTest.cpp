@@ -1,0 +1,348 @@
+#include "MLTestSupport.h"
+
+#include "medialibrary/MLCollation.h"
+#include "medialibrary/MLDatabase.h"
+#include "medialibrary/MLDatabaseMigrations.h"
+#include "medialibrary/MLMGInitialSchema.h"
+#include "medialibrary/MLOpenError.h"
+#include "medialibrary/MLPlaylistRepository.h"
+#include "medialibrary/MLTracksRepository.h"
+#include "support/TestEnvironment.h"
+
+#include <SQLiteCpp/Statement.h>
+
+#include <gtest/gtest.h>
+
+#include <QFile>
+
+#include <fstream>
+#include <map>
+#include <unistd.h>
+
+namespace kavio {
+namespace {
+
+using test::inspect;
+using test::newLibraryPath;
+using test::scalar;
+
+QByteArray fileBytes(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// name -> "type|notnull|default|pk" of every column, in order.
+std::vector<std::string> columnsOf(SQLite::Database& db, const std::string& table)
+{
+    std::vector<std::string> columns;
+    SQLite::Statement query(db, "SELECT name, type, \"notnull\", dflt_value, pk FROM pragma_table_info(?)");
+    query.bind(1, table);
+    while (query.executeStep()) {
+        columns.push_back(query.getColumn(0).getString() + " " + query.getColumn(1).getString() + " "
+                          + query.getColumn(2).getString() + " " + query.getColumn(3).getString() + " "
+                          + query.getColumn(4).getString());
+    }
+    return columns;
+}
+
+// "from->table(to) on_delete" for every foreign key of a table, in declaration order.
+std::vector<std::string> foreignKeysOf(SQLite::Database& db, const std::string& table)
+{
+    std::vector<std::string> keys;
+    SQLite::Statement query(db, "SELECT \"from\", \"table\", \"to\", on_delete FROM pragma_foreign_key_list(?) "
+                                "ORDER BY id DESC");
+    query.bind(1, table);
+    while (query.executeStep()) {
+        keys.push_back(query.getColumn(0).getString() + "->" + query.getColumn(1).getString() + "("
+                       + query.getColumn(2).getString() + ") " + query.getColumn(3).getString());
+    }
+    return keys;
+}
+
+std::map<std::string, std::string> namedObjects(SQLite::Database& db, const std::string& type)
+{
+    std::map<std::string, std::string> objects;
+    SQLite::Statement query(db, "SELECT name, tbl_name FROM sqlite_master WHERE type = ? AND name NOT LIKE 'sqlite_%'");
+    query.bind(1, type);
+    while (query.executeStep())
+        objects[query.getColumn(0).getString()] = query.getColumn(1).getString();
+    return objects;
+}
+
+TEST(MLDatabase, NewFileGetsTheSchemaAndOneMigrationRecord)
+{
+    const QString path = newLibraryPath();
+    test::LogCapture capture;
+    { MLDatabase database(path); }
+    EXPECT_TRUE(capture.contains("Begin migrations"));
+    EXPECT_TRUE(capture.contains("All migrations completed"));
+
+    SQLite::Database db = inspect(path);
+    const std::map<std::string, std::string> tables{
+        {"albums", "albums"},       {"artists", "artists"},     {"genres", "genres"},
+        {"mediaTypes", "mediaTypes"}, {"playlistItem", "playlistItem"}, {"playlists", "playlists"},
+        {"schema_migrations", "schema_migrations"}, {"tracks", "tracks"}};
+    EXPECT_EQ(namedObjects(db, "table"), tables);
+    const std::map<std::string, std::string> indexes{
+        {"idx_artists_name", "artists"},          {"idx_albums_name", "albums"},
+        {"idx_tracks_title", "tracks"},           {"idx_tracks_artistId", "tracks"},
+        {"idx_tracks_albumId", "tracks"},         {"idx_tracks_genreId", "tracks"},
+        {"idx_tracks_mediaTypeId", "tracks"},     {"idx_playlistItem_playlistId", "playlistItem"}};
+    EXPECT_EQ(namedObjects(db, "index"), indexes);
+
+    EXPECT_EQ(scalar(db, "SELECT COUNT(*) FROM schema_migrations"), 1);
+    EXPECT_EQ(scalar(db, "SELECT version FROM schema_migrations"), 20252012230000);
+    EXPECT_EQ(columnsOf(db, "schema_migrations"), std::vector<std::string>{"version INTEGER 1  0"});
+
+    SQLite::Statement mode(db, "PRAGMA journal_mode");
+    ASSERT_TRUE(mode.executeStep());
+    EXPECT_EQ(mode.getColumn(0).getString(), "wal");
+}
+
+TEST(MLDatabase, TablesHaveTheirColumnsAndForeignKeys)
+{
+    const QString path = newLibraryPath();
+    { MLDatabase database(path); }
+    SQLite::Database db = inspect(path);
+
+    for (const auto& [table, key] : std::vector<std::pair<std::string, std::string>>{
+             {"artists", "artistId"}, {"albums", "albumId"}, {"genres", "genreId"}, {"mediaTypes", "mediaTypeId"}}) {
+        SCOPED_TRACE(table);
+        EXPECT_EQ(columnsOf(db, table), (std::vector<std::string>{key + " INTEGER 0  1", "name TEXT 1  0"}));
+        EXPECT_TRUE(foreignKeysOf(db, table).empty());
+    }
+    EXPECT_EQ(columnsOf(db, "tracks"),
+              (std::vector<std::string>{
+                  "trackId INTEGER 0  1", "title TEXT 0  0", "artistId INTEGER 0  0", "albumId INTEGER 0  0",
+                  "genreId INTEGER 0  0", "mediaTypeId INTEGER 0  0", "filePath TEXT 1  0",
+                  "duration INTEGER 1  0", "comment TEXT 0  0", "track INTEGER 0  0", "tracks INTEGER 0  0",
+                  "disc INTEGER 0  0", "discs INTEGER 0  0", "bitrate INTEGER 0  0", "frequency INTEGER 0  0",
+                  "playCount INTEGER 0  0", "rating INTEGER 0  0", "year TEXT 0  0",
+                  "addedAt DATETIME 1 CURRENT_TIMESTAMP 0", "updatedAt DATETIME 1 CURRENT_TIMESTAMP 0",
+                  "lastPlayed DATETIME 0  0"}));
+    EXPECT_EQ(foreignKeysOf(db, "tracks"),
+              (std::vector<std::string>{"artistId->artists(artistId) CASCADE", "albumId->albums(albumId) NO ACTION",
+                                        "genreId->genres(genreId) NO ACTION",
+                                        "mediaTypeId->mediaTypes(mediaTypeId) NO ACTION"}));
+    EXPECT_EQ(columnsOf(db, "playlists"),
+              (std::vector<std::string>{"playlistId INTEGER 0  1", "name TEXT 1  0"}));
+    EXPECT_EQ(columnsOf(db, "playlistItem"),
+              (std::vector<std::string>{"itemId INTEGER 0  1", "playlistId INTEGER 1  0", "trackId INTEGER 0  0",
+                                        "item TEXT 0  0", "position INTEGER 1  0"}));
+    EXPECT_EQ(foreignKeysOf(db, "playlistItem"),
+              (std::vector<std::string>{"playlistId->playlists(playlistId) CASCADE",
+                                        "trackId->tracks(trackId) CASCADE"}));
+    // Every key is AUTOINCREMENT: SQLite keeps a sequence row per table once used.
+    SQLite::Statement sql(db, "SELECT COUNT(*) FROM sqlite_master WHERE type = 'table' AND sql LIKE "
+                              "'%INTEGER PRIMARY KEY AUTOINCREMENT%'");
+    ASSERT_TRUE(sql.executeStep());
+    EXPECT_EQ(sql.getColumn(0).getInt(), 7);
+}
+
+TEST(MLDatabase, ReopeningRunsNoMigration)
+{
+    const QString path = newLibraryPath();
+    { MLDatabase database(path); }
+    test::LogCapture capture;
+    { MLDatabase database(path); }
+    EXPECT_FALSE(capture.contains("Begin migrations"));
+    EXPECT_FALSE(capture.contains("All migrations completed"));
+    SQLite::Database db = inspect(path);
+    EXPECT_EQ(scalar(db, "SELECT COUNT(*) FROM schema_migrations"), 1);
+}
+
+TEST(MLDatabase, RecordedMigrationRunsNoSchemaStatement)
+{
+    const QString path = newLibraryPath();
+    {
+        SQLite::Database db(path.toStdString(), SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE);
+        db.exec("CREATE TABLE schema_migrations (version INTEGER NOT NULL UNIQUE);"
+                "INSERT INTO schema_migrations VALUES (20252012230000)");
+    }
+    { MLDatabase database(path); }
+    SQLite::Database db = inspect(path);
+    EXPECT_EQ(scalar(db, "SELECT COUNT(*) FROM sqlite_master WHERE type = 'table'"), 1);
+}
+
+// A migration that creates a table and then fails.
+class FailingMigration : public MLMigration {
+public:
+    std::int64_t version() const override { return 20300101000000; }
+    void migrate(SQLite::Database& database) const override
+    {
+        database.exec("CREATE TABLE halfway (x INTEGER)");
+        database.exec("CREATE TABLE broken (");
+    }
+};
+
+TEST(MLDatabase, FailedMigrationLeavesTheFileAsItWasAndIsRetried)
+{
+    const QString path = newLibraryPath();
+    { MLDatabase database(path); }
+    SQLite::Database db = inspect(path);
+    test::LogCapture capture;
+    MLDatabaseMigrations migrations(db, {std::make_shared<MLMGInitialSchema>(), std::make_shared<FailingMigration>()});
+    EXPECT_THROW(migrations.run(), SQLite::Exception);
+    EXPECT_TRUE(capture.contains("Begin migrations"));
+    EXPECT_FALSE(capture.contains("All migrations completed"));
+    EXPECT_EQ(scalar(db, "SELECT COUNT(*) FROM sqlite_master WHERE name = 'halfway'"), 0);
+    EXPECT_EQ(scalar(db, "SELECT COUNT(*) FROM schema_migrations"), 1);
+    EXPECT_THROW(migrations.run(), SQLite::Exception); // still pending
+}
+
+TEST(MLDatabase, NotADatabaseIsRefusedAndKept)
+{
+    const QString path = newLibraryPath();
+    {
+        std::ofstream out(path.toStdString(), std::ios::binary);
+        out << "This is a text file and no SQLite database. It holds the user's notes.\n";
+        for (int i = 0; i < 200; ++i)
+            out << "line " << i << '\n';
+    }
+    const QByteArray before = fileBytes(path);
+    EXPECT_THROW(MLDatabase database(path), SQLite::Exception);
+    EXPECT_EQ(fileBytes(path), before);
+}
+
+TEST(MLDatabase, NewerLibraryIsRefusedUntouched)
+{
+    const QString path = newLibraryPath();
+    {
+        MLDatabase database(path);
+        database.tracks().saveTracks({test::makeTrack("/music/a.mp3", "A")}, false);
+    }
+    {
+        SQLite::Database db = inspect(path);
+        db.exec("INSERT INTO schema_migrations VALUES (20991231000000)");
+        db.exec("PRAGMA wal_checkpoint(TRUNCATE)");
+    }
+    const QByteArray before = fileBytes(path);
+    try {
+        MLDatabase database(path);
+        FAIL() << "a newer library file was opened";
+    } catch (const MLOpenError& e) {
+        EXPECT_NE(std::string(e.what()).find("newer version"), std::string::npos) << e.what();
+    }
+    EXPECT_EQ(fileBytes(path), before);
+    SQLite::Database db = inspect(path);
+    EXPECT_EQ(scalar(db, "SELECT COUNT(*) FROM tracks"), 1);
+}
+
+TEST(MLDatabase, UnwritableLocationFailsConstruction)
+{
+    // A folder that can't hold files, whoever runs the test: its "parent" is a regular file.
+    const auto dir = test::makeTempDir("ro");
+    std::ofstream(dir / "plain-file") << "x";
+    const QString below = QString::fromStdString((dir / "plain-file" / "MediaLibrary.kmldb").string());
+    EXPECT_THROW(MLDatabase database(below), SQLite::Exception);
+    // A folder as the library path.
+    EXPECT_THROW(MLDatabase database(QString::fromStdString(dir.string())), std::exception);
+}
+
+TEST(MLDatabase, ReadOnlyFolderAndFileFailConstruction)
+{
+    if (::geteuid() == 0)
+        GTEST_SKIP() << "running as root: file modes don't stop root, so a read-only folder can't be made here";
+    const auto dir = test::makeTempDir("ro");
+    std::filesystem::permissions(dir, std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);
+    EXPECT_THROW(MLDatabase database(QString::fromStdString((dir / "MediaLibrary.kmldb").string())),
+                 SQLite::Exception);
+    std::filesystem::permissions(dir, std::filesystem::perms::owner_all);
+
+    const QString path = QString::fromStdString((dir / "lib.kmldb").string());
+    { MLDatabase database(path); }
+    std::filesystem::permissions(path.toStdString(), std::filesystem::perms::owner_read);
+    EXPECT_THROW(MLDatabase database(path), std::exception);
+    std::filesystem::permissions(path.toStdString(), std::filesystem::perms::owner_all);
+}
+
+// Constraints and the artist cascade are checked with statements on a second
+// connection (foreign keys switched on there too); the track and playlist
+// cascades through the library's own connection, whose repositories rely on them.
+TEST(MLDatabase, DeletesCascadeAsDeclared)
+{
+    const QString path = newLibraryPath();
+    MLDatabase database(path);
+    database.tracks().saveTracks({test::makeTrack("/m/1.mp3", "One", "Artist A", "Album A", "Genre A"),
+                                  test::makeTrack("/m/2.mp3", "Two", "Artist B", "Album B", "Genre B")},
+                                 false);
+    const auto tracks = database.tracks().fetchTracks(std::nullopt, {}, MLSortType::title, true);
+    ASSERT_EQ(tracks.size(), 2u);
+    const std::int64_t one = tracks[0].trackId, two = tracks[1].trackId;
+    const std::int64_t listA = database.playlists().createPlaylist("A", {one, two}, {});
+    const std::int64_t listB = database.playlists().createPlaylist("B", {}, {"/m/bare.mp3"});
+
+    struct Case {
+        const char* name;
+        const char* sql;
+        bool fails;
+    };
+    // Order matters: each row works on what the previous left.
+    const Case cases[] = {
+        {"album in use", "DELETE FROM albums WHERE name = 'Album A'", true},
+        {"genre in use", "DELETE FROM genres WHERE name = 'Genre A'", true},
+        {"media type in use", "DELETE FROM mediaTypes WHERE name = 'MP3'", true},
+        {"duplicate path", "INSERT INTO tracks (filePath, duration) VALUES ('/m/1.mp3', 1)", true},
+        {"duplicate artist", "INSERT INTO artists (name) VALUES ('Artist A')", true},
+        {"duplicate album", "INSERT INTO albums (name) VALUES ('Album A')", true},
+        {"duplicate genre", "INSERT INTO genres (name) VALUES ('Genre A')", true},
+        {"duplicate media type", "INSERT INTO mediaTypes (name) VALUES ('MP3')", true},
+        {"artist deletes its tracks", "DELETE FROM artists WHERE name = 'Artist A'", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        bool failed = false;
+        try {
+            SQLite::Database db = inspect(path);
+            db.exec("PRAGMA foreign_keys = ON");
+            db.exec(c.sql);
+        } catch (const SQLite::Exception&) {
+            failed = true;
+        }
+        EXPECT_EQ(failed, c.fails);
+    }
+    auto left = database.tracks().fetchTracks(std::nullopt, {}, MLSortType::title, true);
+    ASSERT_EQ(left.size(), 1u);
+    EXPECT_EQ(left[0].trackId, two);
+    EXPECT_EQ(database.playlists().playlistItems(listA).size(), 1u); // the entry of track one went with it
+
+    database.tracks().deleteTracks({two});
+    EXPECT_TRUE(database.playlists().playlistItems(listA).empty());
+    EXPECT_EQ(database.playlists().playlistItems(listB).size(), 1u); // bare path stays
+    database.playlists().deletePlaylist(listB);
+    SQLite::Database db = inspect(path);
+    EXPECT_EQ(scalar(db, "SELECT COUNT(*) FROM playlistItem"), 0);
+}
+
+TEST(MLCollation, ComparesCaseAndFormInsensitively)
+{
+    struct Case {
+        QString a, b;
+        int expected;
+    };
+    const Case cases[] = {
+        {"abc", "ABC", 0},
+        {"apple", "Banana", -1},
+        {"Banana", "apple", 1},
+        {QString::fromUtf8("\xC3\xA9t\xC3\xA9"), QString::fromUtf8("e\xCC\x81te\xCC\x81"), 0}, // composed vs decomposed
+        {QString::fromUtf8("\xC3\x89T\xC3\x89"), QString::fromUtf8("\xC3\xA9t\xC3\xA9"), 0},
+        {"", "a", -1},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(unicodeNoCaseCompare(c.a, c.b), c.expected) << c.a.toStdString() << " / " << c.b.toStdString();
+
+    // Registered on a connection, SQL can sort and compare with it.
+    SQLite::Database db(":memory:", SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE);
+    ASSERT_EQ(registerUnicodeNoCaseCollation(db.getHandle()), 0);
+    db.exec("CREATE TABLE t (name TEXT); INSERT INTO t VALUES ('banana'), ('Apple'), ('cherry'), ('apple')");
+    SQLite::Statement query(db, "SELECT name FROM t ORDER BY name COLLATE UNICODE_NOCASE, rowid");
+    std::vector<std::string> names;
+    while (query.executeStep())
+        names.push_back(query.getColumn(0).getString());
+    EXPECT_EQ(names, (std::vector<std::string>{"Apple", "apple", "banana", "cherry"}));
+    EXPECT_EQ(scalar(db, "SELECT 'abc' = 'ABC' COLLATE UNICODE_NOCASE"), 1);
+}
+
+} // namespace
+} // namespace kavio

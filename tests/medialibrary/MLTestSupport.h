@@ -1,0 +1,41 @@
+#pragma once
+
+#include "medialibrary/MLTrackItem.h"
+
+#include <QString>
+
+#include <SQLiteCpp/Database.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace kavio::test {
+
+// A library file path in a fresh temporary folder.
+QString newLibraryPath(const std::string& prefix = "ml");
+
+// A second, plain connection on a library file, to look at what is stored.
+SQLite::Database inspect(const QString& path);
+
+// One row's scalar of a query on a plain connection.
+std::int64_t scalar(SQLite::Database& db, const std::string& sql);
+
+// A new track for saving (track id 0).
+MLTrackItem makeTrack(const QString& path, const QString& title, const QString& artist = {},
+                      const QString& album = {}, const QString& genre = {}, const QString& mediaType = "MP3");
+
+// Writes an audio file with the ffmpeg command line: one second of a sine
+// tone, in the format the extension asks for, with the given tags.
+struct AudioTags {
+    QString title;
+    QString artist;
+    QString album;
+    QString genre;
+    QString date;
+    QString track;
+};
+bool makeAudioFile(const std::filesystem::path& path, const AudioTags& tags, double seconds = 1.0);
+
+} // namespace kavio::test

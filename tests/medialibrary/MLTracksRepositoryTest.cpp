@@ -1,0 +1,378 @@
+#include "MLTestSupport.h"
+
+#include "medialibrary/MLDatabase.h"
+#include "medialibrary/MLDateText.h"
+#include "medialibrary/MLPlaylistRepository.h"
+#include "medialibrary/MLTracksRepository.h"
+#include "support/TestEnvironment.h"
+
+#include <SQLiteCpp/Statement.h>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace kavio {
+namespace {
+
+using test::inspect;
+using test::makeTrack;
+using test::scalar;
+
+class MLTracksRepositoryTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        path_ = test::newLibraryPath();
+        database_ = std::make_unique<MLDatabase>(path_);
+    }
+    MLTracksRepository& tracks() { return database_->tracks(); }
+    std::vector<MLTrackItem> all(MLSortType sort = MLSortType::title, bool ascending = true)
+    {
+        return tracks().fetchTracks(std::nullopt, {}, sort, ascending);
+    }
+    static std::vector<QString> paths(const std::vector<MLTrackItem>& items)
+    {
+        std::vector<QString> result;
+        for (const auto& item : items)
+            result.push_back(item.filePath);
+        return result;
+    }
+
+    QString path_;
+    std::unique_ptr<MLDatabase> database_;
+};
+
+TEST_F(MLTracksRepositoryTest, InsertedTrackReadsBackWithEveryField)
+{
+    MLTrackItem item = makeTrack("/music/Song.flac", "Song", "Artist", "Album", "Rock", "FLAC");
+    item.duration = 215;
+    item.comment = "a comment";
+    item.track = 3;
+    item.tracks = 12;
+    item.disc = 1;
+    item.discs = 2;
+    item.bitrate = 910;
+    item.frequency = 44100;
+    item.year = "1999-04-01";
+    const QDateTime before = QDateTime::currentDateTime().addSecs(-2);
+    tracks().saveTracks({item}, false);
+
+    const auto fetched = all();
+    ASSERT_EQ(fetched.size(), 1u);
+    MLTrackItem got = fetched[0];
+    EXPECT_GT(got.trackId, 0);
+    EXPECT_GE(got.addedAt, before);
+    EXPECT_LE(got.addedAt, QDateTime::currentDateTime().addSecs(2));
+    EXPECT_EQ(got.addedAt, got.updatedAt);
+    EXPECT_FALSE(got.playCount);
+    EXPECT_FALSE(got.rating);
+    EXPECT_FALSE(got.lastPlayed);
+    item.trackId = got.trackId;
+    item.addedAt = got.addedAt;
+    item.updatedAt = got.updatedAt;
+    EXPECT_EQ(got, item);
+
+    SQLite::Database db = inspect(path_);
+    // Stored in local time as "yyyy-MM-dd HH:mm:ss".
+    SQLite::Statement text(db, "SELECT addedAt FROM tracks");
+    ASSERT_TRUE(text.executeStep());
+    EXPECT_EQ(QString::fromStdString(text.getColumn(0).getString()), MLDateText::format(got.addedAt));
+}
+
+TEST_F(MLTracksRepositoryTest, OrderClausesAreBuiltFromTheSortType)
+{
+    struct Case {
+        MLSortType type;
+        bool ascending;
+        const char* clause;
+    };
+    const Case cases[] = {
+        {MLSortType::title, true, " ORDER BY t.title ASC, t.disc ASC, t.discs ASC, t.track ASC"},
+        {MLSortType::artist, false, " ORDER BY a.name DESC, al.name DESC, t.disc DESC, t.discs DESC, t.track DESC"},
+        {MLSortType::album, true, " ORDER BY al.name ASC, t.disc ASC, t.discs ASC, t.track ASC"},
+        {MLSortType::genre, true,
+         " ORDER BY ge.name ASC, a.name ASC, al.name ASC, t.disc ASC, t.discs ASC, t.track ASC"},
+        {MLSortType::mediaType, false,
+         " ORDER BY mt.name DESC, a.name DESC, al.name DESC, t.disc DESC, t.discs DESC, t.track DESC"},
+        {MLSortType::lastPlayed, true, " ORDER BY t.lastPlayed ASC, t.disc ASC, t.discs ASC, t.track ASC"},
+        {MLSortType::duration, false, " ORDER BY t.duration DESC, t.disc DESC, t.discs DESC, t.track DESC"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(MLTracksRepository::orderClause(c.type, c.ascending), c.clause);
+
+    // Every sort type makes a statement SQLite accepts.
+    tracks().saveTracks({makeTrack("/a.mp3", "a", "x")}, false);
+    for (MLSortType type : allMLSortTypes) {
+        EXPECT_EQ(tracks().fetchTracks(std::nullopt, {}, type, true).size(), 1u) << rawValue(type);
+        EXPECT_EQ(tracks().fetchTracks(QString("a"), {}, type, false).size(), 1u) << rawValue(type);
+    }
+}
+
+TEST_F(MLTracksRepositoryTest, SortsAsTheSongsListShowsThem)
+{
+    auto track = [](const char* path, const char* title, const char* artist, const char* album, const char* genre,
+                    const char* type, int disc, int number) {
+        MLTrackItem item = makeTrack(path, title, artist, album, genre, type);
+        item.disc = disc;
+        item.track = number;
+        item.duration = number * 10;
+        return item;
+    };
+    tracks().saveTracks({track("/1", "Beta", "Zed", "Second", "Pop", "MP3", 1, 2),
+                         track("/2", "alpha", "Abba", "First", "Rock", "FLAC", 1, 1),
+                         track("/3", "Gamma", "Abba", "First", "Rock", "FLAC", 1, 3),
+                         track("/4", "Delta", "Abba", "Best", "Pop", "OGG", 2, 1),
+                         makeTrack("/5", QString(), QString(), QString(), QString(), "MP3")},
+                        false);
+    struct Case {
+        MLSortType type;
+        bool ascending;
+        std::vector<QString> paths;
+    };
+    const Case cases[] = {
+        // NULL first ascending; SQLite's default collation: capitals before small letters.
+        {MLSortType::title, true, {"/5", "/1", "/4", "/3", "/2"}},
+        {MLSortType::title, false, {"/2", "/3", "/4", "/1", "/5"}},
+        {MLSortType::artist, true, {"/5", "/4", "/2", "/3", "/1"}},
+        {MLSortType::artist, false, {"/1", "/3", "/2", "/4", "/5"}},
+        {MLSortType::album, true, {"/5", "/4", "/2", "/3", "/1"}},
+        {MLSortType::genre, true, {"/5", "/4", "/1", "/2", "/3"}},
+        {MLSortType::mediaType, true, {"/2", "/3", "/5", "/1", "/4"}},
+        {MLSortType::duration, true, {"/2", "/4", "/1", "/3", "/5"}},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(paths(all(c.type, c.ascending)), c.paths) << rawValue(c.type) << (c.ascending ? " asc" : " desc");
+}
+
+TEST_F(MLTracksRepositoryTest, SearchesTitlesAndArtists)
+{
+    tracks().saveTracks({makeTrack("/1", "Beat It", "Michael"), makeTrack("/2", "Other", "The Beatles"),
+                         makeTrack("/3", "Upbeat", QString()), makeTrack("/4", "Quiet", "Nobody"),
+                         makeTrack("/5", "100% pure", "Nobody"), makeTrack("/6", "under_score", "Nobody"),
+                         makeTrack("/7", QString::fromUtf8("Caf\xC3\xA9"), "Nobody")},
+                        false);
+    struct Case {
+        QString query;
+        std::vector<QString> paths;
+    };
+    const Case cases[] = {
+        {"", {"/1", "/2", "/3", "/4", "/5", "/6", "/7"}}, // the empty text is no filter
+        {"beat", {"/1", "/2", "/3"}},
+        {"BEAT", {"/1", "/2", "/3"}},
+        {"nobody", {"/5", "/7", "/4", "/6"}},
+        {"%", {"/5", "/1", "/7", "/2", "/4", "/3", "/6"}}, // wildcards are not escaped
+        {"B_at", {"/1", "/2", "/3"}},
+        {"r\\_s", {}}, // no escape character either
+        {"' OR 1=1 --", {}},
+        {QString::fromUtf8("caf\xC3\xA9"), {"/7"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.query.toStdString());
+        auto found = paths(tracks().fetchTracks(c.query, {}, MLSortType::title, true));
+        auto expected = c.paths;
+        std::sort(found.begin(), found.end());
+        std::sort(expected.begin(), expected.end());
+        EXPECT_EQ(found, expected);
+    }
+    EXPECT_EQ(paths(tracks().fetchTracks(QString("beat"), {}, MLSortType::title, true)),
+              (std::vector<QString>{"/1", "/2", "/3"}));
+}
+
+TEST_F(MLTracksRepositoryTest, IdListIsOneParameterAndKeepsTheSort)
+{
+    std::vector<MLTrackItem> items;
+    for (int i = 0; i < 40; ++i)
+        items.push_back(makeTrack(QString("/t%1").arg(i, 2, 10, QChar('0')), QString("T%1").arg(39 - i, 2, 10, QChar('0'))));
+    tracks().saveTracks(items, false);
+    const auto stored = all(MLSortType::filePath);
+    ASSERT_EQ(stored.size(), 40u);
+
+    const auto two = tracks().fetchTracks(std::nullopt, {stored[5].trackId, stored[9].trackId}, MLSortType::title, true);
+    EXPECT_EQ(paths(two), (std::vector<QString>{"/t09", "/t05"})); // sorted, not in the order of the ids
+
+    // A list far longer than SQLite's host-parameter limit still works, as
+    // one statement; unknown ids are simply absent.
+    std::vector<std::int64_t> many;
+    for (std::int64_t id = 1; id <= 100000; ++id)
+        many.push_back(id);
+    EXPECT_EQ(tracks().fetchTracks(std::nullopt, many, MLSortType::title, true).size(), 40u);
+    // ids win over a query
+    EXPECT_EQ(tracks().fetchTracks(QString("nothing"), {stored[0].trackId}, MLSortType::title, true).size(), 1u);
+
+    tracks().deleteTracks(many);
+    EXPECT_TRUE(all().empty());
+}
+
+TEST_F(MLTracksRepositoryTest, NamesAreSharedPerBatchAndEmptyNamesAreNull)
+{
+    MLTrackItem noArtist = makeTrack("/3", "c", "", "", "", "");
+    tracks().saveTracks({makeTrack("/1", "a", "Queen", "Album"), makeTrack("/2", "b", "Queen", "Album"),
+                         makeTrack("/4", "d", "queen"), noArtist},
+                        false);
+    SQLite::Database db = inspect(path_);
+    EXPECT_EQ(scalar(db, "SELECT COUNT(*) FROM artists"), 2); // Queen and queen
+    EXPECT_EQ(scalar(db, "SELECT COUNT(*) FROM albums"), 1);
+    EXPECT_EQ(scalar(db, "SELECT COUNT(*) FROM genres"), 0);
+    EXPECT_EQ(scalar(db, "SELECT artistId IS NULL AND albumId IS NULL AND genreId IS NULL FROM tracks WHERE filePath = '/3'"), 1);
+    EXPECT_EQ(scalar(db, "SELECT COUNT(*) FROM mediaTypes WHERE name = ''"), 1);
+    const auto fetched = tracks().fetchTracks(std::nullopt, {}, MLSortType::filePath, true);
+    ASSERT_EQ(fetched.size(), 4u);
+    EXPECT_EQ(fetched[2].mediaType, "");
+    EXPECT_FALSE(fetched[2].artist);
+
+    // A later batch finds the stored names.
+    tracks().saveTracks({makeTrack("/5", "e", "Queen")}, false);
+    EXPECT_EQ(scalar(db, "SELECT COUNT(*) FROM artists"), 2);
+}
+
+TEST_F(MLTracksRepositoryTest, InsertingAKnownPathKeepsTheRow)
+{
+    tracks().saveTracks({makeTrack("/same.mp3", "First", "One")}, false);
+    test::LogCapture capture;
+    tracks().saveTracks({makeTrack("/same.mp3", "Second", "Two")}, false);
+    EXPECT_TRUE(capture.entries().empty());
+    const auto fetched = all();
+    ASSERT_EQ(fetched.size(), 1u);
+    EXPECT_EQ(fetched[0].title, "First");
+    EXPECT_EQ(fetched[0].artist, "One");
+    SQLite::Database db = inspect(path_);
+    EXPECT_EQ(scalar(db, "SELECT COUNT(*) FROM artists"), 2); // the skipped item's name stays
+}
+
+TEST_F(MLTracksRepositoryTest, UpdateChangesTagsAndUpdatedAtOnly)
+{
+    MLTrackItem item = makeTrack("/u.mp3", "Old", "Old Artist", "Old Album", "Old Genre", "MP3");
+    item.bitrate = 128;
+    tracks().saveTracks({item}, false);
+    {
+        SQLite::Database db = inspect(path_);
+        db.exec("UPDATE tracks SET addedAt = '2001-02-03 04:05:06', updatedAt = '2001-02-03 04:05:06'");
+    }
+    MLTrackItem changed = all()[0];
+    changed.title = "New";
+    changed.artist = "New Artist";
+    changed.album = std::nullopt;
+    changed.genre = "";
+    changed.track = 7;
+    changed.filePath = "/elsewhere.mp3";
+    changed.duration = 999;
+    changed.bitrate = 320;
+    changed.mediaType = "FLAC";
+    tracks().saveTracks({changed}, true);
+
+    const auto got = all();
+    ASSERT_EQ(got.size(), 1u);
+    EXPECT_EQ(got[0].title, "New");
+    EXPECT_EQ(got[0].artist, "New Artist");
+    EXPECT_FALSE(got[0].album);
+    EXPECT_FALSE(got[0].genre);
+    EXPECT_EQ(got[0].track, 7);
+    EXPECT_EQ(got[0].filePath, "/u.mp3");
+    EXPECT_EQ(got[0].duration, 60);
+    EXPECT_EQ(got[0].bitrate, 128);
+    EXPECT_EQ(got[0].mediaType, "MP3");
+    EXPECT_EQ(MLDateText::format(got[0].addedAt), "2001-02-03 04:05:06");
+    EXPECT_GT(got[0].updatedAt, QDateTime::currentDateTime().addSecs(-5));
+}
+
+TEST_F(MLTracksRepositoryTest, UnreadableRowsAndDates)
+{
+    tracks().saveTracks({makeTrack("/ok", "ok"), makeTrack("/nomedia", "x"), makeTrack("/baddate", "y"),
+                         makeTrack("/played", "z")},
+                        false);
+    {
+        SQLite::Database db = inspect(path_);
+        db.exec("UPDATE tracks SET mediaTypeId = NULL WHERE filePath = '/nomedia'");
+        db.exec("UPDATE tracks SET addedAt = '03/04/2020 10:00', updatedAt = 12 WHERE filePath = '/baddate'");
+        db.exec("UPDATE tracks SET lastPlayed = '2020-02-30 10:00:00' WHERE filePath = '/ok'");
+        db.exec("UPDATE tracks SET lastPlayed = '2020-02-28 23:59:59' WHERE filePath = '/played'");
+    }
+    test::LogCapture capture;
+    const auto got = all(MLSortType::filePath);
+    EXPECT_EQ(paths(got), (std::vector<QString>{"/baddate", "/ok", "/played"}));
+    ASSERT_EQ(got.size(), 3u);
+    EXPECT_EQ(got[0].addedAt, QDateTime::fromSecsSinceEpoch(0));
+    EXPECT_EQ(got[0].updatedAt, QDateTime::fromSecsSinceEpoch(0));
+    EXPECT_TRUE(capture.containsError("Can't read addedAt of track"));
+    EXPECT_TRUE(capture.containsError("Can't read updatedAt of track"));
+    EXPECT_FALSE(got[1].lastPlayed);
+    ASSERT_TRUE(got[2].lastPlayed);
+    EXPECT_EQ(MLDateText::format(*got[2].lastPlayed), "2020-02-28 23:59:59");
+}
+
+TEST_F(MLTracksRepositoryTest, HostileTextIsStoredAsText)
+{
+    const QString nul = QString("before") + QChar(0) + QString("after");
+    const std::vector<QString> texts{
+        "'; DROP TABLE tracks; --",
+        "Robert'); DELETE FROM artists WHERE ('1'='1",
+        "\" OR \"\"=\"",
+        nul,
+        QString::fromUtf8("\xF0\x9F\x8E\xB5 \xD7\xA9\xD7\x9C\xD7\x95\xD7\x9D \xE2\x80\xAE reversed"),
+        QString(100000, QChar('x')),
+        "%_\\[]*?",
+        "line\nbreak\ttab\r",
+    };
+    std::vector<MLTrackItem> items;
+    for (std::size_t i = 0; i < texts.size(); ++i) {
+        MLTrackItem item = makeTrack(QString("/h/%1/").arg(i) + texts[i], texts[i], texts[i], texts[i], texts[i],
+                                     texts[i].left(20));
+        item.comment = texts[i];
+        item.year = texts[i];
+        items.push_back(item);
+    }
+    tracks().saveTracks(items, false);
+    const auto got = all(MLSortType::filePath);
+    ASSERT_EQ(got.size(), texts.size());
+    for (std::size_t i = 0; i < texts.size(); ++i) {
+        SCOPED_TRACE(i);
+        const MLTrackItem& item = got[i];
+        EXPECT_EQ(item.filePath, QString("/h/%1/").arg(i) + texts[i]);
+        EXPECT_EQ(item.title, texts[i]);
+        EXPECT_EQ(item.artist, texts[i]);
+        EXPECT_EQ(item.album, texts[i]);
+        EXPECT_EQ(item.genre, texts[i]);
+        EXPECT_EQ(item.comment, texts[i]);
+        EXPECT_EQ(item.year, texts[i]);
+        EXPECT_EQ(item.mediaType, texts[i].left(20));
+        // Each hostile text finds itself as a search; one longer than
+        // SQLite's LIKE pattern limit fails as an empty result.
+        if (texts[i].size() < 50000) {
+            EXPECT_FALSE(tracks().fetchTracks(texts[i], {}, MLSortType::title, true).empty());
+        } else {
+            test::LogCapture capture;
+            EXPECT_TRUE(tracks().fetchTracks(texts[i], {}, MLSortType::title, true).empty());
+            EXPECT_TRUE(capture.containsError("Failed to fetch tracks: LIKE or GLOB pattern too complex"));
+        }
+    }
+    SQLite::Database db = inspect(path_);
+    EXPECT_EQ(scalar(db, "SELECT COUNT(*) FROM sqlite_master WHERE type = 'table' AND name NOT LIKE 'sqlite_%'"), 8);
+}
+
+TEST_F(MLTracksRepositoryTest, ItemFailuresAreLoggedAndTheRestKept)
+{
+    MLTrackItem good = makeTrack("/good", "good");
+    MLTrackItem bad = makeTrack("/bad", "bad");
+    tracks().saveTracks({good}, false);
+    // An update that breaks a constraint fails alone.
+    {
+        SQLite::Database db = inspect(path_);
+        db.exec("CREATE TRIGGER refuse BEFORE UPDATE ON tracks WHEN NEW.title = 'refused' "
+                "BEGIN SELECT RAISE(ABORT, 'refused by trigger'); END");
+    }
+    auto stored = all();
+    ASSERT_EQ(stored.size(), 1u);
+    MLTrackItem refused = stored[0];
+    refused.title = "refused";
+    test::LogCapture capture;
+    tracks().saveTracks({refused}, true);
+    EXPECT_TRUE(capture.containsError("Update item error. Item path: /good. Error: refused by trigger"));
+    EXPECT_EQ(all()[0].title, "good");
+
+    tracks().saveTracks({bad}, false);
+    EXPECT_EQ(all().size(), 2u);
+}
+
+} // namespace
+} // namespace kavio
