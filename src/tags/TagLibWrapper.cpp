@@ -52,6 +52,30 @@ std::optional<TagLib::FileRef> openForRead(const QString& path)
     return ref;
 }
 
+// TagLib 1.13 dispatches File::properties(), File::setProperties() and
+// AudioProperties::lengthInSeconds() on its own types only; our DSD types get
+// their ID3v2 tag's and their own versions here.
+TagLib::PropertyMap propertiesOf(TagLib::File* file)
+{
+    if (auto* dsd = dynamic_cast<DsdFile*>(file))
+        return dsd->ID3v2Tag()->properties();
+    return file->properties();
+}
+
+TagLib::PropertyMap setPropertiesOf(TagLib::File* file, const TagLib::PropertyMap& map)
+{
+    if (auto* dsd = dynamic_cast<DsdFile*>(file))
+        return dsd->ID3v2Tag()->setProperties(map);
+    return file->setProperties(map);
+}
+
+int lengthInSeconds(const TagLib::AudioProperties* props)
+{
+    if (dynamic_cast<const DsdAudioProperties*>(props))
+        return props->length();
+    return props->lengthInSeconds();
+}
+
 } // namespace
 
 TagLibWrapper::TagLibWrapper()
@@ -73,8 +97,8 @@ TagLibItem TagLibWrapper::getShortItemInfo(const QString& path) const
         return item;
     const TagLib::FileRef& ref = *opened;
     if (const auto* props = ref.audioProperties())
-        item.length = props->lengthInSeconds();
-    const TagLib::PropertyMap map = ref.file()->properties();
+        item.length = lengthInSeconds(props);
+    const TagLib::PropertyMap map = propertiesOf(ref.file());
     if (map.isEmpty())
         return item;
     TagProperties::readShortFields(map, item);
@@ -90,13 +114,13 @@ TagLibItem TagLibWrapper::getItemInfo(const QString& path) const
         return item;
     const TagLib::FileRef& ref = *opened;
     if (const auto* props = ref.audioProperties()) {
-        item.length = props->lengthInSeconds();
+        item.length = lengthInSeconds(props);
         item.bitrate = props->bitrate();
         item.sampleRate = props->sampleRate();
         item.channels = props->channels();
     }
     item.albumImageData = TagPictures::readFirst(ref.file());
-    const TagLib::PropertyMap map = ref.file()->properties();
+    const TagLib::PropertyMap map = propertiesOf(ref.file());
     if (map.isEmpty())
         return item;
     TagProperties::readAllFields(map, item);
@@ -122,7 +146,7 @@ bool TagLibWrapper::saveItem(const TagLibItem& item) const
         return false;
     }
 
-    TagLib::PropertyMap map = file->properties();
+    TagLib::PropertyMap map = propertiesOf(file);
     TagProperties::mergeItemInto(item, map);
 
     const QByteArray& image = item.albumImageData.value_or(QByteArray());
@@ -133,7 +157,7 @@ bool TagLibWrapper::saveItem(const TagLibItem& item) const
             log().info("This file type holds no pictures, cover not written: %@", {path.toStdString()});
     }
 
-    const TagLib::PropertyMap refused = file->setProperties(map);
+    const TagLib::PropertyMap refused = setPropertiesOf(file, map);
     if (!refused.isEmpty())
         log().debug("Keys this file type can't hold were dropped: %@", {refused.toString().to8Bit(true)});
 
