@@ -7,6 +7,7 @@
 #include "tags/TagProperties.h"
 
 #include <taglib/fileref.h>
+#include <taglib/mpegfile.h>
 #include <taglib/tpropertymap.h>
 
 #include <sys/stat.h>
@@ -29,27 +30,9 @@ bool isRegularFile(const QByteArray& path)
     return !path.isEmpty() && ::stat(path.constData(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
-// A file reference that is usable for tags: has a file, is not null and has a tag.
-bool usable(const TagLib::FileRef& ref)
-{
-    return ref.file() && !ref.isNull() && ref.tag();
-}
-
 TagLib::FileRef openRef(const QByteArray& path)
 {
     return TagLib::FileRef(path.constData(), true, TagLib::AudioProperties::Average);
-}
-
-// The file of a read, or nullopt when the item can carry only its path.
-std::optional<TagLib::FileRef> openForRead(const QString& path)
-{
-    const QByteArray name = path.toUtf8();
-    if (!isRegularFile(name))
-        return std::nullopt;
-    TagLib::FileRef ref = openRef(name);
-    if (!usable(ref))
-        return std::nullopt;
-    return ref;
 }
 
 // TagLib 1.13 dispatches File::properties(), File::setProperties() and
@@ -74,6 +57,49 @@ int lengthInSeconds(const TagLib::AudioProperties* props)
     if (dynamic_cast<const DsdAudioProperties*>(props))
         return props->length();
     return props->lengthInSeconds();
+}
+
+// Saves an MP3 without adding tag kinds it didn't have: TagLib's plain
+// save() writes an ID3v1 copy, whose values come back as second values of
+// the same keys on the next read. The ID3v2 tag is written as 2.4, which
+// keeps every field (2.3 has no place for some, MOOD among them).
+bool saveFile(TagLib::File* file)
+{
+    if (auto* mp3 = dynamic_cast<TagLib::MPEG::File*>(file)) {
+        int tags = TagLib::MPEG::File::ID3v2;
+        if (mp3->hasID3v1Tag())
+            tags |= TagLib::MPEG::File::ID3v1;
+        if (mp3->hasAPETag())
+            tags |= TagLib::MPEG::File::APE;
+        return mp3->save(tags, TagLib::File::StripNone, TagLib::ID3v2::v4, TagLib::File::DoNotDuplicate);
+    }
+    return file->save();
+}
+
+// A file TagLib accepts but in which it found no audio at all (a text file
+// named .mp3) is no audio file.
+bool hasAudio(const TagLib::FileRef& ref)
+{
+    const auto* props = ref.audioProperties();
+    return !props || props->sampleRate() > 0;
+}
+
+// A file reference that is usable for tags: has a file, is not null and has a tag.
+bool usable(const TagLib::FileRef& ref)
+{
+    return ref.file() && !ref.isNull() && ref.tag() && hasAudio(ref);
+}
+
+// The file of a read, or nullopt when the item can carry only its path.
+std::optional<TagLib::FileRef> openForRead(const QString& path)
+{
+    const QByteArray name = path.toUtf8();
+    if (!isRegularFile(name))
+        return std::nullopt;
+    TagLib::FileRef ref = openRef(name);
+    if (!usable(ref))
+        return std::nullopt;
+    return ref;
 }
 
 } // namespace
@@ -161,7 +187,7 @@ bool TagLibWrapper::saveItem(const TagLibItem& item) const
     if (!refused.isEmpty())
         log().debug("Keys this file type can't hold were dropped: %@", {refused.toString().to8Bit(true)});
 
-    if (!file->save()) {
+    if (!saveFile(file)) {
         std::string why;
         if (const auto* dsd = dynamic_cast<const DsdFile*>(file))
             why = dsd->errorText();

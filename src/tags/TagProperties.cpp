@@ -239,11 +239,12 @@ void TagProperties::mergeItemInto(const TagLibItem& item, TagLib::PropertyMap& m
     mergeNumberPair({item.trackNumber, item.totalTracksNumber}, map, kTrackKey);
     mergeNumberPair({item.discNumber, item.totalDiscsNumber}, map, kDiscKey);
     mergeTexts(kMiddleTextKeys, item, map);
-    if (!item.bpm)
+    // A BPM text that reads as no number ("0", "abc") is kept while the item has none.
+    const bool bpmSame = numberFromPropertyMap(map, kBpmKey) == item.bpm;
+    if (!item.bpm && !bpmSame)
         map.erase(keyString(kBpmKey));
-    else
-        putUnlessSame(map, kBpmKey, QString::number(*item.bpm),
-                      [&] { return numberFromPropertyMap(map, kBpmKey) == item.bpm; });
+    else if (item.bpm)
+        putUnlessSame(map, kBpmKey, QString::number(*item.bpm), [&] { return bpmSame; });
     mergeTexts(kTrailingTextKeys, item, map);
 }
 
