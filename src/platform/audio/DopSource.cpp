@@ -1,5 +1,6 @@
 #include "platform/audio/DopSource.h"
 
+#include "platform/audio/DsfHeader.h"
 #include "platform/audio/KavioAudio.h"
 
 extern "C" {
@@ -25,6 +26,7 @@ uint8_t reverseBits(uint8_t b)
 std::unique_ptr<DopSource> DopSource::open(std::unique_ptr<ByteInput> input, int& error)
 {
     std::unique_ptr<DopSource> s(new DopSource());
+    const int64_t exactSamples = DsfHeader::samplesPerChannel(*input);
     s->demuxer_ = AvDemuxer::open(std::move(input), false, error);
     if (!s->demuxer_)
         return nullptr;
@@ -59,6 +61,8 @@ std::unique_ptr<DopSource> DopSource::open(std::unique_ptr<ByteInput> input, int
         s->format_.frames = av_rescale_q(st->duration, st->time_base, AVRational{1, st->codecpar->sample_rate}) / 2;
     else if (fmt->duration != AV_NOPTS_VALUE && fmt->duration > 0)
         s->format_.frames = av_rescale(fmt->duration, s->format_.rate, AV_TIME_BASE);
+    if (exactSamples > 0)
+        s->format_.frames = exactSamples / 16;
     s->bytes_.resize(static_cast<size_t>(chans));
     s->packet_ = av_packet_alloc();
     if (!s->packet_) {

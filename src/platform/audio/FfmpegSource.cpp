@@ -1,5 +1,6 @@
 #include "platform/audio/FfmpegSource.h"
 
+#include "platform/audio/DsfHeader.h"
 #include "platform/audio/KavioAudio.h"
 
 extern "C" {
@@ -71,6 +72,7 @@ std::unique_ptr<FfmpegSource> FfmpegSource::open(std::unique_ptr<ByteInput> inpu
 int FfmpegSource::openInternal(std::unique_ptr<ByteInput> input, const Options& options)
 {
     int error = KA_OK;
+    const int64_t dsfSamples = options.network ? -1 : DsfHeader::samplesPerChannel(*input);
     demuxer_ = AvDemuxer::open(std::move(input), options.network, error);
     if (!demuxer_)
         return error;
@@ -108,6 +110,11 @@ int FfmpegSource::openInternal(std::unique_ptr<ByteInput> input, const Options& 
         seconds = static_cast<double>(fmt_->duration) / AV_TIME_BASE;
     if (seconds > 0 && !options.network)
         format_.frames = static_cast<int64_t>(std::llround(seconds * format_.rate));
+    if (dsd_ && dsfSamples > 0) {
+        // DSF pads its last block: the header's count is the real end.
+        format_.frames = av_rescale(dsfSamples, format_.rate, static_cast<int64_t>(inRate_) * 8);
+        limitFrames_ = format_.frames;
+    }
     packet_ = av_packet_alloc();
     frame_ = av_frame_alloc();
     if (!packet_ || !frame_)
@@ -238,6 +245,9 @@ int64_t FfmpegSource::read(float* out, int64_t frames)
 {
     const int chans = static_cast<int>(format_.channels);
     int64_t done = 0;
+    if (limitFrames_ >= 0)
+        frames = std::clamp<int64_t>(limitFrames_ - nextFrame_ - std::max<int64_t>(0, discardUntil_ - nextFrame_), 0,
+                                     frames);
     while (done < frames) {
         if (pendingPos_ >= pending_.size()) {
             pending_.clear();

@@ -66,6 +66,7 @@ private:
     bool draining_ = false;
     bool ended_ = false;
     int badPackets_ = 0;
+    int64_t limitFrames_ = -1;  // frames past this are padding
 };
 
 } // namespace kavio::audio

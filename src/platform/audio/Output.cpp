@@ -82,6 +82,9 @@ int Output::init(int device, uint32_t freq, uint32_t flags)
         chosen = KA_DEVICE_NOSOUND;
     std::unique_ptr<OutputSink> sink;
     if (chosen != KA_DEVICE_NOSOUND) {
+        // Nothing is open: read ALSA's configuration afresh, so a changed
+        // ~/.asoundrc counts from this initialisation on.
+        snd_config_update_free_global();
         std::string name = AudioConfig::instance().deviceName();
         if (name.empty())
             name = "default";

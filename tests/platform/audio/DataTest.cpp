@@ -1,0 +1,88 @@
+#include "AudioTestKit.h"
+#include "support/TestEnvironment.h"
+
+#include "platform/audio/KavioAudio.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+
+using namespace kavio;
+using namespace kavio::test;
+
+namespace {
+
+// Bin 100 of a 1024-point FFT at 44.1 kHz.
+constexpr double kBinCentre = 100.0 * 44100.0 / 1024.0;
+
+std::filesystem::path fullScaleSine()
+{
+    return makeAudio("bin100.wav", "aevalsrc=exprs=sin(2*PI*" + std::to_string(kBinCentre) + "*t):s=44100:d=4",
+                     "-c:a pcm_f32le");
+}
+
+} // namespace
+
+TEST(AudioData, SpectrumOfAPlayingChannelReadsOneAtTheBin)
+{
+    AudioSession session(44100, 1);
+    const KA_HSTREAM s = KA_StreamCreateFile(false, fullScaleSine().c_str(), 0, 0, KA_SAMPLE_FLOAT);
+    ASSERT_NE(s, 0u);
+    float fft[512];
+    std::fill(std::begin(fft), std::end(fft), -1.0f);
+    // Nothing played yet: silence.
+    ASSERT_EQ(KA_ChannelGetData(s, fft, KA_DATA_FFT1024), 512u * 4);
+    EXPECT_EQ(*std::max_element(std::begin(fft), std::end(fft)), 0.0f);
+    SyncRecorder rec;
+    rec.watch(s, KA_SYNC_POS, KA_ChannelSeconds2Bytes(s, 0.2));
+    ASSERT_TRUE(KA_ChannelPlay(s, false));
+    ASSERT_TRUE(rec.waitForCount(KA_SYNC_POS, 1));
+    ASSERT_EQ(KA_ChannelGetData(s, fft, KA_DATA_FFT1024), 512u * 4);
+    EXPECT_NEAR(fft[100], 1.0f, 0.02f);
+    for (int i = 0; i < 512; ++i) {
+        if (std::abs(i - 100) > 2) {
+            ASSERT_LT(fft[i], 0.01f) << i;
+        }
+    }
+    KA_StreamFree(s);
+}
+
+TEST(AudioData, SamplesAreTheMostRecentInterleavedFrames)
+{
+    AudioSession session(44100, 1);
+    const auto wav = makeAudio("lr.wav", "aevalsrc=exprs=0.25|-0.5:s=44100:d=3", "-c:a pcm_f32le");
+    const KA_HSTREAM s = KA_StreamCreateFile(false, wav.c_str(), 0, 0, KA_SAMPLE_FLOAT);
+    ASSERT_NE(s, 0u);
+    SyncRecorder rec;
+    rec.watch(s, KA_SYNC_POS, KA_ChannelSeconds2Bytes(s, 0.1));
+    ASSERT_TRUE(KA_ChannelPlay(s, false));
+    ASSERT_TRUE(rec.waitForCount(KA_SYNC_POS, 1));
+    float buffer[512];
+    std::fill(std::begin(buffer), std::end(buffer), 7.0f);
+    ASSERT_EQ(KA_ChannelGetData(s, buffer, 512), 512u);
+    for (int i = 0; i < 128; ++i)
+        ASSERT_FLOAT_EQ(buffer[i], i % 2 ? -0.5f : 0.25f) << i;
+    for (int i = 128; i < 512; ++i)
+        ASSERT_EQ(buffer[i], 7.0f) << "the rest of the buffer is left alone";
+    // The volume attribute is applied after the tap: the data stays the stream's own.
+    KA_ChannelSetAttribute(s, KA_ATTRIB_VOL, 0.1f);
+    ASSERT_EQ(KA_ChannelGetData(s, buffer, 512), 512u);
+    EXPECT_FLOAT_EQ(buffer[0], 0.25f);
+    KA_StreamFree(s);
+}
+
+TEST(AudioData, DecodingChannelSpectrumAndNaNFreeOutput)
+{
+    AudioSession session;
+    const KA_HSTREAM d = KA_StreamCreateFile(false, fullScaleSine().c_str(), 0, 0, KA_SAMPLE_FLOAT | KA_STREAM_DECODE);
+    ASSERT_NE(d, 0u);
+    float fft[1024];
+    ASSERT_EQ(KA_ChannelGetData(d, fft, KA_DATA_FFT2048), 1024u * 4);
+    EXPECT_NEAR(fft[200], 1.0f, 0.02f);
+    ASSERT_EQ(KA_ChannelGetData(d, fft, KA_DATA_FFT512), 256u * 4);
+    EXPECT_NEAR(fft[50], 1.0f, 0.02f);
+    EXPECT_EQ(KA_ChannelGetData(d, fft, 0x80000009), static_cast<uint32_t>(-1));
+    EXPECT_EQ(KA_ErrorGetCode(), KA_ERROR_ILLPARAM);
+    KA_StreamFree(d);
+}
