@@ -54,9 +54,10 @@ SkinImage SkinImages::load(const std::string& key, const fs::path& path, bool bu
     if (!bytes)
         return nullptr;
     ++decodeCount_;
-    const auto image = SkinSheet::decode(*bytes);
+    std::string error;
+    const auto image = SkinSheet::decode(*bytes, &error);
     if (!image) {
-        log.error("Can't load skin image %@: %@", {key, std::string("damaged or unsupported")});
+        log.error("Can't load skin image %@: %@", {key, error});
         return nullptr;
     }
     return std::make_shared<const SkinSheet>(*image);

@@ -1,7 +1,5 @@
 #include "skin/SkinSheet.h"
 
-#include "platform/log/Logger.h"
-
 #include <QBuffer>
 #include <QImageReader>
 
@@ -13,36 +11,32 @@ SkinSheet::SkinSheet(const QImage& image)
 {
 }
 
-std::optional<QImage> SkinSheet::decode(const QByteArray& bytes)
+std::optional<QImage> SkinSheet::decode(const QByteArray& bytes, std::string* error)
 {
-    static const Logger log{"SkinSheet"};
+    const auto fail = [error](std::string reason) -> std::optional<QImage> {
+        if (error)
+            *error = std::move(reason);
+        return std::nullopt;
+    };
     QByteArray copy = bytes; // QBuffer wants a non-const array; this is a shallow copy
     QBuffer buffer(&copy);
     if (!buffer.open(QIODevice::ReadOnly))
-        return std::nullopt;
+        return fail("unreadable data");
     QImageReader reader(&buffer);
     reader.setDecideFormatFromContent(true);
     const QByteArray format = reader.format();
-    if (format != "bmp" && format != "png" && format != "gif" && format != "jpeg" && format != "jpg") {
-        log.error("Can't load skin image: %@", {std::string("unknown image format")});
-        return std::nullopt;
-    }
+    if (format != "bmp" && format != "png" && format != "gif" && format != "jpeg" && format != "jpg")
+        return fail("unknown image format");
     const QSize size = reader.size();
-    if (!size.isValid() || size.width() <= 0 || size.height() <= 0) {
-        log.error("Can't load skin image: %@", {std::string("no image size")});
-        return std::nullopt;
-    }
-    if (size.width() > kMaxSide || size.height() > kMaxSide) {
-        log.error("Can't load skin image: %@", {std::string("larger than 4096 pixels a side")});
-        return std::nullopt;
-    }
+    if (!size.isValid() || size.width() <= 0 || size.height() <= 0)
+        return fail("no image size");
+    if (size.width() > kMaxSide || size.height() > kMaxSide)
+        return fail("larger than 4096 pixels a side");
     QImage image;
-    if (!reader.read(&image) || image.isNull()) {
-        log.error("Can't load skin image: %@", {reader.errorString().toStdString()});
-        return std::nullopt;
-    }
+    if (!reader.read(&image) || image.isNull())
+        return fail(reader.errorString().toStdString());
     if (image.width() > kMaxSide || image.height() > kMaxSide)
-        return std::nullopt;
+        return fail("larger than 4096 pixels a side");
     return image;
 }
 

@@ -6,6 +6,7 @@
 
 #include <memory>
 #include <optional>
+#include <string>
 
 namespace kavio {
 
@@ -21,8 +22,8 @@ public:
 
     // Decodes the bytes of a skin sheet (BMP, or a PNG/GIF/JPEG saved under
     // a .bmp name). Pure; any thread. None for damaged data, an unknown
-    // format or a side over kMaxSide.
-    static std::optional<QImage> decode(const QByteArray& bytes);
+    // format or a side over kMaxSide, with the reason in `error`.
+    static std::optional<QImage> decode(const QByteArray& bytes, std::string* error = nullptr);
 
     const QImage& drawable() const { return drawable_; }
     const QImage& pixels() const { return pixels_; }

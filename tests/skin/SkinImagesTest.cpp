@@ -90,6 +90,18 @@ TEST_F(SkinImagesTest, MissingSheetTakesTheBuiltInOneDamagedSheetIsAbsent)
     EXPECT_TRUE(capture.containsError("Can't load skin image"));
 }
 
+TEST_F(SkinImagesTest, ResolutionOfTheFileDoesNotChangeTheSize)
+{
+    QImage sheet = skins::codedSheet(1, 275, 116);
+    sheet.setDotsPerMeterX(11811); // 300 dpi
+    sheet.setDotsPerMeterY(3937);
+    skins::writeBmp(skinDir / "MAIN.bmp", sheet);
+    const SkinImage loaded = skinImage("MAIN");
+    ASSERT_TRUE(loaded);
+    EXPECT_EQ(loaded->drawable().size(), QSize(275, 116));
+    EXPECT_EQ(Sprite::cut(loaded, 0, 0, 275, 116).size(), QSize(275, 116));
+}
+
 TEST_F(SkinImagesTest, SheetOverTheSizeCapIsRefusedBeforeDecoding)
 {
     skins::writeBmp(skinDir / "TEXT.bmp", QImage(4097, 2, QImage::Format_RGB32));

@@ -33,3 +33,23 @@ TEST(Windows1251, Utf8BytesDecodeAsCodePageLetters)
 }
 
 } // namespace kavio
+
+#include "skin/RegexMatches.h"
+
+namespace kavio {
+
+TEST(RegexMatches, WholeMatchThenGroupsInTextOrder)
+{
+    const QString pattern = "(\\d+)\\s*,\\s*(\\d+)\\s*,\\s*(\\d+)";
+    const auto one = RegexMatches::find("24,33 , 40 // colour 1", pattern);
+    ASSERT_EQ(one.size(), 1u);
+    EXPECT_EQ(one[0], (QStringList{"24,33 , 40", "24", "33", "40"}));
+
+    const auto two = RegexMatches::find("1,2,3\n4,5,6", pattern);
+    ASSERT_EQ(two.size(), 2u);
+    EXPECT_EQ(two[1][0], "4,5,6");
+    EXPECT_EQ(RegexMatches::find("ab", "(x)?b"), (std::vector<QStringList>{{"b", ""}}));
+    EXPECT_TRUE(RegexMatches::find("anything", "(unclosed").empty());
+}
+
+} // namespace kavio
