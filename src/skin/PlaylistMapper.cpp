@@ -1,6 +1,6 @@
 #include "skin/PlaylistMapper.h"
 
-#include "skin/HexColor.h"
+#include "foundation/Color.h"
 #include "skin/SkinFiles.h"
 
 #include <optional>
@@ -28,7 +28,7 @@ QColor colorOf(const std::vector<PlaylistMapper::Values>& values, const QString&
     const QString* value = lookUp(values, key);
     if (!value)
         return fallback;
-    return HexColor::parse(*value).value_or(fallback);
+    return Color::fromHex(*value).value_or(fallback);
 }
 
 } // namespace

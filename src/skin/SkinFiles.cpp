@@ -1,13 +1,10 @@
 #include "skin/SkinFiles.h"
 
-#include "platform/PrivateFolder.h"
+#include "foundation/FileManager.h"
 #include "platform/log/Logger.h"
 #include "skin/Windows1251.h"
 
 #include <QFile>
-
-#include <algorithm>
-#include <vector>
 
 namespace kavio {
 
@@ -22,50 +19,12 @@ const Logger& log()
 }
 
 // The program's private temporary folder, where the current skin is extracted.
-fs::path defaultFolder() { return PrivateFolder::path(QStringLiteral("Kavio")).toStdString(); }
+fs::path defaultFolder() { return FileManager::temporaryFolder().toStdString(); }
 
 std::optional<fs::path>& folderOverride()
 {
     static std::optional<fs::path> folder;
     return folder;
-}
-
-QString foldedName(const QString& name)
-{
-    return name.normalized(QString::NormalizationForm_C).toLower();
-}
-
-// Skins are small; a deeper tree than this is not a skin.
-constexpr int kMaxDepth = 16;
-
-std::optional<fs::path> search(const fs::path& dir, const QString& wanted, int depth)
-{
-    std::error_code ec;
-    fs::directory_iterator it(dir, ec);
-    if (ec)
-        return std::nullopt;
-    std::vector<fs::path> entries;
-    for (const fs::directory_entry& entry : it) {
-        const std::string leaf = entry.path().filename().string();
-        if (leaf.empty() || leaf[0] == '.')
-            continue;
-        entries.push_back(entry.path());
-    }
-    std::sort(entries.begin(), entries.end(),
-              [](const fs::path& a, const fs::path& b) { return a.filename().string() < b.filename().string(); });
-    for (const fs::path& path : entries) {
-        const fs::file_status status = fs::symlink_status(path, ec);
-        if (ec || fs::is_symlink(status))
-            continue;
-        if (fs::is_regular_file(status)) {
-            if (foldedName(QString::fromStdString(path.filename().string())) == wanted)
-                return path;
-        } else if (fs::is_directory(status) && depth < kMaxDepth) {
-            if (auto found = search(path, wanted, depth + 1))
-                return found;
-        }
-    }
-    return std::nullopt;
 }
 
 } // namespace
@@ -80,7 +39,10 @@ std::optional<fs::path> SkinFiles::findFile(const fs::path& folder, const QStrin
 {
     if (name.isEmpty())
         return std::nullopt;
-    return search(folder, foldedName(name), 0);
+    const auto found = FileManager::findFile(QString::fromStdString(folder.string()), name);
+    if (!found)
+        return std::nullopt;
+    return fs::path(found->toStdString());
 }
 
 std::optional<fs::path> SkinFiles::find(const QString& name) { return findFile(folder(), name); }

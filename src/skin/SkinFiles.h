@@ -23,10 +23,8 @@ public:
     static void resetFolder();
 
     // The first regular file below `folder` whose name equals `name` without
-    // regard to case (NFC-normalised). Depth-first, a folder's entries in
-    // UTF-8 byte order, right after the folder; hidden entries (a leading
-    // ".") and symlinks are never returned or entered. None when the folder
-    // is missing or nothing matches.
+    // regard to case (FileManager::findFile: no hidden entries, no symlinks).
+    // None when the folder is missing or nothing matches.
     static std::optional<std::filesystem::path> findFile(const std::filesystem::path& folder,
                                                          const QString& name);
     // findFile in the current skin folder.

@@ -1,6 +1,5 @@
 #include "SkinTestSupport.h"
 
-#include "skin/HexColor.h"
 #include "skin/PlaylistMapper.h"
 
 namespace kavio::test {
@@ -78,14 +77,6 @@ TEST_F(PlaylistMapperTest, FileBytesAreWindows1251)
     // "Font=" + Cyrillic in Windows-1251, and the same name saved as UTF-8.
     EXPECT_EQ(read("Font=\xCA\xF3\xF0\xFC\xE5\xF0\r\n").fontName, QString::fromUtf8("Курьер"));
     EXPECT_EQ(read("Font=\xD0\x9A\r\n").fontName, QString::fromUtf8("Рљ"));
-}
-
-TEST(HexColor, Forms)
-{
-    EXPECT_EQ(HexColor::parse(" #aAbBcC\r\n"), QColor(0xAA, 0xBB, 0xCC));
-    EXPECT_EQ(HexColor::parse("7F010203"), QColor(1, 2, 3, 0x7F));
-    for (const char* bad : {"", "#", "##112233", "12345", "1234567", "GG0000", "#11 2233"})
-        EXPECT_FALSE(HexColor::parse(bad)) << bad;
 }
 
 } // namespace kavio::test
