@@ -4,6 +4,7 @@
 #include "tags/TagLibWrapper.h"
 
 #include <taglib/aifffile.h>
+#include <taglib/apetag.h>
 #include <taglib/asffile.h>
 #include <taglib/attachedpictureframe.h>
 #include <taglib/fileref.h>
@@ -12,8 +13,11 @@
 #include <taglib/mp4file.h>
 #include <taglib/mpegfile.h>
 #include <taglib/opusfile.h>
+#include <taglib/speexfile.h>
+#include <taglib/trueaudiofile.h>
 #include <taglib/vorbisfile.h>
 #include <taglib/wavfile.h>
+#include <taglib/wavpackfile.h>
 #include <taglib/xiphcomment.h>
 
 namespace kavio::test {
@@ -47,6 +51,25 @@ void fromFlacList(const List& list, std::vector<PictureInfo>& out)
         out.push_back({q(pic->mimeType()), static_cast<int>(pic->type()), q(pic->description()), q(pic->data())});
 }
 
+// APE cover items: "COVER ART (...)" binary values of a description, a zero
+// byte and the image. APE has no MIME field: readers go by the image's bytes.
+void fromApe(TagLib::APE::Tag* tag, std::vector<PictureInfo>& out)
+{
+    if (!tag)
+        return;
+    for (const auto& [key, item] : tag->itemListMap()) {
+        if (item.type() != TagLib::APE::Item::Binary || !key.startsWith("COVER ART ("))
+            continue;
+        const TagLib::ByteVector bytes = item.binaryData();
+        const int nul = bytes.find('\0');
+        const QByteArray data = q(bytes.mid(static_cast<unsigned int>(nul + 1)));
+        const QString mime = data.startsWith("\xFF\xD8\xFF") ? QStringLiteral("image/jpeg")
+                             : data.startsWith("\x89PNG")      ? QStringLiteral("image/png")
+                                                               : QString();
+        out.push_back({mime, key == "COVER ART (FRONT)" ? 3 : 0, q(TagLib::String(bytes.mid(0, static_cast<unsigned int>(nul)), TagLib::String::UTF8)), data});
+    }
+}
+
 } // namespace
 
 std::vector<PictureInfo> picturesOf(const std::filesystem::path& file)
@@ -63,6 +86,12 @@ std::vector<PictureInfo> picturesOf(const std::filesystem::path& file)
         fromId3v2(aiff->tag(), out);
     else if (auto* dsd = dynamic_cast<DsdFile*>(f))
         fromId3v2(dsd->ID3v2Tag(), out);
+    else if (auto* tta = dynamic_cast<TagLib::TrueAudio::File*>(f))
+        fromId3v2(tta->ID3v2Tag(), out);
+    else if (auto* wv = dynamic_cast<TagLib::WavPack::File*>(f))
+        fromApe(wv->APETag(), out);
+    else if (auto* spx = dynamic_cast<TagLib::Ogg::Speex::File*>(f))
+        fromFlacList(spx->tag()->pictureList(), out);
     else if (auto* flac = dynamic_cast<TagLib::FLAC::File*>(f))
         fromFlacList(flac->pictureList(), out);
     else if (auto* ogg = dynamic_cast<TagLib::Ogg::Vorbis::File*>(f))

@@ -281,7 +281,8 @@ TEST_P(PictureFormats, OtherImageBytesLeaveThePicturesAsTheyWere)
 INSTANTIATE_TEST_SUITE_P(Fixtures, PictureFormats,
                          ::testing::Values("cover-jpeg.mp3", "cover-jpeg-v23.mp3", "cover-png.flac", "cover-jpeg.ogg",
                                            "cover-png.opus", "cover-jpeg.m4a", "tagged.wma", "cover-jpeg.aiff",
-                                           "tagged.wav", "cover-jpeg.dsf", "cover-png.dff", "untagged-dsd64.dsf"),
+                                           "tagged.wav", "cover-jpeg.dsf", "cover-png.dff", "untagged-dsd64.dsf",
+                                           "tagged.wv", "tagged.spx", "untagged.tta"),
                          [](const auto& info) { return safeName(info.param); });
 
 TEST(TagPicturesRead, CoverFixturesGiveTheirImageBytes)
