@@ -6,6 +6,7 @@
 #include "medialibrary/MLTracksRepository.h"
 #include "support/TestEnvironment.h"
 #include "tags/TagLibWrapper.h"
+#include "fixtures/audio/AudioFixtures.h"
 
 #include <gtest/gtest.h>
 
@@ -14,8 +15,8 @@
 #include <condition_variable>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <mutex>
-#include <random>
 #include <set>
 #include <thread>
 
@@ -36,60 +37,68 @@ QString qpath(const fs::path& path)
     return QString::fromStdString(path.string());
 }
 
-// Real files made once for the whole program: three formats with tags.
-class MLFilesProcessorTest : public ::testing::Test {
-protected:
-    static void SetUpTestSuite()
-    {
-        dir_ = new fs::path(test::makeTempDir("audio"));
-        ASSERT_TRUE(test::makeAudioFile(*dir_ / "one.mp3", {"One", "Band", "Record", "Rock", "2001", "1/9"}));
-        ASSERT_TRUE(test::makeAudioFile(*dir_ / "two.flac", {"Two", "Band", "Record", "Rock", "2001", "2/9"}, 2.0));
-        ASSERT_TRUE(test::makeAudioFile(*dir_ / "three.ogg", {"Three", "Other", "", "", "", ""}));
-    }
-    static void TearDownTestSuite()
-    {
-        delete dir_;
-        dir_ = nullptr;
-    }
-    static fs::path* dir_;
-};
-fs::path* MLFilesProcessorTest::dir_ = nullptr;
+using test::AudioFixtures;
 
-TEST_F(MLFilesProcessorTest, ReadsRealFilesIntoNewTracks)
+std::optional<QString> expectedTag(const AudioFixtures::Fixture& fixture, const char* key)
+{
+    const auto it = fixture.expected.find(key);
+    if (it == fixture.expected.end())
+        return std::nullopt;
+    return QString::fromStdString(it->second);
+}
+
+TEST(MLFilesProcessor, ReadsRealFilesIntoNewTracks)
 {
     MLFilesProcessor processor;
     EXPECT_TRUE(processor.processUrls({}).empty());
 
+    QList<QUrl> urls;
+    std::map<QString, const AudioFixtures::Fixture*> fixtures;
+    for (const std::string& name : AudioFixtures::names(AudioFixtures::Kind::Tagged)) {
+        const fs::path path = AudioFixtures::path(name);
+        urls << fileUrl(path);
+        fixtures[qpath(path)] = &AudioFixtures::fixture(name);
+    }
+    ASSERT_GE(urls.size(), 9);
+
     const QDateTime before = QDateTime::currentDateTime().addSecs(-1);
-    auto items = processor.processUrls({fileUrl(*dir_ / "one.mp3"), fileUrl(*dir_ / "two.flac"), fileUrl(*dir_ / "three.ogg")});
-    ASSERT_EQ(items.size(), 3u);
-    std::sort(items.begin(), items.end(), [](const auto& a, const auto& b) { return a.filePath < b.filePath; });
-    const MLTrackItem& one = items[0];
-    EXPECT_EQ(one.filePath, qpath(*dir_ / "one.mp3"));
-    EXPECT_EQ(one.trackId, 0);
-    EXPECT_EQ(one.mediaType, "MP3");
-    EXPECT_EQ(one.title, "One");
-    EXPECT_EQ(one.artist, "Band");
-    EXPECT_EQ(one.album, "Record");
-    EXPECT_EQ(one.genre, "Rock");
-    EXPECT_EQ(one.year, "2001");
-    EXPECT_EQ(one.track, 1);
-    EXPECT_EQ(one.tracks, 9);
-    EXPECT_EQ(one.duration, 1);
-    EXPECT_EQ(one.frequency, 44100);
-    EXPECT_TRUE(one.bitrate.has_value());
-    EXPECT_FALSE(one.playCount);
-    EXPECT_FALSE(one.lastPlayed);
-    EXPECT_GE(one.addedAt, before);
-    EXPECT_EQ(one.addedAt, one.updatedAt);
-    EXPECT_EQ(items[1].mediaType, "OGG");
-    EXPECT_EQ(items[1].title, "Three");
-    EXPECT_FALSE(items[1].album);
-    EXPECT_EQ(items[2].mediaType, "FLAC");
-    EXPECT_EQ(items[2].duration, 2);
+    const auto items = processor.processUrls(urls);
+    ASSERT_EQ(items.size(), static_cast<std::size_t>(urls.size()));
+    std::set<QString> seen;
+    for (const MLTrackItem& item : items) {
+        SCOPED_TRACE(item.filePath.toStdString());
+        ASSERT_TRUE(fixtures.count(item.filePath));
+        const AudioFixtures::Fixture& fixture = *fixtures[item.filePath];
+        seen.insert(item.filePath);
+        EXPECT_EQ(item.trackId, 0);
+        EXPECT_EQ(item.mediaType, QString::fromStdString(fixture.format).toUpper());
+        EXPECT_EQ(item.title, expectedTag(fixture, "TITLE"));
+        EXPECT_EQ(item.artist, expectedTag(fixture, "ARTIST"));
+        EXPECT_EQ(item.album, expectedTag(fixture, "ALBUM"));
+        EXPECT_EQ(item.genre, expectedTag(fixture, "GENRE"));
+        EXPECT_EQ(item.duration, static_cast<std::int64_t>(fixture.seconds));
+        EXPECT_EQ(item.frequency.has_value(), fixture.sampleRate > 0);
+        EXPECT_FALSE(item.playCount);
+        EXPECT_FALSE(item.rating);
+        EXPECT_FALSE(item.lastPlayed);
+        EXPECT_GE(item.addedAt, before);
+        EXPECT_EQ(item.addedAt, item.updatedAt);
+    }
+    EXPECT_EQ(seen.size(), items.size());
+
+    const auto v24 = std::find_if(items.begin(), items.end(),
+                                  [](const auto& i) { return i.filePath.endsWith("tagged-v24.mp3"); });
+    ASSERT_NE(v24, items.end());
+    EXPECT_EQ(v24->track, 3);
+    EXPECT_EQ(v24->tracks, 12);
+    EXPECT_EQ(v24->disc, 1);
+    EXPECT_EQ(v24->discs, 2);
+    EXPECT_EQ(v24->year, "2001-02-03");
+    EXPECT_EQ(v24->comment, "A comment");
+    EXPECT_TRUE(v24->bitrate);
 }
 
-TEST_F(MLFilesProcessorTest, MediaTypeIsTheExtensionInCapitals)
+TEST(MLFilesProcessorQueue, MediaTypeIsTheExtensionInCapitals)
 {
     struct Case {
         const char* path;
@@ -102,51 +111,38 @@ TEST_F(MLFilesProcessorTest, MediaTypeIsTheExtensionInCapitals)
         EXPECT_EQ(MLFilesProcessor::mediaTypeOfPath(QString::fromUtf8(c.path)), QString::fromUtf8(c.type)) << c.path;
 }
 
-TEST_F(MLFilesProcessorTest, BrokenFilesAreImportedWithTheirPathAlone)
+TEST(MLFilesProcessor, BrokenFileSetIsImported)
 {
-    const fs::path broken = test::makeTempDir("broken");
-    std::ofstream(broken / "empty.mp3");
-    std::ofstream(broken / "text.ogg") << "not audio at all\n";
-    {
-        std::ofstream out(broken / "random.flac", std::ios::binary);
-        std::mt19937 rng(7);
-        for (int i = 0; i < 65536; ++i)
-            out.put(static_cast<char>(rng()));
-    }
-    {
-        // An MP3 cut inside its tag header, and one whose ID3 header claims a huge tag.
-        std::ifstream in(*dir_ / "one.mp3", std::ios::binary);
-        std::string bytes((std::istreambuf_iterator<char>(in)), {});
-        std::ofstream(broken / "cut.mp3", std::ios::binary) << bytes.substr(0, 20);
-        std::string lying = bytes;
-        if (lying.size() > 10 && lying.compare(0, 3, "ID3") == 0) {
-            lying[6] = lying[7] = lying[8] = lying[9] = 0x7f;
-        }
-        std::ofstream(broken / "lying.mp3", std::ios::binary) << lying;
-        std::ofstream(broken / "flac-named.mp3", std::ios::binary) << bytes; // wrong extension is fine
-    }
-    fs::create_directory(broken / "folder.mp3");
-    ASSERT_EQ(::mkfifo((broken / "fifo.mp3").c_str(), 0600), 0);
-    const fs::path missing = broken / "missing.mp3";
-
     QList<QUrl> urls;
-    for (const auto& entry : fs::directory_iterator(broken))
-        urls << fileUrl(entry.path());
-    urls << fileUrl(missing);
+    for (const std::string& name : AudioFixtures::names(AudioFixtures::Kind::Broken))
+        urls << fileUrl(AudioFixtures::path(name));
+    ASSERT_FALSE(urls.isEmpty());
+    // Paths no reader should open or wait on.
+    const fs::path odd = test::makeTempDir("odd");
+    fs::create_directory(odd / "folder.mp3");
+    ASSERT_EQ(::mkfifo((odd / "fifo.mp3").c_str(), 0600), 0);
+    std::ofstream(odd / "noextension") << "plain text";
+    urls << fileUrl(odd / "folder.mp3") << fileUrl(odd / "fifo.mp3") << fileUrl(odd / "noextension")
+         << fileUrl(odd / "missing.flac");
+    const std::set<QString> unreadable{qpath(AudioFixtures::path("broken-text.mp3")),
+                                       qpath(AudioFixtures::path("broken-empty.flac")),
+                                       qpath(odd / "folder.mp3"), qpath(odd / "fifo.mp3"),
+                                       qpath(odd / "noextension"), qpath(odd / "missing.flac")};
 
     MLFilesProcessor processor;
     const auto items = processor.processUrls(urls);
     ASSERT_EQ(items.size(), static_cast<std::size_t>(urls.size()));
     std::set<QString> seen;
     for (const auto& item : items) {
+        SCOPED_TRACE(item.filePath.toStdString());
         seen.insert(item.filePath);
         EXPECT_EQ(item.mediaType, MLFilesProcessor::mediaTypeOfPath(item.filePath));
-        if (item.filePath.endsWith("flac-named.mp3") || item.filePath.endsWith("lying.mp3"))
-            continue; // readable, or partly so: whatever TagLib finds
-        SCOPED_TRACE(item.filePath.toStdString());
-        EXPECT_EQ(item.duration, 0);
-        EXPECT_FALSE(item.title);
-        EXPECT_FALSE(item.artist);
+        if (unreadable.count(item.filePath)) {
+            EXPECT_EQ(item.duration, 0);
+            EXPECT_FALSE(item.title);
+            EXPECT_FALSE(item.artist);
+            EXPECT_FALSE(item.bitrate);
+        }
     }
     EXPECT_EQ(seen.size(), items.size());
 
@@ -156,10 +152,10 @@ TEST_F(MLFilesProcessorTest, BrokenFilesAreImportedWithTheirPathAlone)
     EXPECT_EQ(database.tracks().fetchTracks(std::nullopt, {}, MLSortType::title, true).size(), items.size());
 }
 
-TEST_F(MLFilesProcessorTest, ReadingAgainKeepsIdAndMediaType)
+TEST(MLFilesProcessor, ReadingAgainKeepsIdAndMediaType)
 {
     const fs::path dir = test::makeTempDir("reread");
-    fs::copy_file(*dir_ / "one.mp3", dir / "song.mp3");
+    AudioFixtures::copy("tagged-v24.mp3", dir, "song.mp3");
     MLFilesProcessor processor;
     MLTrackItem stored = processor.processUrls({fileUrl(dir / "song.mp3")}).at(0);
     stored.trackId = 42;
@@ -179,7 +175,7 @@ TEST_F(MLFilesProcessorTest, ReadingAgainKeepsIdAndMediaType)
     EXPECT_EQ(again[0].mediaType, "KEPT");
     EXPECT_EQ(again[0].title, "Retitled");
     EXPECT_EQ(again[0].artist, "Someone Else");
-    EXPECT_EQ(again[0].album, "Record");
+    EXPECT_EQ(again[0].album, "Album");
     EXPECT_GT(again[0].addedAt, stored.addedAt);
     EXPECT_GT(again[0].updatedAt, stored.updatedAt);
 }
@@ -220,7 +216,7 @@ struct GatedReader {
     }
 };
 
-TEST_F(MLFilesProcessorTest, CancellingKeepsOnlyTheReadsThatHadStarted)
+TEST(MLFilesProcessorQueue, CancellingKeepsOnlyTheReadsThatHadStarted)
 {
     GatedReader gate;
     MLFilesProcessor processor([&](const QString& path) { return gate.read(path); });
@@ -247,7 +243,7 @@ TEST_F(MLFilesProcessorTest, CancellingKeepsOnlyTheReadsThatHadStarted)
     EXPECT_EQ(later.size(), 20u);
 }
 
-TEST_F(MLFilesProcessorTest, TwoCallsShareTheLimitAndKeepTheirLists)
+TEST(MLFilesProcessorQueue, TwoCallsShareTheLimitAndKeepTheirLists)
 {
     GatedReader gate;
     MLFilesProcessor processor([&](const QString& path) { return gate.read(path); });
@@ -274,7 +270,7 @@ TEST_F(MLFilesProcessorTest, TwoCallsShareTheLimitAndKeepTheirLists)
 
 // The import thread reads files and saves them while the main thread edits
 // playlists on the same library: no failed BEGIN, no lost row, no race.
-TEST_F(MLFilesProcessorTest, ImportThreadAndPlaylistEditsShareTheLibrary)
+TEST(MLFilesProcessor, ImportThreadAndPlaylistEditsShareTheLibrary)
 {
     MLDatabase database(test::newLibraryPath());
     database.tracks().saveTracks({test::makeTrack("/seed/1.mp3", "seed one"), test::makeTrack("/seed/2.mp3", "seed two")},
@@ -285,9 +281,8 @@ TEST_F(MLFilesProcessorTest, ImportThreadAndPlaylistEditsShareTheLibrary)
     const fs::path dir = test::makeTempDir("many");
     QList<QUrl> urls;
     for (int i = 0; i < 40; ++i) {
-        const fs::path file = dir / ("copy" + std::to_string(i) + (i % 2 ? ".mp3" : ".flac"));
-        fs::copy_file(*dir_ / (i % 2 ? "one.mp3" : "two.flac"), file);
-        urls << fileUrl(file);
+        const std::string name = "copy" + std::to_string(i) + (i % 2 ? ".mp3" : ".flac");
+        urls << fileUrl(AudioFixtures::copy(i % 2 ? "tagged-v24.mp3" : "tagged.flac", dir, name));
     }
 
     test::LogCapture capture;

@@ -2,9 +2,6 @@
 
 #include "support/TestEnvironment.h"
 
-#include <QProcess>
-#include <QStringList>
-
 #include <SQLiteCpp/Statement.h>
 
 namespace kavio::test {
@@ -43,29 +40,6 @@ MLTrackItem makeTrack(const QString& path, const QString& title, const QString& 
     item.mediaType = mediaType;
     item.duration = 60;
     return item;
-}
-
-bool makeAudioFile(const std::filesystem::path& path, const AudioTags& tags, double seconds)
-{
-    QStringList args{"-nostdin", "-hide_banner", "-loglevel", "error", "-y", "-f", "lavfi", "-i",
-                     QString("sine=frequency=440:sample_rate=44100:duration=%1").arg(seconds)};
-    auto meta = [&](const char* key, const QString& value) {
-        if (!value.isEmpty())
-            args << "-metadata" << QString("%1=%2").arg(key, value);
-    };
-    meta("title", tags.title);
-    meta("artist", tags.artist);
-    meta("album", tags.album);
-    meta("genre", tags.genre);
-    meta("date", tags.date);
-    meta("track", tags.track);
-    const QString ext = QString::fromStdString(path.extension().string());
-    if (ext == ".mp3")
-        args << "-c:a" << "libmp3lame" << "-b:a" << "128k";
-    args << QString::fromStdString(path.string());
-    QProcess ffmpeg;
-    ffmpeg.start("ffmpeg", args);
-    return ffmpeg.waitForFinished(30000) && ffmpeg.exitStatus() == QProcess::NormalExit && ffmpeg.exitCode() == 0;
 }
 
 } // namespace kavio::test

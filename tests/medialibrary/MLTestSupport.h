@@ -7,7 +7,6 @@
 #include <SQLiteCpp/Database.h>
 
 #include <cstdint>
-#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -25,17 +24,5 @@ std::int64_t scalar(SQLite::Database& db, const std::string& sql);
 // A new track for saving (track id 0).
 MLTrackItem makeTrack(const QString& path, const QString& title, const QString& artist = {},
                       const QString& album = {}, const QString& genre = {}, const QString& mediaType = "MP3");
-
-// Writes an audio file with the ffmpeg command line: one second of a sine
-// tone, in the format the extension asks for, with the given tags.
-struct AudioTags {
-    QString title;
-    QString artist;
-    QString album;
-    QString genre;
-    QString date;
-    QString track;
-};
-bool makeAudioFile(const std::filesystem::path& path, const AudioTags& tags, double seconds = 1.0);
 
 } // namespace kavio::test
