@@ -1,7 +1,5 @@
 #include "tags/DsdFile.h"
 
-#include <taglib/id3v2header.h>
-
 namespace kavio {
 
 DsdFile::DsdFile(TagLib::FileName name)
@@ -48,8 +46,7 @@ TagLib::ByteVector DsdFile::renderTag() const
 {
     if (tag_->frameList().isEmpty())
         return {};
-    const bool v3 = tag_->header() && tag_->header()->majorVersion() == 3;
-    return tag_->render(v3 ? TagLib::ID3v2::v3 : TagLib::ID3v2::v4);
+    return tag_->render(TagLib::ID3v2::v4);
 }
 
 bool DsdFile::failSave(const std::string& why)

@@ -34,8 +34,8 @@ protected:
     void finishOpen(const std::optional<DsdLayout>& layout, std::int64_t tagOffset, bool readProperties,
                     TagLib::AudioProperties::ReadStyle style);
 
-    // The tag as bytes in the version the file had (ID3v2.4 for a new tag);
-    // empty when the tag has no frames.
+    // The tag as ID3v2.4 bytes (2.3 has no place for some fields); empty
+    // when the tag has no frames.
     TagLib::ByteVector renderTag() const;
 
     bool failSave(const std::string& why);

@@ -281,3 +281,34 @@ TEST(DsdWriter, TheBitStreamCarriesTheSine)
 
 } // namespace
 } // namespace kavio
+
+namespace kavio {
+namespace {
+
+TEST(DsdFiles, AnId3v23BlockKeepsEveryFieldOnSave)
+{
+    test::DsdWriter::Spec spec;
+    spec.seconds = 0.2;
+    spec.id3 = test::Id3v2Writer(3).text("TIT2", "Old ✓").text("TPE1", "Artist").render();
+    const auto dir = test::makeTempDir("v23");
+    for (const char* name : {"v23.dsf", "v23.dff"}) {
+        SCOPED_TRACE(name);
+        const auto file = dir / name;
+        const Bytes bytes = std::string(name).ends_with("dsf") ? DsdWriter::dsf(spec) : DsdWriter::dff(spec);
+        std::ofstream(file, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
+                                                    static_cast<std::streamsize>(bytes.size()));
+        TagLibWrapper wrapper;
+        TagLibItem item = wrapper.getItemInfo(test::qpath(file));
+        ASSERT_EQ(item.title, QStringLiteral("Old ✓"));
+        item.mood = QStringLiteral("Calm");
+        item.originalDate = QStringLiteral("1970");
+        ASSERT_TRUE(wrapper.saveItem(item));
+        const TagLibItem back = wrapper.getItemInfo(test::qpath(file));
+        EXPECT_EQ(back.mood, QStringLiteral("Calm"));
+        EXPECT_EQ(back.originalDate, QStringLiteral("1970"));
+        EXPECT_EQ(back.artist, QStringLiteral("Artist"));
+    }
+}
+
+} // namespace
+} // namespace kavio
