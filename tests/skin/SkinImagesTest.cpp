@@ -74,6 +74,29 @@ TEST_F(SkinImagesTest, NumbersFallsBackToNumsExAndBalanceToVolume)
     EXPECT_EQ(skinImage("BALANCE")->pixelColor(0, 0)->rgba(), codedColor(8, 0, 0));
 }
 
+TEST_F(SkinImagesTest, EverySheetOfACompleteSkinComesFromTheSkinAndMissingOnesAreBuiltIn)
+{
+    skins::writeCompleteSkin(skinDir);
+    for (const skins::SheetSpec& spec : skins::sheetSpecs()) {
+        const SkinImage sheet = skinImage(spec.name);
+        ASSERT_TRUE(sheet) << spec.name;
+        EXPECT_EQ(sheet->pixelColor(spec.width - 1, spec.height - 1)->rgba(),
+                  codedColor(spec.number, spec.width - 1, spec.height - 1))
+            << spec.name;
+    }
+    // Neither BALANCE.bmp nor volume.bmp: the built-in BALANCE sheet, at least its listed size.
+    std::filesystem::remove(skinDir / "BALANCE.bmp");
+    std::filesystem::remove(skinDir / "VOLUME.bmp");
+    const SkinImage balance = skinImage("BALANCE");
+    ASSERT_EQ(bool(balance), QFile::exists(SkinImages::builtInPath("BALANCE.bmp")));
+    if (balance) {
+        EXPECT_GE(balance->width(), 47);
+        EXPECT_GE(balance->height(), 433);
+        EXPECT_FALSE(skins::decodeColor(balance->pixelColor(0, 0)->rgba()) ==
+                     std::optional<skins::CodedPixel>(skins::CodedPixel{8, 0, 0}));
+    }
+}
+
 TEST_F(SkinImagesTest, MissingSheetTakesTheBuiltInOneDamagedSheetIsAbsent)
 {
     const bool builtIn = QFile::exists(SkinImages::builtInPath("MAIN.bmp"));

@@ -139,6 +139,21 @@ TEST_F(TextDisplaysTest, SongDisplayColoursFontAndPlaceholder)
     EXPECT_EQ(display.font->family(), QFont("Arial").family());
     EXPECT_EQ(display.font->pixelSize(), 10);
 
+    // The skin's font is taken when asked for, and when the system has it.
+    QString installed;
+    for (const QString& family : QFontDatabase::families())
+        if (QFontDatabase::hasFamily(family) && family != "Arial" && installed.isEmpty())
+            installed = family;
+    ASSERT_FALSE(installed.isEmpty());
+    skins::writeFile(skinDir / "pledit.txt", ("Font=" + installed + "\r\n").toUtf8());
+    display.useSkinFont = true;
+    display.fontName = "Something Else";
+    display.updateFont();
+    EXPECT_EQ(display.font->family(), installed);
+    display.useSkinFont = false;
+    display.updateFont();
+    EXPECT_EQ(display.font->family(), QFont("Arial").family());
+
     display.showPlaceholder();
     EXPECT_EQ(display.text, StringTable::text(StringTable::classicSkin, "playlist.shaded.nofile"));
     display.text = QString("kept");
