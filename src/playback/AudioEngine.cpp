@@ -1,0 +1,517 @@
+#include "playback/AudioEngine.h"
+
+#include "foundation/Bundle.h"
+#include "foundation/UrlUtil.h"
+#include "platform/DispatchQueue.h"
+#include "platform/QtLogText.h"
+
+#include <QObject>
+#include <QSettings>
+#include <QSet>
+#include <QTimer>
+
+#include <algorithm>
+#include <cmath>
+#include <filesystem>
+#include <system_error>
+
+namespace kavio {
+
+namespace {
+
+constexpr uint32_t kUrlFlags = KA_STREAM_BLOCK | KA_STREAM_STATUS | KA_SAMPLE_FLOAT;  // 0x900100
+constexpr uint32_t kFileFlags = KA_ASYNCFILE | KA_SAMPLE_FLOAT;                        // 0x40000100
+constexpr uint32_t kDopFlags = KA_ASYNCFILE | KA_DSD_DOP | KA_SAMPLE_FLOAT;            // 0x40000500
+constexpr uint32_t kDopAAFlags = KA_ASYNCFILE | KA_DSD_DOP_AA | KA_SAMPLE_FLOAT;       // 0x40000900
+constexpr uint32_t kReinitFlags = KA_DEVICE_REINIT | KA_DEVICE_FREQ | KA_DEVICE_HOG;   // 0x14080
+
+constexpr float kBandwidth = 18.0f;  // semitones
+constexpr float kPreampRamp = 0.5f;  // seconds
+
+// The user-named output device: a setting of ours, not part of the config.
+const QString kDeviceSettingKey = QStringLiteral("audio/device");
+
+float gainOf(int value)
+{
+    float g = (static_cast<float>(value) - 31.5f) / 31.5f * -12.0f;
+    if (std::fabs(g) <= 0.32f)
+        g = 0.0f;
+    return g;
+}
+
+} // namespace
+
+AudioEngine::AudioEngine() : AudioEngine(Parts{}) {}
+
+AudioEngine::AudioEngine(Parts parts)
+    : dsdHelper_(parts.dsdHelper ? std::move(parts.dsdHelper) : std::make_unique<AudioEngineDsdHelper>()),
+      deviceInfo_(parts.deviceInfo ? std::move(parts.deviceInfo) : std::make_unique<AudioEngineDeviceInfo>()),
+      timerOwner_(std::make_unique<QObject>()),
+      alive_(std::make_shared<AudioEngine*>(this))
+{
+    for (const std::string& ext : KA_FileExtensions())
+        supportedExtensions_ << QString::fromStdString(ext);
+    initLibrary();
+    loadPlugins(parts.addonFolder ? *parts.addonFolder : KA_PrivateLibraryDir());
+}
+
+AudioEngine::~AudioEngine()
+{
+    alive_.reset();
+    delegate_ = nullptr;
+    const KA_HSTREAM h = stream_.exchange(0);
+    if (h)
+        freeStream(h);
+    KA_Free();
+}
+
+void AudioEngine::initLibrary()
+{
+    const QString device = QSettings(QStringLiteral("Kavio"), QStringLiteral("Kavio")).value(kDeviceSettingKey).toString();
+    KA_SetConfigPtr(KA_CONFIG_DEVICE_NAME, device.toUtf8().constData());
+
+    const bool initialised = KA_Init(KA_DEVICE_DEFAULT, 44100, 0);
+    const int initCode = KA_ErrorGetCode();
+    KA_SetConfig(KA_CONFIG_DEV_DEFAULT, 1);
+    KA_SetConfig(KA_CONFIG_NET_PLAYLIST, 1);
+    const QByteArray agent = Bundle::executableName().toUpper().toUtf8();
+    KA_SetConfigPtr(KA_CONFIG_NET_AGENT, agent.constData());
+
+    if (initialised) {
+        log_.debug("Initializing audio engine successfully");
+        return;
+    }
+    const AudioEngineError error(initCode);
+    log_.error("Code:%d, %@", {initCode, error.localizedDescription()});
+    log_.error("Can't init audio engine: %@", {error.localizedDescription()});
+}
+
+void AudioEngine::loadPlugins(const std::string& folder)
+{
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    if (folder.empty() || !fs::is_directory(folder, ec)) {
+        log_.debug("No framework directory. Cancelling load plugins");
+        return;
+    }
+    std::vector<fs::path> entries;
+    for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+        const std::string name = it->path().filename().string();
+        if (!name.empty() && name.front() != '.')
+            entries.push_back(it->path());
+    }
+    if (ec) {
+        log_.error("Error init plugins: %@", {QString::fromStdString(ec.message())});
+        return;
+    }
+    std::sort(entries.begin(), entries.end());
+
+    for (const fs::path& path : entries) {
+        const QString lower = QString::fromStdString(path.filename().string()).toLower();
+        if (!lower.contains(QStringLiteral("libkavio-audio")) || lower == QStringLiteral("libkavio-audio.so"))
+            continue;
+        log_.debug("Read plugin: %@", {path});
+        const KA_HPLUGIN plugin = KA_PluginLoad(path.c_str(), 0);
+        try {
+            checkBassError();
+        } catch (const AudioEngineError& error) {
+            log_.error("Error init plugins: %@", {error.localizedDescription()});
+            return;
+        }
+        const KA_PLUGININFO* info = KA_PluginGetInfo(plugin);
+        if (!info || info->formatc == 0 || !info->formats)
+            continue;
+        const QStringList extensions = extensionsOfFilter(QString::fromUtf8(info->formats[0].exts));
+        log_.debug("Adding supported extensions: %@", {extensions.join(QStringLiteral(", "))});
+        supportedExtensions_ << extensions;
+    }
+    QStringList distinct;
+    QSet<QString> seen;
+    for (const QString& ext : std::as_const(supportedExtensions_))
+        if (!seen.contains(ext)) {
+            seen.insert(ext);
+            distinct << ext;
+        }
+    supportedExtensions_ = distinct;
+}
+
+QStringList AudioEngine::extensionsOfFilter(const QString& filter)
+{
+    QString text = filter;
+    text.remove(QLatin1Char(';'));
+    return text.split(QStringLiteral("*."), Qt::SkipEmptyParts);
+}
+
+void AudioEngine::checkBassError() const
+{
+    const int code = KA_ErrorGetCode();
+    if (code == KA_OK)
+        return;
+    const AudioEngineError error(code);
+    log_.error("Code:%d, %@", {code, error.localizedDescription()});
+    throw error;
+}
+
+QStringList AudioEngine::supportedExtensions() const { return supportedExtensions_; }
+
+void AudioEngine::setMetadataUpdatedHandler(std::function<void()> handler)
+{
+    std::lock_guard lock(stateMutex_);
+    metadataUpdatedHandler_ = std::move(handler);
+}
+
+void AudioEngine::setDelegate(AudioEngineDelegate* delegate) { delegate_ = delegate; }
+
+KA_CHANNELINFO AudioEngine::channelInfo() const
+{
+    std::lock_guard lock(stateMutex_);
+    return channelInfo_;
+}
+
+AudioEngineEqualizer AudioEngine::equalizer() const
+{
+    std::lock_guard lock(stateMutex_);
+    return equalizer_;
+}
+
+void AudioEngine::setEqualizer(const AudioEngineEqualizer& equalizer)
+{
+    std::lock_guard lock(stateMutex_);
+    equalizer_ = equalizer;
+}
+
+// ---------------------------------------------------------------- streams
+
+void AudioEngine::openStream(const QString& path, std::optional<int64_t> start, std::optional<int64_t> length)
+{
+    std::lock_guard open(openMutex_);
+    if (const KA_HSTREAM old = stream_.exchange(0))
+        freeStream(old);
+
+    if (isRemoteURL(path)) {
+        if (AudioEngineDelegate* d = delegate_.load())
+            d->showConnecting(path);
+        const QByteArray url = path.toUtf8();
+        stream_ = KA_StreamCreateURL(url.constData(), 0, kUrlFlags, nullptr, nullptr);
+        checkBassError();
+        KA_ChannelSetSync(stream_, KA_SYNC_META, 0, &AudioEngine::metadataCallback, this);
+    } else {
+        openLocal(path, start, length);
+    }
+    const KA_HSTREAM h = stream_.load();
+    KA_ChannelSetSync(h, KA_SYNC_STALL, 0, &AudioEngine::stallSyncCallback, this);
+    KA_ChannelSetSync(h, KA_SYNC_END, 0, &AudioEngine::endSyncCallback, this);
+
+    KA_CHANNELINFO info{};
+    KA_ChannelGetInfo(h, &info);
+    {
+        std::lock_guard lock(stateMutex_);
+        channelInfo_ = info;
+    }
+    matchOutputRate(info);
+
+    if (info.ctype == KA_CTYPE_STREAM_DSD) {
+        KA_ChannelSetAttribute(h, KA_ATTRIB_VOL, 1.0f);
+        KA_ChannelSetAttribute(h, KA_ATTRIB_PAN, 0.0f);
+    } else {
+        KA_ChannelSetAttribute(h, KA_ATTRIB_VOL, static_cast<float>(volume_.load()) / 100.0f);
+        KA_ChannelSetAttribute(h, KA_ATTRIB_PAN, static_cast<float>(balance_.load()) / 100.0f);
+    }
+    setupEqualizer();
+    applyEqualizer();
+}
+
+void AudioEngine::openLocal(const QString& path, std::optional<int64_t> start, std::optional<int64_t> length)
+{
+    const QByteArray file = path.toUtf8();
+    const AudioEngineDsdHelper::Capability capability = dsdHelper_->dsdCapability();
+    const DsdPlayModeConfig mode = dsdPlayType_.load();
+    KA_HSTREAM h = 0;
+    if (isDsdFile(path) && mode != DsdPlayModeConfig::pcm && capability.canPlay) {
+        const uint32_t flags = mode == DsdPlayModeConfig::dop ? kDopFlags : kDopAAFlags;
+        h = KA_DSD_StreamCreateFile(false, file.constData(), 0, 0, flags, 0);
+        if (h) {
+            KA_CHANNELINFO info{};
+            KA_ChannelGetInfo(h, &info);
+            if (capability.maxRate < static_cast<int64_t>(info.freq)) {
+                log_.debug("DSD frequency: %d Max device available frequency %d. Play with PCM",
+                           {info.freq, capability.maxRate});
+                KA_StreamFree(h);
+                h = 0;
+            }
+        }
+    }
+    if (!h)
+        h = KA_StreamCreateFile(false, file.constData(), 0, 0, kFileFlags);
+    checkBassError();
+    stream_ = h;
+
+    if (start && length && *length >= 1) {
+        const uint64_t from = KA_ChannelSeconds2Bytes(h, static_cast<double>(*start));
+        const uint64_t to = KA_ChannelSeconds2Bytes(h, static_cast<double>(*start + *length));
+        KA_ChannelSetPosition(h, from, KA_POS_BYTE);
+        KA_ChannelSetPosition(h, to, KA_POS_END);
+        checkBassError();
+    }
+}
+
+void AudioEngine::matchOutputRate(const KA_CHANNELINFO& stream)
+{
+    KA_INFO output{};
+    KA_GetInfo(&output);
+    uint32_t transport = 0;
+    try {
+        const uint32_t device = deviceInfo_->defaultOutputDevice();
+        transport = deviceInfo_->transportType(device);
+        const double maxRate = deviceInfo_->maxSampleRate(device);
+        const QString name = deviceInfo_->deviceName();
+        log_.debug("Device ID: %d Device name: %@ Transport: %@ Frequency Current: %d Max: %d",
+                   {device, name, AudioEngineDeviceInfo::fourCharText(transport), output.freq,
+                    static_cast<int64_t>(maxRate)});
+    } catch (const AudioEngineDeviceInfo::CoreAudioError& error) {
+        log_.error("CoreAudio error: %@", {error.localizedDescription()});
+        return;
+    }
+    if (transport == AudioEngineDeviceInfo::transportBluetooth ||
+        transport == AudioEngineDeviceInfo::transportBluetoothLE || output.freq == stream.freq)
+        return;
+    const int device = KA_GetDevice();
+    log_.debug("Change output frequency from: %d to %d", {output.freq, stream.freq});
+    KA_Init(device, stream.freq, kReinitFlags);
+    try {
+        checkBassError();
+    } catch (const AudioEngineError& error) {
+        log_.error("CoreAudio error: %@", {error.localizedDescription()});
+    }
+}
+
+void AudioEngine::freeStream(KA_HSTREAM handle)
+{
+    KA_ChannelStop(handle);
+    KA_StreamFree(handle);
+    std::lock_guard lock(stateMutex_);
+    channelInfo_ = KA_CHANNELINFO{};
+}
+
+void AudioEngine::stop()
+{
+    const KA_HSTREAM h = stream_.exchange(0);
+    if (!h)
+        return;
+    freeStream(h);
+    notifyStateChanged();
+}
+
+void AudioEngine::notifyStateChanged() const
+{
+    if (AudioEngineDelegate* d = delegate_.load())
+        d->playbackStateChanged();
+}
+
+void AudioEngine::runMetadataHandler() const
+{
+    std::function<void()> handler;
+    {
+        std::lock_guard lock(stateMutex_);
+        handler = metadataUpdatedHandler_;
+    }
+    if (handler)
+        handler();
+}
+
+void AudioEngine::endSyncCallback(KA_HSYNC, uint32_t channel, uint32_t, void* user)
+{
+    if (!user)
+        return;
+    auto* self = static_cast<AudioEngine*>(user);
+    // Only the current stream's end counts: a stream opened or stopped
+    // meanwhile is neither freed nor followed by the next track.
+    KA_HSTREAM expected = channel;
+    if (!self->stream_.compare_exchange_strong(expected, 0))
+        return;
+    self->freeStream(channel);
+    self->notifyStateChanged();
+    if (AudioEngineDelegate* d = self->delegate_.load())
+        d->trackEnded();
+    self->notifyStateChanged();
+}
+
+void AudioEngine::metadataCallback(KA_HSYNC, uint32_t, uint32_t, void* user)
+{
+    if (!user)
+        return;
+    static_cast<AudioEngine*>(user)->runMetadataHandler();
+}
+
+void AudioEngine::stallSyncCallback(KA_HSYNC, uint32_t, uint32_t data, void* user)
+{
+    if (!user)
+        return;
+    auto* self = static_cast<AudioEngine*>(user);
+    if (data == 0) {
+        std::weak_ptr<AudioEngine*> alive = self->alive_;
+        DispatchQueue::main().async([alive] {
+            if (auto engine = alive.lock())
+                (*engine)->startBufferingTimer();
+        });
+    }
+    self->notifyStateChanged();
+    self->runMetadataHandler();
+}
+
+void AudioEngine::startBufferingTimer()
+{
+    auto* timer = new QTimer(timerOwner_.get());
+    timer->setInterval(100);
+    QObject::connect(timer, &QTimer::timeout, timer, [this, timer] {
+        if (playbackState().kind != State::Kind::stalled) {
+            timer->stop();
+            timer->deleteLater();
+            return;
+        }
+        notifyStateChanged();
+    });
+    timer->start();
+}
+
+int AudioEngine::bufferingTimerCount() const
+{
+    int n = 0;
+    for (const QTimer* t : timerOwner_->findChildren<QTimer*>(Qt::FindDirectChildrenOnly))
+        n += t->isActive() ? 1 : 0;
+    return n;
+}
+
+// ---------------------------------------------------------------- readings
+
+State AudioEngine::playbackState() const
+{
+    const KA_HSTREAM h = stream_.load();
+    if (!h)
+        return State::stopped();
+    switch (KA_ChannelIsActive(h)) {
+    case KA_ACTIVE_PLAYING: return State::playing();
+    case KA_ACTIVE_PAUSED:
+    case KA_ACTIVE_PAUSED_DEVICE: return State::paused();
+    case KA_ACTIVE_STALLED: {
+        const uint64_t remaining = KA_StreamGetFilePosition(h, KA_FILEPOS_BUFFERING);
+        if (KA_ErrorGetCode() != KA_OK)
+            return State::paused();
+        return State::stalled(100 - static_cast<int64_t>(remaining));
+    }
+    default: return State::stopped();
+    }
+}
+
+std::optional<AudioEngineMeta> AudioEngine::streamMeta() const
+{
+    const KA_HSTREAM h = stream_.load();
+    if (!h)
+        return std::nullopt;
+    // A tag text lives only until this thread's next tag call: copy each first.
+    std::optional<std::string> block;
+    if (const char* meta = KA_ChannelGetTags(h, KA_TAG_META))
+        block = std::string(meta);
+    const QStringList headers = AudioEngineMeta::headerTexts(KA_ChannelGetTags(h, KA_TAG_HTTP));
+    return AudioEngineMeta::from(block, headers);
+}
+
+std::array<float, 512> AudioEngine::fftData()
+{
+    const KA_HSTREAM h = stream_.load();
+    std::lock_guard lock(stateMutex_);
+    if (h)
+        KA_ChannelGetData(h, fftValues_.data(), KA_DATA_FFT1024);
+    return fftValues_;
+}
+
+std::array<float, 512> AudioEngine::waveData()
+{
+    const KA_HSTREAM h = stream_.load();
+    std::lock_guard lock(stateMutex_);
+    if (h)
+        KA_ChannelGetData(h, fftValues_.data(), 512);
+    return fftValues_;
+}
+
+void AudioEngine::setVolume(int volume)
+{
+    volume_ = volume;
+    const KA_HSTREAM h = stream_.load();
+    if (h && channelInfo().ctype != KA_CTYPE_STREAM_DSD)
+        KA_ChannelSetAttribute(h, KA_ATTRIB_VOL, static_cast<float>(volume) / 100.0f);
+}
+
+void AudioEngine::setBalance(int balance)
+{
+    balance_ = balance;
+    const KA_HSTREAM h = stream_.load();
+    if (h && channelInfo().ctype != KA_CTYPE_STREAM_DSD)
+        KA_ChannelSetAttribute(h, KA_ATTRIB_PAN, static_cast<float>(balance) / 100.0f);
+}
+
+// ---------------------------------------------------------------- equalizer
+
+std::vector<float> AudioEngine::equalizerGains(const std::vector<int>& values)
+{
+    std::vector<float> gains;
+    gains.reserve(values.size());
+    for (int v : values)
+        gains.push_back(gainOf(v));
+    return gains;
+}
+
+KA_HFX AudioEngine::preampEffect() const
+{
+    std::lock_guard lock(stateMutex_);
+    return preampValue_;
+}
+
+std::array<KA_HFX, 10> AudioEngine::bandEffects() const
+{
+    std::lock_guard lock(stateMutex_);
+    return equalizerValues_;
+}
+
+void AudioEngine::setupEqualizer()
+{
+    const KA_HSTREAM h = stream_.load();
+    if (!h)
+        return;
+    const KA_HFX preamp = KA_ChannelSetFX(h, KA_FX_VOLUME, 0);
+    const KA_FX_VOLUME_PARAM ramp{1.0f, 0.0f, kPreampRamp, 0};
+    KA_FXSetParameters(preamp, &ramp);
+    std::array<KA_HFX, 10> bands{};
+    for (size_t i = 0; i < bands.size(); ++i) {
+        bands[i] = KA_ChannelSetFX(h, KA_FX_PARAMEQ, 0);
+        const KA_PARAMEQ band{frequencies[i], kBandwidth, 0.0f};
+        KA_FXSetParameters(bands[i], &band);
+    }
+    std::lock_guard lock(stateMutex_);
+    preampValue_ = preamp;
+    equalizerValues_ = bands;
+}
+
+void AudioEngine::applyEqualizer()
+{
+    if (!stream_.load())
+        return;
+    std::lock_guard lock(stateMutex_);
+    const bool enabled = equalizerEnabled_.load();
+    KA_FX_VOLUME_PARAM volume{};
+    if (KA_FXGetParameters(preampValue_, &volume)) {
+        volume.fTarget = enabled ? std::pow(10.0f, gainOf(equalizer_.preamp) / 20.0f) : 1.0f;
+        KA_FXSetParameters(preampValue_, &volume);
+    }
+    const std::vector<float> gains =
+        equalizerGains(std::vector<int>(equalizer_.bands.begin(), equalizer_.bands.end()));
+    for (size_t i = 0; i < equalizerValues_.size(); ++i) {
+        KA_PARAMEQ band{};
+        if (!KA_FXGetParameters(equalizerValues_[i], &band))
+            continue;
+        band.fGain = enabled ? gains[i] : 0.0f;
+        KA_FXSetParameters(equalizerValues_[i], &band);
+    }
+}
+
+} // namespace kavio

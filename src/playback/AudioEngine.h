@@ -1,0 +1,175 @@
+#pragma once
+
+#include "playback/AudioEngineDelegate.h"
+#include "playback/AudioEngineDeviceInfo.h"
+#include "playback/AudioEngineDsdHelper.h"
+#include "playback/AudioEngineEqualizer.h"
+#include "playback/AudioEngineError.h"
+#include "playback/AudioEngineMeta.h"
+#include "playback/State.h"
+#include "platform/audio/KavioAudio.h"
+#include "platform/log/Logger.h"
+#include "settings/DsdPlayModeConfig.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <array>
+#include <atomic>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <vector>
+
+class QObject;
+
+namespace kavio {
+
+// The one object that talks to the audio library: it initialises the
+// output, knows the playable extensions, opens one stream at a time (a
+// file, a DSD file, a file segment or an internet stream) with its end,
+// metadata and stall syncs, the preamp and the ten equalizer bands, and
+// reads state, metadata, spectrum and samples of it.
+//
+// Threads: build and destroy it on the main thread (it owns the buffering
+// timers). `openStream` comes from the play control's utility queue and is
+// serialised; every other member may be called from any thread. The sync
+// handlers run on the library's callback thread and call the delegate and
+// the metadata handler there. Failing library calls log "Code:%d, %@" and
+// throw AudioEngineError where a member says so; readings never throw.
+class AudioEngine {
+public:
+    // What the engine is made of; tests stand in for a device or an add-on
+    // folder they don't have. Empty parts take the real ones.
+    struct Parts {
+        std::unique_ptr<AudioEngineDsdHelper> dsdHelper;
+        std::unique_ptr<AudioEngineDeviceInfo> deviceInfo;
+        std::optional<std::string> addonFolder;  // the private library folder
+    };
+
+    static constexpr std::array<float, 10> frequencies{60, 170, 310, 600, 1000, 3000, 6000, 12000, 14000, 16000};
+
+    // Initialises the library and loads its add-ons. Never throws: failures
+    // are logged and leave a usable engine.
+    AudioEngine();
+    explicit AudioEngine(Parts parts);
+    // Frees the current stream and closes the library.
+    ~AudioEngine();
+    AudioEngine(const AudioEngine&) = delete;
+    AudioEngine& operator=(const AudioEngine&) = delete;
+
+    // ---------------------------------------------------------- set-up
+    // File extensions (lower case, no dot) the engine can open.
+    QStringList supportedExtensions() const;
+    // Run when a stream's metadata or buffering state changes, on the
+    // library's callback thread.
+    void setMetadataUpdatedHandler(std::function<void()> handler);
+    // Not owned; must outlive the engine or be reset to null first.
+    void setDelegate(AudioEngineDelegate* delegate);
+
+    // The current stream, 0 when none; its info (all zero without one).
+    KA_HSTREAM stream() const { return stream_.load(); }
+    KA_CHANNELINFO channelInfo() const;
+
+    int volume() const { return volume_.load(); }
+    // 0..100; applied to the running stream at once (not to DSD over PCM).
+    void setVolume(int volume);
+    int balance() const { return balance_.load(); }
+    // -100..100; applied to the running stream at once (not to DSD over PCM).
+    void setBalance(int balance);
+    bool equalizerEnabled() const { return equalizerEnabled_.load(); }
+    // Takes effect with the next applyEqualizer().
+    void setEqualizerEnabled(bool enabled) { equalizerEnabled_ = enabled; }
+    AudioEngineEqualizer equalizer() const;
+    // Takes effect with the next applyEqualizer().
+    void setEqualizer(const AudioEngineEqualizer& equalizer);
+    DsdPlayModeConfig dsdPlayType() const { return dsdPlayType_.load(); }
+    void setDsdPlayType(DsdPlayModeConfig type) { dsdPlayType_ = type; }
+
+    const AudioEngineDsdHelper& dsdHelper() const { return *dsdHelper_; }
+    const AudioEngineDeviceInfo& deviceInfo() const { return *deviceInfo_; }
+
+    // ---------------------------------------------------------- streams
+    // Opens `path` (a local file or an http(s) URL) as the new current
+    // stream, not yet playing; a stream still open is freed first. With
+    // `start` and `length` >= 1 (seconds) only that segment plays and the
+    // stream ends at start + length. Throws AudioEngineError.
+    void openStream(const QString& path, std::optional<int64_t> start = std::nullopt,
+                    std::optional<int64_t> length = std::nullopt);
+    // Stops and frees the current stream and tells the delegate; nothing
+    // (no notification) without one.
+    void stop();
+
+    // ---------------------------------------------------------- readings
+    State playbackState() const;
+    std::optional<AudioEngineMeta> streamMeta() const;
+    // The 512 spectrum magnitudes of the audible samples.
+    std::array<float, 512> fftData();
+    // The buffer with its first 128 entries replaced by the most recent
+    // interleaved samples; the rest keeps what the last reading left.
+    std::array<float, 512> waveData();
+
+    // ---------------------------------------------------------- equalizer
+    // Puts the preamp (a volume effect rising from silence over 0.5 s) and
+    // the ten bands (0 dB) on the current stream.
+    void setupEqualizer();
+    // Pushes `equalizer` (or neutral values when switched off) into the
+    // effects of the current stream.
+    void applyEqualizer();
+    // The gain in dB of each 0..63 value: (v - 31.5) / 31.5 x -12, and 0
+    // within +-0.32 dB. Pure.
+    static std::vector<float> equalizerGains(const std::vector<int>& values);
+    // The effects on the current stream (stale handles between streams).
+    KA_HFX preampEffect() const;
+    std::array<KA_HFX, 10> bandEffects() const;
+
+    // ---------------------------------------------------------- add-ons
+    // The extensions an add-on's filter names ("*.dsf;*.dff" gives dsf,
+    // dff). Pure.
+    static QStringList extensionsOfFilter(const QString& filter);
+
+    // How many buffering timers are running (main thread).
+    int bufferingTimerCount() const;
+
+private:
+    static void endSyncCallback(KA_HSYNC sync, uint32_t channel, uint32_t data, void* user);
+    static void metadataCallback(KA_HSYNC sync, uint32_t channel, uint32_t data, void* user);
+    static void stallSyncCallback(KA_HSYNC sync, uint32_t channel, uint32_t data, void* user);
+
+    void initLibrary();
+    void loadPlugins(const std::string& folder);
+    void checkBassError() const;
+    void openLocal(const QString& path, std::optional<int64_t> start, std::optional<int64_t> length);
+    void matchOutputRate(const KA_CHANNELINFO& info);
+    void freeStream(KA_HSTREAM handle);
+    void notifyStateChanged() const;
+    void runMetadataHandler() const;
+    void startBufferingTimer();
+
+    Logger log_{"AudioEngine"};
+    std::unique_ptr<AudioEngineDsdHelper> dsdHelper_;
+    std::unique_ptr<AudioEngineDeviceInfo> deviceInfo_;
+    QStringList supportedExtensions_;
+
+    std::mutex openMutex_;           // serialises openStream
+    mutable std::mutex stateMutex_;  // channelInfo_, effect handles, equalizer_, fftValues_, handler
+    std::atomic<KA_HSTREAM> stream_{0};
+    KA_CHANNELINFO channelInfo_{};
+    KA_HFX preampValue_ = 0;
+    std::array<KA_HFX, 10> equalizerValues_{};
+    std::array<float, 512> fftValues_{};
+    AudioEngineEqualizer equalizer_;
+    std::function<void()> metadataUpdatedHandler_;
+
+    std::atomic<AudioEngineDelegate*> delegate_{nullptr};
+    std::atomic<int> volume_{10};
+    std::atomic<int> balance_{0};
+    std::atomic<bool> equalizerEnabled_{false};
+    std::atomic<DsdPlayModeConfig> dsdPlayType_{DsdPlayModeConfig::pcm};
+
+    std::unique_ptr<QObject> timerOwner_;   // parent of the buffering timers (main thread)
+    std::shared_ptr<AudioEngine*> alive_;   // lets posted blocks see that the engine is gone
+};
+
+} // namespace kavio

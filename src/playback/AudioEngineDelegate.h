@@ -1,0 +1,26 @@
+#pragma once
+
+#include <QString>
+
+namespace kavio {
+
+// What the engine tells its owner (the application controller). Each call
+// comes on the thread that caused it: the library's callback thread for
+// ends and stalls, the main thread for buffering-timer ticks, the caller's
+// thread for `stop` and `showConnecting`. Implementations move UI work to
+// the main queue themselves and must not block.
+class AudioEngineDelegate {
+public:
+    virtual ~AudioEngineDelegate() = default;
+
+    // After a stream was stopped, when a stream ends (twice: once freed,
+    // once after trackEnded), on stalls and resumes, on every buffering tick.
+    virtual void playbackStateChanged() = 0;
+    // A stream reached its end and has been freed; the owner advances the
+    // play queue (unless it is advanced manually) and asks for the next play.
+    virtual void trackEnded() = 0;
+    // A connection to `url` is about to be made.
+    virtual void showConnecting(const QString& url) = 0;
+};
+
+} // namespace kavio

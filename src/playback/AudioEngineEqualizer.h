@@ -1,0 +1,17 @@
+#pragma once
+
+#include <array>
+
+namespace kavio {
+
+// The equalizer values last pushed into the engine: the preamp and the ten
+// bands (60 Hz .. 16 kHz, lowest first), each 0..63 with 31 flat; lower
+// values mean more gain (0 is +12 dB, 63 is -12 dB).
+struct AudioEngineEqualizer {
+    static constexpr int flat = 31;
+
+    int preamp = flat;
+    std::array<int, 10> bands{flat, flat, flat, flat, flat, flat, flat, flat, flat, flat};
+};
+
+} // namespace kavio

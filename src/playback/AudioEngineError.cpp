@@ -1,0 +1,21 @@
+#include "playback/AudioEngineError.h"
+
+#include "platform/audio/KavioAudio.h"
+
+namespace kavio {
+
+AudioEngineError::AudioEngineError(int32_t code) : code_(code), what_(descriptionOf(code).toStdString()) {}
+
+QString AudioEngineError::localizedDescription() const { return descriptionOf(code_); }
+
+QString AudioEngineError::descriptionOf(int32_t code)
+{
+    switch (code) {
+    case KA_ERROR_FILEOPEN: return QStringLiteral("Can't open audio stream");
+    case KA_ERROR_HANDLE: return QStringLiteral("Invalid handle");
+    case KA_ERROR_FILEFORM: return QStringLiteral("unsupported file format");
+    default: return QStringLiteral("Unknown error");
+    }
+}
+
+} // namespace kavio

@@ -1,0 +1,30 @@
+#pragma once
+
+#include <QString>
+
+#include <cstdint>
+#include <exception>
+#include <string>
+
+namespace kavio {
+
+// A failed audio-library call, carrying the library's error code (the
+// KA_ERROR_* values of platform/audio/KavioAudio.h).
+class AudioEngineError : public std::exception {
+public:
+    explicit AudioEngineError(int32_t code);
+
+    int32_t code() const { return code_; }
+    // "Can't open audio stream" (2), "Invalid handle" (5), "unsupported
+    // file format" (41), "Unknown error" for any other code.
+    QString localizedDescription() const;
+    const char* what() const noexcept override { return what_.c_str(); }
+
+    static QString descriptionOf(int32_t code);
+
+private:
+    int32_t code_;
+    std::string what_;
+};
+
+} // namespace kavio

@@ -1,0 +1,149 @@
+// Internet streams from a local server: connecting, ICY titles and
+// headers, stalls with the buffering timer, and failures.
+#include "EngineFixture.h"
+
+#include <QStringList>
+
+namespace kavio::test {
+namespace {
+
+using ::testing::ElementsAre;
+
+std::vector<uint8_t> mp3Audio(double seconds)
+{
+    return fileBytes(engineAudio("net-" + std::to_string(static_cast<int>(seconds)) + ".mp3",
+                                 "sine=frequency=440:duration=" + std::to_string(seconds) + ":sample_rate=44100",
+                                 "-ac 2 -c:a libmp3lame -b:a 128k"));
+}
+
+// Collects what the metadata handler sees, on the callback thread.
+struct MetaLog {
+    std::mutex mutex;
+    std::vector<AudioEngineMeta> values;
+    void attach(AudioEngine& e)
+    {
+        e.setMetadataUpdatedHandler([this, &e] {
+            auto m = e.streamMeta();
+            std::lock_guard lock(mutex);
+            if (m)
+                values.push_back(*m);
+        });
+    }
+    QStringList titles()
+    {
+        std::lock_guard lock(mutex);
+        QStringList out;
+        for (const auto& m : values)
+            if (m.title && (out.isEmpty() || out.back() != *m.title))
+                out << *m.title;
+        return out;
+    }
+};
+
+TEST_F(EngineTest, AnIcyStreamReportsItsTitlesAndHeaders)
+{
+    // The body stops after the blocks of Song 2, 3 and 4 until the test
+    // has seen each title, so every title change is observed.
+    std::vector<size_t> titleEnds;
+    const auto body = StreamServer::icyBody(mp3Audio(12), 8192, 6, &titleEnds);
+    ASSERT_GE(titleEnds.size(), 4u);
+    StreamServer server([&](const std::string&) {
+        StreamServer::Reply r;
+        r.holds = {titleEnds[1], titleEnds[2], titleEnds[3]};
+        r.head = "ICY 200 OK\r\nicy-name: Test Radio\r\nicy-genre: Jazz\r\nicy-metaint: 8192\r\n"
+                 "Content-Type: audio/mpeg\r\nServer: KavioTest\r\n\r\n";
+        r.body = body;
+        return r;
+    });
+    AudioEngine& e = engine();
+    MetaLog meta;
+    meta.attach(e);
+    const std::string url = server.url("/radio");
+    e.openStream(QString::fromStdString(url));
+    ASSERT_NE(e.stream(), 0u);
+    EXPECT_EQ(delegate().events().front(), "connecting " + url);
+    ASSERT_FALSE(server.requests().empty());
+    EXPECT_NE(server.requests().front().find("User-Agent: KAVIO\r\n"), std::string::npos);
+    EXPECT_NE(server.requests().front().find("Icy-MetaData: 1"), std::string::npos);
+
+    const auto headers = e.streamMeta();
+    ASSERT_TRUE(headers.has_value());
+    EXPECT_EQ(headers->radioName, QString("Test Radio"));
+    EXPECT_EQ(headers->genre, QString("Jazz"));
+    EXPECT_EQ(headers->contentType, QString("audio/mpeg"));
+    EXPECT_EQ(headers->server, QString("KavioTest"));
+    EXPECT_EQ(headers->streamUrl, std::nullopt);
+
+    ASSERT_TRUE(KA_ChannelPlay(e.stream(), false));
+    for (const char* title : {"Song 2", "Song 3", "Song 4"}) {
+        ASSERT_TRUE(waitUntil([&] { return meta.titles().contains(QString::fromLatin1(title)); })) << title;
+        server.release();
+    }
+    ASSERT_TRUE(delegate().waitFor("ended", 1, std::chrono::seconds(30)));
+    const QStringList titles = meta.titles();
+    const qsizetype two = titles.indexOf("Song 2");
+    ASSERT_GE(two, 0);
+    EXPECT_EQ(titles.mid(two, 3), QStringList({"Song 2", "Song 3", "Song 4"}));
+    EXPECT_TRUE(titles.startsWith("Song 1") || titles.startsWith("Song 2")) << titles.join(",").toStdString();
+}
+
+TEST_F(EngineTest, AStallStartsTheBufferingTimerWhichStopsOnceBufferingIsDone)
+{
+    KA_SetConfig(KA_CONFIG_NET_BUFFER, 1000);
+    const auto audio = mp3Audio(12);
+    StreamServer server([&](const std::string&) {
+        StreamServer::Reply r;
+        r.head = "HTTP/1.1 200 OK\r\nContent-Type: audio/mpeg\r\nConnection: close\r\n\r\n";
+        r.body = audio;
+        r.holds = {16000 * 3};  // three seconds at 128 kbit/s, then nothing until released
+        return r;
+    });
+    AudioEngine& e = engine();
+    MetaLog meta;
+    meta.attach(e);
+    e.openStream(QString::fromStdString(server.url("/live")));
+    ASSERT_TRUE(KA_ChannelPlay(e.stream(), false));
+
+    ASSERT_TRUE(waitUntil([&] { return e.bufferingTimerCount() > 0; }));
+    const State stalled = e.playbackState();
+    ASSERT_EQ(stalled.kind, State::Kind::stalled);
+    EXPECT_GE(stalled.percent, 0);
+    EXPECT_LE(stalled.percent, 100);
+    const size_t before = delegate().count("state");
+    EXPECT_GE(before, 1u);  // the stall itself
+    // Every tick while stalled tells the delegate again.
+    ASSERT_TRUE(waitUntil([&] { return delegate().count("state") >= before + 2; }));
+
+    server.release();
+    ASSERT_TRUE(waitUntil([&] { return e.bufferingTimerCount() == 0; }));
+    EXPECT_NE(e.playbackState().kind, State::Kind::stalled);
+    ASSERT_TRUE(delegate().waitFor("ended", 1, std::chrono::seconds(30)));
+    {
+        std::lock_guard lock(meta.mutex);
+        EXPECT_GE(meta.values.size(), 2u);  // the stall and the resume ran the handler
+    }
+}
+
+TEST_F(EngineTest, AStreamThatCantBeReachedThrowsAfterShowingTheConnection)
+{
+    StreamServer server([](const std::string&) {
+        StreamServer::Reply r;
+        r.head = "HTTP/1.1 404 Not Found\r\nContent-Length: 0\r\n\r\n";
+        return r;
+    });
+    AudioEngine& e = engine();
+    const std::string url = server.url("/missing");
+    LogCapture log;
+    try {
+        e.openStream(QString::fromStdString(url));
+        FAIL() << "a 404 was opened";
+    } catch (const AudioEngineError& error) {
+        EXPECT_EQ(error.code(), KA_ERROR_FILEOPEN);
+    }
+    EXPECT_THAT(delegate().events(), ElementsAre("connecting " + url));
+    EXPECT_TRUE(log.containsError("Code:2, Can't open audio stream"));
+    EXPECT_EQ(e.stream(), 0u);
+}
+
+} // namespace
+} // namespace kavio::test
