@@ -1,0 +1,99 @@
+// Add-ons from the private library folder: their extensions and formats.
+#include "EngineFixture.h"
+
+#include <QSet>
+
+#include <cmath>
+#include <cstring>
+
+namespace kavio::test {
+namespace {
+
+class AddonTest : public EngineTest {
+protected:
+    std::filesystem::path folder_ = makeTempDir("lib");
+
+    void SetUp() override
+    {
+        EngineTest::SetUp();
+        std::filesystem::permissions(folder_, std::filesystem::perms(0755));
+    }
+    void addAddon(const std::string& name)
+    {
+        std::filesystem::copy_file(KAVIO_ENGINE_TEST_ADDON, folder_ / name);
+        std::filesystem::permissions(folder_ / name, std::filesystem::perms(0755));
+    }
+    void addGarbage(const std::string& name)
+    {
+        const std::vector<uint8_t> bytes(64, 0x7f);
+        std::filesystem::copy_file(writeBytes(name, bytes), folder_ / name);
+        std::filesystem::permissions(folder_ / name, std::filesystem::perms(0644));
+    }
+    AudioEngine& makeAddonEngine()
+    {
+        AudioEngine::Parts parts;
+        parts.addonFolder = folder_.string();
+        return makeEngine(std::move(parts));
+    }
+    std::string logged(const std::string& name) { return "Read plugin: " + (folder_ / name).string(); }
+};
+
+TEST_F(AddonTest, AnAddonAddsItsExtensionsOnceAndDecodesItsFormat)
+{
+    addAddon("libkavio-audio-testtone.so");
+    LogCapture log;
+    AudioEngine& e = makeAddonEngine();
+    EXPECT_TRUE(log.contains(logged("libkavio-audio-testtone.so")));
+    EXPECT_TRUE(log.contains("Adding supported extensions: ktone, wav"));
+    const QStringList exts = e.supportedExtensions();
+    EXPECT_EQ(exts.count("ktone"), 1);
+    EXPECT_EQ(exts.count("wav"), 1);
+    EXPECT_EQ(exts.size(), QSet<QString>(exts.begin(), exts.end()).size());
+
+    // Half a second of a quiet 440 Hz tone at 8 kHz, mono. (FFmpeg's raw
+    // AMR and H.263 probes take some louder float data for theirs, and
+    // FFmpeg is asked before the add-ons.)
+    std::vector<uint8_t> bytes = {'K', 'T', 'O', 'N', 'E', '1', 0, 0, 0x40, 0x1f, 0, 0, 1, 0, 0, 0};
+    for (int i = 0; i < 4000; ++i) {
+        const float v = 0.1f * static_cast<float>(std::sin(2 * M_PI * 440 * i / 8000.0));
+        uint8_t raw[4];
+        std::memcpy(raw, &v, 4);
+        bytes.insert(bytes.end(), raw, raw + 4);
+    }
+    e.openStream(q(writeBytes("tone.ktone", bytes)));
+    const KA_CHANNELINFO info = e.channelInfo();
+    EXPECT_EQ(info.ctype, KA_CTYPE_STREAM_ADDON | 0x42u);
+    EXPECT_EQ(info.freq, 8000u);
+    EXPECT_NE(info.plugin, 0u);
+    ASSERT_TRUE(KA_ChannelPlay(e.stream(), false));
+    EXPECT_TRUE(delegate().waitFor("ended"));
+}
+
+TEST_F(AddonTest, WhenAnAddonFailsTheEarlierOnesStayAndTheLaterOnesAreNotRead)
+{
+    addAddon("libkavio-audio-1.so");
+    addGarbage("libkavio-audio-2.so");
+    addAddon("libkavio-audio-3.so");
+    LogCapture log;
+    AudioEngine& e = makeAddonEngine();
+    EXPECT_TRUE(log.contains(logged("libkavio-audio-1.so")));
+    EXPECT_TRUE(log.contains(logged("libkavio-audio-2.so")));
+    EXPECT_FALSE(log.contains(logged("libkavio-audio-3.so")));
+    EXPECT_TRUE(log.containsError("Error init plugins: Can't open audio stream"));
+    const QStringList exts = e.supportedExtensions();
+    EXPECT_EQ(exts.count("ktone"), 1);
+    EXPECT_EQ(exts.count("wav"), 2);  // no de-duplication after a failure
+}
+
+TEST_F(AddonTest, AnAddonOthersCouldReplaceIsRefused)
+{
+    addAddon("libkavio-audio-testtone.so");
+    std::filesystem::permissions(folder_ / "libkavio-audio-testtone.so", std::filesystem::perms(0777));
+    LogCapture log;
+    AudioEngine& e = makeAddonEngine();
+    EXPECT_TRUE(log.containsError("Error init plugins: Unknown error"));
+    EXPECT_FALSE(e.supportedExtensions().contains("ktone"));
+}
+
+} // namespace
+} // namespace kavio::test
