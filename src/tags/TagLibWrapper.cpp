@@ -1,5 +1,6 @@
 #include "tags/TagLibWrapper.h"
 
+#include "platform/QtLogText.h"
 #include "platform/log/Logger.h"
 #include "tags/DsdFile.h"
 #include "tags/DsdFileTypeResolver.h"
@@ -158,17 +159,17 @@ bool TagLibWrapper::saveItem(const TagLibItem& item) const
     const QString path = item.path.value_or(QString());
     const QByteArray name = path.toUtf8();
     if (!isRegularFile(name)) {
-        log().error("Can't save tags, not a regular file: %@", {path.toStdString()});
+        log().error("Can't save tags, not a regular file: %@", {path});
         return false;
     }
     TagLib::FileRef ref = openRef(name);
     if (!usable(ref)) {
-        log().error("Can't save tags, unsupported or unreadable file: %@", {path.toStdString()});
+        log().error("Can't save tags, unsupported or unreadable file: %@", {path});
         return false;
     }
     TagLib::File* file = ref.file();
     if (file->readOnly()) {
-        log().error("Can't save tags, the file is read-only: %@", {path.toStdString()});
+        log().error("Can't save tags, the file is read-only: %@", {path});
         return false;
     }
 
@@ -180,7 +181,7 @@ bool TagLibWrapper::saveItem(const TagLibItem& item) const
         TagPictures::removeAll(file);
     } else if (const QString mime = TagPictures::mimeTypeOf(image); !mime.isEmpty()) {
         if (!TagPictures::setFrontCover(file, image, mime))
-            log().info("This file type holds no pictures, cover not written: %@", {path.toStdString()});
+            log().info("This file type holds no pictures, cover not written: %@", {path});
     }
 
     const TagLib::PropertyMap refused = setPropertiesOf(file, map);
@@ -191,7 +192,7 @@ bool TagLibWrapper::saveItem(const TagLibItem& item) const
         std::string why;
         if (const auto* dsd = dynamic_cast<const DsdFile*>(file))
             why = dsd->errorText();
-        log().error("Can't save tags: %@ %@", {path.toStdString(), why});
+        log().error("Can't save tags: %@ %@", {path, why});
         return false;
     }
     return true;
