@@ -290,7 +290,9 @@ void AudioEngine::freeStream(KA_HSTREAM handle)
     KA_ChannelStop(handle);
     KA_StreamFree(handle);
     std::lock_guard lock(stateMutex_);
-    channelInfo_ = KA_CHANNELINFO{};
+    // A stream opened meanwhile on another thread keeps its info.
+    if (!stream_.load())
+        channelInfo_ = KA_CHANNELINFO{};
 }
 
 void AudioEngine::stop()

@@ -1,6 +1,7 @@
 // The preamp and the ten bands on every stream, and the 0..63 to dB mapping.
 #include "EngineFixture.h"
 
+#include <atomic>
 #include <cmath>
 
 namespace kavio::test {
@@ -121,6 +122,37 @@ TEST_F(EqualizerTest, NewValuesContinueTheRampFromTheLevelReached)
     EXPECT_FLOAT_EQ(p.fCurrent, 0.0f);
     EXPECT_NEAR(p.fTarget, 3.98107f, 1e-4);
     EXPECT_FLOAT_EQ(p.fTime, 0.5f);
+}
+
+TEST_F(EqualizerTest, ValuesAppliedDuringTheRiseContinueFromTheLevelReached)
+{
+    AudioEngine& e = engine();
+    open();
+    const KA_HSTREAM h = e.stream();
+    // Paused a tenth of a second in, the rise is part way.
+    std::atomic<bool> paused{false};
+    struct Pause {
+        static void at(KA_HSYNC, uint32_t channel, uint32_t, void* user)
+        {
+            KA_ChannelPause(channel);
+            static_cast<std::atomic<bool>*>(user)->store(true);
+        }
+    };
+    ASSERT_NE(KA_ChannelSetSync(h, KA_SYNC_POS, KA_ChannelSeconds2Bytes(h, 0.1), &Pause::at, &paused), 0u);
+    KA_SetConfig(KA_CONFIG_NOSOUND_SPEED, 1);
+    ASSERT_TRUE(KA_ChannelPlay(h, false));
+    ASSERT_TRUE(waitUntil([&] { return paused.load(); }));
+    const float reached = preamp().fCurrent;
+    EXPECT_GT(reached, 0.0f);
+    EXPECT_LT(reached, 1.0f);
+    AudioEngineEqualizer eq;
+    eq.preamp = 0;
+    e.setEqualizer(eq);
+    e.setEqualizerEnabled(true);
+    e.applyEqualizer();
+    const KA_FX_VOLUME_PARAM p = preamp();
+    EXPECT_FLOAT_EQ(p.fCurrent, reached);
+    EXPECT_NEAR(p.fTarget, 3.98107f, 1e-4);
 }
 
 TEST_F(EqualizerTest, WithoutAStreamNothingHappens)

@@ -6,6 +6,8 @@
 
 #include <fstream>
 
+#include <unistd.h>
+
 namespace kavio::test {
 namespace {
 
@@ -135,6 +137,21 @@ TEST_F(EngineTest, AnEmptyAddonFolderKeepsEachExtensionOnce)
     const QStringList exts = e.supportedExtensions();
     EXPECT_EQ(exts.size(), QSet<QString>(exts.begin(), exts.end()).size());
     EXPECT_FALSE(exts.isEmpty());
+}
+
+TEST_F(EngineTest, AnAddonFolderThatCantBeListedIsLogged)
+{
+    if (::geteuid() == 0)
+        GTEST_SKIP() << "root lists any folder";
+    const auto folder = makeTempDir("lib");
+    std::filesystem::permissions(folder, std::filesystem::perms::none);
+    LogCapture log;
+    AudioEngine::Parts parts;
+    parts.addonFolder = folder.string();
+    AudioEngine& e = makeEngine(std::move(parts));
+    std::filesystem::permissions(folder, std::filesystem::perms(0700));
+    EXPECT_TRUE(log.containsError("Error init plugins: Permission denied"));
+    EXPECT_EQ(e.supportedExtensions().size(), static_cast<qsizetype>(KA_FileExtensions().size()));
 }
 
 // ---------------------------------------------------------------- opening
@@ -342,6 +359,20 @@ TEST_F(EngineTest, TheOutputFollowsTheStreamsRate)
         ASSERT_TRUE(KA_GetInfo(&info));
         EXPECT_EQ(info.freq, static_cast<uint32_t>(c.rate));
     }
+}
+
+TEST_F(EngineTest, ARateTheOutputRefusesIsLoggedAndTheStreamStillOpens)
+{
+    AudioEngine& e = engine();
+    LogCapture log;
+    e.openStream(q(engineAudio("800.wav", "sine=frequency=100:duration=1:sample_rate=800", "-c:a pcm_s16le")));
+    EXPECT_NE(e.stream(), 0u);
+    EXPECT_TRUE(log.contains("Change output frequency from: 44100 to 800"));
+    EXPECT_TRUE(log.containsError("Code:25, Unknown error"));
+    EXPECT_TRUE(log.containsError("CoreAudio error: Unknown error"));
+    KA_INFO info{};
+    ASSERT_TRUE(KA_GetInfo(&info));
+    EXPECT_EQ(info.freq, 44100u);
 }
 
 TEST_F(EngineTest, BluetoothOutputAndFailedDeviceQueriesLeaveTheRateAlone)
