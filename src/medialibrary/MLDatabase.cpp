@@ -26,6 +26,11 @@ SQLite::Database openConnection(const QString& path)
         throw MLOpenError("The library file can't be written: " + path.toStdString());
     database.exec("PRAGMA journal_mode = WAL");
     database.exec("PRAGMA foreign_keys = ON");
+    // Connection settings only (nothing in the file changes): a page cache
+    // that holds a large library, and sorts of the songs list in memory
+    // instead of temporary files.
+    database.exec("PRAGMA cache_size = -65536");
+    database.exec("PRAGMA temp_store = MEMORY");
     const int rc = registerUnicodeNoCaseCollation(database.getHandle());
     if (rc != SQLITE_OK)
         throw SQLite::Exception(database.getHandle(), rc);

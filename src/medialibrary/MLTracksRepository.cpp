@@ -1,7 +1,6 @@
 #include "medialibrary/MLTracksRepository.h"
 
 #include "medialibrary/MLCommonRepository.h"
-#include "medialibrary/MLColumnValues.h"
 #include "medialibrary/MLConnection.h"
 #include "medialibrary/MLDateText.h"
 #include "medialibrary/MLIdList.h"
@@ -9,6 +8,11 @@
 
 #include <SQLiteCpp/Statement.h>
 #include <SQLiteCpp/Transaction.h>
+
+#include <sqlite3.h>
+
+#include <algorithm>
+#include <string_view>
 
 #include <unordered_map>
 
@@ -62,36 +66,124 @@ void bindInt(SQLite::Statement& statement, int index, const std::optional<std::i
         statement.bind(index);
 }
 
-// Parses the date columns of a fetch. Rows of one import share their date
-// texts, so the last text parsed is remembered: parsing a local date-time
-// is the dearest part of reading a row.
-class DateColumnReader {
+struct StatementFinalizer {
+    void operator()(sqlite3_stmt* statement) const { sqlite3_finalize(statement); }
+};
+using RawStatement = std::unique_ptr<sqlite3_stmt, StatementFinalizer>;
+
+// A fetch reads 100k rows and more for the songs list, so its loop works on
+// SQLite's own interface: no wrapper object per column.
+class RowReader {
 public:
-    std::optional<QDateTime> read(const SQLite::Column& column)
+    explicit RowReader(sqlite3_stmt* statement)
+        : statement_(statement)
     {
-        if (!column.isText())
+    }
+    bool isInteger(int column) const { return sqlite3_column_type(statement_, column) == SQLITE_INTEGER; }
+    bool isText(int column) const { return sqlite3_column_type(statement_, column) == SQLITE_TEXT; }
+    std::int64_t integer(int column) const { return sqlite3_column_int64(statement_, column); }
+    std::string_view bytes(int column) const
+    {
+        const auto* data = reinterpret_cast<const char*>(sqlite3_column_text(statement_, column));
+        return {data ? data : "", static_cast<std::size_t>(sqlite3_column_bytes(statement_, column))};
+    }
+    QString text(int column) const
+    {
+        const std::string_view b = bytes(column);
+        return QString::fromUtf8(b.data(), static_cast<qsizetype>(b.size()));
+    }
+    std::optional<QString> optionalText(int column) const
+    {
+        if (!isText(column))
             return std::nullopt;
-        const char* data = static_cast<const char*>(column.getBlob());
-        const int size = column.getBytes();
-        if (lastValid_ && size == static_cast<int>(lastText_.size()) && lastText_.compare(0, size, data, size) == 0)
-            return last_;
-        lastText_.assign(data, size);
-        last_ = MLDateText::parse(QString::fromUtf8(data, size));
-        lastValid_ = true;
-        return last_;
+        return text(column);
+    }
+    std::optional<std::int64_t> optionalInt(int column) const
+    {
+        if (!isInteger(column))
+            return std::nullopt;
+        return integer(column);
     }
 
 private:
-    std::string lastText_;
-    std::optional<QDateTime> last_;
-    bool lastValid_ = false;
+    sqlite3_stmt* statement_;
+};
+
+// The names of one name table as a fetch meets them, by id: each name is
+// converted once and then shared by every row that refers to it. Ids are
+// handed out in sequence, so a vector indexed by id serves the usual
+// library; far-out ids go to a map.
+class NameColumnReader {
+public:
+    NameColumnReader(int idColumn, int nameColumn)
+        : idColumn_(idColumn)
+        , nameColumn_(nameColumn)
+    {
+    }
+    std::optional<QString> read(const RowReader& row)
+    {
+        if (!row.isInteger(idColumn_))
+            return row.optionalText(nameColumn_);
+        const std::int64_t id = row.integer(idColumn_);
+        if (id >= 0 && id < maxDenseId) {
+            const auto index = static_cast<std::size_t>(id);
+            if (index >= dense_.size())
+                dense_.resize(std::max(index + 1, dense_.size() * 2));
+            Slot& slot = dense_[index];
+            if (!slot.known) {
+                slot.name = row.optionalText(nameColumn_);
+                slot.known = true;
+            }
+            return slot.name;
+        }
+        if (const auto it = sparse_.find(id); it != sparse_.end())
+            return it->second;
+        return sparse_.emplace(id, row.optionalText(nameColumn_)).first->second;
+    }
+
+private:
+    static constexpr std::int64_t maxDenseId = 1 << 20;
+    struct Slot {
+        bool known = false;
+        std::optional<QString> name;
+    };
+    int idColumn_;
+    int nameColumn_;
+    std::vector<Slot> dense_;
+    std::unordered_map<std::int64_t, std::optional<QString>> sparse_;
+};
+
+struct TextHash {
+    using is_transparent = void;
+    std::size_t operator()(std::string_view text) const { return std::hash<std::string_view>{}(text); }
+};
+
+// Parses the date columns of a fetch. A library holds few distinct date
+// texts (the rows of one import share them), and turning a text into a
+// local date-time is the dearest part of reading a row (each conversion
+// asks the system's time zone), so each distinct text is parsed once per
+// fetch, up to a bound.
+class DateColumnReader {
+public:
+    std::optional<QDateTime> read(const RowReader& row, int column)
+    {
+        if (!row.isText(column))
+            return std::nullopt;
+        const std::string_view text = row.bytes(column);
+        if (const auto it = parsed_.find(text); it != parsed_.end())
+            return it->second;
+        auto date = MLDateText::parse(QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())));
+        if (parsed_.size() < maxRemembered)
+            parsed_.emplace(std::string(text), date);
+        return date;
+    }
+
+private:
+    static constexpr std::size_t maxRemembered = 65536;
+    std::unordered_map<std::string, std::optional<QDateTime>, TextHash, std::equal_to<>> parsed_;
 };
 
 } // namespace
-
-using MLColumnValues::optionalInt;
-using MLColumnValues::optionalText;
-using MLColumnValues::text;
 
 MLTracksRepository::MLTracksRepository(std::shared_ptr<MLConnection> connection,
                                        std::shared_ptr<MLCommonRepository> common)
@@ -140,72 +232,70 @@ std::vector<MLTrackItem> MLTracksRepository::fetchTracks(const std::optional<QSt
     sql += orderClause(sortType, ascending);
 
     auto held = connection_->lock();
-    std::optional<SQLite::Statement> statement;
-    try {
-        statement.emplace(connection_->database(), sql);
-        if (filter == Filter::ids) {
-            statement->bind(1, idListJson(ids));
-        } else if (filter == Filter::query) {
-            const std::string pattern = ("%" + *query + "%").toStdString();
-            statement->bind(1, pattern);
-            statement->bind(2, pattern);
+    sqlite3* handle = connection_->database().getHandle();
+    RawStatement statement;
+    {
+        sqlite3_stmt* prepared = nullptr;
+        if (sqlite3_prepare_v2(handle, sql.c_str(), static_cast<int>(sql.size()), &prepared, nullptr) != SQLITE_OK) {
+            sqlite3_finalize(prepared);
+            return {}; // a statement that can't be prepared gives no tracks
         }
-    } catch (const SQLite::Exception&) {
-        return {}; // a statement that can't be prepared gives no tracks
+        statement.reset(prepared);
+    }
+    if (filter == Filter::ids) {
+        const std::string json = idListJson(ids);
+        sqlite3_bind_text(statement.get(), 1, json.data(), static_cast<int>(json.size()), SQLITE_TRANSIENT);
+    } else if (filter == Filter::query) {
+        const QByteArray pattern = ("%" + *query + "%").toUtf8();
+        for (int index : {1, 2})
+            sqlite3_bind_text(statement.get(), index, pattern.constData(), static_cast<int>(pattern.size()),
+                              SQLITE_TRANSIENT);
     }
 
     std::vector<MLTrackItem> result;
-    DateColumnReader addedAt;
-    DateColumnReader updatedAt;
-    DateColumnReader lastPlayed;
-    try {
-        while (statement->executeStep()) {
-            const SQLite::Statement& row = *statement;
-            const SQLite::Column id = row.getColumn(0);
-            const SQLite::Column path = row.getColumn(2);
-            const SQLite::Column duration = row.getColumn(3);
-            const SQLite::Column mediaType = row.getColumn(21);
-            if (!id.isInteger() || !path.isText() || !duration.isInteger() || !mediaType.isText())
-                continue;
+    const RowReader row(statement.get());
+    NameColumnReader artists(14, 15), albums(16, 17), genres(18, 19), mediaTypes(20, 21);
+    DateColumnReader dates; // one for all three columns: they share their texts
+    int rc = SQLITE_ROW;
+    while ((rc = sqlite3_step(statement.get())) == SQLITE_ROW) {
+        if (!row.isInteger(0) || !row.isText(2) || !row.isInteger(3) || !row.isText(21))
+            continue;
+        MLTrackItem item;
+        item.trackId = row.integer(0);
+        item.filePath = row.text(2);
+        item.duration = row.integer(3);
+        item.mediaType = *mediaTypes.read(row);
+        item.title = row.optionalText(1);
+        item.comment = row.optionalText(4);
+        item.track = row.optionalInt(5);
+        item.tracks = row.optionalInt(6);
+        item.disc = row.optionalInt(7);
+        item.discs = row.optionalInt(8);
+        item.bitrate = row.optionalInt(9);
+        item.frequency = row.optionalInt(10);
+        item.playCount = row.optionalInt(11);
+        item.rating = row.optionalInt(12);
+        item.year = row.optionalText(13);
+        item.artist = artists.read(row);
+        item.album = albums.read(row);
+        item.genre = genres.read(row);
 
-            MLTrackItem item;
-            item.trackId = id.getInt64();
-            item.filePath = text(path);
-            item.duration = duration.getInt64();
-            item.mediaType = text(mediaType);
-            item.title = optionalText(row.getColumn(1));
-            item.comment = optionalText(row.getColumn(4));
-            item.track = optionalInt(row.getColumn(5));
-            item.tracks = optionalInt(row.getColumn(6));
-            item.disc = optionalInt(row.getColumn(7));
-            item.discs = optionalInt(row.getColumn(8));
-            item.bitrate = optionalInt(row.getColumn(9));
-            item.frequency = optionalInt(row.getColumn(10));
-            item.playCount = optionalInt(row.getColumn(11));
-            item.rating = optionalInt(row.getColumn(12));
-            item.year = optionalText(row.getColumn(13));
-            item.artist = optionalText(row.getColumn(15));
-            item.album = optionalText(row.getColumn(17));
-            item.genre = optionalText(row.getColumn(19));
-
-            const char* dateNames[] = {"addedAt", "updatedAt"};
-            DateColumnReader* readers[] = {&addedAt, &updatedAt};
-            QDateTime* targets[] = {&item.addedAt, &item.updatedAt};
-            for (int i = 0; i < 2; ++i) {
-                const SQLite::Column column = row.getColumn(22 + i);
-                if (const auto date = readers[i]->read(column)) {
-                    *targets[i] = *date;
-                } else {
-                    *targets[i] = QDateTime::fromSecsSinceEpoch(0);
-                    logger_.error("Can't read %@ of track %@: %@. It reads as 1970-01-01",
-                                  {dateNames[i], item.trackId, column.isNull() ? std::string("NULL") : column.getString()});
-                }
+        const char* dateNames[] = {"addedAt", "updatedAt"};
+        QDateTime* targets[] = {&item.addedAt, &item.updatedAt};
+        for (int i = 0; i < 2; ++i) {
+            if (const auto date = dates.read(row, 22 + i)) {
+                *targets[i] = *date;
+            } else {
+                *targets[i] = QDateTime::fromSecsSinceEpoch(0);
+                logger_.error("Can't read %@ of track %@: %@. It reads as 1970-01-01",
+                              {dateNames[i], item.trackId, row.isText(22 + i) ? row.text(22 + i) : QString("not a text")});
             }
-            item.lastPlayed = lastPlayed.read(row.getColumn(24));
-            result.push_back(std::move(item));
         }
-    } catch (const SQLite::Exception& e) {
-        logger_.error("Failed to fetch tracks: %@", {e.what()});
+        item.lastPlayed = dates.read(row, 24);
+        result.push_back(std::move(item));
+    }
+    if (rc != SQLITE_DONE) {
+        logger_.error("Failed to fetch tracks: %@", {sqlite3_errmsg(handle)});
         return {};
     }
     return result;
