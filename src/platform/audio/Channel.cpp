@@ -2,6 +2,7 @@
 
 #include "platform/audio/AudioConfig.h"
 #include "platform/audio/NetStream.h"
+#include "platform/audio/ParamEqEffect.h"
 #include "platform/audio/Spectrum.h"
 #include "platform/audio/SyncDispatcher.h"
 
@@ -293,12 +294,23 @@ int64_t Channel::render(float* out, int64_t frames)
     }
     const int chans = static_cast<int>(format_.channels);
     if (!format_.dop) {
+        // Outside data may hold NaN or infinities: they never reach effects.
         for (int64_t i = 0; i < n * chans; ++i)
-            if (!std::isfinite(out[i]))
+            if (std::fabs(out[i]) > 1e30f || out[i] != out[i])
                 out[i] = 0.0f;
         std::lock_guard lock(fxMutex_);
-        for (auto& f : effects_)
-            f.effect->process(out, n, chans);
+        // Effects run in insertion order; a run of EQ bands goes in one pass.
+        for (size_t i = 0; i < effects_.size();) {
+            if (effects_[i].effect->type() != KA_FX_PARAMEQ) {
+                effects_[i++].effect->process(out, n, chans);
+                continue;
+            }
+            ParamEqEffect* run[16];
+            int count = 0;
+            while (i < effects_.size() && count < 16 && effects_[i].effect->type() == KA_FX_PARAMEQ)
+                run[count++] = static_cast<ParamEqEffect*>(effects_[i++].effect.get());
+            ParamEqEffect::processChain(run, count, out, n, chans);
+        }
     }
     if (!isDecode())
         tap_.write(out, n);

@@ -177,10 +177,6 @@ bool FfmpegSource::convert(const AVFrame* frame)
         return false;
     }
     pending_.resize(old + static_cast<size_t>(got) * chans);
-    // Outside data may hold NaN or infinities: they never reach effects.
-    for (size_t i = old; i < pending_.size(); ++i)
-        if (!std::isfinite(pending_[i]))
-            pending_[i] = 0.0f;
     return true;
 }
 

@@ -17,6 +17,11 @@ public:
     void getParameters(void* params) const override;
     bool setParameters(const void* params) override;
 
+    // Runs several bands in sequence over the same data in one pass (the
+    // same result as running them one after the other, but the bands'
+    // recurrences overlap in the processor).
+    static void processChain(ParamEqEffect* const* bands, int count, float* data, int64_t frames, int channels);
+
     static constexpr float kMinGain = -15.0f;
     static constexpr float kMaxGain = 15.0f;
     static constexpr float kMinBandwidth = 1.0f;
@@ -29,9 +34,9 @@ private:
     uint32_t rate_;
     KA_PARAMEQ params_{};
     bool flat_ = true;
-    double b0_ = 1, b1_ = 0, b2_ = 0, a1_ = 0, a2_ = 0;
+    float b0_ = 1, b1_ = 0, b2_ = 0, a1_ = 0, a2_ = 0;
     struct State {
-        double x1 = 0, x2 = 0, y1 = 0, y2 = 0;
+        float z1 = 0, z2 = 0;
     };
     std::array<State, 8> state_{};
 };

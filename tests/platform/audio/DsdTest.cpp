@@ -1,4 +1,5 @@
 #include "AudioTestKit.h"
+#include "DsfWriter.h"
 #include "support/TestEnvironment.h"
 
 #include "platform/audio/KavioAudio.h"
@@ -14,71 +15,13 @@ using namespace kavio::test;
 namespace {
 
 constexpr uint32_t kDsdRate = 2822400;
-constexpr uint32_t kBlock = 4096;
 
-uint8_t reverseBits(uint8_t b)
-{
-    uint8_t r = 0;
-    for (int i = 0; i < 8; ++i)
-        if (b & (1 << i))
-            r |= static_cast<uint8_t>(0x80 >> i);
-    return r;
-}
-
-// A DSF file (DSD64, stereo) of a 1 kHz sine at half scale made by a
-// second-order sigma-delta modulator. `bytes` gets each channel's DSD
-// bytes in time order, MSB first (as DSD over PCM carries them).
+// A DSD64 file of a 1 kHz sine; `bytes` gets each channel's DSD bytes.
 std::filesystem::path makeDsf(double seconds, std::vector<std::vector<uint8_t>>& bytes)
 {
-    const uint64_t samples = static_cast<uint64_t>(seconds * kDsdRate);
-    const uint64_t perChannel = samples / 8;
-    const uint64_t blocks = (perChannel + kBlock - 1) / kBlock;
-    bytes.assign(2, std::vector<uint8_t>(perChannel, 0));
-    for (int c = 0; c < 2; ++c) {
-        double i1 = 0, i2 = 0, y = 0;
-        for (uint64_t n = 0; n < samples; ++n) {
-            const double x = 0.5 * std::sin(2 * M_PI * 1000.0 * n / kDsdRate + c);
-            i1 += x - y;
-            i2 += i1 - y;
-            y = i2 >= 0 ? 1.0 : -1.0;
-            if (y > 0)
-                bytes[c][n / 8] |= static_cast<uint8_t>(0x80 >> (n % 8));
-        }
-    }
-    std::vector<uint8_t> out;
-    auto put = [&](uint64_t v, int n) {
-        for (int i = 0; i < n; ++i)
-            out.push_back(static_cast<uint8_t>(v >> (8 * i)));
-    };
-    auto tag = [&](const char* t) {
-        for (int i = 0; i < 4; ++i)
-            out.push_back(static_cast<uint8_t>(t[i]));
-    };
-    const uint64_t dataSize = 12 + blocks * kBlock * 2;
-    tag("DSD ");
-    put(28, 8);
-    put(28 + 52 + dataSize, 8);
-    put(0, 8);
-    tag("fmt ");
-    put(52, 8);
-    put(1, 4);
-    put(0, 4);
-    put(2, 4);  // stereo
-    put(2, 4);
-    put(kDsdRate, 4);
-    put(1, 4);
-    put(samples, 8);
-    put(kBlock, 4);
-    put(0, 4);
-    tag("data");
-    put(dataSize, 8);
-    for (uint64_t b = 0; b < blocks; ++b)
-        for (int c = 0; c < 2; ++c)
-            for (uint64_t i = 0; i < kBlock; ++i) {
-                const uint64_t k = b * kBlock + i;
-                out.push_back(k < perChannel ? reverseBits(bytes[c][k]) : 0);  // DSF stores LSB first
-            }
-    return writeFile("tone.dsf", out);
+    const auto path = makeTempDir("dsd") / "tone.dsf";
+    writeDsf(path, kDsdRate, seconds, 1000.0, &bytes);
+    return path;
 }
 
 uint32_t wordOf(float v) { return static_cast<uint32_t>(std::lrint(v * 8388608.0f)) & 0xFFFFFF; }

@@ -213,3 +213,30 @@ TEST(AudioEffects, NaNSamplesNeverReachTheOutput)
     EXPECT_GT(rms(out, 30000, 44000, 1, 0), 0.1);  // the filter recovered
     KA_StreamFree(d);
 }
+
+TEST(AudioEffects, BandsInOnePassEqualBandsOneByOne)
+{
+    AudioSession session;
+    const auto wav = makeAudio("noise.wav", "anoisesrc=d=1:c=pink:r=44100:a=0.3,aformat=channel_layouts=stereo",
+                               "-c:a pcm_f32le");
+    const float centres[10] = {60, 170, 310, 600, 1000, 3000, 6000, 12000, 14000, 16000};
+    std::vector<std::vector<float>> outputs;
+    for (bool separated : {false, true}) {
+        const KA_HSTREAM d = KA_StreamCreateFile(false, wav.c_str(), 0, 0, KA_SAMPLE_FLOAT | KA_STREAM_DECODE);
+        ASSERT_NE(d, 0u);
+        for (int i = 0; i < 10; ++i) {
+            addBand(d, centres[i], 18.0f, static_cast<float>(i % 5) * 3.0f - 6.0f);
+            if (separated) {  // a unity volume between bands breaks the run
+                KA_FX_VOLUME_PARAM unity{1, 1, 0, 0};
+                KA_FXSetParameters(KA_ChannelSetFX(d, KA_FX_VOLUME, 0), &unity);
+            }
+        }
+        std::vector<float> out(44100 * 2);
+        ASSERT_EQ(KA_ChannelGetData(d, out.data(), static_cast<uint32_t>(out.size() * 4)), out.size() * 4);
+        outputs.push_back(out);
+        KA_StreamFree(d);
+    }
+    for (size_t i = 0; i < outputs[0].size(); ++i)
+        ASSERT_NEAR(outputs[0][i], outputs[1][i], 1e-6f) << i;
+    EXPECT_GT(rms(outputs[0], 1000, 44000, 2, 0), 0.01);
+}
