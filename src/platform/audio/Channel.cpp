@@ -550,6 +550,20 @@ int64_t Channel::getData(void* buffer, uint32_t length, int& error)
     const int sampleBytes = asFloat ? 4 : 2;
     const int64_t samples = bytes / sampleBytes;
     const int64_t frameCount = (samples + chans - 1) / chans;
+    if (isDecode() && asFloat && samples == frameCount * chans) {
+        // Whole float frames: no conversion pass. The caller's buffer is
+        // written only on success, so decode into a reused buffer first.
+        thread_local std::vector<float> tmp;
+        tmp.resize(static_cast<size_t>(samples));
+        const int64_t got = decodeInto(tmp.data(), frameCount);
+        if (got == 0 && sourceEnded_) {
+            error = KA_ERROR_ENDED;
+            return -1;
+        }
+        std::memcpy(buffer, tmp.data(), static_cast<size_t>(got * chans) * sizeof(float));
+        error = KA_OK;
+        return got * chans * 4;
+    }
     std::vector<float> frames(static_cast<size_t>(frameCount) * chans, 0.0f);
     int64_t got = frameCount;
     if (isDecode()) {

@@ -1,6 +1,9 @@
 #include "platform/audio/ParamEqEffect.h"
 
 #include <algorithm>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 #include <cmath>
 
 namespace kavio::audio {
@@ -92,43 +95,86 @@ void ParamEqEffect::processChain(ParamEqEffect* const* bands, int count, float* 
         active[0]->process(data, frames, channels);
         return;
     }
-    float c[kMax][5];
-    float z[kMax][4];  // l1, l2, r1, r2
-    for (int k = 0; k < n; ++k) {
-        const ParamEqEffect& b = *active[k];
-        c[k][0] = b.b0_;
-        c[k][1] = b.b1_;
-        c[k][2] = b.b2_;
-        c[k][3] = b.a1_;
-        c[k][4] = b.a2_;
-        z[k][0] = b.state_[0].z1;
-        z[k][1] = b.state_[0].z2;
-        z[k][2] = b.state_[1].z1;
-        z[k][3] = b.state_[1].z2;
+#if defined(__SSE2__)
+    // A wavefront: at step t band k works on frame t - k, so the bands of
+    // one step don't wait on each other and run side by side in vector
+    // lanes (lane 2k + channel). Lanes outside their frame range keep their
+    // state. Same arithmetic, in the same order, as the plain form.
+    constexpr int kVec = kMax * 2 / 4;
+    const int vecs = (2 * n + 3) / 4;
+    alignas(16) float cb0[kVec * 4], cb1[kVec * 4], cb2[kVec * 4], ca1[kVec * 4], ca2[kVec * 4], z1[kVec * 4],
+        z2[kVec * 4], band[kVec * 4];
+    for (int j = 0; j < vecs * 4; ++j) {
+        const int k = j / 2;
+        const bool real = k < n;
+        const ParamEqEffect* b = real ? active[k] : nullptr;
+        cb0[j] = real ? b->b0_ : 1.0f;
+        cb1[j] = real ? b->b1_ : 0.0f;
+        cb2[j] = real ? b->b2_ : 0.0f;
+        ca1[j] = real ? b->a1_ : 0.0f;
+        ca2[j] = real ? b->a2_ : 0.0f;
+        z1[j] = real ? b->state_[j % 2].z1 : 0.0f;
+        z2[j] = real ? b->state_[j % 2].z2 : 0.0f;
+        band[j] = static_cast<float>(k);
     }
-    for (int64_t f = 0; f < frames; ++f) {
-        float xl = data[2 * f], xr = data[2 * f + 1];
-        for (int k = 0; k < n; ++k) {
-            const float yl = c[k][0] * xl + z[k][0];
-            const float yr = c[k][0] * xr + z[k][2];
-            z[k][0] = c[k][1] * xl - c[k][3] * yl + z[k][1];
-            z[k][2] = c[k][1] * xr - c[k][3] * yr + z[k][3];
-            z[k][1] = c[k][2] * xl - c[k][4] * yl;
-            z[k][3] = c[k][2] * xr - c[k][4] * yr;
-            xl = yl;
-            xr = yr;
+    __m128 vz1[kVec], vz2[kVec], prev[kVec];
+    for (int i = 0; i < vecs; ++i) {
+        vz1[i] = _mm_load_ps(z1 + 4 * i);
+        vz2[i] = _mm_load_ps(z2 + 4 * i);
+        prev[i] = _mm_setzero_ps();
+    }
+    const int64_t steps = frames + n - 1;
+    const __m128 framesV = _mm_set1_ps(static_cast<float>(frames));
+    const int lastVec = (2 * (n - 1)) / 4;
+    const int lastLane = (2 * (n - 1)) % 4;
+    alignas(16) float lanes[4];
+    for (int64_t t = 0; t < steps; ++t) {
+        const float xl = t < frames ? data[2 * t] : 0.0f;
+        const float xr = t < frames ? data[2 * t + 1] : 0.0f;
+        __m128 carry = _mm_set_ps(xr, xl, 0.0f, 0.0f);  // lanes 2, 3 feed band 0
+        const bool edge = t < n - 1 || t >= frames;
+        const __m128 tv = _mm_set1_ps(static_cast<float>(t));
+        for (int i = 0; i < vecs; ++i) {
+            const __m128 x = _mm_shuffle_ps(carry, prev[i], _MM_SHUFFLE(1, 0, 3, 2));
+            carry = prev[i];
+            const __m128 y = _mm_add_ps(_mm_mul_ps(_mm_load_ps(cb0 + 4 * i), x), vz1[i]);
+            __m128 n1 = _mm_add_ps(_mm_sub_ps(_mm_mul_ps(_mm_load_ps(cb1 + 4 * i), x),
+                                              _mm_mul_ps(_mm_load_ps(ca1 + 4 * i), y)),
+                                   vz2[i]);
+            __m128 n2 = _mm_sub_ps(_mm_mul_ps(_mm_load_ps(cb2 + 4 * i), x), _mm_mul_ps(_mm_load_ps(ca2 + 4 * i), y));
+            if (edge) {
+                const __m128 frame = _mm_sub_ps(tv, _mm_load_ps(band + 4 * i));
+                const __m128 on = _mm_and_ps(_mm_cmpge_ps(frame, _mm_setzero_ps()), _mm_cmplt_ps(frame, framesV));
+                n1 = _mm_or_ps(_mm_and_ps(on, n1), _mm_andnot_ps(on, vz1[i]));
+                n2 = _mm_or_ps(_mm_and_ps(on, n2), _mm_andnot_ps(on, vz2[i]));
+            }
+            vz1[i] = n1;
+            vz2[i] = n2;
+            prev[i] = y;
         }
-        data[2 * f] = xl;
-        data[2 * f + 1] = xr;
+        const int64_t out = t - (n - 1);
+        if (out >= 0) {
+            _mm_store_ps(lanes, prev[lastVec]);
+            data[2 * out] = lanes[lastLane];
+            data[2 * out + 1] = lanes[lastLane + 1];
+        }
+    }
+    for (int i = 0; i < vecs; ++i) {
+        _mm_store_ps(z1 + 4 * i, vz1[i]);
+        _mm_store_ps(z2 + 4 * i, vz2[i]);
     }
     for (int k = 0; k < n; ++k) {
         ParamEqEffect& b = *active[k];
-        b.state_[0] = {z[k][0], z[k][1]};
-        b.state_[1] = {z[k][2], z[k][3]};
+        b.state_[0] = {z1[2 * k], z2[2 * k]};
+        b.state_[1] = {z1[2 * k + 1], z2[2 * k + 1]};
         for (int ch = 0; ch < 2; ++ch)
             if (!std::isfinite(b.state_[ch].z1) || !std::isfinite(b.state_[ch].z2))
                 b.state_[ch] = State{};
     }
+#else
+    for (int k = 0; k < n; ++k)
+        active[k]->process(data, frames, channels);
+#endif
 }
 
 void ParamEqEffect::getParameters(void* params) const { *static_cast<KA_PARAMEQ*>(params) = params_; }
