@@ -42,6 +42,7 @@ void BufferedSource::run()
         std::lock_guard lock(mutex_);
         if (n <= 0) {
             ended_ = true;
+            cv_.notify_all();
             return;
         }
         for (int64_t f = 0; f < n; ++f) {
@@ -49,7 +50,15 @@ void BufferedSource::run()
             std::copy_n(tmp.data() + static_cast<size_t>(f) * chans, chans, ring_.data() + slot * chans);
         }
         size_ += static_cast<size_t>(n);
+        cv_.notify_all();
     }
+}
+
+bool BufferedSource::waitBuffered(int64_t frames, std::chrono::steady_clock::time_point deadline) const
+{
+    std::unique_lock lock(mutex_);
+    const int64_t want = std::min<int64_t>(frames, capacity_ - 1024);
+    return cv_.wait_until(lock, deadline, [&] { return ended_ || stop_ || static_cast<int64_t>(size_) >= want; });
 }
 
 int64_t BufferedSource::read(float* out, int64_t frames)

@@ -2,6 +2,7 @@
 
 #include "platform/audio/SampleSource.h"
 
+#include <chrono>
 #include <condition_variable>
 #include <memory>
 #include <mutex>
@@ -25,6 +26,9 @@ public:
     int64_t bufferedFrames() const override;
     bool finished() const override;
     uint64_t bytesConsumed() const override;
+    // Waits until `frames` are buffered or the decoder has ended, at most
+    // until `deadline`. Returns whether that happened.
+    bool waitBuffered(int64_t frames, std::chrono::steady_clock::time_point deadline) const;
 
 private:
     void run();
@@ -32,7 +36,7 @@ private:
     SourceFormat format_;
     int64_t capacity_;
     mutable std::mutex mutex_;
-    std::condition_variable cv_;
+    mutable std::condition_variable cv_;
     std::vector<float> ring_;
     size_t start_ = 0;  // in frames
     size_t size_ = 0;   // in frames

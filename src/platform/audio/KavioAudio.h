@@ -292,8 +292,10 @@ std::vector<std::string> KA_FileExtensions();
 // KA_ERROR_NOTAUDIO. DSD files decode to PCM (as KA_DSD_StreamCreateFile
 // without DoP flags). Runs on the caller's thread.
 KA_HSTREAM KA_StreamCreateFile(bool mem, const void* file, uint64_t offset, uint64_t length, uint32_t flags);
-// Creates a stream from an http(s) URL; returns once connected and the
-// format is known (KA_CONFIG_NET_TIMEOUT bounds the wait). Forward only.
+// Creates a stream from an http(s) URL; returns once connected, the format
+// is known and the pre-buffer (KA_CONFIG_NET_PREBUF of KA_CONFIG_NET_BUFFER)
+// is filled or the download ended (KA_CONFIG_NET_TIMEOUT bounds each wait;
+// a pre-buffer still short then gives a stream that starts stalled). Forward only.
 // A reply that is a playlist (M3U/PLS) plays its first http(s) entry when
 // KA_CONFIG_NET_PLAYLIST is 1. Fails (0): KA_ERROR_PROTOCOL (not http(s),
 // also a redirect elsewhere), KA_ERROR_FILEOPEN (HTTP error status, refused

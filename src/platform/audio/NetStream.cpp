@@ -165,8 +165,16 @@ std::unique_ptr<SampleSource> NetStream::makeSource(const std::shared_ptr<NetStr
     }
     raw->setDeadline(std::nullopt);
     const auto& cfg = AudioConfig::instance();
-    const int64_t capacity = static_cast<int64_t>(cfg.netBufferMs.load()) * source->format().rate / 1000;
-    return std::make_unique<BufferedSource>(std::move(source), capacity);
+    const uint32_t rate = source->format().rate;
+    const int64_t capacity = static_cast<int64_t>(cfg.netBufferMs.load()) * rate / 1000;
+    auto buffered = std::make_unique<BufferedSource>(std::move(source), capacity);
+    // Like a player's pre-buffering: the stream is handed out once it holds
+    // the pre-buffer share of its buffer (or the download ended), so playback
+    // doesn't start with a stall. A slow server only delays this up to the
+    // time-out; the stream then starts stalled.
+    const int64_t prebuffer = capacity * cfg.netPrebufPercent.load() / 100;
+    buffered->waitBuffered(prebuffer, std::chrono::steady_clock::now() + timeout);
+    return buffered;
 }
 
 int NetStream::start(int timeoutMs)
