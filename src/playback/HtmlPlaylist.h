@@ -1,0 +1,43 @@
+#pragma once
+
+#include "playback/PlaylistItem.h"
+
+#include <QString>
+
+#include <functional>
+#include <vector>
+
+namespace kavio {
+
+// The HTML export of the play queue: a fixed head, a statistics block and a
+// numbered list of the entries, written to "kvhtml_tmp.html" in the
+// temporary folder and opened in the user's browser.
+class HtmlPlaylist {
+public:
+    explicit HtmlPlaylist(std::vector<PlaylistItem> items);
+
+    const std::vector<PlaylistItem>& items() const { return items_; }
+
+    // Writes the page and opens it; when the file can't be written, shows a
+    // modal alert and opens nothing. Main thread only.
+    void generateHtmlPlaylist() const;
+
+    // The same with the output file, the opener and the failure report given
+    // (the alert and the browser are replaced by the tests).
+    void generateHtmlPlaylist(const QString& outputPath, const std::function<void(const QString&)>& open,
+                              const std::function<void()>& reportFailure) const;
+
+    // The page, naming `outputPath` in its save hint. Pure.
+    static QString page(const std::vector<PlaylistItem>& items, const QString& outputPath);
+
+    // The export file: the temporary folder with "kvhtml_tmp.html".
+    static QString outputPath();
+
+    // The fixed head every page starts with (1006 characters).
+    static const QString& htmlTemplate();
+
+private:
+    std::vector<PlaylistItem> items_;
+};
+
+} // namespace kavio

@@ -1,0 +1,98 @@
+#pragma once
+
+#include "playback/PlaylistFormat.h"
+#include "playback/PlaylistItem.h"
+
+#include <QStringList>
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <vector>
+
+namespace kavio {
+
+// The play queue as every other part sees it: an ordered list of entries
+// with one active entry, selection flags, shuffle and repeat.
+//
+// Threads: every member may be called from any thread, except that none may
+// be called from inside a callback of the queue (they run inside the queue's
+// own blocks). Reads ("sync") return after reading the list and see every
+// edit queued before them, from any thread; edits ("async") return at once
+// and take effect later, in call order. So a caller that writes and then
+// reads sees its write.
+//
+// Failures: nothing is reported. Indexes outside the list are ignored, and
+// an index is only meaningful until the next edit that adds, removes or
+// reorders entries has run.
+class Playlist {
+public:
+    virtual ~Playlist() = default;
+
+    // Number of entries (sync).
+    virtual int count() const = 0;
+    // Sum of the durations present; 0 when none is; absent for an empty list (sync).
+    virtual std::optional<int64_t> totalDuration() const = 0;
+    // Indexes of the selected entries, ascending; absent when none is selected (sync).
+    virtual std::optional<std::vector<int>> selectedIndexes() const = 0;
+
+    // next() and previous() follow the shuffled order.
+    virtual bool shuffle() const = 0;
+    virtual void setShuffle(bool shuffle) = 0;
+    // next() and previous() wrap around at the ends.
+    virtual bool repeating() const = 0;
+    virtual void setRepeating(bool repeating) = 0;
+
+    // Index of the active entry, absent when none (sync).
+    virtual std::optional<int> activeIndex() const = 0;
+    // Makes an entry the active one; a value outside the list means entry 0 (async).
+    virtual void setActiveIndex(std::optional<int> index) = 0;
+
+    // The formats the queue reads and writes: M3U, CUE, PLS. Never changes.
+    virtual const std::vector<std::shared_ptr<const PlaylistFormat>>& playlistFormats() const = 0;
+
+    // Move the active entry forward or back (shuffle and repeat aware); true
+    // when an entry was made active. The write itself happens later.
+    virtual bool next() = 0;
+    virtual bool previous() = 0;
+
+    // Reads title and duration of entries from their tags, in the
+    // background. Absent: every local entry without a title.
+    virtual void readTags(const std::optional<std::vector<int>>& indexes = std::nullopt) = 0;
+
+    // A copy of the entry; absent outside 0 to count - 1 (sync).
+    virtual std::optional<PlaylistItem> item(int index) const = 0;
+
+    // Append or insert the entries that files, folders, playlists and stream
+    // addresses stand for (async).
+    virtual void add(const QStringList& paths) = 0;
+    virtual void insert(const QStringList& paths, int index) = 0;
+
+    // Edits (async).
+    virtual void swapItems(int a, int b) = 0;
+    virtual void setSelected(bool selected, int index) = 0;
+    virtual void removeSelected() = 0;
+    virtual void cropSelected() = 0;
+    virtual void randomize() = 0;
+    virtual void reverseList() = 0;
+    virtual void selectAll() = 0;
+    virtual void deselectAll() = 0;
+    virtual void invertSelection() = 0;
+    virtual void clear() = 0;
+    // Forgets title and duration of the selected entries and reads them again.
+    virtual void rebuildSelectedTitles() = 0;
+    // Removes the local entries whose file does not exist.
+    virtual void removeMissingFiles() = 0;
+    // Has the file services delete the selected entries' files and removes
+    // the entries of the files that are gone.
+    virtual void physicallyRemoveSelected() = 0;
+    // Stable sorts by title, by file name, by whole path.
+    virtual void sortByTitle() = 0;
+    virtual void sortByFilename() = 0;
+    virtual void sortByPathAndFilename() = 0;
+
+    // Writes the HTML export of the list and opens it. Main thread.
+    virtual void generateHtmlPlaylist() = 0;
+};
+
+} // namespace kavio

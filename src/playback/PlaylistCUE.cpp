@@ -1,0 +1,145 @@
+#include "playback/PlaylistCUE.h"
+
+#include "platform/QtLogText.h"
+
+#include "playback/PlaylistText.h"
+
+#include <cmath>
+
+namespace kavio {
+
+namespace {
+
+// No field may exceed this magnitude: the seconds of any time and the
+// difference of two times then stay exact in a double and far inside 64 bits.
+constexpr int64_t maxTimeField = int64_t(1) << 40;
+
+// The text after `command` and one blank, trimmed, then stripped of double
+// quotes at both ends; empty when no blank follows the command.
+QStringView commandValue(QStringView line, QStringView command)
+{
+    if (line.size() <= command.size() || line[command.size()] != u' ')
+        return {};
+    QStringView value = PlaylistText::trimmed(line.sliced(command.size() + 1));
+    while (!value.isEmpty() && value.front() == u'"')
+        value = value.sliced(1);
+    while (!value.isEmpty() && value.back() == u'"')
+        value.chop(1);
+    return value;
+}
+
+std::optional<QString> fileName(QStringView line)
+{
+    constexpr QStringView opening = u"FILE \"";
+    if (!line.startsWith(opening))
+        return std::nullopt;
+    QStringView name = PlaylistText::trimmed(line.sliced(opening.size()));
+    const qsizetype quote = name.lastIndexOf(u'"');
+    if (quote >= 0)
+        name = PlaylistText::trimmed(name.first(quote));
+    return name.toString();
+}
+
+const char* errorText(PlaylistCUE::CueParserError::Kind kind)
+{
+    return kind == PlaylistCUE::CueParserError::Kind::invalidFileFormat
+        ? "Invalid CUE sheet: a track comes before any usable FILE line"
+        : "Invalid CUE sheet: an INDEX 01 time is not minutes:seconds:frames";
+}
+
+} // namespace
+
+PlaylistCUE::CueParserError::CueParserError(Kind kind)
+    : std::runtime_error(errorText(kind))
+    , kind_(kind)
+{
+}
+
+PlaylistCUE::PlaylistCUE()
+    : fileExtensions_{QStringLiteral("cue")}
+    , description_(PlaylistText::describe(QStringLiteral("playlist.format.cue"), QStringLiteral("CUE Sheet")))
+    , logger_("PlaylistCUE")
+{
+}
+
+int64_t PlaylistCUE::parseCueTime(QStringView text)
+{
+    const auto parts = text.split(u':');
+    if (parts.size() != 3)
+        throw CueParserError(CueParserError::Kind::invalidTimeFormat);
+    int64_t fields[3];
+    for (int i = 0; i < 3; ++i) {
+        const auto n = PlaylistText::parseNumber(parts[i]);
+        if (!n || *n > maxTimeField || *n < -maxTimeField)
+            throw CueParserError(CueParserError::Kind::invalidTimeFormat);
+        fields[i] = *n;
+    }
+    const double seconds = double(fields[0]) * 60.0 + double(fields[1]) + double(fields[2]) / 75.0;
+    return static_cast<int64_t>(std::trunc(seconds));
+}
+
+std::vector<PlaylistItem> PlaylistCUE::parse(QStringView text, const QString& sheetPath)
+{
+    std::vector<PlaylistItem> items;
+    std::optional<QString> currentFile;
+    std::optional<PlaylistItem> pending;
+
+    for (QStringView line : PlaylistText::trimmedLines(text)) {
+        if (line.startsWith(u"FILE")) {
+            currentFile.reset();
+            if (const auto name = fileName(line))
+                currentFile = PlaylistText::resolveLiteralReference(*name, sheetPath);
+        } else if (line.startsWith(u"TRACK")) {
+            if (pending)
+                items.push_back(std::move(*pending));
+            pending.reset();
+            if (!currentFile)
+                throw CueParserError(CueParserError::Kind::invalidFileFormat);
+            pending = PlaylistItem(*currentFile);
+        } else if (line.startsWith(u"TITLE")) {
+            if (pending) {
+                const QStringView value = commandValue(line, u"TITLE");
+                pending->title = pending->title ? *pending->title + value.toString() : value.toString();
+            }
+        } else if (line.startsWith(u"PERFORMER")) {
+            if (pending) {
+                const QString value = commandValue(line, u"PERFORMER").toString() + QStringLiteral(" - ");
+                pending->title = pending->title ? value + *pending->title : value;
+            }
+        } else if (line.startsWith(u"INDEX 01")) {
+            if (pending)
+                pending->beginOffset = parseCueTime(commandValue(line, u"INDEX 01"));
+        }
+    }
+    if (pending)
+        items.push_back(std::move(*pending));
+
+    for (size_t i = 0; i < items.size(); ++i) {
+        PlaylistItem& item = items[i];
+        if (i + 1 < items.size() && item.beginOffset && items[i + 1].beginOffset) {
+            item.duration = *items[i + 1].beginOffset - *item.beginOffset;
+        } else {
+            item.beginOffset = 0;
+            item.duration.reset();
+        }
+    }
+    return items;
+}
+
+std::vector<PlaylistItem> PlaylistCUE::read(const QString& path) const
+{
+    QString error;
+    const auto text = PlaylistText::readUtf8File(path, error);
+    if (!text) {
+        logger_.error("Error reading CUE: %@", {error});
+        return {};
+    }
+    try {
+        return parse(*text, path);
+    } catch (const CueParserError& e) {
+        logger_.error("Error reading CUE: %@", {std::string(e.what())});
+        return {};
+    }
+}
+
+} // namespace kavio

@@ -1,0 +1,194 @@
+#include "playback/PlaylistM3U.h"
+
+#include "platform/QtLogText.h"
+
+#include "foundation/UrlUtil.h"
+#include "playback/PlaylistDownloader.h"
+#include "playback/PlaylistText.h"
+
+#include <QFileInfo>
+#include <QUrl>
+
+namespace kavio {
+
+namespace {
+
+constexpr QStringView extinfTag = u"#EXTINF:";
+constexpr QStringView extoffsetTag = u"#EXTOFFSET:";
+
+// The characters a local line keeps as they are; every other character is
+// percent-encoded before the line is read as a URL reference, so a "%" or a
+// "#" in a line is an ordinary character of the file name.
+const QByteArray& pathCharacters()
+{
+    static const QByteArray chars = QByteArrayLiteral("-._~!$&'()*+,=:@/");
+    return chars;
+}
+
+bool isPlainAbsolutePath(QStringView line)
+{
+    // A line that encodes, resolves and decodes to itself: an absolute path
+    // without an authority and without "." or ".." segments.
+    if (line.size() < 2 || line[0] != u'/' || line[1] == u'/')
+        return false;
+    qsizetype segmentStart = 1;
+    for (qsizetype i = 1; i <= line.size(); ++i) {
+        if (i == line.size() || line[i] == u'/') {
+            const QStringView segment = line.sliced(segmentStart, i - segmentStart);
+            if (segment == u"." || segment == u"..")
+                return false;
+            segmentStart = i + 1;
+        }
+    }
+    return true;
+}
+
+std::optional<QUrl> resolveEncodedLine(QStringView line, const QUrl& base)
+{
+    const QByteArray encoded = QUrl::toPercentEncoding(line.toString(), pathCharacters());
+    const QUrl reference(QString::fromLatin1(encoded), QUrl::StrictMode);
+    if (!reference.isValid())
+        return std::nullopt;
+    QUrl resolved = base.resolved(reference);
+    if (!resolved.isValid())
+        return std::nullopt;
+    return resolved;
+}
+
+} // namespace
+
+PlaylistM3U::PlaylistM3U()
+    : fileExtensions_{QStringLiteral("m3u"), QStringLiteral("m3u8")}
+    , description_(PlaylistText::describe(QStringLiteral("playlist.format.m3u"), QStringLiteral("M3U Playlist")))
+    , logger_("PlaylistM3U")
+{
+}
+
+std::vector<PlaylistItem> PlaylistM3U::parse(QStringView text, const QString& base, bool remote)
+{
+    const QUrl baseUrl = remote ? QUrl(base, QUrl::TolerantMode)
+                                : QUrl::fromLocalFile(PlaylistText::absoluteFilePath(base));
+    std::vector<PlaylistItem> items;
+    std::optional<QString> title;
+    std::optional<int64_t> duration;
+    std::optional<int64_t> offset;
+
+    for (QStringView line : PlaylistText::trimmedLines(text)) {
+        if (line.startsWith(extinfTag)) {
+            QStringView rest = line.sliced(extinfTag.size());
+            if (rest.isEmpty())
+                continue;
+            qsizetype start = 0;
+            while (start < rest.size() && rest[start] == u',')
+                ++start;
+            const qsizetype comma = rest.indexOf(u',', start);
+            if (start == rest.size() || comma < 0 || comma + 1 == rest.size())
+                continue; // fewer than two pieces
+            const auto number = PlaylistText::parseNumber(rest.sliced(start, comma - start));
+            if (number && *number >= 1)
+                duration = number;
+            title = PlaylistText::trimmed(rest.sliced(comma + 1)).toString();
+            continue;
+        }
+        if (line.startsWith(extoffsetTag)) {
+            offset = PlaylistText::parseNumber(line.sliced(extoffsetTag.size()));
+            continue;
+        }
+        if (line.startsWith(u'#'))
+            continue;
+
+        const QString lineText = line.toString();
+        if (isRemoteURL(lineText)) {
+            PlaylistItem item(lineText);
+            item.title = lineText;
+            items.push_back(std::move(item));
+        } else if (remote) {
+            // A relative line of a downloaded playlist names another address
+            // on that server; other schemes (file:, ...) are dropped.
+            if (const auto resolved = resolveEncodedLine(line, baseUrl)) {
+                const QString scheme = resolved->scheme();
+                const QString address = resolved->toString(QUrl::FullyEncoded);
+                if ((scheme == u"http" || scheme == u"https") && !resolved->host().isEmpty() && isRemoteURL(address)) {
+                    PlaylistItem item(address);
+                    item.title = title;
+                    item.duration = duration;
+                    items.push_back(std::move(item));
+                }
+            }
+        } else {
+            std::optional<QString> path;
+            if (isPlainAbsolutePath(line)) {
+                path = lineText;
+            } else if (const auto resolved = resolveEncodedLine(line, baseUrl)) {
+                QString decoded = resolved->path(QUrl::FullyDecoded);
+                if (!decoded.isEmpty())
+                    path = std::move(decoded);
+            }
+            if (path) {
+                PlaylistItem item(std::move(*path));
+                item.title = title;
+                item.beginOffset = offset;
+                item.duration = duration;
+                items.push_back(std::move(item));
+            }
+        }
+        title.reset();
+        duration.reset();
+        offset.reset();
+    }
+    return items;
+}
+
+std::vector<PlaylistItem> PlaylistM3U::read(const QString& path) const
+{
+    QString error;
+    std::optional<QByteArray> bytes;
+    const bool remote = isRemoteURL(path) && QUrl(path, QUrl::TolerantMode).isValid();
+    QString base = path;
+    if (remote)
+        bytes = PlaylistDownloader::download(path, error, &base);
+    else
+        bytes = PlaylistText::readRegularFile(path, error);
+    const auto text = bytes ? PlaylistText::decodeUtf8(*bytes, error) : std::nullopt;
+    if (!text) {
+        logger_.error("Error reading M3U: %@", {error});
+        return {};
+    }
+    return parse(*text, base, remote);
+}
+
+QString PlaylistM3U::render(const std::vector<PlaylistItem>& items, const QString& destinationFolder,
+                            bool absolutePaths)
+{
+    QString text = QStringLiteral("#EXTM3U\n");
+    for (const PlaylistItem& item : items) {
+        const bool remote = isRemoteURL(item.path);
+        const QString written = remote ? item.path
+                                       : PlaylistText::writtenLocalPath(item.path, destinationFolder, absolutePaths);
+        text += extinfTag;
+        text += QString::number(item.duration.value_or(-1));
+        text += u',';
+        if (item.title)
+            text += PlaylistText::singleLine(*item.title);
+        text += u'\n';
+        if (!remote && item.beginOffset) {
+            text += extoffsetTag;
+            text += QString::number(*item.beginOffset);
+            text += u'\n';
+        }
+        text += written;
+        text += u'\n';
+    }
+    return text;
+}
+
+void PlaylistM3U::save(const std::vector<PlaylistItem>& items, const QString& destination,
+                       bool absolutePaths) const
+{
+    const QByteArray bytes = render(items, PlaylistText::folderOf(destination), absolutePaths).toUtf8();
+    QString error;
+    if (!PlaylistText::writeAtomically(destination, bytes, error))
+        logger_.error("Error saving M3U: %@", {error});
+}
+
+} // namespace kavio

@@ -1,0 +1,39 @@
+#pragma once
+
+#include "platform/log/Logger.h"
+#include "playback/PlaylistFormatSaveable.h"
+
+#include <QByteArray>
+#include <QStringView>
+
+namespace kavio {
+
+// M3U and M3U8 playlists ("#EXTM3U", "#EXTINF:", "#EXTOFFSET:"), also the
+// format of the autosaved queue. A remote address is downloaded.
+class PlaylistM3U : public PlaylistFormatSaveable {
+public:
+    PlaylistM3U();
+
+    const QStringList& fileExtensions() const override { return fileExtensions_; }
+    const QString& description() const override { return description_; }
+    std::vector<PlaylistItem> read(const QString& path) const override;
+    void save(const std::vector<PlaylistItem>& items, const QString& destination,
+              bool absolutePaths) const override;
+
+    // The entries of M3U text. `base` is where the playlist lives: the path
+    // of a local file, or, with `remote` set, the address it was downloaded
+    // from; relative lines resolve against it. Entries of a downloaded
+    // playlist are http(s) addresses only.
+    static std::vector<PlaylistItem> parse(QStringView text, const QString& base, bool remote);
+
+    // The text of an M3U file for `items` written into `destinationFolder`.
+    static QString render(const std::vector<PlaylistItem>& items, const QString& destinationFolder,
+                          bool absolutePaths);
+
+private:
+    QStringList fileExtensions_;
+    QString description_;
+    Logger logger_;
+};
+
+} // namespace kavio

@@ -1,0 +1,41 @@
+#pragma once
+
+#include "platform/log/Logger.h"
+#include "playback/PlaylistFormatSaveable.h"
+
+#include <QStringView>
+
+namespace kavio {
+
+// PLS playlists ("[playlist]", FileN=, TitleN=, LengthN=, OffsetN=,
+// "NumberOfEntries=", "Version=2"). Read from local files only; one unusable
+// entry line, or an entry count that differs from "NumberOfEntries=",
+// empties the whole playlist.
+class PlaylistPLS : public PlaylistFormatSaveable {
+public:
+    PlaylistPLS();
+
+    const QStringList& fileExtensions() const override { return fileExtensions_; }
+    const QString& description() const override { return description_; }
+    std::vector<PlaylistItem> read(const QString& path) const override;
+    void save(const std::vector<PlaylistItem>& items, const QString& destination,
+              bool absolutePaths) const override;
+
+    // Why parse() gave no entries for a text that has some.
+    enum class ParseError { None, CountMismatch };
+
+    // The entries of PLS text read from the local file `basePath`, against
+    // which relative values resolve.
+    static std::vector<PlaylistItem> parse(QStringView text, const QString& basePath, ParseError* error = nullptr);
+
+    // The text of a PLS file for `items` written into `destinationFolder`.
+    static QString render(const std::vector<PlaylistItem>& items, const QString& destinationFolder,
+                          bool absolutePaths);
+
+private:
+    QStringList fileExtensions_;
+    QString description_;
+    Logger logger_;
+};
+
+} // namespace kavio

@@ -1,0 +1,85 @@
+#pragma once
+
+#include <QByteArray>
+#include <QList>
+#include <QString>
+#include <QStringView>
+
+#include <cstdint>
+#include <optional>
+
+namespace kavio {
+
+// The text rules every playlist format shares: pure functions over bytes and
+// text, so they can be table-tested and fuzzed apart from the formats.
+// Thread-safe (no state).
+class PlaylistText {
+public:
+    // Strict UTF-8: nullopt when the bytes are not valid UTF-8. A leading
+    // byte-order mark is skipped.
+    static std::optional<QString> decodeUtf8(const QByteArray& bytes);
+
+    // U+000A to U+000D, U+0085, U+2028, U+2029.
+    static bool isLineBreak(char16_t c);
+    // The Unicode space separators, the tab and the line breaks.
+    static bool isBlankOrLineBreak(char16_t c);
+
+    static QStringView trimmed(QStringView text);
+
+    // The text cut at every line break, untrimmed, empty pieces kept.
+    static QList<QStringView> rawLines(QStringView text);
+    // The lines trimmed at both ends, empty ones passed over.
+    static QList<QStringView> trimmedLines(QStringView text);
+
+    // A decimal integer: an optional sign and ASCII digits, nothing else.
+    // nullopt for anything else, an empty text or a value outside 64 bits.
+    static std::optional<int64_t> parseNumber(QStringView text);
+
+    // The text with every line break turned into a blank, so a title written
+    // into a line-based file can never start a line of its own.
+    static QString singleLine(const QString& text);
+
+    // A name that needs "./" in front so that it reads back as a relative
+    // path: one that begins with "#" (a comment) or whose first segment holds
+    // a ":" (a URL scheme).
+    static bool needsDotSlash(const QString& relative);
+
+    // How a local entry's path is written into a playlist file that lives in
+    // `destinationFolder`: whole when `absolutePaths` is set, else relative
+    // to the folder (whole when no relative path can be made); a name that
+    // would read back as a comment or a URL gets "./" in front.
+    static QString writtenLocalPath(const QString& path, const QString& destinationFolder, bool absolutePaths);
+
+    // A format's display name: the text of `key` in the main string table,
+    // or `fallback` while the table has none.
+    static QString describe(const QString& key, const QString& fallback);
+
+    // The file URL of a local playlist, used as the base of relative names.
+    static QString absoluteFilePath(const QString& path);
+
+    // A name read as a URL reference as it stands (percent escapes decoded,
+    // characters a URL may not hold taken literally) and resolved against
+    // the local file `basePath`: the resulting path, nullopt when no URL
+    // results or the path is empty.
+    static std::optional<QString> resolveLiteralReference(const QString& reference, const QString& basePath);
+
+    // Reads a local regular file whole. On failure returns nullopt and sets
+    // `error` to a readable description.
+    static std::optional<QByteArray> readRegularFile(const QString& path, QString& error);
+
+    // The file's bytes (see readRegularFile) as strict UTF-8 text (see
+    // decodeUtf8); nullopt with `error` set when either step fails.
+    static std::optional<QString> readUtf8File(const QString& path, QString& error);
+    // decodeUtf8 with a readable `error` when the bytes are no UTF-8.
+    static std::optional<QString> decodeUtf8(const QByteArray& bytes, QString& error);
+
+    // The folder that holds the file `destination`.
+    static QString folderOf(const QString& destination);
+
+    // Replaces `path` atomically with `bytes` (written beside it, then moved
+    // into place). On failure returns false, sets `error`, and leaves the old
+    // file untouched.
+    static bool writeAtomically(const QString& path, const QByteArray& bytes, QString& error);
+};
+
+} // namespace kavio

@@ -1,0 +1,223 @@
+#include "playback/PlaylistM3U.h"
+
+#include "PlaylistTestUtil.h"
+#include "support/TestEnvironment.h"
+
+#include <sys/stat.h>
+
+namespace kavio::test {
+namespace {
+
+struct M3UCase {
+    const char* name;
+    const char* text;
+    std::vector<Expected> expected;
+};
+
+void PrintTo(const M3UCase& c, std::ostream* os) { *os << c.name; }
+
+class M3UParse : public ::testing::TestWithParam<M3UCase> {};
+
+TEST_P(M3UParse, GivesTheEntries)
+{
+    const M3UCase& c = GetParam();
+    expectItems(PlaylistM3U::parse(QString::fromUtf8(c.text), QStringLiteral("/music/list.m3u"), false), c.expected);
+}
+
+const QString stream = QStringLiteral("http://radio.example/stream");
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, M3UParse,
+    ::testing::Values(
+        M3UCase{"Empty", "", {}},
+        M3UCase{"HeaderOnly", "#EXTM3U\n", {}},
+        M3UCase{"BarePathsWithoutHeader", "/a/x.mp3\nrel.mp3\n", {{"/a/x.mp3"}, {"/music/rel.mp3"}}},
+        M3UCase{"FullEntry", "#EXTM3U\n#EXTINF:123,Artist - Song\n/a/x.mp3\n", {{"/a/x.mp3", "Artist - Song", {}, 123}}},
+        M3UCase{"DurationZeroKeepsTitle", "#EXTINF:0,T\n/a.mp3", {{"/a.mp3", "T"}}},
+        M3UCase{"DurationMinusOneKeepsTitle", "#EXTINF:-1,T\n/a.mp3", {{"/a.mp3", "T"}}},
+        M3UCase{"LeadingCommaIsPassedOver", "#EXTINF:,Title\n/a.mp3", {{"/a.mp3"}}},
+        M3UCase{"NoCommaIsPassedOver", "#EXTINF:123\n/a.mp3", {{"/a.mp3"}}},
+        M3UCase{"EmptyTagIsPassedOver", "#EXTINF:\n/a.mp3", {{"/a.mp3"}}},
+        M3UCase{"NothingAfterCommaIsPassedOver", "#EXTINF:10,\n/a.mp3", {{"/a.mp3"}}},
+        M3UCase{"BlankBeforeDuration", "#EXTINF: 10,T\n/a.mp3", {{"/a.mp3", "T"}}},
+        M3UCase{"DecimalDuration", "#EXTINF:10.5,T\n/a.mp3", {{"/a.mp3", "T"}}},
+        M3UCase{"SignedDuration", "#EXTINF:+7,T\n/a.mp3", {{"/a.mp3", "T", {}, 7}}},
+        M3UCase{"CommasInTitle", "#EXTINF:10,a, b, c\n/a.mp3", {{"/a.mp3", "a, b, c", {}, 10}}},
+        M3UCase{"TwoCommasKeepTheSecond", "#EXTINF:10,,T\n/a.mp3", {{"/a.mp3", ",T", {}, 10}}},
+        M3UCase{"TitleIsTrimmed", "#EXTINF:5,  T \t\n/a.mp3", {{"/a.mp3", "T", {}, 5}}},
+        M3UCase{"SecondExtinfWins", "#EXTINF:10,A\n#EXTINF:20,B\n/a.mp3", {{"/a.mp3", "B", {}, 20}}},
+        M3UCase{"SecondDurationOnlyWhenPositive", "#EXTINF:10,A\n#EXTINF:0,B\n/a.mp3", {{"/a.mp3", "B", {}, 10}}},
+        M3UCase{"StreamIsTitledWithItsAddress", "#EXTINF:300,Radio\nhttp://radio.example/stream\n",
+                {{stream, stream}}},
+        M3UCase{"StreamDropsPendingValues", "#EXTINF:300,Radio\nhttp://radio.example/stream\n/a.mp3",
+                {{stream, stream}, {"/a.mp3"}}},
+        M3UCase{"Offset", "#EXTINF:60,T\n#EXTOFFSET:120\n/a.mp3", {{"/a.mp3", "T", 120, 60}}},
+        M3UCase{"OffsetZeroAndNegative", "#EXTOFFSET:0\n/a.mp3\n#EXTOFFSET:-5\n/b.mp3",
+                {{"/a.mp3", {}, 0}, {"/b.mp3", {}, -5}}},
+        M3UCase{"OffsetNotANumber", "#EXTOFFSET:12\n#EXTOFFSET:x\n/a.mp3", {{"/a.mp3"}}},
+        M3UCase{"PendingValuesClearedAfterEntry", "#EXTINF:10,A\n#EXTOFFSET:3\n/a.mp3\n/b.mp3",
+                {{"/a.mp3", "A", 3, 10}, {"/b.mp3"}}},
+        M3UCase{"OtherCommentsKeepPending", "#EXTINF:10,A\n#EXTGRP:rock\n# note\n/a.mp3", {{"/a.mp3", "A", {}, 10}}},
+        M3UCase{"TagsAreCaseSensitive", "#extinf:10,A\n/a.mp3", {{"/a.mp3"}}},
+        M3UCase{"RelativeWithBlank", "my song.mp3", {{"/music/my song.mp3"}}},
+        M3UCase{"PercentIsAnOrdinaryCharacter", "a%20b.mp3", {{"/music/a%20b.mp3"}}},
+        M3UCase{"HashAndQuestionMarkInName", "./#1 hit?.mp3", {{"/music/#1 hit?.mp3"}}},
+        M3UCase{"DotSlashKeepsColonName", "./AC:DC - x.mp3", {{"/music/AC:DC - x.mp3"}}},
+        M3UCase{"ParentFolder", "../up/z.mp3", {{"/up/z.mp3"}}},
+        M3UCase{"DotSegmentsInAbsolutePath", "/a/./b/../c.mp3", {{"/a/c.mp3"}}},
+        M3UCase{"FileUrl", "file:///x/y%20z.mp3", {{"/x/y%20z.mp3"}}},
+        M3UCase{"NonAsciiNames", "/música/ñandú.flac\nvöö.mp3", {{"/música/ñandú.flac"}, {"/music/vöö.mp3"}}},
+        M3UCase{"CrLf", "#EXTM3U\r\n#EXTINF:5,T\r\n/a.mp3\r\n/b.mp3\r\n", {{"/a.mp3", "T", {}, 5}, {"/b.mp3"}}},
+        M3UCase{"OldMacLineEnds", "#EXTINF:5,T\r/a.mp3\r/b.mp3", {{"/a.mp3", "T", {}, 5}, {"/b.mp3"}}},
+        M3UCase{"UnicodeLineSeparators", "/a.mp3\u2028/b.mp3\u0085/c.mp3", {{"/a.mp3"}, {"/b.mp3"}, {"/c.mp3"}}},
+        M3UCase{"LinesAreTrimmed", "  \t/a.mp3 \u00a0\n\n   \n", {{"/a.mp3"}}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(M3URemote, EntriesStayHttpAddresses)
+{
+    const auto items = PlaylistM3U::parse(QStringLiteral("#EXTM3U\n"
+                                                         "http://a.example/live\n"
+                                                         "#EXTINF:30,Relative\n"
+                                                         "rel/song.mp3\n"
+                                                         "/abs.mp3\n"
+                                                         "file:///etc/passwd\n"
+                                                         "ftp://b.example/x.mp3\n"
+                                                         "http:no-authority\n"
+                                                         "//other.example/x y.mp3\n"
+                                                         "HTTPS://C.example/Up\n"),
+                                          QStringLiteral("http://host.example/dir/list.m3u"), true);
+    expectItems(items, {{"http://a.example/live", "http://a.example/live"},
+                        {"http://host.example/dir/rel/song.mp3", "Relative", {}, 30},
+                        {"http://host.example/abs.mp3"},
+                        {"http://other.example/x%20y.mp3"},
+                        {"HTTPS://C.example/Up", "HTTPS://C.example/Up"}});
+}
+
+std::vector<PlaylistItem> sampleItems()
+{
+    return {makeItem("/music/a.mp3", QStringLiteral("Artist - A"), 61),
+            makeItem("/music/sub/b.mp3", std::nullopt, std::nullopt, 120),
+            makeItem("http://radio.example/live", QStringLiteral("Live"), std::nullopt, 30),
+            makeItem("/other/c, d.mp3", QStringLiteral("Title, with, commas"), 1, 0)};
+}
+
+TEST(M3URender, WritesTheDocumentedLayout)
+{
+    EXPECT_EQ(PlaylistM3U::render({}, "/music", true).toStdString(), "#EXTM3U\n");
+    EXPECT_EQ(PlaylistM3U::render(sampleItems(), "/music", true).toStdString(),
+              "#EXTM3U\n"
+              "#EXTINF:61,Artist - A\n/music/a.mp3\n"
+              "#EXTINF:-1,\n#EXTOFFSET:120\n/music/sub/b.mp3\n"
+              "#EXTINF:-1,Live\nhttp://radio.example/live\n"
+              "#EXTINF:1,Title, with, commas\n#EXTOFFSET:0\n/other/c, d.mp3\n");
+    EXPECT_EQ(PlaylistM3U::render(sampleItems(), "/music", false).toStdString(),
+              "#EXTM3U\n"
+              "#EXTINF:61,Artist - A\na.mp3\n"
+              "#EXTINF:-1,\n#EXTOFFSET:120\nsub/b.mp3\n"
+              "#EXTINF:-1,Live\nhttp://radio.example/live\n"
+              "#EXTINF:1,Title, with, commas\n#EXTOFFSET:0\n../other/c, d.mp3\n");
+}
+
+TEST(M3URender, LineBreaksInTitlesBecomeBlanks)
+{
+    const auto items = std::vector{makeItem("/m/a.mp3", QString::fromUtf8("one\ntwo\rthree\u0085four\u2028five\u2029six\vseven"))};
+    const QString text = PlaylistM3U::render(items, "/m", true);
+    EXPECT_EQ(text.toStdString(), "#EXTM3U\n#EXTINF:-1,one two three four five six seven\n/m/a.mp3\n");
+    expectItems(PlaylistM3U::parse(text, "/m/list.m3u", false), {{"/m/a.mp3", "one two three four five six seven"}});
+}
+
+TEST(M3URender, NamesThatWouldReadAsSchemeOrCommentGetDotSlash)
+{
+    const auto items = std::vector{makeItem("/m/AC:DC - x.mp3"), makeItem("/m/#1 hit.mp3"), makeItem("/m/sub:dir/y.mp3"),
+                                   makeItem("/m/dir/z:1.mp3"), makeItem("/m/100% #hash?.mp3")};
+    const QString text = PlaylistM3U::render(items, "/m", false);
+    EXPECT_EQ(text.toStdString(), "#EXTM3U\n#EXTINF:-1,\n./AC:DC - x.mp3\n#EXTINF:-1,\n./#1 hit.mp3\n"
+                                  "#EXTINF:-1,\n./sub:dir/y.mp3\n#EXTINF:-1,\ndir/z:1.mp3\n"
+                                  "#EXTINF:-1,\n100% #hash?.mp3\n");
+    expectItems(PlaylistM3U::parse(text, "/m/list.m3u", false),
+                {{"/m/AC:DC - x.mp3"}, {"/m/#1 hit.mp3"}, {"/m/sub:dir/y.mp3"}, {"/m/dir/z:1.mp3"}, {"/m/100% #hash?.mp3"}});
+}
+
+class M3UFiles : public ::testing::Test {
+protected:
+    std::filesystem::path dir = makeTempDir("m3u");
+    PlaylistM3U format;
+    LogCapture log;
+};
+
+TEST_F(M3UFiles, DescribesItself)
+{
+    EXPECT_EQ(format.fileExtensions(), QStringList({"m3u", "m3u8"}));
+    EXPECT_FALSE(format.description().isEmpty());
+}
+
+TEST_F(M3UFiles, SaveAndReadBackRelativeAndAbsolute)
+{
+    const auto music = dir / "Music Folder";
+    const std::vector<PlaylistItem> items = {
+        makeItem(qpath(music / "a b.mp3"), QStringLiteral("A"), 10, 5),
+        makeItem(qpath(music / "x" / "ü%20.flac"), QStringLiteral("Ü")),
+        makeItem("http://radio.example/live?x=1", std::nullopt, 7, 99),
+    };
+    for (bool absolute : {false, true}) {
+        SCOPED_TRACE(absolute);
+        const auto file = dir / "lists" / "saved.m3u8";
+        std::filesystem::create_directories(file.parent_path());
+        format.save(items, qpath(file), absolute);
+        const QByteArray bytes = readBytes(file);
+        EXPECT_EQ(bytes.contains("../Music Folder/a b.mp3"), !absolute);
+        expectItems(format.read(qpath(file)),
+                    {{qpath(music / "a b.mp3"), "A", 5, 10},
+                     {qpath(music / "x" / "ü%20.flac"), "Ü"},
+                     {"http://radio.example/live?x=1", "http://radio.example/live?x=1"}});
+    }
+    EXPECT_TRUE(log.entries().empty());
+}
+
+TEST_F(M3UFiles, EmptyListSavesHeaderOnly)
+{
+    const auto file = dir / "empty.m3u";
+    format.save({}, qpath(file), false);
+    EXPECT_EQ(readBytes(file), QByteArray("#EXTM3U\n"));
+    EXPECT_TRUE(format.read(qpath(file)).empty());
+}
+
+TEST_F(M3UFiles, ByteOrderMarkIsSkipped)
+{
+    const auto file = dir / "bom.m3u";
+    writeBytes(file, "\xEF\xBB\xBF/a.mp3\n");
+    expectItems(format.read(qpath(file)), {{"/a.mp3"}});
+}
+
+TEST_F(M3UFiles, UnreadableInputGivesEmptyListAndMessage)
+{
+    const auto latin1 = dir / "latin1.m3u";
+    writeBytes(latin1, "#EXTINF:10,Caf\xE9\n/a.mp3\n");
+    const auto fifo = dir / "fifo.m3u";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    for (const auto& path : {latin1, fifo, dir / "missing.m3u", dir}) {
+        SCOPED_TRACE(path.string());
+        LogCapture capture;
+        EXPECT_TRUE(format.read(qpath(path)).empty());
+        EXPECT_TRUE(capture.containsError("Error reading M3U: "));
+    }
+}
+
+TEST_F(M3UFiles, FailedSaveLogsAndLeavesNothing)
+{
+    const auto file = dir / "no-such-folder" / "x.m3u";
+    format.save({makeItem("/a.mp3")}, qpath(file), true);
+    EXPECT_TRUE(log.containsError("Error saving M3U: "));
+    EXPECT_FALSE(std::filesystem::exists(file));
+}
+
+TEST_F(M3UFiles, SaveReplacesTheOldFileWhole)
+{
+    const auto file = dir / "replace.m3u";
+    writeBytes(file, QByteArray(10000, 'x'));
+    format.save({makeItem("/a.mp3")}, qpath(file), true);
+    EXPECT_EQ(readBytes(file), QByteArray("#EXTM3U\n#EXTINF:-1,\n/a.mp3\n"));
+}
+
+} // namespace
+} // namespace kavio::test

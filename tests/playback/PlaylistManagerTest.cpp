@@ -1,0 +1,732 @@
+#include "playback/PlaylistManager.h"
+
+#include "PlaylistTestUtil.h"
+#include "support/TestEnvironment.h"
+#include "fixtures/audio/AudioFixtures.h"
+#include "tags/TagLibWrapper.h"
+
+#include <QCoreApplication>
+#include <QThread>
+#include <QtTest/QTest>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <mutex>
+#include <set>
+
+namespace kavio::test {
+namespace {
+
+class QueueTest : public ::testing::Test {
+protected:
+    QueueTest()
+    {
+        queue->setPlaylistChangedCallback([this] { ++changes; });
+        queue->setActiveItemChangedCallback([this](std::optional<int> index) {
+            std::lock_guard lock(mutex);
+            actives.push_back(index);
+        });
+        queue->setSupportedExtensions({"mp3", "flac", "wav", "m3u8x"});
+    }
+
+    // Puts entries in as they are and forgets the callbacks that made.
+    void fill(const std::vector<PlaylistItem>& items)
+    {
+        queue->appendRestoredItems(items);
+        resetCounters();
+    }
+    void fillPaths(const QStringList& paths)
+    {
+        std::vector<PlaylistItem> items;
+        for (const QString& p : paths)
+            items.push_back(makeItem(p, p.section(u'/', -1)));
+        fill(items);
+    }
+    void resetCounters()
+    {
+        drain();
+        changes = 0;
+        std::lock_guard lock(mutex);
+        actives.clear();
+    }
+    // A synchronous read returns only after every edit queued before it.
+    void drain() { queue->count(); }
+
+    std::vector<PlaylistItem> items() { return queue->queue().sync([this] { return queue->items(); }); }
+    QStringList paths()
+    {
+        QStringList out;
+        for (const auto& i : items())
+            out << i.path;
+        return out;
+    }
+    std::vector<std::optional<int>> activeWrites()
+    {
+        drain();
+        std::lock_guard lock(mutex);
+        return actives;
+    }
+
+    std::unique_ptr<PlaylistManager> queue = std::make_unique<PlaylistManager>();
+    std::atomic<int> changes{0};
+    std::mutex mutex;
+    std::vector<std::optional<int>> actives;
+};
+
+// ---- records and reads
+
+TEST_F(QueueTest, ReadsOfAnEmptyQueue)
+{
+    EXPECT_EQ(queue->count(), 0);
+    EXPECT_FALSE(queue->totalDuration().has_value());
+    EXPECT_FALSE(queue->selectedIndexes().has_value());
+    EXPECT_FALSE(queue->activeIndex().has_value());
+    EXPECT_FALSE(queue->item(0).has_value());
+    ASSERT_EQ(queue->playlistFormats().size(), 3u);
+    EXPECT_EQ(queue->playlistFormats()[0]->fileExtensions(), QStringList({"m3u", "m3u8"}));
+    EXPECT_EQ(queue->playlistFormats()[1]->fileExtensions(), QStringList({"cue"}));
+    EXPECT_EQ(queue->playlistFormats()[2]->fileExtensions(), QStringList({"pls"}));
+}
+
+TEST_F(QueueTest, Reads)
+{
+    auto selected = makeItem("/b", {}, 30);
+    selected.selected = true;
+    fill({makeItem("/a"), selected, makeItem("/c"), makeItem("/d", {}, 12)});
+    EXPECT_EQ(queue->count(), 4);
+    EXPECT_EQ(queue->totalDuration(), 42);
+    EXPECT_EQ(queue->selectedIndexes(), std::vector<int>{1});
+    EXPECT_FALSE(queue->item(-1).has_value());
+    EXPECT_FALSE(queue->item(4).has_value());
+    auto copy = *queue->item(0);
+    copy.path = "/changed";
+    copy.selected = true;
+    EXPECT_EQ(queue->item(0)->path, "/a");
+    EXPECT_FALSE(queue->item(0)->selected);
+}
+
+TEST_F(QueueTest, TotalDurationWithoutDurationsIsZero)
+{
+    fill({makeItem("/a"), makeItem("/b")});
+    EXPECT_EQ(queue->totalDuration(), 0);
+}
+
+// ---- the active entry
+
+TEST_F(QueueTest, ActiveIndexWrite)
+{
+    fillPaths({"/a", "/b", "/c"});
+    queue->setActiveIndex(1);
+    EXPECT_EQ(queue->activeIndex(), 1) << "a read after a write sees it";
+    EXPECT_EQ(changes, 1) << "nothing was active: only the new flag is told";
+    queue->setActiveIndex(7);
+    EXPECT_EQ(queue->activeIndex(), 0) << "outside the list means entry 0";
+    EXPECT_EQ(changes, 3);
+    queue->setActiveIndex(-2);
+    EXPECT_EQ(queue->activeIndex(), 0);
+    queue->setActiveIndex(std::nullopt);
+    EXPECT_EQ(queue->activeIndex(), 0) << "an absent value leaves the flag";
+    EXPECT_EQ(activeWrites(), (std::vector<std::optional<int>>{1, 7, -2, std::nullopt}));
+    int flagged = 0;
+    for (const auto& i : items())
+        flagged += i.active;
+    EXPECT_EQ(flagged, 1);
+}
+
+TEST_F(QueueTest, ActiveIndexWriteOnEmptyListOnlyTells)
+{
+    queue->setActiveIndex(3);
+    EXPECT_EQ(activeWrites(), (std::vector<std::optional<int>>{3}));
+    EXPECT_EQ(changes, 0);
+}
+
+struct StepCase {
+    const char* name;
+    int count;
+    std::optional<int> active;
+    bool repeat;
+    bool forward;
+    bool moved;
+    std::optional<int> written;
+};
+
+void PrintTo(const StepCase& c, std::ostream* os) { *os << c.name; }
+
+class UnshuffledSteps : public QueueTest, public ::testing::WithParamInterface<StepCase> {};
+
+TEST_P(UnshuffledSteps, MoveTheActiveEntry)
+{
+    const StepCase& c = GetParam();
+    QStringList list;
+    for (int i = 0; i < c.count; ++i)
+        list << QStringLiteral("/%1").arg(i);
+    fillPaths(list);
+    if (c.active) {
+        queue->setActiveIndex(*c.active);
+        resetCounters();
+    }
+    queue->setRepeating(c.repeat);
+    EXPECT_EQ(c.forward ? queue->next() : queue->previous(), c.moved);
+    const auto writes = activeWrites();
+    if (c.written) {
+        EXPECT_EQ(writes, (std::vector<std::optional<int>>{c.written}));
+    } else {
+        EXPECT_TRUE(writes.empty());
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, UnshuffledSteps,
+                         ::testing::Values(StepCase{"NextInside", 3, 0, false, true, true, 1},
+                                           StepCase{"NextAtEnd", 3, 2, false, true, false, std::nullopt},
+                                           StepCase{"NextAtEndRepeats", 3, 2, true, true, true, 0},
+                                           StepCase{"NextWithoutActive", 3, std::nullopt, false, true, false, {}},
+                                           StepCase{"NextWithoutActiveRepeats", 3, std::nullopt, true, true, true, 0},
+                                           StepCase{"NextEmptyRepeats", 0, std::nullopt, true, true, true, 0},
+                                           StepCase{"PreviousInside", 3, 2, false, false, true, 1},
+                                           StepCase{"PreviousAtStart", 3, 0, false, false, false, {}},
+                                           StepCase{"PreviousAtStartRepeats", 3, 0, true, false, true, 2},
+                                           StepCase{"PreviousWithoutActiveRepeats", 3, std::nullopt, true, false,
+                                                    true, 2},
+                                           StepCase{"PreviousEmptyRepeats", 0, std::nullopt, true, false, true, -1}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(QueueTest, ShuffledStepsWalkAPermutationStartingAtTheActiveEntry)
+{
+    constexpr int n = 12;
+    QStringList list;
+    for (int i = 0; i < n; ++i)
+        list << QStringLiteral("/%1").arg(i);
+    fillPaths(list);
+    queue->setShuffle(true);
+    EXPECT_FALSE(queue->next()) << "no order before an entry is active";
+
+    queue->setActiveIndex(5);
+    std::vector<int> visited{5};
+    for (int i = 1; i < n; ++i) {
+        ASSERT_TRUE(queue->next());
+        visited.push_back(*queue->activeIndex());
+    }
+    EXPECT_EQ(std::set<int>(visited.begin(), visited.end()).size(), size_t(n)) << "each entry once";
+    EXPECT_FALSE(queue->next()) << "the end of the order, repeat off";
+    EXPECT_EQ(*queue->activeIndex(), visited.back()) << "a refused step changes nothing";
+
+    queue->setRepeating(true);
+    ASSERT_TRUE(queue->next());
+    EXPECT_EQ(*queue->activeIndex(), 5) << "wraps to the first element";
+    ASSERT_TRUE(queue->next());
+    EXPECT_EQ(*queue->activeIndex(), visited[1]);
+
+    ASSERT_TRUE(queue->previous());
+    EXPECT_EQ(*queue->activeIndex(), 5);
+    queue->setRepeating(false);
+    EXPECT_FALSE(queue->previous()) << "cursor 0, repeat off";
+    queue->setRepeating(true);
+    ASSERT_TRUE(queue->previous());
+    EXPECT_EQ(*queue->activeIndex(), visited.back()) << "wraps to the last element";
+}
+
+TEST_F(QueueTest, ShuffledOrdersDiffer)
+{
+    constexpr int n = 40;
+    QStringList list;
+    for (int i = 0; i < n; ++i)
+        list << QStringLiteral("/%1").arg(i);
+    std::set<std::vector<int>> orders;
+    for (int round = 0; round < 3; ++round) {
+        queue->clear();
+        fillPaths(list);
+        queue->setShuffle(true);
+        queue->setActiveIndex(0);
+        std::vector<int> order;
+        while (queue->next())
+            order.push_back(*queue->activeIndex());
+        EXPECT_EQ(order.size(), size_t(n - 1));
+        orders.insert(order);
+    }
+    EXPECT_EQ(orders.size(), 3u) << "40! orders: three equal ones mean the generator is broken";
+}
+
+TEST_F(QueueTest, ClearDropsTheOrderAndARefillBuildsANewOne)
+{
+    fillPaths({"/a", "/b", "/c"});
+    queue->setShuffle(true);
+    queue->setActiveIndex(1);
+    queue->clear();
+    queue->add({"/x.mp3", "/y.mp3", "/z.mp3"});
+    EXPECT_FALSE(queue->activeIndex().has_value()) << "adding to an empty list makes nothing active";
+    EXPECT_FALSE(queue->next()) << "no active entry, no order";
+    queue->setActiveIndex(2);
+    std::set<int> seen{2};
+    while (queue->next())
+        seen.insert(*queue->activeIndex());
+    EXPECT_EQ(seen.size(), 3u);
+}
+
+TEST_F(QueueTest, UpdateItemKeepsPathFlagsAndOffset)
+{
+    auto entry = makeItem("/a", QStringLiteral("old"), 5, 60);
+    entry.selected = true;
+    fill({entry});
+    queue->setActiveIndex(0);
+    queue->updateItem(0, QStringLiteral("new"), std::nullopt);
+    queue->updateItem(3, QStringLiteral("dropped"), 1);
+    const auto item = *queue->item(0);
+    EXPECT_EQ(item.title, QStringLiteral("new"));
+    EXPECT_FALSE(item.duration.has_value());
+    EXPECT_EQ(item.beginOffset, 60);
+    EXPECT_TRUE(item.selected);
+    EXPECT_TRUE(item.active);
+    EXPECT_EQ(item.path, "/a");
+}
+
+// ---- filling
+
+class FillTest : public QueueTest {
+protected:
+    std::filesystem::path dir = makeTempDir("fill");
+    void touch(const std::filesystem::path& p) { writeBytes(p, "x"); }
+};
+
+TEST_F(FillTest, FolderWalk)
+{
+    const auto music = dir / "music";
+    touch(music / "a.mp3");
+    touch(music / "list.m3u");
+    touch(music / ".hidden.mp3");
+    touch(music / "notes.txt");
+    touch(music / "UPPER.FLAC");
+    touch(music / "sub" / "b.flac");
+    touch(music / "sub" / "deeper" / "c.wav");
+    touch(music / ".hiddendir" / "d.mp3");
+    touch(music / "both.m3u8x");
+    touch(dir / "elsewhere" / "e.mp3");
+    std::filesystem::create_directory_symlink(dir / "elsewhere", music / "linked");
+    std::filesystem::create_symlink(dir / "elsewhere" / "e.mp3", music / "link.mp3");
+    ASSERT_EQ(::mkfifo((music / "pipe.mp3").c_str(), 0600), 0);
+
+    touch(music / "sub" / "Z.mp3");
+    touch(music / "sub" / "\xc3\xa9.mp3");
+    queue->add({qpath(music)});
+    EXPECT_EQ(paths(), QStringList({qpath(music / "UPPER.FLAC"), qpath(music / "a.mp3"), qpath(music / "both.m3u8x"),
+                                    qpath(music / "link.mp3"), qpath(music / "sub" / "Z.mp3"),
+                                    qpath(music / "sub" / "b.flac"), qpath(music / "sub" / "deeper" / "c.wav"),
+                                    qpath(music / "sub" / "\xc3\xa9.mp3")}))
+        << "depth-first, each folder in byte order";
+    EXPECT_EQ(changes, 1);
+}
+
+TEST_F(FillTest, FolderContentsFollowTheFolder)
+{
+    touch(dir / "w" / "1.mp3");
+    touch(dir / "w" / "s" / "2.mp3");
+    touch(dir / "w" / "s" / "t" / "3.mp3");
+    queue->add({qpath(dir / "w" / "s"), qpath(dir / "w" / "1.mp3")});
+    EXPECT_EQ(paths(), QStringList({qpath(dir / "w" / "s" / "2.mp3"), qpath(dir / "w" / "s" / "t" / "3.mp3"),
+                                    qpath(dir / "w" / "1.mp3")}))
+        << "paths are taken in the order given";
+}
+
+TEST_F(FillTest, FilesStreamsAndPlaylists)
+{
+    const auto m3u = dir / "list.m3u";
+    writeBytes(m3u, "#EXTINF:10,From list\nsong.mp3\nhttp://radio.example/live\n");
+    touch(dir / ".secret.mp3");
+    const QString pls = QStringLiteral("http://radio.example/tune.pls");
+    queue->add({qpath(m3u), qpath(dir / ".secret.mp3"), "/nowhere/missing.mp3", "/x/Loud.MP3", "/x/readme.txt",
+                "http://radio.example/stream", "https://radio.example/file.mp3", pls, "ftp://h.example/x"});
+    const auto got = items();
+    expectItems(got, {{qpath(dir / "song.mp3"), "From list", {}, 10},
+                      {"http://radio.example/live", "http://radio.example/live"},
+                      {"/nowhere/missing.mp3"},
+                      {"/x/Loud.MP3"},
+                      {"http://radio.example/stream"},
+                      {"https://radio.example/file.mp3"},
+                      {pls}});
+}
+
+TEST_F(FillTest, SupportedExtensionWinsOverPlaylistForGivenFiles)
+{
+    touch(dir / "x.m3u8x");
+    queue->setSupportedExtensions({"mp3", "m3u"});
+    writeBytes(dir / "both.m3u", "/inside.mp3\n");
+    queue->add({qpath(dir / "both.m3u")});
+    EXPECT_EQ(paths(), QStringList({qpath(dir / "both.m3u")}));
+    queue->clear();
+    queue->add({qpath(dir)});
+    EXPECT_EQ(paths(), QStringList()) << "inside a folder a playlist extension is skipped";
+}
+
+TEST_F(FillTest, Insert)
+{
+    queue->insert({"/a.mp3", "/b.mp3"}, 5);
+    EXPECT_EQ(paths(), QStringList({"/a.mp3", "/b.mp3"}));
+    EXPECT_EQ(queue->activeIndex(), 0) << "inserting into an empty list makes the first new entry active";
+    queue->insert({"/c.mp3"}, 1);
+    queue->insert({"/d.mp3"}, 0);
+    queue->insert({"/e.mp3"}, 99);
+    EXPECT_EQ(paths(), QStringList({"/d.mp3", "/a.mp3", "/c.mp3", "/b.mp3", "/e.mp3"}));
+    EXPECT_EQ(queue->activeIndex(), 1);
+    EXPECT_EQ(activeWrites(), (std::vector<std::optional<int>>{0}));
+}
+
+// ---- editing
+
+std::vector<PlaylistItem> abcdWithSelection()
+{
+    // Titled, so no tag reading starts after the edits.
+    std::vector<PlaylistItem> v = {makeItem("/a", QStringLiteral("a")), makeItem("/b", QStringLiteral("b")),
+                                   makeItem("/c", QStringLiteral("c")), makeItem("/d", QStringLiteral("d"))};
+    v[0].selected = v[2].selected = true;
+    return v;
+}
+
+TEST_F(QueueTest, SwapItems)
+{
+    fillPaths({"/a", "/b", "/c"});
+    queue->swapItems(0, 2);
+    EXPECT_EQ(paths(), QStringList({"/c", "/b", "/a"}));
+    queue->swapItems(1, 1);
+    queue->swapItems(0, 3);
+    queue->swapItems(-1, 0);
+    EXPECT_EQ(paths(), QStringList({"/c", "/b", "/a"}));
+    EXPECT_EQ(changes, 4) << "every swap tells once, also one that changes nothing";
+}
+
+TEST_F(QueueTest, RemoveAndCropSelected)
+{
+    fill(abcdWithSelection());
+    queue->removeSelected();
+    EXPECT_EQ(paths(), QStringList({"/b", "/d"}));
+    queue->clear();
+    fill(abcdWithSelection());
+    queue->cropSelected();
+    EXPECT_EQ(paths(), QStringList({"/a", "/c"}));
+    EXPECT_EQ(changes, 1);
+}
+
+TEST_F(QueueTest, ActiveEntryTravelsAndCanBeRemoved)
+{
+    fill(abcdWithSelection());
+    queue->setActiveIndex(2);
+    queue->reverseList();
+    EXPECT_EQ(paths(), QStringList({"/d", "/c", "/b", "/a"}));
+    EXPECT_EQ(queue->activeIndex(), 1);
+    queue->removeSelected();
+    EXPECT_FALSE(queue->activeIndex().has_value());
+}
+
+TEST_F(QueueTest, RandomizeIsAPermutation)
+{
+    QStringList list;
+    for (int i = 0; i < 50; ++i)
+        list << QStringLiteral("/%1").arg(i);
+    fillPaths(list);
+    queue->randomize();
+    QStringList got = paths();
+    EXPECT_NE(got, list) << "50! orders";
+    got.sort();
+    list.sort();
+    EXPECT_EQ(got, list);
+    EXPECT_EQ(changes, 1);
+}
+
+TEST_F(QueueTest, SelectionCommandsTellPerEntry)
+{
+    fillPaths({"/a", "/b", "/c"});
+    queue->deselectAll();
+    drain();
+    EXPECT_EQ(changes, 0);
+    queue->selectAll();
+    drain();
+    EXPECT_EQ(changes, 3);
+    EXPECT_EQ(queue->selectedIndexes(), (std::vector<int>{0, 1, 2}));
+    queue->setSelected(false, 1);
+    queue->setSelected(true, 9);
+    drain();
+    EXPECT_EQ(changes, 4);
+    queue->invertSelection();
+    EXPECT_EQ(queue->selectedIndexes(), (std::vector<int>{1}));
+    EXPECT_EQ(changes, 7);
+    queue->deselectAll();
+    EXPECT_FALSE(queue->selectedIndexes().has_value());
+    EXPECT_EQ(changes, 8);
+}
+
+TEST_F(QueueTest, RebuildSelectedTitles)
+{
+    auto stream = makeItem("http://radio.example/live", QStringLiteral("Live"), 30);
+    stream.selected = true;
+    auto local = makeItem("/a.mp3", QStringLiteral("A"), 10);
+    fill({stream, local});
+    queue->rebuildSelectedTitles();
+    const auto got = items();
+    EXPECT_FALSE(got[0].title.has_value());
+    EXPECT_FALSE(got[0].duration.has_value());
+    EXPECT_EQ(got[1].title, QStringLiteral("A"));
+    EXPECT_EQ(changes, 2);
+}
+
+TEST_F(QueueTest, RemoveMissingFiles)
+{
+    const auto dir = makeTempDir("missing");
+    writeBytes(dir / "here.mp3", "x");
+    std::filesystem::create_directory(dir / "folder");
+    fillPaths({qpath(dir / "here.mp3"), qpath(dir / "gone.mp3"), "http://radio.example/live", qpath(dir / "folder"),
+               "HTTPS://radio.example/x"});
+    queue->removeMissingFiles();
+    EXPECT_EQ(paths(), QStringList({qpath(dir / "here.mp3"), "http://radio.example/live", qpath(dir / "folder"),
+                                    "HTTPS://radio.example/x"}));
+}
+
+struct SortCase {
+    const char* name;
+    int command; // 0 title, 1 file name, 2 path
+    std::vector<std::pair<QString, std::optional<QString>>> input;
+    QStringList expectedPaths;
+};
+
+void PrintTo(const SortCase& c, std::ostream* os) { *os << c.name; }
+
+class Sorts : public QueueTest, public ::testing::WithParamInterface<SortCase> {};
+
+TEST_P(Sorts, AreStableAndByCodePoint)
+{
+    const SortCase& c = GetParam();
+    std::vector<PlaylistItem> list;
+    for (const auto& [path, title] : c.input)
+        list.push_back(makeItem(path, title));
+    fill(list);
+    if (c.command == 0)
+        queue->sortByTitle();
+    else if (c.command == 1)
+        queue->sortByFilename();
+    else
+        queue->sortByPathAndFilename();
+    EXPECT_EQ(paths(), c.expectedPaths);
+    EXPECT_EQ(changes, 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, Sorts,
+    ::testing::Values(
+        SortCase{"TitlesCaseMatters", 0, {{"/1", "b"}, {"/2", std::nullopt}, {"/3", "B"}, {"/4", "a"}},
+                 {"/2", "/3", "/4", "/1"}},
+        SortCase{"NoNumericOrder", 0, {{"/1", "track 9"}, {"/2", "track 10"}}, {"/2", "/1"}},
+        SortCase{"ComposedFormsAreEqualAndStable", 0,
+                 {{"/1", QString::fromUtf8("e\u0301")}, {"/2", QString::fromUtf8("\u00e9")}, {"/3", "f"}},
+                 {"/3", "/1", "/2"}},
+        SortCase{"CodePointsNotUtf16Units", 0,
+                 {{"/1", QString::fromUtf8("\U0001F600")}, {"/2", QString::fromUtf8("\uFFFD")}}, {"/2", "/1"}},
+        SortCase{"PrefixFirst", 0, {{"/1", "ab"}, {"/2", "a"}}, {"/2", "/1"}},
+        SortCase{"FileNamesEqualKeepOrder", 1, {{"/x/b.mp3", {}}, {"/a/b.mp3", {}}, {"/z/a.mp3", {}}},
+                 {"/z/a.mp3", "/x/b.mp3", "/a/b.mp3"}},
+        SortCase{"FileNameOfStreamAndTrailingSlash", 1,
+                 {{"http://radio.example/zz", {}}, {"/m/yy/", {}}, {"/m/xx", {}}},
+                 {"/m/xx", "/m/yy/", "http://radio.example/zz"}},
+        SortCase{"WholePath", 2, {{"/x/b.mp3", {}}, {"/a/b.mp3", {}}}, {"/a/b.mp3", "/x/b.mp3"}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+class RemovalTest : public QueueTest {
+protected:
+    RemovalTest()
+    {
+        queue->setPhysicallyRemovedItemCallback([this](const std::map<int, QString>& map) {
+            EXPECT_TRUE(QThread::currentThread() == QCoreApplication::instance()->thread());
+            asked.push_back(map);
+            return answer;
+        });
+    }
+    std::vector<std::map<int, QString>> asked;
+    std::vector<int> answer;
+};
+
+TEST_F(RemovalTest, NothingSelectedAsksNobody)
+{
+    fillPaths({"/a", "/b"});
+    queue->physicallyRemoveSelected();
+    drain();
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(asked.empty());
+    EXPECT_EQ(changes, 0);
+}
+
+TEST_F(RemovalTest, DeletedFilesTakeEveryEntryOfThem)
+{
+    auto list = abcdWithSelection();
+    list.push_back(makeItem("/a", QStringLiteral("a again")));
+    fill(list);
+    answer = {0};
+    queue->physicallyRemoveSelected();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !asked.empty(); }));
+    EXPECT_EQ(asked[0], (std::map<int, QString>{{0, "/a"}, {2, "/c"}}));
+    EXPECT_EQ(paths(), QStringList({"/b", "/c", "/d"}));
+    EXPECT_EQ(changes, 1);
+}
+
+TEST_F(RemovalTest, NothingDeletedKeepsTheList)
+{
+    fill(abcdWithSelection());
+    answer = {};
+    queue->physicallyRemoveSelected();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !asked.empty(); }));
+    EXPECT_EQ(paths(), QStringList({"/a", "/b", "/c", "/d"}));
+}
+
+// ---- saving
+
+class SaveTest : public QueueTest {
+protected:
+    std::filesystem::path dir = makeTempDir("save");
+};
+
+TEST_F(SaveTest, FormatFollowsTheExtension)
+{
+    fill({makeItem(qpath(dir / "a.mp3"), QStringLiteral("A"), 5)});
+    queue->savePlaylist(qpath(dir / "one.M3U8"), false);
+    queue->savePlaylist(qpath(dir / "two.pls"), false);
+    LogCapture log;
+    queue->savePlaylist(qpath(dir / "three.cue"), false);
+    queue->savePlaylist(qpath(dir / "four"), false);
+    drain();
+    EXPECT_EQ(readBytes(dir / "one.M3U8"), QByteArray("#EXTM3U\n#EXTINF:5,A\na.mp3\n"));
+    EXPECT_EQ(readBytes(dir / "two.pls"), QByteArray("[playlist]\n\nFile1=a.mp3\nTitle1=A\nLength1=5\n\n"
+                                                     "NumberOfEntries=1\nVersion=2"));
+    EXPECT_FALSE(std::filesystem::exists(dir / "three.cue"));
+    EXPECT_FALSE(std::filesystem::exists(dir / "four"));
+    EXPECT_TRUE(log.containsError("Can't save playlist: "));
+}
+
+TEST_F(SaveTest, SaveSeesEveryEditBeforeIt)
+{
+    queue->savePlaylist(qpath(dir / "empty.m3u"), true);
+    queue->add({"/x/a.mp3", "/x/b.mp3"});
+    queue->removeSelected();
+    queue->savePlaylist(qpath(dir / "full.m3u"), true);
+    queue->clear();
+    drain();
+    EXPECT_EQ(readBytes(dir / "empty.m3u"), QByteArray("#EXTM3U\n"));
+    EXPECT_EQ(readBytes(dir / "full.m3u"), QByteArray("#EXTM3U\n#EXTINF:-1,\n/x/a.mp3\n#EXTINF:-1,\n/x/b.mp3\n"));
+}
+
+TEST_F(SaveTest, AutosaveRoundTrip)
+{
+    const auto file = dir / "playlist.m3u";
+    fill({makeItem("/x/a.mp3", QStringLiteral("A, the first"), 5, 10), makeItem("http://radio.example/live")});
+    queue->savePlaylist(qpath(file), true);
+    drain();
+    PlaylistManager restored;
+    restored.setSupportedExtensions({"mp3"});
+    restored.add({qpath(file)});
+    const auto got = restored.queue().sync([&] { return restored.items(); });
+    expectItems(got, {{"/x/a.mp3", "A, the first", 10, 5},
+                      {"http://radio.example/live", "http://radio.example/live"}});
+}
+
+// ---- tags
+
+class TagTest : public QueueTest {
+protected:
+    std::filesystem::path dir = makeTempDir("tags");
+
+    // A copy of a short FLAC tone (made by the ffmpeg encoder), tagged
+    // through the tag bridge.
+    QString tagged(const std::string& name, std::optional<QString> artist, std::optional<QString> title)
+    {
+        static const std::filesystem::path base = AudioFixtures::tone("flac", 2.0);
+        const auto path = dir / name;
+        std::filesystem::copy_file(base, path, std::filesystem::copy_options::overwrite_existing);
+        TagLibItem item;
+        item.path = qpath(path);
+        item.artist = artist;
+        item.title = title;
+        EXPECT_TRUE(TagLibWrapper().saveItem(item));
+        return qpath(path);
+    }
+
+    bool waitForTitles()
+    {
+        return QTest::qWaitFor(
+            [&] {
+                for (const auto& i : items())
+                    if (!i.title && !i.path.startsWith(u"http"))
+                        return false;
+                return true;
+            },
+            20000);
+    }
+};
+
+TEST_F(TagTest, TitlesAndDurationsComeFromTheTags)
+{
+    const QString both = tagged("both.flac", QStringLiteral("Artist"), QStringLiteral("Song"));
+    const QString titleOnly = tagged("title.flac", std::nullopt, QStringLiteral("Lonely"));
+    const QString artistOnly = tagged("artist.flac", QStringLiteral("Band"), std::nullopt);
+    const QString broken = qpath(dir / "broken.flac");
+    writeBytes(dir / "broken.flac", "not audio");
+    queue->add({both, titleOnly, artistOnly, broken, "http://radio.example/live"});
+    ASSERT_TRUE(waitForTitles());
+    const auto got = items();
+    expectItems(got, {{both, "Artist - Song", {}, 2},
+                      {titleOnly, " - Lonely", {}, 2},
+                      {artistOnly, "Band - ", {}, 2},
+                      {broken, " - "},
+                      {"http://radio.example/live"}});
+}
+
+TEST_F(TagTest, ExplicitIndexesAreReadWhateverTheyHold)
+{
+    const QString a = tagged("a.flac", QStringLiteral("X"), QStringLiteral("Fresh"));
+    fill({makeItem(a, QStringLiteral("Stale"), 99), makeItem("/nowhere.flac", QStringLiteral("Keep"))});
+    queue->readTags(std::vector<int>{0});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return items()[0].title == QStringLiteral("X - Fresh"); }, 20000));
+    EXPECT_EQ(items()[0].duration, 2);
+    EXPECT_EQ(items()[1].title, QStringLiteral("Keep"));
+}
+
+TEST_F(TagTest, ResultsLandOnTheirOwnEntriesWhileTheListMoves)
+{
+    QStringList files;
+    for (int i = 0; i < 40; ++i)
+        files << tagged("f" + std::to_string(i) + ".flac", QStringLiteral("A"), QStringLiteral("T%1").arg(i));
+    std::vector<PlaylistItem> list;
+    for (const QString& f : files)
+        list.push_back(makeItem(f));
+    fill(list);
+    // Reorder the list again and again while the reads run, so results
+    // arrive for indexes that other entries hold by then.
+    for (int round = 0; round < 60; ++round) {
+        queue->readTags(std::nullopt);
+        if (round % 3 == 0)
+            queue->reverseList();
+        else if (round % 3 == 1)
+            queue->randomize();
+        else
+            queue->swapItems(0, 39);
+        QCoreApplication::processEvents();
+    }
+    ASSERT_TRUE(waitForTitles());
+    for (const auto& item : items()) {
+        const QString n = item.path.section(u'/', -1).mid(1).section(u'.', 0, 0);
+        EXPECT_EQ(item.title, QStringLiteral("A - T") + n) << item.path.toStdString();
+    }
+}
+
+TEST_F(TagTest, ClearingTheQueueWhileTagsAreReadIsSafe)
+{
+    QStringList files;
+    for (int i = 0; i < 8; ++i)
+        files << tagged("c" + std::to_string(i) + ".flac", QStringLiteral("A"), QStringLiteral("T"));
+    queue->add(files);
+    queue->clear();
+    queue->add({files[3]});
+    ASSERT_TRUE(waitForTitles());
+    EXPECT_EQ(queue->count(), 1);
+    queue.reset(); // with work possibly still queued
+    QCoreApplication::processEvents();
+}
+
+} // namespace
+} // namespace kavio::test
