@@ -2,7 +2,7 @@
 // are mutated byte by byte and with format tokens, then decoded and parsed
 // by every reader. Nothing may crash, hang or break the readers' promises.
 // The seed is fixed, so a failure repeats; KAVIO_FUZZ_SECONDS sets the time
-// bound (60 s by default).
+// bound (3 s by default, a minute in the `fuzz`-labelled CTest run).
 
 #include "playback/HtmlPlaylist.h"
 #include "playback/PlaylistCUE.h"
@@ -88,7 +88,7 @@ TEST(PlaylistReadersFuzz, RandomMutationsNeverBreakTheReaders)
 {
     using Clock = std::chrono::steady_clock;
     const char* env = std::getenv("KAVIO_FUZZ_SECONDS");
-    const auto budget = std::chrono::seconds(env ? std::atoi(env) : 60);
+    const auto budget = std::chrono::seconds(env ? std::atoi(env) : 3);
     const auto start = Clock::now();
     std::mt19937_64 rng(0x6b6176696f); // fixed: a failure repeats
 
@@ -148,7 +148,7 @@ TEST(PlaylistReadersFuzz, RandomMutationsNeverBreakTheReaders)
         }
     }
     RecordProperty("runs", std::to_string(runs));
-    EXPECT_GT(runs, 1000u);
+    EXPECT_GT(runs, 100u);
 }
 
 } // namespace
