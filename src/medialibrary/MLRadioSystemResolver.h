@@ -1,0 +1,15 @@
+#pragma once
+
+#include "medialibrary/MLRadioResolver.h"
+
+namespace kavio {
+
+// The system's resolver (getaddrinfo and getnameinfo, so /etc/hosts and the
+// configured name services answer).
+class MLRadioSystemResolver : public MLRadioResolver {
+public:
+    std::vector<QHostAddress> addresses(const QString& name) override;
+    std::optional<QString> reverseName(const QHostAddress& address) override;
+};
+
+} // namespace kavio
