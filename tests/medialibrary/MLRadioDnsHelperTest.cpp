@@ -128,23 +128,11 @@ TEST(MLRadioDnsHelper, PicksUniformlyFromTheFoundServers)
     EXPECT_EQ(MLRadioDnsHelper::baseURL("h.example", 8443), "https://h.example:8443/json");
 }
 
-TEST(MLRadioDnsHelper, SystemResolverAnswersLoopbackNames)
-{
-    MLRadioSystemResolver resolver;
-    const auto addresses = resolver.addresses("localhost");
-    ASSERT_FALSE(addresses.empty());
-    for (const QHostAddress& a : addresses)
-        EXPECT_TRUE(a.isLoopback()) << a.toString().toStdString();
-    EXPECT_TRUE(resolver.addresses("name.that.does-not.resolve.invalid").empty());
-    const auto name = resolver.reverseName(QHostAddress("127.0.0.1"));
-    ASSERT_TRUE(name);
-    EXPECT_FALSE(name->isEmpty());
-}
-
 // The discovery through the real system resolver, answered from a private
 // hosts file: a child run of this test program sees its own /etc/hosts
 // (and an nsswitch.conf that asks only the files) in a private mount
-// namespace, so no query leaves the machine.
+// namespace, so no query leaves the machine. Where no such namespace can be
+// made, the test is skipped: the real resolver is never asked otherwise.
 constexpr const char* childVariable = "KAVIO_RADIO_HOSTS_CHILD";
 
 TEST(MLRadioDnsHelper, SystemResolverWithPrivateHostsFile)
@@ -153,6 +141,11 @@ TEST(MLRadioDnsHelper, SystemResolverWithPrivateHostsFile)
         MLRadioSystemResolver resolver;
         const QStringList servers = MLRadioDnsHelper::lookupServers(resolver, directory(), Logger("MLRadioDnsHelper"));
         std::cout << "SERVERS " << servers.join(",").toStdString() << std::endl;
+        EXPECT_TRUE(resolver.addresses("unknown.api.radio.test").empty());
+        EXPECT_FALSE(resolver.reverseName(QHostAddress("127.0.3.9")));
+        const auto loopback = resolver.reverseName(QHostAddress("::1"));
+        ASSERT_TRUE(loopback);
+        EXPECT_EQ(*loopback, "ip6-localhost");
         return;
     }
     if (QProcess::execute("unshare", {"-m", "true"}) != 0)
@@ -163,6 +156,7 @@ TEST(MLRadioDnsHelper, SystemResolverWithPrivateHostsFile)
         std::ofstream hosts(dir / "hosts");
         // Reverse look-ups answer the first name of an address's first line.
         hosts << "127.0.0.1 localhost\n"
+                 "::1 ip6-localhost\n"
                  "127.0.3.1 de1.api.radio.test\n"
                  "127.0.3.2 forged.example.org\n"
                  "127.0.3.3 nl1.api.radio.test\n"
