@@ -37,6 +37,14 @@ protected:
         return client;
     }
     std::unique_ptr<MLRadioClient> makeClient() { return makeClient(test::clientOptions(*server_)); }
+    // A client whose loading window would show only after a long wait, for
+    // tests that check a quick answer never asks for it.
+    std::unique_ptr<MLRadioClient> makePatientClient()
+    {
+        auto options = test::clientOptions(*server_);
+        options.loadingDelayMs = 20000;
+        return makeClient(options);
+    }
 
     // Runs a countries request to its end.
     std::optional<std::vector<MLRadioCountryModel>> countries(MLRadioClient& client)
@@ -73,7 +81,7 @@ const char* countriesBody = R"([{"name":"Austria","iso_3166_1":"AT","stationcoun
 TEST_F(MLRadioClientTest, FetchesCountriesWithTheClientsHeaders)
 {
     server_->setJson("/json/countries", countriesBody);
-    auto client = makeClient();
+    auto client = makePatientClient();
     const auto before = server_->requests().size();
     test::LogCapture capture;
     const auto list = countries(*client);
@@ -295,7 +303,7 @@ TEST_F(MLRadioClientTest, NewerRequestSupersedesTheOneInFlight)
 {
     server_->setRoute("/json/countries", {{"delay", 0.8}, {"body", countriesBody}});
     server_->setJson("/json/stations/topvote?limit=100", json::array({stationJson(1)}).dump());
-    auto client = makeClient();
+    auto client = makePatientClient();
     int countriesCalls = 0;
     client->fetchCountries([&](std::vector<MLRadioCountryModel>) { ++countriesCalls; });
     ASSERT_TRUE(serverKnown(*client));
