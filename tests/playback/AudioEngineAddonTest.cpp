@@ -38,31 +38,34 @@ protected:
     std::string logged(const std::string& name) { return "Read plugin: " + (folder_ / name).string(); }
 };
 
-TEST_F(AddonTest, AnAddonAddsItsExtensionsOnceAndDecodesItsFormat)
+TEST_F(AddonTest, AddonsAddTheirExtensionsOnceAndDecodeTheirFormat)
 {
-    addAddon("libkavio-audio-testtone.so");
+    // Two copies of the test add-on claim the same extensions.
+    addAddon("libkavio-audio-kraw.so");
+    addAddon("libkavio-audio-kraw-copy.so");
     LogCapture log;
     AudioEngine& e = makeAddonEngine();
-    EXPECT_TRUE(log.contains(logged("libkavio-audio-testtone.so")));
-    EXPECT_TRUE(log.contains("Adding supported extensions: ktone, wav"));
+    EXPECT_TRUE(log.contains(logged("libkavio-audio-kraw.so")));
+    EXPECT_TRUE(log.contains(logged("libkavio-audio-kraw-copy.so")));
+    EXPECT_TRUE(log.contains("Adding supported extensions: kraw, kr"));
     const QStringList exts = e.supportedExtensions();
-    EXPECT_EQ(exts.count("ktone"), 1);
-    EXPECT_EQ(exts.count("wav"), 1);
+    EXPECT_EQ(exts.count("kraw"), 1);
+    EXPECT_EQ(exts.count("kr"), 1);
     EXPECT_EQ(exts.size(), QSet<QString>(exts.begin(), exts.end()).size());
 
     // Half a second of a quiet 440 Hz tone at 8 kHz, mono. (FFmpeg's raw
     // AMR and H.263 probes take some louder float data for theirs, and
     // FFmpeg is asked before the add-ons.)
-    std::vector<uint8_t> bytes = {'K', 'T', 'O', 'N', 'E', '1', 0, 0, 0x40, 0x1f, 0, 0, 1, 0, 0, 0};
+    std::vector<uint8_t> bytes = {'K', 'R', 'A', 'W', 0x40, 0x1f, 0, 0, 1, 0, 0, 0};
     for (int i = 0; i < 4000; ++i) {
         const float v = 0.1f * static_cast<float>(std::sin(2 * M_PI * 440 * i / 8000.0));
         uint8_t raw[4];
         std::memcpy(raw, &v, 4);
         bytes.insert(bytes.end(), raw, raw + 4);
     }
-    e.openStream(q(writeBytes("tone.ktone", bytes)));
+    e.openStream(q(writeBytes("tone.kraw", bytes)));
     const KA_CHANNELINFO info = e.channelInfo();
-    EXPECT_EQ(info.ctype, KA_CTYPE_STREAM_ADDON | 0x42u);
+    EXPECT_EQ(info.ctype, KA_CTYPE_STREAM_ADDON | 1u);
     EXPECT_EQ(info.freq, 8000u);
     EXPECT_NE(info.plugin, 0u);
     ASSERT_TRUE(KA_ChannelPlay(e.stream(), false));
@@ -72,27 +75,25 @@ TEST_F(AddonTest, AnAddonAddsItsExtensionsOnceAndDecodesItsFormat)
 TEST_F(AddonTest, WhenAnAddonFailsTheEarlierOnesStayAndTheLaterOnesAreNotRead)
 {
     addAddon("libkavio-audio-1.so");
-    addGarbage("libkavio-audio-2.so");
-    addAddon("libkavio-audio-3.so");
+    addAddon("libkavio-audio-2.so");
+    addGarbage("libkavio-audio-3.so");
+    addAddon("libkavio-audio-4.so");
     LogCapture log;
     AudioEngine& e = makeAddonEngine();
-    EXPECT_TRUE(log.contains(logged("libkavio-audio-1.so")));
-    EXPECT_TRUE(log.contains(logged("libkavio-audio-2.so")));
-    EXPECT_FALSE(log.contains(logged("libkavio-audio-3.so")));
+    EXPECT_TRUE(log.contains(logged("libkavio-audio-3.so")));
+    EXPECT_FALSE(log.contains(logged("libkavio-audio-4.so")));
     EXPECT_TRUE(log.containsError("Error init plugins: Can't open audio stream"));
-    const QStringList exts = e.supportedExtensions();
-    EXPECT_EQ(exts.count("ktone"), 1);
-    EXPECT_EQ(exts.count("wav"), 2);  // no de-duplication after a failure
+    EXPECT_EQ(e.supportedExtensions().count("kraw"), 2);  // no de-duplication after a failure
 }
 
 TEST_F(AddonTest, AnAddonOthersCouldReplaceIsRefused)
 {
-    addAddon("libkavio-audio-testtone.so");
-    std::filesystem::permissions(folder_ / "libkavio-audio-testtone.so", std::filesystem::perms(0777));
+    addAddon("libkavio-audio-kraw.so");
+    std::filesystem::permissions(folder_ / "libkavio-audio-kraw.so", std::filesystem::perms(0777));
     LogCapture log;
     AudioEngine& e = makeAddonEngine();
     EXPECT_TRUE(log.containsError("Error init plugins: Unknown error"));
-    EXPECT_FALSE(e.supportedExtensions().contains("ktone"));
+    EXPECT_FALSE(e.supportedExtensions().contains("kraw"));
 }
 
 } // namespace
