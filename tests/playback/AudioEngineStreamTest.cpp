@@ -44,6 +44,8 @@ TEST_F(EngineTest, AnIcyStreamReportsItsTitlesAndHeaders)
 {
     // The body stops after the blocks of Song 2, 3 and 4 until the test
     // has seen each title, so every title change is observed.
+    // A short net buffer: the open's pre-buffering fits before the first stop.
+    KA_SetConfig(KA_CONFIG_NET_BUFFER, 1000);
     std::vector<size_t> titleEnds;
     const auto body = StreamServer::icyBody(mp3Audio(12), 8192, 6, &titleEnds);
     ASSERT_GE(titleEnds.size(), 4u);
