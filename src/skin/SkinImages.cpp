@@ -15,17 +15,25 @@ namespace kavio {
 namespace fs = std::filesystem;
 
 namespace {
+
+// Registers the built-in skin's resources once, before the first lookup.
+void initBuiltIns()
+{
+#ifdef KAVIO_INIT_DEFAULTSKIN
+    static const bool done = [] {
+        DefaultSkin::init();
+        return true;
+    }();
+    (void)done;
+#endif
+}
+
 // The largest sheet file read: a 4096 x 4096 sheet at 32 bits, with room
 // for headers and palettes.
 constexpr std::int64_t kMaxSheetBytes = std::int64_t(4096) * 4096 * 4 + 65536;
 } // namespace
 
-SkinImages::SkinImages()
-{
-#ifdef KAVIO_INIT_DEFAULTSKIN
-    DefaultSkin::init();
-#endif
-}
+SkinImages::SkinImages() { initBuiltIns(); }
 
 SkinImages& SkinImages::instance()
 {
@@ -35,6 +43,7 @@ SkinImages& SkinImages::instance()
 
 QString SkinImages::builtInPath(const QString& fileName)
 {
+    initBuiltIns();
     return QStringLiteral(":/defaultskin/") + fileName.toLower();
 }
 

@@ -153,10 +153,9 @@ TEST_F(AniCursorTest, AnimatedFilePreferredOverStaticInAnyLetterCase)
 TEST_F(AniCursorTest, MissingOrBrokenFileTakesTheBuiltInCursor)
 {
     skins::writeFile(skinDir / "PSize.cur", "not a cursor");
-    const bool builtIn = QFile::exists(SkinImages::builtInPath("RESIZE.cur"));
     const auto broken = AniCursor::load("PSize");
-    ASSERT_EQ(broken->frames().size(), builtIn ? 1u : 0u);
-    if (builtIn) {
+    ASSERT_EQ(broken->frames().size(), 1u);
+    {
         QFile asset(SkinImages::builtInPath("RESIZE.cur"));
         ASSERT_TRUE(asset.open(QIODevice::ReadOnly));
         const auto expected = CursorReader::read(asset.readAll());

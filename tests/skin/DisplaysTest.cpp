@@ -115,13 +115,16 @@ TEST_F(DisplaysTest, DigitDisplaysDrawNothingWithoutValueSheetOrForNegativeValue
     display.value = -5;
     EXPECT_TRUE(showsNothing(renderAlone(display), QRect(0, 0, 15, 6), 1));
 
-    std::filesystem::remove(skinDir / "TEXT.bmp");
+    // A damaged TEXT gives no glyphs at all (no built-in stand-in)...
+    skins::writeFile(skinDir / "TEXT.bmp", "BM damaged");
     SkinImages::instance().reload();
     display.loadSkin();
     display.value = 128;
-    if (!skinImage("TEXT")) {
-        EXPECT_TRUE(showsNothing(renderAlone(display), QRect(0, 0, 15, 6), 1));
-    }
+    EXPECT_TRUE(showsNothing(renderAlone(display), QRect(0, 0, 15, 6), 1));
+    // ...a missing one the built-in sheet's.
+    std::filesystem::remove(skinDir / "TEXT.bmp");
+    display.loadSkin();
+    EXPECT_FALSE(showsNothing(renderAlone(display), QRect(0, 0, 15, 6), 1));
 }
 
 namespace {

@@ -88,23 +88,20 @@ TEST_F(SkinImagesTest, EverySheetOfACompleteSkinComesFromTheSkinAndMissingOnesAr
     std::filesystem::remove(skinDir / "BALANCE.bmp");
     std::filesystem::remove(skinDir / "VOLUME.bmp");
     const SkinImage balance = skinImage("BALANCE");
-    ASSERT_EQ(bool(balance), QFile::exists(SkinImages::builtInPath("BALANCE.bmp")));
-    if (balance) {
-        EXPECT_GE(balance->width(), 47);
-        EXPECT_GE(balance->height(), 433);
-        EXPECT_FALSE(skins::decodeColor(balance->pixelColor(0, 0)->rgba()) ==
-                     std::optional<skins::CodedPixel>(skins::CodedPixel{8, 0, 0}));
-    }
+    ASSERT_TRUE(balance);
+    EXPECT_GE(balance->width(), 47);
+    EXPECT_GE(balance->height(), 433);
+    QFile builtIn(SkinImages::builtInPath("BALANCE.bmp"));
+    ASSERT_TRUE(builtIn.open(QIODevice::ReadOnly));
+    EXPECT_EQ(balance->pixels(), SkinSheet::decode(builtIn.readAll())->convertToFormat(QImage::Format_ARGB32));
 }
 
 TEST_F(SkinImagesTest, MissingSheetTakesTheBuiltInOneDamagedSheetIsAbsent)
 {
-    const bool builtIn = QFile::exists(SkinImages::builtInPath("MAIN.bmp"));
     const SkinImage missing = skinImage("MAIN");
-    EXPECT_EQ(bool(missing), builtIn);
-    if (builtIn) {
-        EXPECT_GE(missing->width(), 275);
-    }
+    ASSERT_TRUE(missing);
+    EXPECT_GE(missing->width(), 275);
+    EXPECT_GE(missing->height(), 116);
 
     skins::writeFile(skinDir / "MAIN.bmp", QByteArray("BM") + QByteArray(60, '\x7f'));
     SkinImages::instance().reload();
