@@ -165,6 +165,20 @@ TEST_F(BaseViewTest, CursorFollowsThePointerBetweenTitleStripAndBody)
     EXPECT_EQ(shownColor(strip), qRgb(255, 0, 0));
 }
 
+TEST_F(BaseViewTest, QtPointerEventsReachTheAreasInSkinPixelsAtDoubleSize)
+{
+    BaseView view;
+    view.setFrame(0, 0, 100, 50);
+    view.setScale(2);
+    view.normalCursor = AniCursor::fromFileData(cursorFile(qRgb(255, 0, 0)));
+    view.titleBarCursor = AniCursor::fromFileData(cursorFile(qRgb(0, 0, 255)));
+    view.show();
+    QTest::mouseMove(&view, QPoint(40, 20)); // skin (20, 10): title strip
+    EXPECT_EQ(shownColor(view), qRgb(0, 0, 255));
+    QTest::mouseMove(&view, QPoint(40, 40)); // skin (20, 20): body
+    EXPECT_EQ(shownColor(view), qRgb(255, 0, 0));
+}
+
 TEST_F(BaseViewTest, LeavingAnUntaggedAreaHandsBackToTheBodyCursor)
 {
     BaseView view;
