@@ -233,6 +233,12 @@ void Output::run()
     for (;;) {
         {
             std::unique_lock lock(mutex_);
+            const bool idle = std::none_of(channels_.begin(), channels_.end(),
+                                           [](const std::shared_ptr<Channel>& c) { return c->wantsOutput(); });
+            if (idle && sink_ && (sinkWords_ || alsaName_.rfind("hw:", 0) == 0)) {
+                // An exclusive device is given back as soon as nothing plays.
+                sink_.reset();
+            }
             cv_.wait(lock, [&] {
                 if (quit_)
                     return true;
