@@ -496,7 +496,7 @@ int64_t Channel::renderDop(float* out, int64_t frames, int64_t deviceDelay)
     return done;
 }
 
-int64_t Channel::decodeInto(float* out, int64_t frames)
+int64_t Channel::decodeInto(float* out, int64_t frames, bool& ended)
 {
     std::lock_guard lock(renderMutex_);
     const int chans = static_cast<int>(format_.channels);
@@ -507,7 +507,8 @@ int64_t Channel::decodeInto(float* out, int64_t frames)
             break;
         done += n;
     }
-    if (done == 0 && sourceEnded_)
+    ended = done == 0 && sourceEnded_;
+    if (ended)
         finishLocked();
     return done;
 }
@@ -519,7 +520,9 @@ int64_t Channel::getData(void* buffer, uint32_t length, int& error)
         const int size = length == KA_DATA_FFT512 ? 512 : length == KA_DATA_FFT2048 ? 2048 : 1024;
         std::vector<float> frames(static_cast<size_t>(size) * chans, 0.0f);
         if (isDecode()) {
-            if (decodeInto(frames.data(), size) == 0 && sourceEnded_) {
+            bool ended = false;
+            decodeInto(frames.data(), size, ended);
+            if (ended) {
                 error = KA_ERROR_ENDED;
                 return -1;
             }
@@ -555,8 +558,9 @@ int64_t Channel::getData(void* buffer, uint32_t length, int& error)
         // written only on success, so decode into a reused buffer first.
         thread_local std::vector<float> tmp;
         tmp.resize(static_cast<size_t>(samples));
-        const int64_t got = decodeInto(tmp.data(), frameCount);
-        if (got == 0 && sourceEnded_) {
+        bool ended = false;
+        const int64_t got = decodeInto(tmp.data(), frameCount, ended);
+        if (ended) {
             error = KA_ERROR_ENDED;
             return -1;
         }
@@ -567,8 +571,9 @@ int64_t Channel::getData(void* buffer, uint32_t length, int& error)
     std::vector<float> frames(static_cast<size_t>(frameCount) * chans, 0.0f);
     int64_t got = frameCount;
     if (isDecode()) {
-        got = decodeInto(frames.data(), frameCount);
-        if (got == 0 && sourceEnded_) {
+        bool ended = false;
+        got = decodeInto(frames.data(), frameCount, ended);
+        if (ended) {
             error = KA_ERROR_ENDED;
             return -1;
         }

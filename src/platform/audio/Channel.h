@@ -83,7 +83,8 @@ public:
 
 private:
     int64_t render(float* out, int64_t frames);  // with renderMutex_ held
-    int64_t decodeInto(float* out, int64_t frames);  // decoding channels: takes the lock
+    // Decoding channels: takes the lock; `ended` tells that nothing came because the end was reached.
+    int64_t decodeInto(float* out, int64_t frames, bool& ended);
     void finishLocked();
     int seekLocked(int64_t frame);
     int64_t prebufferFrames() const;
