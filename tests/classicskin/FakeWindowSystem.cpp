@@ -1,0 +1,15 @@
+#include "FakeWindowSystem.h"
+
+#include <QWidget>
+
+namespace kavio::test {
+
+void FakeWindowSystem::orderFront(QWidget* w) { raises.push_back("front " + w->objectName()); }
+
+void FakeWindowSystem::makeKeyAndOrderFront(QWidget* w)
+{
+    raises.push_back("key " + w->objectName());
+    key = w;
+}
+
+} // namespace kavio::test
