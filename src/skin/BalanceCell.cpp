@@ -1,0 +1,13 @@
+#include "skin/BalanceCell.h"
+
+#include "skin/SkinImages.h"
+
+namespace kavio {
+
+void BalanceCell::reloadSkin()
+{
+    cutSprites(skinImage(QStringLiteral("BALANCE")), [](int i) { return QPoint(9, 15 * i); }, QRect(15, 422, 14, 11),
+               QRect(0, 422, 14, 11));
+}
+
+} // namespace kavio

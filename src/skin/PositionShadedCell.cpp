@@ -1,0 +1,15 @@
+#include "skin/PositionShadedCell.h"
+
+#include "skin/SkinImages.h"
+
+namespace kavio {
+
+void PositionShadedCell::reloadSkin()
+{
+    const SkinImage sheet = skinImage(QStringLiteral("TITLEBAR"));
+    // The background is the knob's size, not the slider's.
+    backgroundImage = Sprite::cut(sheet, 0, 36, 3, 7);
+    cutKnobs(sheet, 17, 36);
+}
+
+} // namespace kavio

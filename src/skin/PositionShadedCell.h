@@ -1,0 +1,14 @@
+#pragma once
+
+#include "skin/ShadedCell.h"
+
+namespace kavio {
+
+// The position bar of the main window's shade strip (TITLEBAR sheet): a
+// 3 x 7 background at the left end and three knob sprites.
+class PositionShadedCell : public ShadedCell {
+public:
+    void reloadSkin() override;
+};
+
+} // namespace kavio

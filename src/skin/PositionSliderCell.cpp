@@ -1,0 +1,17 @@
+#include "skin/PositionSliderCell.h"
+
+#include "skin/SkinImages.h"
+
+namespace kavio {
+
+void PositionSliderCell::reloadSkin()
+{
+    const SkinImage sheet = skinImage(QStringLiteral("POSBAR"));
+    backgroundImage = Sprite::cut(sheet, 0, 0, 249, 10);
+    knobNormalImage = Sprite::cut(sheet, 248, 0, 29, 10);
+    knobPressedImage = Sprite::cut(sheet, 278, 0, 29, 10);
+}
+
+void PositionSliderCell::drawBar(QPainter& painter) const { backgroundImage.draw(painter, QPointF(0, 0)); }
+
+} // namespace kavio

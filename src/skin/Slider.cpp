@@ -1,0 +1,219 @@
+#include "skin/Slider.h"
+
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPointer>
+
+#include <algorithm>
+
+namespace kavio {
+
+Slider::Slider(QWidget* parent) : SkinWidget(parent), cell_(std::make_unique<SliderCell>())
+{
+    setFocusPolicy(Qt::ClickFocus);
+}
+
+Slider::~Slider() = default;
+
+void Slider::setCell(std::unique_ptr<SliderCell> cell)
+{
+    if (!cell)
+        cell = std::make_unique<SliderCell>();
+    cell->setTrackSize(frame().size());
+    cell_ = std::move(cell);
+    update();
+}
+
+void Slider::setMinValue(double v)
+{
+    cell_->setMinValue(v);
+    update();
+}
+
+void Slider::setMaxValue(double v)
+{
+    cell_->setMaxValue(v);
+    update();
+}
+
+void Slider::setDoubleValue(double v)
+{
+    cell_->setDoubleValue(v);
+    update();
+}
+
+void Slider::setIntegerValue(int v)
+{
+    cell_->setIntegerValue(v);
+    update();
+}
+
+void Slider::loadSkin()
+{
+    cell_->reloadSkin();
+    update();
+}
+
+void Slider::setVisible(bool visible)
+{
+    SkinWidget::setVisible(visible);
+    if (visible)
+        updateTrackingAreas();
+    else
+        cursor_.removeArea();
+}
+
+void Slider::draw(QPainter& painter) { cell_->draw(painter); }
+
+void Slider::frameChanged()
+{
+    cell_->setTrackSize(frame().size());
+    updateTrackingAreas();
+}
+
+void Slider::showEvent(QShowEvent* event)
+{
+    updateTrackingAreas();
+    SkinWidget::showEvent(event);
+}
+
+double Slider::valueForKnobAt(double leading) const
+{
+    const QSizeF track = cell_->trackSize();
+    const QSizeF knob = cell_->knobSize();
+    const double length = vertical_ ? track.height() : track.width();
+    const double k = vertical_ ? knob.height() : knob.width();
+    const double free = length - k;
+    const double min = cell_->minValue();
+    const double range = cell_->maxValue() - min;
+    if (!(free > 0))
+        return min;
+    const double fraction = std::clamp(leading / free, 0.0, 1.0);
+    return min + (vertical_ ? 1 - fraction : fraction) * range;
+}
+
+void Slider::changeValue(double value)
+{
+    const double before = cell_->doubleValue();
+    cell_->setDoubleValue(value);
+    if (cell_->doubleValue() != before) {
+        update();
+        sendAction();
+    }
+}
+
+void Slider::sendAction()
+{
+    if (action)
+        action(this);
+}
+
+void Slider::sendFinalAction()
+{
+    QPointer<Slider> self(this);
+    finalAction_ = true;
+    sendAction();
+    if (self)
+        finalAction_ = false;
+}
+
+void Slider::mousePressEvent(QMouseEvent* event)
+{
+    if (event->button() != Qt::LeftButton) {
+        SkinWidget::mousePressEvent(event);
+        return;
+    }
+    event->accept();
+    const QPointF p = skinPosition(event);
+    const QRectF knob = cell_->knobRect();
+    tracking_ = true;
+    cell_->setHighlighted(true);
+    update();
+    if (knob.contains(p)) {
+        grabOffset_ = along(p) - (vertical_ ? knob.y() : knob.x());
+        return;
+    }
+    const QSizeF k = cell_->knobSize();
+    grabOffset_ = (vertical_ ? k.height() : k.width()) / 2;
+    changeValue(valueForKnobAt(along(p) - grabOffset_));
+}
+
+void Slider::mouseDoubleClickEvent(QMouseEvent* event) { mousePressEvent(event); }
+
+void Slider::mouseMoveEvent(QMouseEvent* event)
+{
+    if (!tracking_) {
+        SkinWidget::mouseMoveEvent(event);
+        return;
+    }
+    event->accept();
+    changeValue(valueForKnobAt(along(skinPosition(event)) - grabOffset_));
+}
+
+void Slider::mouseReleaseEvent(QMouseEvent* event)
+{
+    if (event->button() != Qt::LeftButton) {
+        SkinWidget::mouseReleaseEvent(event);
+        return;
+    }
+    event->accept();
+    tracking_ = false;
+    cell_->setHighlighted(false);
+    update();
+    // Every release ends with one action, changed or not.
+    sendFinalAction();
+}
+
+namespace {
+// +1 for a key that increases the value, -1 for one that decreases it.
+int keyDirection(int key)
+{
+    switch (key) {
+    case Qt::Key_Up:
+    case Qt::Key_Right:
+        return 1;
+    case Qt::Key_Down:
+    case Qt::Key_Left:
+        return -1;
+    default:
+        return 0;
+    }
+}
+} // namespace
+
+void Slider::keyPressEvent(QKeyEvent* event)
+{
+    const int direction = keyDirection(event->key());
+    if (direction == 0) {
+        SkinWidget::keyPressEvent(event);
+        return;
+    }
+    event->accept();
+    changeValue(cell_->doubleValue() + direction * keyStep);
+}
+
+void Slider::keyReleaseEvent(QKeyEvent* event)
+{
+    if (keyDirection(event->key()) == 0) {
+        SkinWidget::keyReleaseEvent(event);
+        return;
+    }
+    event->accept();
+    if (!event->isAutoRepeat())
+        sendFinalAction();
+}
+
+void Slider::enterEvent(QEnterEvent* event)
+{
+    SkinWidget::enterEvent(event);
+    cursor_.entered(this);
+}
+
+void Slider::leaveEvent(QEvent* event)
+{
+    cursor_.exited();
+    SkinWidget::leaveEvent(event);
+}
+
+} // namespace kavio

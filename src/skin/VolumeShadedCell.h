@@ -1,0 +1,14 @@
+#pragma once
+
+#include "skin/ShadedCell.h"
+
+namespace kavio {
+
+// The volume of the equalizer's shade strip (EQ_EX sheet): three knob
+// sprites, no bar.
+class VolumeShadedCell : public ShadedCell {
+public:
+    void reloadSkin() override;
+};
+
+} // namespace kavio
