@@ -98,8 +98,10 @@ public:
     // A left press anywhere in the program that lands in this window: raises
     // the windows when a control (anything but a skinned view) takes it.
     void mouseDownMonitored(QWidget* hit);
-    // The window became or stopped being the active one.
-    void keyStatusChanged();
+    // The window became or stopped being the active one: the content view
+    // redraws (title bars dim). Window classes also switch the title-bar
+    // buttons' inactive flag here.
+    virtual void keyStatusChanged();
 
     std::function<void(SkinWidget*)> shadeHandler;
     std::function<void(bool)> hiddenHandler;
