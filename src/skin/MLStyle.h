@@ -1,0 +1,18 @@
+#pragma once
+
+#include <QColor>
+
+namespace kavio {
+
+// The media library window's colours, taken from the skin (MLMapper).
+struct MLStyle {
+    QColor backgroundColor;
+    QColor textColor;
+    QColor selectedColor;
+    QColor dividerColor;
+    QColor listviewHeaderBackgroundColor;
+    QColor listviewHeaderTextColor;
+    QColor windowBackgroundColor;
+};
+
+} // namespace kavio

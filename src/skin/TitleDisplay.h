@@ -1,0 +1,97 @@
+#pragma once
+
+#include "skin/AniCursor.h"
+#include "skin/SkinCursor.h"
+#include "skin/Skinnable.h"
+#include "skin/TitleDisplayMapper.h"
+#include "skin/View.h"
+
+#include <QFont>
+#include <QStaticText>
+#include <QTimer>
+
+#include <memory>
+#include <optional>
+#include <vector>
+
+namespace kavio {
+
+// The song-title strip of the main window: one line in the skin's bitmap
+// font (TEXT sheet) or in a system font. A text wider than 146 pixels gets
+// "  ***  " appended and runs as a marquee, 5 pixels every 0.22 s; the user
+// can drag it sideways and the marquee resumes from there. The text is
+// capped at 1024 characters and never rendered whole: each paint draws only
+// the glyphs (or the piece of the laid-out line) that fall into the view.
+// Owners set text (and the style fields), then call rebuildText. Main thread.
+class TitleDisplay : public View, public Skinnable, public SkinCursor {
+    Q_OBJECT
+public:
+    explicit TitleDisplay(QWidget* parent = nullptr);
+    ~TitleDisplay() override;
+
+    static constexpr int kMaxCharacters = 1024;
+    static constexpr double kMaxNonScrollTextWidth = 146;
+    static constexpr int kScrollIntervalMs = 220;
+    static constexpr int kScrollStep = 5;
+
+    TitleDisplayMapper mapper;
+    const QString textSeparator = QStringLiteral("  ***  ");
+    std::shared_ptr<AniCursor> cursor;
+    bool bitmapStyle = false;
+    QString fontName = QStringLiteral("Arial");
+    bool useSkinFont = false;
+    bool antialiasText = true;
+    std::optional<QString> text;
+
+    void loadSkin() override;
+    void updateFont();
+    void rebuildText();
+    void startScrolling();
+    void scrollStep(double step);
+
+    bool skinCursorEnabled() const override { return skinCursorEnabled_; }
+    void setSkinCursorEnabled(bool enabled) override;
+    bool hasTrackingArea() const { return skinCursorEnabled_ && cursor != nullptr; }
+    void updateTrackingAreas();
+
+    // The rendered line's size in pixels (with the separator when it scrolls).
+    QSizeF textImageSize() const { return imageSize_; }
+    double offset() const { return offset_; }
+    void setOffset(double offset) { offset_ = offset; }
+    bool isScrolling() const { return timer_.isActive(); }
+    // The line that is shown (the capped text, plus the separator when it scrolls).
+    const QString& workingText() const { return workingText_; }
+    const QFont& font() const { return font_; }
+
+    // The first `maxCharacters` characters (grapheme clusters) of a text.
+    static QString capped(const QString& text, int maxCharacters = kMaxCharacters);
+
+protected:
+    void draw(QPainter& painter) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void enterEvent(QEnterEvent* event) override;
+    void leaveEvent(QEvent* event) override;
+
+private:
+    void renderBitmapText();
+    void renderFontText();
+    // Draws the line with its source x `sourceX` at the view's left edge.
+    void drawTextImage(QPainter& painter, double sourceX) const;
+    void stopCursorAnimation();
+
+    QFont font_;
+    QTimer timer_;
+    QString workingText_;
+    QStaticText staticText_;
+    std::vector<QPoint> glyphs_;
+    bool renderedBitmap_ = false;
+    QSizeF imageSize_;
+    double offset_ = 0;
+    QPointF initialMousePosition_;
+    double mouseOffset_ = 0;
+    bool skinCursorEnabled_ = true;
+};
+
+} // namespace kavio

@@ -1,0 +1,287 @@
+#include "skin/Visualizer.h"
+
+#include <QMouseEvent>
+#include <QPainter>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+namespace kavio {
+
+namespace {
+
+// A sample, 0 when it is missing or not finite.
+float sampleAt(std::span<const float> s, std::size_t i)
+{
+    if (i >= s.size())
+        return 0.0f;
+    const float v = s[i];
+    return std::isfinite(v) ? v : 0.0f;
+}
+
+// Integer part of a non-negative value, limited to `limit` before the
+// conversion so that no float-to-int conversion can overflow.
+int truncatedAtMost(double value, int limit)
+{
+    if (!(value < limit))
+        return limit;
+    if (!(value > 0))
+        return 0;
+    return int(value);
+}
+
+int floorDiv(int a, int b) { return a >= 0 ? a / b : -((-a + b - 1) / b); }
+
+// Peak fall speeds grow by a factor per frame; past this they are
+// indistinguishable (the peak height is at most 15 x 256).
+constexpr float kMaxPeakSpeed = 1.0e6f;
+
+} // namespace
+
+Visualizer::Visualizer(QWidget* parent) : View(parent) {}
+
+void Visualizer::frameChanged()
+{
+    const int w = int(frame().width());
+    const int h = int(frame().height());
+    if (w != pixelData_.width || h != pixelData_.height || (drawBuffer_.empty() && w > 0 && h > 0))
+        resizeBuffers(w, h);
+}
+
+void Visualizer::resizeBuffers(int width, int height)
+{
+    // The image over the old draw buffer goes first.
+    picture_ = QImage();
+    hasPicture_ = false;
+    drawBuffer_.clear();
+    drawBuffer_.shrink_to_fit();
+    pixelData_ = PixelData{};
+    pixelData_.width = std::max(width, 0);
+    pixelData_.height = std::max(height, 0);
+    pixelData_.bytesPerRow = pixelData_.width * 3;
+    const std::size_t bytes = std::size_t(pixelData_.width) * std::size_t(pixelData_.height) * 3;
+    if (bytes >= 1) {
+        backgroundBuffer_.assign(bytes, 0);
+        drawBuffer_.assign(bytes, 0);
+        picture_ = QImage(drawBuffer_.data(), pixelData_.width, pixelData_.height, pixelData_.bytesPerRow,
+                          QImage::Format_RGB888);
+    } else {
+        backgroundBuffer_.clear();
+    }
+}
+
+void Visualizer::makeBackground()
+{
+    const int w = pixelData_.width;
+    for (int y = 0; y < pixelData_.height; ++y) {
+        for (int x = 0; x < w; ++x) {
+            const long k = long(y) * w + x;
+            const VisualizerRGBColor& c = (k % 2 == 0 && y % 2 == 1) ? colors_.dotColor : colors_.backgroundColor;
+            std::uint8_t* p = backgroundBuffer_.data() + k * 3;
+            p[0] = c.red;
+            p[1] = c.green;
+            p[2] = c.blue;
+        }
+    }
+}
+
+void Visualizer::loadSkin()
+{
+    colors_ = mapper_.load();
+    makeBackground();
+    update();
+}
+
+void Visualizer::applyFalloff()
+{
+    const int b = config.barsFalloff;
+    barsFalloff_ = b >= 0 && b <= 4 ? kBarsFalloffValues[std::size_t(b)] : kBarsFalloffValues[2];
+    const int p = config.peaksFalloff;
+    peaksFalloff_ = p >= 0 && p <= 4 ? kPeaksFalloffValues[std::size_t(p)] : kPeaksFalloffValues[1];
+}
+
+void Visualizer::update(std::span<const float> samples)
+{
+    if (!drawBuffer_.empty())
+        std::memcpy(drawBuffer_.data(), backgroundBuffer_.data(), drawBuffer_.size());
+    if (!samples.empty() && config.type != ClassicSkinVisStyle::off) {
+        if (config.type == ClassicSkinVisStyle::spectrum)
+            drawSpectrum(samples);
+        else if (pixelData_.width >= kWideWidth)
+            drawOscilloscope(samples);
+        else
+            drawNarrowOscilloscope(samples);
+        hasPicture_ = !drawBuffer_.empty() && pixelData_.width > 0 && pixelData_.height > 0;
+    } else {
+        hasPicture_ = false;
+    }
+    QWidget::update();
+}
+
+void Visualizer::setPixel(int x, int y, const VisualizerRGBColor& color)
+{
+    if (x < 0 || y < 0 || x >= pixelData_.width || y >= pixelData_.height || drawBuffer_.empty())
+        return;
+    std::uint8_t* p = drawBuffer_.data() + (std::size_t(y) * pixelData_.width + x) * 3;
+    p[0] = color.red;
+    p[1] = color.green;
+    p[2] = color.blue;
+}
+
+void Visualizer::drawSpectrum(std::span<const float> s)
+{
+    const int W = pixelData_.width;
+    const int H = pixelData_.height;
+    const bool wide = W >= kWideWidth;
+    const int step = wide ? 1 : 2;
+    for (int x = 0; x <= W - 2; ++x) {
+        const int f = step * x;
+        if (f >= kSlots)
+            break;
+        float v;
+        if (config.isThick) {
+            const std::size_t k = std::size_t(x & ~3) * std::size_t(step);
+            v = (sampleAt(s, k + 10) + sampleAt(s, k + 11) + sampleAt(s, k + 12) + sampleAt(s, k + 13)) / 4.0f;
+        } else if (wide) {
+            v = sampleAt(s, std::size_t(x) + 5);
+        } else {
+            v = (sampleAt(s, 2 * std::size_t(x)) + sampleAt(s, 2 * std::size_t(x) + 1)) / 2.0f;
+        }
+        int h = truncatedAtMost(std::fabs(double(v)) * 300.0, 15);
+        int& bar = bars_[std::size_t(f)];
+        if (16 * h < bar) {
+            bar -= barsFalloff_;
+            h = floorDiv(bar, 16);
+        } else {
+            bar = 16 * h;
+        }
+        if (bar < 0)
+            bar = 0;
+        const int m = std::max(h, 0);
+        int c = 15;
+        if (config.spectrumStyle == ClassicSkinVisSpectrum::fire)
+            c = m;
+        else if (config.spectrumStyle == ClassicSkinVisSpectrum::line)
+            c = 15 - m;
+        int& peak = tBx_[std::size_t(f)];
+        float& speed = tVx_[std::size_t(f)];
+        if (256 * m >= peak) {
+            peak = 256 * m;
+            speed = 3.0f;
+        }
+        const int d = wide ? m : (5 * m) / 15;
+        if (!(config.isThick && x % 4 == 3)) {
+            for (int j = 0; j < d; ++j) {
+                const int index = config.spectrumStyle == ClassicSkinVisSpectrum::line ? c : c - j;
+                setPixel(x, H - 1 - j, colors_.barsColors[std::size_t(std::clamp(index, 0, 15))]);
+            }
+            if (config.showPeaksBars) {
+                if (wide && peak <= 4095)
+                    setPixel(x, H - 1 - peak / 256, colors_.peakColor);
+                else if (!wide && peak <= 3839)
+                    setPixel(x, H - 1 - (5 * peak) / 3840, colors_.peakColor);
+            }
+        }
+        peak -= truncatedAtMost(double(speed), 1 << 20);
+        speed = std::min(speed * peaksFalloff_, kMaxPeakSpeed);
+        if (peak < 0)
+            peak = 0;
+    }
+}
+
+void Visualizer::drawOscilloscope(std::span<const float> s)
+{
+    const int W = pixelData_.width;
+    const int H = pixelData_.height;
+    bool havePrev = false;
+    double prev = 0;
+    for (int x = 0; x <= W - 2; ++x) {
+        const double y = std::clamp((1.0 - double(sampleAt(s, std::size_t(x)))) * H * 0.5, 0.0, 15.0);
+        const int ci = truncatedAtMost(std::fabs(y * 0.5 - 4.0), 4);
+        const VisualizerRGBColor& color = colors_.oscilloscopeColors[std::size_t(ci)];
+        const auto paint = [&](double v) { setPixel(x, int(v), color); };
+        double v = y;
+        switch (config.oscilloscopeStyle) {
+        case ClassicSkinVisOscilloscope::dot:
+            paint(y);
+            break;
+        case ClassicSkinVisOscilloscope::line: {
+            const double t = havePrev ? prev : y;
+            paint(v);
+            if (t <= y) {
+                for (v -= 1; v >= t; v -= 1)
+                    paint(v);
+            } else {
+                for (v += 1; v < t; v += 1)
+                    paint(v);
+            }
+            prev = y;
+            havePrev = true;
+            break;
+        }
+        case ClassicSkinVisOscilloscope::solid:
+            paint(v);
+            if (y <= 7) {
+                for (v += 1; v <= 7; v += 1)
+                    paint(v);
+            } else {
+                for (v -= 1; v > 7; v -= 1)
+                    paint(v);
+            }
+            break;
+        }
+    }
+}
+
+void Visualizer::drawNarrowOscilloscope(std::span<const float> s)
+{
+    const int W = pixelData_.width;
+    const int H = pixelData_.height;
+    const VisualizerRGBColor& color = colors_.oscilloscopeColors[0];
+    for (int x = 0; x <= W - 1; ++x) {
+        const double y = std::clamp((1.0 - double(sampleAt(s, std::size_t(x)))) * H * 0.5, 0.0, 4.0);
+        const auto paint = [&](double v) { setPixel(x, int(v), color); };
+        double v = y;
+        paint(v);
+        if (config.oscilloscopeStyle != ClassicSkinVisOscilloscope::solid)
+            continue;
+        if (y >= 2) {
+            for (v -= 1; v >= 2; v -= 1)
+                paint(v);
+        } else {
+            for (v += 1; v <= 2; v += 1)
+                paint(v);
+        }
+    }
+}
+
+void Visualizer::mousePressEvent(QMouseEvent* event)
+{
+    if (event->button() == Qt::LeftButton) {
+        switch (config.type) {
+        case ClassicSkinVisStyle::spectrum:
+            config.type = ClassicSkinVisStyle::oscilloscope;
+            break;
+        case ClassicSkinVisStyle::oscilloscope:
+            config.type = ClassicSkinVisStyle::off;
+            break;
+        case ClassicSkinVisStyle::off:
+            config.type = ClassicSkinVisStyle::spectrum;
+            break;
+        }
+        applyFalloff();
+        if (styleChangedHandler)
+            styleChangedHandler();
+    }
+    View::mousePressEvent(event);
+}
+
+void Visualizer::draw(QPainter& painter)
+{
+    if (!hasPicture_ || picture_.isNull())
+        return;
+    painter.drawImage(QRectF(0, 0, pixelData_.width, pixelData_.height), picture_);
+}
+
+} // namespace kavio

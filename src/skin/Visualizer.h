@@ -1,0 +1,96 @@
+#pragma once
+
+#include "skin/ClassicSkinConfig.h"
+#include "skin/Skinnable.h"
+#include "skin/View.h"
+#include "skin/VisualizerColors.h"
+#include "skin/VisualizerMapper.h"
+
+#include <QImage>
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <span>
+#include <vector>
+
+namespace kavio {
+
+// The main window's spectrum analyser and oscilloscope. It owns a 24-bit
+// RGB picture of exactly its own size, draws one frame into it per block of
+// samples and shows it magnified without smoothing. Wide rules from 76
+// pixels on, narrow ones below (the shade strip's 38 x 5). A frame
+// allocates nothing: both buffers and the image over the draw buffer are
+// made when the size changes. Non-finite samples count as 0. A click cycles
+// spectrum -> oscilloscope -> off. Main thread.
+class Visualizer : public View, public Skinnable {
+    Q_OBJECT
+public:
+    struct PixelData {
+        int width = 0;
+        int height = 0;
+        int bitsPerSample = 8;
+        int samplesPerPixel = 3;
+        int bytesPerPixel = 3;
+        int bytesPerRow = 0;
+        int bitsPerPixel = 24;
+    };
+    static constexpr int kSlots = 75;
+    static constexpr int kWideWidth = 76;
+
+    explicit Visualizer(QWidget* parent = nullptr);
+
+    ClassicSkinVisConfig config;
+    // Called after a click changed config.type.
+    std::function<void()> styleChangedHandler;
+
+    void loadSkin() override;
+    // Draws and shows one frame; an empty span (no samples) or type off
+    // clears the picture.
+    void update(std::span<const float> samples);
+    void update() { update(std::span<const float>()); }
+    // Takes the fall rates from config (indices outside 0-4 give 12 and 1.1).
+    void applyFalloff();
+
+    const VisualizerColors& colors() const { return colors_; }
+    const PixelData& pixelData() const { return pixelData_; }
+    // True while a picture is shown.
+    bool hasPicture() const { return hasPicture_; }
+    // The picture being shown (over the draw buffer); null without pixels.
+    const QImage& picture() const { return picture_; }
+    int barsFalloff() const { return barsFalloff_; }
+    float peaksFalloff() const { return peaksFalloff_; }
+    const std::array<int, kSlots>& bars() const { return bars_; }
+    const std::array<int, kSlots>& peaks() const { return tBx_; }
+
+    static constexpr std::array<int, 5> kBarsFalloffValues{3, 6, 12, 16, 32};
+    static constexpr std::array<float, 5> kPeaksFalloffValues{1.05f, 1.1f, 1.2f, 1.4f, 1.6f};
+
+protected:
+    void draw(QPainter& painter) override;
+    void frameChanged() override;
+    void mousePressEvent(QMouseEvent* event) override;
+
+private:
+    void resizeBuffers(int width, int height);
+    void makeBackground();
+    void drawSpectrum(std::span<const float> s);
+    void drawOscilloscope(std::span<const float> s);
+    void drawNarrowOscilloscope(std::span<const float> s);
+    void setPixel(int x, int y, const VisualizerRGBColor& color);
+
+    VisualizerMapper mapper_;
+    VisualizerColors colors_;
+    PixelData pixelData_;
+    std::vector<std::uint8_t> backgroundBuffer_;
+    std::vector<std::uint8_t> drawBuffer_;
+    QImage picture_;
+    bool hasPicture_ = false;
+    std::array<int, kSlots> bars_{};
+    std::array<int, kSlots> tBx_{};
+    std::array<float, kSlots> tVx_{};
+    int barsFalloff_ = 12;
+    float peaksFalloff_ = 1.1f;
+};
+
+} // namespace kavio

@@ -1,0 +1,252 @@
+#include "SkinTestSupport.h"
+
+#include "skin/MLMapper.h"
+#include "skin/SkinTextLines.h"
+#include "skin/TransparentMapper.h"
+#include "skin/VisualizerMapper.h"
+
+#include <QPainter>
+
+namespace kavio::test {
+
+namespace {
+
+using Region = TransparentMapper::Region;
+using Polygons = std::vector<QPolygonF>;
+
+QPolygonF poly(std::initializer_list<QPointF> points) { return QPolygonF(QList<QPointF>(points)); }
+
+const QPolygonF kWholeMain = poly({{0, 0}, {275, 0}, {275, 116}, {0, 116}});
+
+} // namespace
+
+TEST(SkinTextLines, IntegersAndLines)
+{
+    const std::pair<const char*, std::optional<std::int64_t>> cases[] = {
+        {"0", 0},
+        {"+12", 12},
+        {"-7", -7},
+        {"007", 7},
+        {"9223372036854775807", INT64_MAX},
+        {"-9223372036854775808", INT64_MIN},
+        {"9223372036854775808", std::nullopt},
+        {"-9223372036854775809", std::nullopt},
+        {"", std::nullopt},
+        {"+", std::nullopt},
+        {" 4", std::nullopt},
+        {"4 ", std::nullopt},
+        {"1.5", std::nullopt},
+        {"0x10", std::nullopt},
+    };
+    for (const auto& [text, want] : cases)
+        EXPECT_EQ(SkinTextLines::parseInteger(QString::fromLatin1(text)), want) << text;
+
+    const QString text = QStringLiteral("a\r\nb\nc\u2028d\x0b"
+                                        "e");
+    std::vector<QString> lines;
+    for (QStringView l : SkinTextLines::split(text))
+        lines.push_back(l.toString());
+    EXPECT_EQ(lines, (std::vector<QString>{"a", "", "b", "c", "d", "e"}));
+}
+
+TEST(TransparentMapperParse, EdgeCases)
+{
+    struct Case {
+        const char* name;
+        const char* text;
+        Region region;
+        std::optional<Polygons> want;
+    };
+    const Polygons whole{kWholeMain};
+    const Case cases[] = {
+        {"plain", "[Normal]\nNumPoints=4\nPointList=0,0 275,0 275,116 0,116\n", Region::normal, whole},
+        {"upper-case header", "[NORMAL]\nNumPoints=4\nPointList=0,0 275,0 275,116 0,116", Region::normal, whole},
+        {"lower-case header", "[normal]\nNumPoints=4\nPointList=0,0 275,0 275,116 0,116", Region::normal, whole},
+        {"mixed-case shade", "[EqualizerWS]\nNumPoints=4\nPointList=0,0 275,0 275,116 0,116", Region::equalizerws,
+         whole},
+        {"blanks inside brackets", "[ normal ]\nNumPoints=4\nPointList=0,0 275,0 275,116 0,116", Region::normal,
+         std::nullopt},
+        {"blank after header belongs to the section before",
+         "[Normal]\nNumPoints=3\nPointList=0,0 1,0 1,1\n[Equalizer] \nNumPoints=4\nPointList=0,0 275,0 275,116 0,116",
+         Region::normal, whole},
+        {"blanks around equals are ignored", "[Normal]\nNumPoints = 4\nNumPoints=3\nPointList=0,0 1,0 1,1 5,5",
+         Region::normal, Polygons{poly({{0, 0}, {1, 0}, {1, 1}})}},
+        {"lower-case key is ignored", "[Normal]\nnumpoints=4\nNumPoints=3\nPointList=0,0 1,0 1,1 5,5",
+         Region::normal, Polygons{poly({{0, 0}, {1, 0}, {1, 1}})}},
+        {"count with a blank piece", "[Normal]\nNumPoints=4, 4\nPointList=0,0 275,0 275,116 0,116", Region::normal,
+         whole},
+        {"three-part piece dropped", "[Normal]\nNumPoints=1\nPointList=0,0, 275,0", Region::normal,
+         Polygons{poly({{275, 0}})}},
+        {"double blank and decimals dropped", "[Normal]\nNumPoints=2\nPointList=1,2  1.5,2 3,4", Region::normal,
+         Polygons{poly({{1, 2}, {3, 4}})}},
+        {"incomplete section skipped for a later one",
+         "[Normal]\nNumPoints=4\n[Normal]\nNumPoints=4\nPointList=0,0 275,0 275,116 0,116", Region::normal, whole},
+        {"first of two sections wins",
+         "[Normal]\nNumPoints=4\nPointList=0,0 275,0 275,116 0,116\n[Normal]\nNumPoints=1\nPointList=9,9",
+         Region::normal, whole},
+        {"second count line replaces the first", "[Normal]\nNumPoints=1\nNumPoints=2\nPointList=1,1 2,2",
+         Region::normal, Polygons{poly({{1, 1}, {2, 2}})}},
+        {"counts exceed points", "[Normal]\nNumPoints=3,3\nPointList=0,0 1,0 1,1 2,2 3,3", Region::normal,
+         std::nullopt},
+        {"two triangles, seventh point ignored", "[Normal]\nNumPoints=3,3\nPointList=0,0 1,0 1,1 2,2 3,2 3,3 9,9",
+         Region::normal, Polygons{poly({{0, 0}, {1, 0}, {1, 1}}), poly({{2, 2}, {3, 2}, {3, 3}})}},
+        {"empty count list", "[Normal]\nNumPoints=\nPointList=0,0", Region::normal, Polygons{}},
+        {"single zero count", "[Normal]\nNumPoints=0\nPointList=0,0", Region::normal, Polygons{QPolygonF()}},
+        {"CRLF line ends", "[Normal]\r\nNumPoints=4\r\nPointList=0,0 275,0 275,116 0,116\r\n", Region::normal,
+         whole},
+        {"byte-order mark spoils the first header",
+         "\xEF\xBB\xBF[Normal]\nNumPoints=4\nPointList=0,0 275,0 275,116 0,116", Region::normal, std::nullopt},
+        {"lines before the first header are dropped", "NumPoints=4\nPointList=0,0 275,0 275,116 0,116\n[Normal]",
+         Region::normal, std::nullopt},
+        {"other region only", "[Equalizer]\nNumPoints=4\nPointList=0,0 275,0 275,116 0,116", Region::normal,
+         std::nullopt},
+        {"negative count", "[Normal]\nNumPoints=-1,2\nPointList=0,0 1,1", Region::normal, std::nullopt},
+        {"counts whose sum overflows", "[Normal]\nNumPoints=9223372036854775807,9223372036854775807\nPointList=0,0",
+         Region::normal, std::nullopt},
+        {"huge coordinates are clamped", "[Normal]\nNumPoints=2\nPointList=99999999,-99999999 40000,5",
+         Region::normal, Polygons{poly({{32767, -32767}, {32767, 5}})}},
+        {"coordinate beyond 64 bits is dropped", "[Normal]\nNumPoints=1\nPointList=99999999999999999999,1 2,3",
+         Region::normal, Polygons{poly({{2, 3}})}},
+    };
+    for (const Case& c : cases) {
+        const QString text = QString::fromLatin1(c.text);
+        EXPECT_EQ(TransparentMapper::polygons(text, c.region), c.want) << c.name;
+    }
+}
+
+TEST(TransparentMapperParse, PointCountIsCapped)
+{
+    QString points;
+    const std::size_t n = TransparentMapper::kMaxPoints + 10;
+    points.reserve(qsizetype(n) * 4);
+    for (std::size_t i = 0; i < n; ++i)
+        points += QStringLiteral("1,1 ");
+    const auto sections = TransparentMapper::parse("[Normal]\nNumPoints=3\nPointList=" + points);
+    ASSERT_EQ(sections.size(), 1u);
+    EXPECT_EQ(sections[0].pointsList.size(), TransparentMapper::kMaxPoints);
+    EXPECT_EQ(TransparentMapper::splitPolygons({std::int64_t(TransparentMapper::kMaxPoints) + 1},
+                                               sections[0].pointsList),
+              std::nullopt);
+}
+
+class SkinReadersTest : public SkinTest {};
+
+TEST_F(SkinReadersTest, RegionFileIsFoundInASubfolderWhateverItsCase)
+{
+    TransparentMapper mapper;
+    EXPECT_EQ(mapper.polygons(Region::normal), std::nullopt); // no file
+    std::filesystem::create_directories(skinDir / "Sub");
+    // Windows-1251 bytes in a comment don't disturb anything.
+    skins::writeFile(skinDir / "Sub" / "REGION.TXT",
+                     "; \xCA\xEE\xEC\xEC\xE5\xED\xF2\r\n[WindowShade]\r\nNumPoints=4\r\nPointList=0,0 275,0 275,14 0,14\r\n");
+    const auto got = mapper.polygons(Region::windowshade);
+    ASSERT_TRUE(got);
+    EXPECT_EQ(*got, (Polygons{poly({{0, 0}, {275, 0}, {275, 14}, {0, 14}})}));
+    EXPECT_EQ(mapper.polygons(Region::normal), std::nullopt);
+}
+
+TEST_F(SkinReadersTest, RegionFileOverTheSizeCapIsIgnored)
+{
+    QByteArray big = "[Normal]\nNumPoints=1\nPointList=1,1\n";
+    big += QByteArray(int(SkinFiles::kMaxTextBytes), ';');
+    skins::writeFile(skinDir / "region.txt", big);
+    EXPECT_EQ(TransparentMapper().polygons(Region::normal), std::nullopt);
+}
+
+TEST(VisualizerMapperParse, LinesAndColours)
+{
+    using T = VisualizerMapper::Triple;
+    const auto& d = VisualizerMapper::defaultColors();
+    const std::pair<const char*, std::optional<T>> matches[] = {
+        {"255,255,255 // white", T{255, 255, 255}},
+        {"   24 , 24 , 41", T{24, 24, 41}},
+        {"x1,2,3y", T{1, 2, 3}},
+        {"007,008,009", T{7, 8, 9}},
+        {"256,0,0", std::nullopt},
+        {"0,0,99999999999999999999999", std::nullopt},
+        {"1 2,3,4", T{2, 3, 4}},
+        {"1,2", std::nullopt},
+        {"// comment", std::nullopt},
+        {"1,2,3 then 4,5,6", T{1, 2, 3}},
+        {"300,1,2 3,4,5", std::nullopt}, // only the first match counts
+        {"1\t,\t2 ,3", T{1, 2, 3}},
+    };
+    for (const auto& [line, want] : matches)
+        EXPECT_EQ(VisualizerMapper::matchColor(QString::fromLatin1(line)), want) << line;
+
+    // A leading comment shifts every colour by one.
+    const auto shifted = VisualizerMapper::parse("// colours\n10,20,30\n");
+    EXPECT_EQ(shifted[0], d[0]);
+    EXPECT_EQ(shifted[1], (T{10, 20, 30}));
+    EXPECT_EQ(shifted[2], d[2]);
+
+    // 256 keeps the default; CRLF gives the same as LF; 30 lines use the first 24.
+    QString lf, crlf;
+    for (int i = 0; i < 30; ++i) {
+        const QString line = QStringLiteral("%1,%2,%3").arg(i).arg(i + 1).arg(i + 2);
+        lf += line + "\n";
+        crlf += line + "\r\n";
+    }
+    const auto a = VisualizerMapper::parse(lf);
+    EXPECT_EQ(a, VisualizerMapper::parse(crlf));
+    EXPECT_EQ(a[23], (T{23, 24, 25}));
+    EXPECT_EQ(VisualizerMapper::parse("256,0,0\n")[0], d[0]);
+
+    const VisualizerColors colors = VisualizerMapper::makeColors(a);
+    EXPECT_EQ(colors.backgroundColor, (VisualizerRGBColor{0, 1, 2}));
+    EXPECT_EQ(colors.dotColor, (VisualizerRGBColor{1, 2, 3}));
+    EXPECT_EQ(colors.barsColors[0], (VisualizerRGBColor{2, 3, 4}));
+    EXPECT_EQ(colors.barsColors[15], (VisualizerRGBColor{17, 18, 19}));
+    EXPECT_EQ(colors.oscilloscopeColors[0], (VisualizerRGBColor{18, 19, 20}));
+    EXPECT_EQ(colors.oscilloscopeColors[4], (VisualizerRGBColor{22, 23, 24}));
+    EXPECT_EQ(colors.peakColor, (VisualizerRGBColor{23, 24, 25}));
+}
+
+TEST_F(SkinReadersTest, ViscolorFileOrDefaults)
+{
+    const VisualizerColors defaults = VisualizerMapper::makeColors(VisualizerMapper::defaultColors());
+    EXPECT_EQ(VisualizerMapper().load(), defaults);
+    EXPECT_EQ(defaults.barsColors[15], (VisualizerRGBColor{24, 132, 8}));
+    EXPECT_EQ(defaults.peakColor, (VisualizerRGBColor{150, 150, 150}));
+    std::filesystem::create_directories(skinDir / "inner");
+    skins::writeFile(skinDir / "inner" / "viscolor.TXT", "1,2,3\r\n4,5,6\r\n");
+    const VisualizerColors got = VisualizerMapper().load();
+    EXPECT_EQ(got.backgroundColor, (VisualizerRGBColor{1, 2, 3}));
+    EXPECT_EQ(got.dotColor, (VisualizerRGBColor{4, 5, 6}));
+    EXPECT_EQ(got.barsColors, defaults.barsColors);
+}
+
+TEST_F(SkinReadersTest, LibraryColoursFromGenex)
+{
+    // The built-in GENEX stands in for a skin without one; a sheet of our own
+    // shows which pixels are read.
+    QImage genex(65, 1, QImage::Format_ARGB32);
+    for (int x = 0; x < 65; ++x)
+        genex.setPixel(x, 0, qRgb(x, 100 + x, 200));
+    skins::writeBmp(skinDir / "genex.bmp", genex);
+    const MLStyle s = MLMapper().colors();
+    EXPECT_EQ(s.backgroundColor, QColor(48, 148, 200));
+    EXPECT_EQ(s.textColor, QColor(50, 150, 200));
+    EXPECT_EQ(s.windowBackgroundColor, QColor(52, 152, 200));
+    EXPECT_EQ(s.dividerColor, QColor(58, 158, 200));
+    EXPECT_EQ(s.selectedColor, QColor(60, 160, 200));
+    EXPECT_EQ(s.listviewHeaderBackgroundColor, QColor(62, 162, 200));
+    EXPECT_EQ(s.listviewHeaderTextColor, QColor(64, 164, 200));
+
+    // A 60-pixel sheet: x 60, 62 and 64 can't be read and keep the built-in colours.
+    SkinImages::instance().reload();
+    skins::writeBmp(skinDir / "genex.bmp", genex.copy(0, 0, 60, 1));
+    const MLStyle narrow = MLMapper().colors();
+    const MLStyle builtIn = MLMapper::builtInStyle();
+    EXPECT_EQ(narrow.dividerColor, QColor(58, 158, 200));
+    EXPECT_EQ(narrow.selectedColor, builtIn.selectedColor);
+    EXPECT_EQ(narrow.listviewHeaderBackgroundColor, builtIn.listviewHeaderBackgroundColor);
+    EXPECT_EQ(narrow.listviewHeaderTextColor, QColor(255, 255, 255));
+
+    const MLStyle none = MLMapper::colors(SkinImage());
+    EXPECT_EQ(none.textColor, QColor(117, 251, 76));
+    EXPECT_EQ(none.windowBackgroundColor, QColor(54, 54, 82));
+    EXPECT_EQ(none.backgroundColor, QColor(0, 0, 0));
+}
+
+} // namespace kavio::test
