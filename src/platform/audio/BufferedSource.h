@@ -29,6 +29,10 @@ public:
     // Waits until `frames` are buffered or the decoder has ended, at most
     // until `deadline`. Returns whether that happened.
     bool waitBuffered(int64_t frames, std::chrono::steady_clock::time_point deadline) const;
+    bool waitForData(int ms) override
+    {
+        return waitBuffered(1, std::chrono::steady_clock::now() + std::chrono::milliseconds(ms));
+    }
 
 private:
     void run();

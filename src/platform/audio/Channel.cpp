@@ -405,7 +405,7 @@ bool Channel::appendConverted(const float* in, int64_t frames, uint32_t rate, bo
     return got >= 0;
 }
 
-bool Channel::mix(float* mix, int frames, uint32_t rate, int64_t deviceDelay)
+bool Channel::mix(float* mix, int frames, uint32_t rate, int64_t deviceDelay, bool virtualClock)
 {
     std::lock_guard lock(renderMutex_);
     if (freed_ || !source_)
@@ -425,11 +425,19 @@ bool Channel::mix(float* mix, int frames, uint32_t rate, int64_t deviceDelay)
     }
     const int chans = static_cast<int>(format_.channels);
     bool starved = false;
+    int waits = 0;
     while (fifoFrames() < frames && !sourceEnded_) {
         scratch_.resize(static_cast<size_t>(kChunkFrames) * chans);
         const int64_t n = render(scratch_.data(), kChunkFrames);
         if (n == SampleSource::kWouldBlock) {
-            starved = true;
+            // Only a decoder waiting on the network means the buffer ran
+            // dry; one that is still decoding is just behind.
+            const bool networkDry = !net_ || net_->readerWaiting();
+            if (!networkDry && virtualClock && waits < 50 && source_->waitForData(10)) {
+                ++waits;
+                continue;
+            }
+            starved = networkDry;
             break;
         }
         if (n > 0)

@@ -72,7 +72,9 @@ public:
     // Output thread: adds `frames` stereo frames at `rate` into `mix`.
     // `deviceDelay` is the output's delay in its frames. Returns whether the
     // channel still wants the output.
-    bool mix(float* mix, int frames, uint32_t rate, int64_t deviceDelay);
+    // `virtualClock`: the output may wait for a decoder running behind
+    // instead of playing silence (the no-sound device).
+    bool mix(float* mix, int frames, uint32_t rate, int64_t deviceDelay, bool virtualClock = false);
     // Output thread, DSD over PCM: renders exactly `frames` DoP frames
     // (zeros past the end). Returns frames of real data.
     int64_t renderDop(float* out, int64_t frames, int64_t deviceDelay);

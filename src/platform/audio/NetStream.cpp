@@ -390,14 +390,17 @@ int64_t NetStream::read(uint8_t* buf, int64_t size, std::optional<std::chrono::s
         {
             std::unique_lock lock(mutex_);
             auto ready = [&] { return aborted_ || ringSize_ > 0 || phase_ == Phase::Done; };
+            readerWaiting_ = !ready();
             if (deadline) {
                 if (!cv_.wait_until(lock, *deadline, ready)) {
+                    readerWaiting_ = false;
                     timedOut_ = true;
                     return -1;
                 }
             } else {
                 cv_.wait(lock, ready);
             }
+            readerWaiting_ = false;
             if (aborted_ || ringSize_ == 0)
                 return 0;
             uint8_t raw[8192];

@@ -46,6 +46,9 @@ public:
     int headerBitrate() const { return bitrate_.load(); }
     void setMetaListener(std::function<void()> listener);
     bool timedOut() const { return timedOut_.load(); }
+    // True while the decoder waits for bytes from the network (a dry buffer
+    // is then a real stall, not a decoder running behind).
+    bool readerWaiting() const { return readerWaiting_.load(); }
 
     // Header value of the final reply (first match, case-insensitive name).
     std::optional<std::string> header(const std::string& name) const;
@@ -76,6 +79,7 @@ private:
     bool connected_ = false;
     std::atomic<bool> aborted_{false};
     std::atomic<bool> timedOut_{false};
+    std::atomic<bool> readerWaiting_{false};
     std::vector<std::string> lines_;  // of the final reply, status line first
     size_t headerBytes_ = 0;
     bool icy_ = false;

@@ -281,7 +281,7 @@ void Output::run()
             buffer.assign(static_cast<size_t>(kPeriodFrames) * 2, 0.0f);
             const uint32_t rate = sink_->rate();
             for (const auto& c : playing)
-                c->mix(buffer.data(), static_cast<int>(kPeriodFrames), rate, delay);
+                c->mix(buffer.data(), static_cast<int>(kPeriodFrames), rate, delay, device_ == KA_DEVICE_NOSOUND);
             written = sink_->write(buffer.data(), kPeriodFrames);
         }
         for (const auto& c : playing)

@@ -33,6 +33,9 @@ public:
     virtual bool seek(int64_t frame) = 0;
     // Frames ready without blocking (net sources), -1 for "always".
     virtual int64_t bufferedFrames() const { return -1; }
+    // Waits up to `ms` for frames to become ready (sources that decode on a
+    // thread of their own); false when none came.
+    virtual bool waitForData(int /*ms*/) { return false; }
     // True once read has returned the end (or will without blocking).
     virtual bool finished() const { return false; }
     // Bytes of the file consumed by the decoder so far.
