@@ -12,11 +12,12 @@ namespace kavio {
 namespace {
 
 // A sample, 0 when it is missing or not finite.
-float sampleAt(std::span<const float> s, std::size_t i)
+template <typename S>
+float sampleAt(const S& s, std::size_t i)
 {
-    if (i >= s.size())
+    if (!s.data || i >= s.size)
         return 0.0f;
-    const float v = s[i];
+    const float v = s.data[i];
     return std::isfinite(v) ? v : 0.0f;
 }
 
@@ -101,11 +102,12 @@ void Visualizer::applyFalloff()
     peaksFalloff_ = p >= 0 && p <= 4 ? kPeaksFalloffValues[std::size_t(p)] : kPeaksFalloffValues[1];
 }
 
-void Visualizer::update(std::span<const float> samples)
+void Visualizer::update(const float* data, std::size_t count)
 {
     if (!drawBuffer_.empty())
         std::memcpy(drawBuffer_.data(), backgroundBuffer_.data(), drawBuffer_.size());
-    if (!samples.empty() && config.type != ClassicSkinVisStyle::off) {
+    const Samples samples{data, data ? count : 0};
+    if (samples.size > 0 && config.type != ClassicSkinVisStyle::off) {
         if (config.type == ClassicSkinVisStyle::spectrum)
             drawSpectrum(samples);
         else if (pixelData_.width >= kWideWidth)
@@ -129,7 +131,7 @@ void Visualizer::setPixel(int x, int y, const VisualizerRGBColor& color)
     p[2] = color.blue;
 }
 
-void Visualizer::drawSpectrum(std::span<const float> s)
+void Visualizer::drawSpectrum(Samples s)
 {
     const int W = pixelData_.width;
     const int H = pixelData_.height;
@@ -190,7 +192,7 @@ void Visualizer::drawSpectrum(std::span<const float> s)
     }
 }
 
-void Visualizer::drawOscilloscope(std::span<const float> s)
+void Visualizer::drawOscilloscope(Samples s)
 {
     const int W = pixelData_.width;
     const int H = pixelData_.height;
@@ -234,7 +236,7 @@ void Visualizer::drawOscilloscope(std::span<const float> s)
     }
 }
 
-void Visualizer::drawNarrowOscilloscope(std::span<const float> s)
+void Visualizer::drawNarrowOscilloscope(Samples s)
 {
     const int W = pixelData_.width;
     const int H = pixelData_.height;

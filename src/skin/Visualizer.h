@@ -11,7 +11,6 @@
 #include <array>
 #include <cstdint>
 #include <functional>
-#include <span>
 #include <vector>
 
 namespace kavio {
@@ -45,10 +44,11 @@ public:
     std::function<void()> styleChangedHandler;
 
     void loadSkin() override;
-    // Draws and shows one frame; an empty span (no samples) or type off
+    // Draws and shows one frame; no samples or type off
     // clears the picture.
-    void update(std::span<const float> samples);
-    void update() { update(std::span<const float>()); }
+    void update(const float* samples, std::size_t count);
+    void update(const std::vector<float>& samples) { update(samples.data(), samples.size()); }
+    void update() { update(nullptr, 0); }
     // Takes the fall rates from config (indices outside 0-4 give 12 and 1.1).
     void applyFalloff();
 
@@ -74,9 +74,14 @@ protected:
 private:
     void resizeBuffers(int width, int height);
     void makeBackground();
-    void drawSpectrum(std::span<const float> s);
-    void drawOscilloscope(std::span<const float> s);
-    void drawNarrowOscilloscope(std::span<const float> s);
+    // The samples of one frame.
+    struct Samples {
+        const float* data;
+        std::size_t size;
+    };
+    void drawSpectrum(Samples s);
+    void drawOscilloscope(Samples s);
+    void drawNarrowOscilloscope(Samples s);
     void setPixel(int x, int y, const VisualizerRGBColor& color);
 
     VisualizerMapper mapper_;

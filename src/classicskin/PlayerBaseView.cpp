@@ -1,0 +1,133 @@
+#include "classicskin/PlayerBaseView.h"
+
+#include "classicskin/SkinnedTitleBar.h"
+#include "skin/AniCursor.h"
+#include "skin/PositionSliderCell.h"
+#include "skin/SkinImages.h"
+
+#include <QPainter>
+#include <QPointer>
+
+namespace kavio {
+
+PlayerBaseView::PlayerBaseView(QWidget* parent)
+    : BaseView(parent), menuButton(new Button(this)), closeButton(new Button(this)),
+      minimizeButton(new Button(this)), shadeButton(new Button(this)), previousButton(new Button(this)),
+      playButton(new Button(this)), pauseButton(new Button(this)), stopButton(new Button(this)),
+      nextButton(new Button(this)), ejectButton(new Button(this)), positionSlider(new Slider(this)),
+      visualizer(new Visualizer(this))
+{
+}
+
+void PlayerBaseView::addSubview(QWidget* view)
+{
+    view->raise();
+    view->show();
+}
+
+void PlayerBaseView::setupViews()
+{
+    layoutTitleBarButtons();
+    addTransportControls();
+    positionSlider->setMinValue(0);
+    positionSlider->setMaxValue(100);
+    positionSlider->setProperty("tag", 3);
+    addSubview(positionSlider);
+}
+
+void PlayerBaseView::layoutTitleBarButtons()
+{
+    menuButton->setFrame(6, 3, 9, 9);
+    addSubview(menuButton);
+    minimizeButton->setFrame(244, 3, 9, 9);
+    addSubview(minimizeButton);
+    shadeButton->setFrame(254, 3, 9, 9);
+    QPointer<PlayerBaseView> self(this);
+    shadeButton->action = [self](Button*) {
+        if (self)
+            SkinnedTitleBar::toggleShade(self);
+    };
+    addSubview(shadeButton);
+    closeButton->setFrame(264, 3, 9, 9);
+    addSubview(closeButton);
+}
+
+void PlayerBaseView::addTransportControls()
+{
+    for (QWidget* w : std::initializer_list<QWidget*>{previousButton, playButton, pauseButton, stopButton, nextButton,
+                                                      ejectButton, visualizer})
+        addSubview(w);
+}
+
+void PlayerBaseView::updateState() {}
+
+void PlayerBaseView::loadTitleBarImages()
+{
+    const SkinImage sheet = skinImage(QStringLiteral("TITLEBAR"));
+    const bool shaded = SkinnedTitleBar::isShaded(this);
+    const auto set = [&](Button* b, QRect normal, QRect pressed) {
+        b->normalImage = Sprite::cut(sheet, normal);
+        b->pressedImage = Sprite::cut(sheet, pressed);
+        b->updateImages();
+        b->update();
+    };
+    set(menuButton, {0, 0, 9, 9}, {0, 9, 9, 9});
+    set(minimizeButton, {9, 0, 9, 9}, {9, 9, 9, 9});
+    set(closeButton, {18, 0, 9, 9}, {18, 9, 9, 9});
+    const int r = shaded ? 27 : 18;
+    set(shadeButton, {0, r, 9, 9}, {9, r, 9, 9});
+    if (shaded) {
+        normalTitleBar = Sprite::cut(sheet, 27, 29, 275, 14);
+        normalDimmedTitleBar = Sprite::cut(sheet, 27, 42, 275, 14);
+    } else {
+        normalTitleBar = Sprite::cut(sheet, 27, 0, 275, 14);
+        normalDimmedTitleBar = Sprite::cut(sheet, 27, 15, 275, 14);
+        eggTitleBar = Sprite::cut(sheet, 27, 57, 275, 14);
+        eggDimmedTitleBar = Sprite::cut(sheet, 27, 72, 275, 14);
+    }
+}
+
+void PlayerBaseView::loadTitleBarCursors()
+{
+    closeButton->setAniCursor(AniCursor::load(QStringLiteral("Close")));
+    menuButton->setAniCursor(AniCursor::load(QStringLiteral("MainMenu")));
+    minimizeButton->setAniCursor(AniCursor::load(QStringLiteral("Min")));
+    shadeButton->setAniCursor(AniCursor::load(QStringLiteral("WinBut")));
+    positionSlider->setAniCursor(
+        AniCursor::load(SkinnedTitleBar::isShaded(this) ? QStringLiteral("WSPosbar") : QStringLiteral("Posbar")));
+}
+
+void PlayerBaseView::reloadSkin()
+{
+    loadTitleBarImages();
+    loadTitleBarCursors();
+    updateTitleBarButtons();
+    BaseView::reloadSkin();
+}
+
+void PlayerBaseView::updateTitleBarButtons()
+{
+    SkinnedTitleBar::updateButtons(this, {menuButton, closeButton, minimizeButton, shadeButton});
+    update();
+}
+
+const Sprite& PlayerBaseView::currentTitleBar() const
+{
+    const bool dimmed = SkinnedTitleBar::isDimmed(this);
+    if (!eggMode || SkinnedTitleBar::isShaded(this))
+        return dimmed ? normalDimmedTitleBar : normalTitleBar;
+    return dimmed ? eggDimmedTitleBar : eggTitleBar;
+}
+
+bool PlayerBaseView::event(QEvent* event)
+{
+    if (SkinnedTitleBar::isActivationEvent(event))
+        updateTitleBarButtons();
+    return BaseView::event(event);
+}
+
+void PlayerBaseView::drawTitleBar(QPainter& painter) { currentTitleBar().draw(painter, QPointF(0, 0)); }
+
+void PlayerBaseView::draw(QPainter& painter) { drawTitleBar(painter); }
+
+} // namespace kavio

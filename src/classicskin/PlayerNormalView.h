@@ -1,0 +1,67 @@
+#pragma once
+
+#include "classicskin/PlayerBaseView.h"
+#include "skin/BigTimerDisplay.h"
+#include "skin/BitrateDisplay.h"
+#include "skin/ClutterBar.h"
+#include "skin/MixrateDisplay.h"
+#include "skin/MonoStereoView.h"
+#include "skin/StatusIndicator.h"
+#include "skin/TitleDisplay.h"
+
+#include <QStringList>
+
+class QMimeData;
+
+#include <functional>
+#include <optional>
+
+namespace kavio {
+
+// The main window in its normal form, 275 x 116: the MAIN background and
+// every control of the classic main window at its skin position (time
+// digits, clutter bar, scrolling title, kbps and kHz digits, volume and
+// balance, mono/stereo lights, play-state sign, the EQ/PL/shuffle/repeat
+// toggles, the transport and the position slider). Files dropped on it go
+// to filesDragged. The plug-in sets the actions, the handlers and the
+// values. Main thread.
+class PlayerNormalView : public PlayerBaseView {
+    Q_OBJECT
+public:
+    explicit PlayerNormalView(QWidget* parent = nullptr);
+
+    BigTimerDisplay* const timerDisplay;
+    ClutterBar* const clutterBar;
+    TitleDisplay* const titleDisplay;
+    BitrateDisplay* const bitrateDisplay;
+    MixrateDisplay* const mixrateDisplay;
+    Slider* const volumeSlider;
+    Slider* const balanceSlider;
+    MonoStereoView* const monoStereoView;
+    StatusIndicator* const statusIndicator;
+    Button* const equalizerButton;
+    Button* const playlistButton;
+    Button* const shuffleButton;
+    Button* const repeatButton;
+
+    std::function<void(int)> overItemHandler;
+    std::function<void(std::optional<int>)> selectItemHandler;
+    std::function<void(const QStringList&)> filesDragged;
+
+    void setupViews() override;
+    void reloadSkin() override;
+    void updateState() override;
+    void setStreamInfo(int bitrate, int sampleRate, int channels);
+
+    // The local paths of dropped URLs in their order (others skipped); none
+    // when the data holds no URL at all, so the drop is refused.
+    static std::optional<QStringList> droppedPaths(const QMimeData* data);
+
+protected:
+    void draw(QPainter& painter) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dragMoveEvent(QDragMoveEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
+};
+
+} // namespace kavio
