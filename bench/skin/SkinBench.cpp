@@ -1,4 +1,13 @@
 #include "skin/Visualizer.h"
+#ifdef KAVIO_HAVE_CLASSICSKIN
+#include "classicskin/PlayerNormalView.h"
+#include "fixtures/windowrender/PreviewWindow.h"
+#include "fixtures/windowrender/WindowRender.h"
+#include "skin/SkinFiles.h"
+#include "skin/SkinImages.h"
+#include <QTemporaryDir>
+#include <memory>
+#endif
 
 #include <benchmark/benchmark.h>
 
@@ -66,6 +75,29 @@ void BM_VisualizerUpdateAndPaint(benchmark::State& state)
     }
     benchmark::DoNotOptimize(target.constBits());
 }
+
+#ifdef KAVIO_HAVE_CLASSICSKIN
+// The main window's whole paint (built-in skin) with the visualizer running:
+// one visualizer frame, then every control drawn at the window's scale.
+void BM_MainWindowPaint(benchmark::State& state)
+{
+    QTemporaryDir empty;
+    kavio::SkinFiles::setFolder(empty.path().toStdString());
+    kavio::SkinImages::instance().reload();
+    std::unique_ptr<kavio::test::PreviewWindow> window(kavio::test::PreviewWindow::mainWindow());
+    window->setDoubleSized(state.range(0) == 2);
+    kavio::test::showSamplePlayback(*window);
+    auto* view = qobject_cast<kavio::PlayerNormalView*>(window->contentView());
+    QImage target(view->size(), QImage::Format_ARGB32_Premultiplied);
+    int frame = 0;
+    for (auto _ : state) {
+        view->visualizer->update(movingSamples(frame++ % 16));
+        view->render(&target, QPoint(), QRegion(), QWidget::DrawChildren);
+    }
+    benchmark::DoNotOptimize(target.constBits());
+}
+BENCHMARK(BM_MainWindowPaint)->Arg(1)->Arg(2);
+#endif
 
 BENCHMARK(BM_VisualizerSpectrum);
 BENCHMARK(BM_VisualizerOscilloscope);

@@ -108,9 +108,9 @@ std::optional<int> EqualizerNormalView::clickAreaValue(const QPointF& p)
 void EqualizerNormalView::mouseReleaseEvent(QMouseEvent* event)
 {
     // Window coordinates: y up from the window's bottom-left corner, in
-    // window pixels (the areas don't follow double size).
-    const QPointF inWindow = mapTo(window(), event->position());
-    const QPointF location(inWindow.x(), window()->height() - inWindow.y());
+    // window pixels (the areas don't follow double size). The view fills
+    // its window.
+    const QPointF location(event->position().x(), height() - event->position().y());
     const std::optional<int> value = event->button() == Qt::LeftButton ? clickAreaValue(location) : std::nullopt;
     if (!value) {
         EqualizerBaseView::mouseReleaseEvent(event);

@@ -183,15 +183,22 @@ void PlayerNormalView::dragMoveEvent(QDragMoveEvent* event)
     event->accept();
 }
 
+bool PlayerNormalView::performDrop(const QMimeData* data)
+{
+    const std::optional<QStringList> paths = droppedPaths(data);
+    if (!paths)
+        return false;
+    if (filesDragged)
+        filesDragged(*paths);
+    return true;
+}
+
 void PlayerNormalView::dropEvent(QDropEvent* event)
 {
-    const std::optional<QStringList> paths = droppedPaths(event->mimeData());
-    if (!paths) {
+    if (!performDrop(event->mimeData())) {
         event->ignore();
         return;
     }
-    if (filesDragged)
-        filesDragged(*paths);
     event->setDropAction(Qt::CopyAction);
     event->accept();
 }

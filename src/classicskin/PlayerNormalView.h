@@ -56,6 +56,9 @@ public:
     // The local paths of dropped URLs in their order (others skipped); none
     // when the data holds no URL at all, so the drop is refused.
     static std::optional<QStringList> droppedPaths(const QMimeData* data);
+    // A drop of `data`: false (refused) without URLs; otherwise the local
+    // paths go to filesDragged (when set) and the drop is accepted.
+    bool performDrop(const QMimeData* data);
 
 protected:
     void draw(QPainter& painter) override;

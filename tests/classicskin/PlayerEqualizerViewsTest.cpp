@@ -1,0 +1,315 @@
+#include "FakeWindowSystem.h"
+#include "fixtures/skins/FixtureSkin.h"
+#include "fixtures/windowrender/PreviewWindow.h"
+#include "fixtures/windowrender/WindowRender.h"
+
+#include "classicskin/EqualizerNormalView.h"
+#include "classicskin/EqualizerShadeView.h"
+#include "classicskin/PlayerNormalView.h"
+#include "classicskin/PlayerShadeView.h"
+#include "skin/SkinFiles.h"
+#include "skin/SkinImages.h"
+#include "support/TestEnvironment.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QMimeData>
+#include <QTest>
+#include <QUrl>
+
+#include <memory>
+
+namespace kavio::test {
+
+namespace {
+
+constexpr int kTitlebar = 3;
+constexpr int kEqMain = 12;
+constexpr int kEqEx = 13;
+constexpr int kMain = 1;
+
+// The coded sheet pixel shown at skin pixel (x, y) of a render at `scale`.
+std::optional<skins::CodedPixel> at(const QImage& image, int x, int y, int scale)
+{
+    return skins::decodeColor(image.pixel(x * scale, y * scale));
+}
+
+bool shows(const QImage& image, int x, int y, int sheet, int sx, int sy, int scale = 1)
+{
+    const auto got = at(image, x, y, scale);
+    return got && *got == skins::CodedPixel{sheet, sx, sy};
+}
+
+} // namespace
+
+class PlayerEqualizerViewsTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        system.screenList = {{{0, 0, 1280, 800}, {0, 0, 1280, 775}}};
+        skinDir = makeTempDir("skin");
+        skins::writeCompleteSkin(skinDir);
+        SkinFiles::setFolder(skinDir);
+        SkinImages::instance().reload();
+    }
+    void TearDown() override
+    {
+        SkinFiles::resetFolder();
+        SkinImages::instance().reload();
+    }
+    std::unique_ptr<PreviewWindow> mainWindow() { return std::unique_ptr<PreviewWindow>(PreviewWindow::mainWindow(&system)); }
+    std::unique_ptr<PreviewWindow> eqWindow() { return std::unique_ptr<PreviewWindow>(PreviewWindow::equalizerWindow(&system)); }
+    FakeWindowSystem system;
+    std::filesystem::path skinDir;
+};
+
+TEST_F(PlayerEqualizerViewsTest, MainWindowSpritesNormalShadeAndDoubleSize)
+{
+    auto w = mainWindow();
+    system.key = w.get();
+    auto* view = qobject_cast<PlayerNormalView*>(w->contentView());
+    ASSERT_TRUE(view);
+    QEvent activated(QEvent::ActivationChange);
+    QApplication::sendEvent(view, &activated);
+    for (int scale : {1, 2}) {
+        w->setDoubleSized(scale == 2);
+        const QImage image = renderWindow(*w);
+        ASSERT_EQ(image.size(), QSize(275 * scale, 116 * scale));
+        EXPECT_TRUE(shows(image, 30, 20, kMain, 30, 20, scale));          // background
+        EXPECT_TRUE(shows(image, 100, 5, kTitlebar, 127, 5, scale));      // active title bar
+        EXPECT_TRUE(shows(image, 6, 3, kTitlebar, 0, 0, scale));          // menu button
+        EXPECT_TRUE(shows(image, 254, 3, kTitlebar, 0, 18, scale));       // shade button (unshaded)
+        EXPECT_TRUE(shows(image, 16, 88, 2, 0, 0, scale));                // previous (CBUTTONS)
+        EXPECT_TRUE(shows(image, 136, 89, 2, 114, 0, scale));             // eject
+        EXPECT_TRUE(shows(image, 164, 89, 4, 28, 0, scale));              // shuffle off
+        if (scale == 2) {
+            // Every source pixel is a 2 x 2 block.
+            EXPECT_EQ(image.pixel(61, 41), image.pixel(60, 40));
+        }
+    }
+    w->setDoubleSized(false);
+    view->shuffleButton->setState(1);
+    EXPECT_TRUE(shows(renderWindow(*w), 164, 89, 4, 28, 30));
+
+    // Shading builds the shade view with the shade bar and the row-27 shade button.
+    view->shadeButton->action(view->shadeButton);
+    auto* shade = qobject_cast<PlayerShadeView*>(w->contentView());
+    ASSERT_TRUE(shade);
+    const QImage strip = renderWindow(*w);
+    ASSERT_EQ(strip.size(), QSize(275, 14));
+    EXPECT_TRUE(shows(strip, 100, 5, kTitlebar, 127, 34));
+    EXPECT_TRUE(shows(strip, 254, 3, kTitlebar, 0, 27));
+    shade->eggMode = true;
+    EXPECT_TRUE(shows(renderWindow(*w), 100, 5, kTitlebar, 127, 34));
+}
+
+TEST_F(PlayerEqualizerViewsTest, DimmedTitleBarsFollowActivation)
+{
+    auto w = mainWindow();
+    auto other = eqWindow();
+    system.key = w.get();
+    auto* view = qobject_cast<PlayerNormalView*>(w->contentView());
+    QEvent change(QEvent::ActivationChange);
+    QApplication::sendEvent(view, &change);
+    EXPECT_FALSE(view->menuButton->inactive);
+    system.key = other.get();
+    QApplication::sendEvent(view, &change);
+    EXPECT_TRUE(view->menuButton->inactive);
+    EXPECT_TRUE(view->closeButton->image().isNull());
+    QImage image = renderWindow(*w);
+    EXPECT_TRUE(shows(image, 100, 5, kTitlebar, 127, 20)); // dimmed bar
+    EXPECT_TRUE(shows(image, 6, 3, kTitlebar, 33, 18));    // the bar's own pixels where the button is
+    view->eggMode = true;
+    EXPECT_TRUE(shows(renderWindow(*w), 100, 5, kTitlebar, 127, 77));
+    view->eggMode = false;
+    view->dimTitleBarWhenInactive = false;
+    view->updateTitleBarButtons();
+    EXPECT_FALSE(view->menuButton->inactive);
+    EXPECT_TRUE(shows(renderWindow(*w), 100, 5, kTitlebar, 127, 5));
+
+    auto* eq = qobject_cast<EqualizerNormalView*>(other->contentView());
+    system.key = w.get();
+    QApplication::sendEvent(eq, &change);
+    EXPECT_TRUE(eq->closeButton->inactive);
+    EXPECT_TRUE(shows(renderWindow(*other), 100, 5, kEqMain, 100, 154));
+}
+
+TEST_F(PlayerEqualizerViewsTest, StateTable)
+{
+    auto w = mainWindow();
+    auto* view = qobject_cast<PlayerNormalView*>(w->contentView());
+    w->setIsVisible(true);
+    struct Row {
+        PlayState state;
+        bool displays;
+        bool slider;
+    };
+    const Row rows[] = {{PlayState::playing(), true, true},
+                        {PlayState::paused(), true, true},
+                        {PlayState::stalled(40), true, true},
+                        {PlayState::stopped(), false, false}};
+    for (const Row& r : rows) {
+        view->state = r.state;
+        view->updateState();
+        EXPECT_EQ(view->statusIndicator->state, r.state);
+        for (QWidget* d : std::initializer_list<QWidget*>{view->timerDisplay, view->bitrateDisplay,
+                                                          view->mixrateDisplay, view->visualizer})
+            EXPECT_EQ(d->isVisibleTo(view), r.displays) << int(r.state.kind);
+        EXPECT_EQ(view->positionSlider->isVisibleTo(view), r.slider) << int(r.state.kind);
+    }
+    EXPECT_EQ(view->statusIndicator->state.kind, PlayState::Kind::stopped);
+    view->state = PlayState::playing();
+    view->updateState();
+    EXPECT_TRUE(view->visualizer->isVisibleTo(view));
+    EXPECT_FALSE(view->positionSlider->isVisibleTo(view)); // follows seekability, set by the plug-in
+
+    w->setShaded(true);
+    auto* shade = qobject_cast<PlayerShadeView*>(w->contentView());
+    shade->state = PlayState::stopped();
+    shade->updateState();
+    EXPECT_FALSE(shade->timerDisplay->isVisibleTo(shade));
+    EXPECT_FALSE(shade->positionSlider->isVisibleTo(shade));
+    shade->state = PlayState::paused();
+    shade->updateState();
+    EXPECT_FALSE(shade->visualizer->isVisibleTo(shade));
+    shade->state = PlayState::playing();
+    shade->updateState();
+    EXPECT_TRUE(shade->visualizer->isVisibleTo(shade));
+}
+
+TEST_F(PlayerEqualizerViewsTest, MasksFromRegionFile)
+{
+    skins::writeFile(skinDir / "region.txt",
+                     "[Normal]\r\nNumPoints=4\r\nPointList=0,0 100,0 100,50 0,50\r\n"
+                     "[WindowShade]\r\nNumPoints=4\r\nPointList=0,0 275,0 275,7 0,7\r\n"
+                     "[Equalizer]\r\nNumPoints=3,4\r\nPointList=0,0 0,0 0,0 200,100 275,100 275,116 200,116\r\n");
+    auto w = mainWindow();
+    EXPECT_EQ(w->mask(), QRegion(0, 0, 100, 50));
+    w->setDoubleSized(true);
+    EXPECT_EQ(w->mask(), QRegion(0, 0, 200, 100));
+    w->setDoubleSized(false);
+    w->setShaded(true);
+    EXPECT_EQ(w->mask(), QRegion(0, 0, 275, 7));
+    auto eq = eqWindow();
+    EXPECT_EQ(eq->mask(), QRegion(200, 100, 75, 16));
+    eq->setShaded(true); // no equalizerws section: a plain rectangle
+    EXPECT_TRUE(eq->mask().isEmpty());
+}
+
+TEST_F(PlayerEqualizerViewsTest, FileDrops)
+{
+    auto w = mainWindow();
+    auto* view = qobject_cast<PlayerNormalView*>(w->contentView());
+    QStringList got;
+    int calls = 0;
+    view->filesDragged = [&](const QStringList& paths) {
+        got = paths;
+        ++calls;
+    };
+    QMimeData data;
+    data.setUrls({QUrl::fromLocalFile("/music/a.mp3"), QUrl("https://example.com/stream"),
+                  QUrl::fromLocalFile("/music/b.flac")});
+    EXPECT_TRUE(view->performDrop(&data));
+    EXPECT_EQ(calls, 1);
+    EXPECT_EQ(got, (QStringList{"/music/a.mp3", "/music/b.flac"}));
+    QMimeData text;
+    text.setText("not a file");
+    EXPECT_FALSE(view->performDrop(&text));
+    view->filesDragged = nullptr;
+    EXPECT_TRUE(view->performDrop(&data)); // accepted with no one to tell
+    EXPECT_EQ(calls, 1);
+}
+
+TEST_F(PlayerEqualizerViewsTest, EqualizerValuesSnapAndClickAreas)
+{
+    auto w = eqWindow();
+    auto* view = qobject_cast<EqualizerNormalView*>(w->contentView());
+    ASSERT_EQ(view->sliders.size(), 11u);
+    std::vector<std::vector<int>> reports;
+    std::vector<QWidget*> senders;
+    view->equalizerChangedHandler = [&](QWidget* sender, const std::vector<int>& values) {
+        senders.push_back(sender);
+        reports.push_back(values);
+    };
+    view->setValues(std::vector<int>(11, 31));
+    for (Slider* s : view->sliders)
+        EXPECT_EQ(s->integerValue(), 32);
+    EXPECT_EQ(view->graphThingy->preampValue, 32);
+    view->setValues({-5, 70});
+    EXPECT_EQ(view->sliders[0]->integerValue(), 63);
+    EXPECT_EQ(view->sliders[1]->integerValue(), 0);
+    for (int v : {30, 31, 33, 34}) {
+        view->sliders[3]->setIntegerValue(v);
+        view->sliderChanged(view->sliders[3]);
+        EXPECT_EQ(view->sliders[3]->integerValue(), v == 30 || v == 34 ? v : 32);
+    }
+    ASSERT_EQ(reports.size(), 4u);
+    EXPECT_EQ(reports[1][3], 31);
+    EXPECT_EQ(senders[0], view->sliders[3]);
+    EXPECT_EQ(view->graphThingy->eqValues[2], 34);
+
+    // Window coordinates, y up: the top area (y 74-83 from the bottom) sets every slider to 63.
+    EXPECT_EQ(EqualizerNormalView::clickAreaValue({43, 75}), 63);
+    EXPECT_EQ(EqualizerNormalView::clickAreaValue({43, 42}), 32);
+    EXPECT_EQ(EqualizerNormalView::clickAreaValue({43, 15}), 0);
+    EXPECT_EQ(EqualizerNormalView::clickAreaValue({43, 30}), std::nullopt);
+    EXPECT_EQ(EqualizerNormalView::clickAreaValue({67, 75}), std::nullopt);
+    w->setIsVisible(true);
+    QTest::mouseClick(view, Qt::LeftButton, {}, QPoint(45, 116 - 78));
+    ASSERT_EQ(reports.size(), 5u);
+    EXPECT_EQ(senders.back(), nullptr);
+    EXPECT_EQ(reports.back(), std::vector<int>(11, 0));
+    QTest::mouseClick(view, Qt::LeftButton, {}, QPoint(45, 116 - 30));
+    EXPECT_EQ(reports.size(), 5u);
+
+    // Sprites: EQMAIN background and bar, ON lit while on, close button.
+    system.key = w.get();
+    QEvent activated(QEvent::ActivationChange);
+    QApplication::sendEvent(view, &activated);
+    view->enableEqButton->setState(1);
+    const QImage image = renderWindow(*w);
+    EXPECT_TRUE(shows(image, 30, 110, kEqMain, 30, 110));
+    EXPECT_TRUE(shows(image, 100, 5, kEqMain, 100, 139));
+    EXPECT_TRUE(shows(image, 15, 19, kEqMain, 70, 120));
+    EXPECT_TRUE(shows(image, 264, 3, kEqMain, 0, 116));
+    EXPECT_TRUE(shows(image, 217, 18, kEqMain, 224, 164));
+
+    // The close button hides the window and tells the hidden handler.
+    std::optional<bool> hidden;
+    w->hiddenHandler = [&](bool visible) { hidden = visible; };
+    view->closeButton->action(view->closeButton);
+    EXPECT_EQ(hidden, false);
+
+    w->setShaded(true);
+    auto* shade = qobject_cast<EqualizerShadeView*>(w->contentView());
+    ASSERT_TRUE(shade);
+    const QImage strip = renderWindow(*w);
+    EXPECT_TRUE(shows(strip, 100, 5, kEqEx, 100, 5));
+    EXPECT_TRUE(shows(strip, 264, 3, kEqEx, 11, 38));
+    int volumeCalls = 0, balanceCalls = 0;
+    shade->volumeChangedHandler = [&](Slider* s) { volumeCalls += s == shade->volumeSlider; };
+    shade->balanceChangedHandler = [&](Slider* s) { balanceCalls += s == shade->balanceSlider; };
+    shade->volumeSlider->action(shade->volumeSlider);
+    EXPECT_EQ(volumeCalls, 1);
+    EXPECT_EQ(balanceCalls, 0);
+}
+
+TEST_F(PlayerEqualizerViewsTest, NoSheetIsDecodedDuringAPaint)
+{
+    auto w = mainWindow();
+    auto eq = eqWindow();
+    showSamplePlayback(*w);
+    showSamplePlayback(*eq);
+    renderWindow(*w);
+    renderWindow(*eq);
+    const int before = SkinImages::instance().decodeCount();
+    for (int i = 0; i < 3; ++i) {
+        qobject_cast<PlayerBaseView*>(w->contentView())->visualizer->update(std::vector<float>(512, 0.02f));
+        renderWindow(*w);
+        renderWindow(*eq);
+    }
+    EXPECT_EQ(SkinImages::instance().decodeCount(), before);
+}
+
+} // namespace kavio::test
