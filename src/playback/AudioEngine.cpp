@@ -57,12 +57,15 @@ AudioEngine::AudioEngine(Parts parts)
 
 AudioEngine::~AudioEngine()
 {
-    alive_.reset();
     delegate_ = nullptr;
     const KA_HSTREAM h = stream_.exchange(0);
     if (h)
         freeStream(h);
     KA_Free();
+    // Only now: a stall callback still running on the callback thread copies
+    // alive_, and freeing the stream and KA_Free wait for it. Blocks posted to
+    // the main queue run on this thread, so none runs before the reset.
+    alive_.reset();
 }
 
 void AudioEngine::initLibrary()

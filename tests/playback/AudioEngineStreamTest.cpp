@@ -9,6 +9,23 @@ namespace {
 
 using ::testing::ElementsAre;
 
+// Sets a library option for one test and puts the old value back: the
+// options are process-wide and the next test expects the defaults.
+class ConfigScope {
+public:
+    ConfigScope(uint32_t option, uint32_t value) : option_(option), old_(KA_GetConfig(option))
+    {
+        KA_SetConfig(option, value);
+    }
+    ~ConfigScope() { KA_SetConfig(option_, old_); }
+    ConfigScope(const ConfigScope&) = delete;
+    ConfigScope& operator=(const ConfigScope&) = delete;
+
+private:
+    uint32_t option_;
+    uint32_t old_;
+};
+
 std::vector<uint8_t> mp3Audio(double seconds)
 {
     return fileBytes(engineAudio("net-" + std::to_string(static_cast<int>(seconds)) + ".mp3",
@@ -20,8 +37,20 @@ std::vector<uint8_t> mp3Audio(double seconds)
 struct MetaLog {
     std::mutex mutex;
     std::vector<AudioEngineMeta> values;
+    AudioEngine* engine = nullptr;
+    // The handler points at this object: a test that ends early (a failed
+    // assertion) leaves its stream running, so the stream is freed first,
+    // which waits for a callback that may be running the handler.
+    ~MetaLog()
+    {
+        if (engine) {
+            engine->setMetadataUpdatedHandler({});
+            engine->stop();
+        }
+    }
     void attach(AudioEngine& e)
     {
+        engine = &e;
         e.setMetadataUpdatedHandler([this, &e] {
             auto m = e.streamMeta();
             std::lock_guard lock(mutex);
@@ -45,7 +74,7 @@ TEST_F(EngineTest, AnIcyStreamReportsItsTitlesAndHeaders)
     // The body stops after the blocks of Song 2, 3 and 4 until the test
     // has seen each title, so every title change is observed.
     // A short net buffer: the open's pre-buffering fits before the first stop.
-    KA_SetConfig(KA_CONFIG_NET_BUFFER, 1000);
+    const ConfigScope buffer(KA_CONFIG_NET_BUFFER, 1000);
     std::vector<size_t> titleEnds;
     const auto body = StreamServer::icyBody(mp3Audio(12), 8192, 6, &titleEnds);
     ASSERT_GE(titleEnds.size(), 4u);
@@ -91,19 +120,33 @@ TEST_F(EngineTest, AnIcyStreamReportsItsTitlesAndHeaders)
 
 TEST_F(EngineTest, AStallStartsTheBufferingTimerWhichStopsOnceBufferingIsDone)
 {
-    KA_SetConfig(KA_CONFIG_NET_BUFFER, 1000);
-    const auto audio = mp3Audio(12);
+    // The output runs unpaced, faster than any connection: with a buffer
+    // smaller than what comes before the hold it would also stall (and
+    // resume) early whenever the connection lags. So the buffer holds the
+    // whole stream and playback starts once everything before the hold is
+    // decoded: the hold is the one stall. The second after the hold is less
+    // than the 2 s pre-buffer, so playback resumes only at the end of the
+    // download and doesn't stall again.
+    const ConfigScope buffer(KA_CONFIG_NET_BUFFER, 8000);
+    const ConfigScope prebuffer(KA_CONFIG_NET_PREBUF, 25);
+    const auto audio = mp3Audio(4);
+    const size_t hold = 16000 * 3;  // three seconds at 128 kbit/s, then nothing until released
+    ASSERT_GT(audio.size(), hold);
     StreamServer server([&](const std::string&) {
         StreamServer::Reply r;
         r.head = "HTTP/1.1 200 OK\r\nContent-Type: audio/mpeg\r\nConnection: close\r\n\r\n";
         r.body = audio;
-        r.holds = {16000 * 3};  // three seconds at 128 kbit/s, then nothing until released
+        r.holds = {hold};
         return r;
     });
     AudioEngine& e = engine();
     MetaLog meta;
     meta.attach(e);
     e.openStream(QString::fromStdString(server.url("/live")));
+    ASSERT_TRUE(waitUntil([&] {
+        const uint64_t downloaded = KA_StreamGetFilePosition(e.stream(), KA_FILEPOS_DOWNLOAD);
+        return downloaded == hold && KA_StreamGetFilePosition(e.stream(), KA_FILEPOS_CURRENT) == downloaded;
+    }));
     ASSERT_TRUE(KA_ChannelPlay(e.stream(), false));
 
     ASSERT_TRUE(waitUntil([&] { return e.bufferingTimerCount() > 0; }));
