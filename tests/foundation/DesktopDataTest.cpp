@@ -1,0 +1,269 @@
+#include "foundation/DemoTrack.h"
+
+#include "QtPrinters.h"
+#include "support/TestEnvironment.h"
+#include "TreeBuilder.h"
+
+#include <QDir>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QMap>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QXmlStreamReader>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include <unistd.h>
+
+namespace kavio {
+namespace {
+
+namespace fs = std::filesystem;
+
+QString q(const fs::path& p)
+{
+    return QString::fromStdString(p.string());
+}
+
+QString builtDemoTrack()
+{
+    return QDir::cleanPath(q(test::binaryDir() / "share/kavio/demo.mp3"));
+}
+
+// Runs a tool to its end and returns its standard output; fails the test
+// when it can't start or exits with an error.
+QByteArray run(const QString& program, const QStringList& args)
+{
+    QProcess p;
+    p.start(program, args);
+    EXPECT_TRUE(p.waitForFinished(120000)) << program.toStdString();
+    EXPECT_EQ(p.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(p.exitCode(), 0) << program.toStdString() << ": "
+                               << p.readAllStandardError().toStdString();
+    return p.readAllStandardOutput();
+}
+
+// ---- the demo track --------------------------------------------------------
+
+TEST(DemoTrack, FoundBesideTheBuildTreeWhateverTheWorkingFolder)
+{
+    // The test programs live in build/bin like the player itself.
+    ASSERT_TRUE(QFileInfo::exists(builtDemoTrack()));
+    EXPECT_EQ(DemoTrack::path(), builtDemoTrack());
+
+    const fs::path before = fs::current_path();
+    // A working folder that has a track of its own where a relative lookup
+    // would find it.
+    const fs::path other = test::makeTempDir("cwd");
+    const fs::path elsewhere = other / "bin";
+    fs::create_directories(elsewhere);
+    test::writeFile(other / "share/kavio/demo.mp3", "not this one");
+    fs::current_path(elsewhere);
+    const QString found = DemoTrack::path();
+    fs::current_path(before);
+    EXPECT_EQ(found, builtDemoTrack());
+}
+
+TEST(DemoTrack, PathForAnExecutable)
+{
+    const fs::path root = test::makeTempDir("prefix");
+    test::writeFile(root / "usr/bin/kavio");
+    test::writeFile(root / "usr/share/kavio/demo.mp3");
+    test::writeFile(root / "bare/bin/kavio");
+    fs::create_directories(root / "folder/share/kavio/demo.mp3");
+    test::writeFile(root / "folder/bin/kavio");
+
+    struct Case {
+        const char* name;
+        QString exe;
+        QString expected;
+    };
+    const Case cases[] = {
+        {"installed prefix", q(root / "usr/bin/kavio"), q(root / "usr/share/kavio/demo.mp3")},
+        {"track missing", q(root / "bare/bin/kavio"), QString()},
+        {"a folder in its place", q(root / "folder/bin/kavio"), QString()},
+        {"relative executable path", "bin/kavio", QString()},
+        {"no executable path", QString(), QString()},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(DemoTrack::pathFor(c.exe), c.expected) << c.name;
+}
+
+TEST(DemoTrack, IsARealStereoMp3WithItsTags)
+{
+    const QString ffprobe = QStandardPaths::findExecutable("ffprobe");
+    ASSERT_FALSE(ffprobe.isEmpty()) << "ffprobe comes with ffmpeg";
+    const QByteArray out = run(ffprobe, {"-v", "error", "-show_entries",
+                                         "format=format_name,duration:format_tags=title,artist:"
+                                         "stream=codec_type,codec_name,sample_rate,channels",
+                                         "-of", "json", builtDemoTrack()});
+    const QJsonObject root = QJsonDocument::fromJson(out).object();
+    const QJsonObject format = root.value("format").toObject();
+    EXPECT_EQ(format.value("format_name").toString(), "mp3");
+    const double duration = format.value("duration").toString().toDouble();
+    EXPECT_GT(duration, 12.5);
+    EXPECT_LT(duration, 13.5);
+    const QJsonObject tags = format.value("tags").toObject();
+    EXPECT_EQ(tags.value("title").toString(), "Kavio Demo");
+    EXPECT_EQ(tags.value("artist").toString(), "Kavio");
+
+    const QJsonArray streams = root.value("streams").toArray();
+    ASSERT_EQ(streams.size(), 1);
+    const QJsonObject audio = streams.at(0).toObject();
+    EXPECT_EQ(audio.value("codec_type").toString(), "audio");
+    EXPECT_EQ(audio.value("codec_name").toString(), "mp3");
+    EXPECT_EQ(audio.value("sample_rate").toString(), "44100");
+    EXPECT_EQ(audio.value("channels").toInt(), 2);
+}
+
+TEST(DemoTrack, IsNotSilent)
+{
+    const QString ffmpeg = QStandardPaths::findExecutable("ffmpeg");
+    ASSERT_FALSE(ffmpeg.isEmpty());
+    // volumedetect prints the peak level of the decoded track on standard error.
+    QProcess p;
+    p.start(ffmpeg, {"-nostdin", "-hide_banner", "-i", builtDemoTrack(), "-af",
+                     "volumedetect", "-f", "null", "-"});
+    ASSERT_TRUE(p.waitForFinished(120000));
+    ASSERT_EQ(p.exitCode(), 0);
+    const QString log = QString::fromUtf8(p.readAllStandardError());
+    const qsizetype at = log.indexOf("max_volume: ");
+    ASSERT_GE(at, 0) << log.toStdString();
+    const double peakDb = log.mid(at + 12).section(' ', 0, 0).toDouble();
+    EXPECT_GT(peakDb, -12.0);
+    EXPECT_LE(peakDb, 0.0);
+}
+
+// ---- desktop integration ---------------------------------------------------
+
+// The [Desktop Entry] group of a desktop file as key -> value; a line that
+// is neither a comment, a group header nor key=value, a repeated key or a
+// second group fails the test.
+QMap<QString, QString> readDesktopEntry(const QString& file)
+{
+    QFile f(file);
+    EXPECT_TRUE(f.open(QIODevice::ReadOnly | QIODevice::Text)) << file.toStdString();
+    QMap<QString, QString> keys;
+    QString group;
+    int number = 0;
+    for (const QByteArray& raw : f.readAll().split('\n')) {
+        ++number;
+        const QString line = QString::fromUtf8(raw);
+        if (line.isEmpty() || line.startsWith('#'))
+            continue;
+        if (line.startsWith('[')) {
+            EXPECT_TRUE(group.isEmpty()) << "second group at line " << number;
+            group = line;
+            continue;
+        }
+        const qsizetype eq = line.indexOf('=');
+        EXPECT_GT(eq, 0) << "line " << number << ": " << line.toStdString();
+        if (eq <= 0)
+            continue;
+        const QString key = line.left(eq);
+        EXPECT_FALSE(keys.contains(key)) << "repeated key " << key.toStdString();
+        EXPECT_EQ(key.trimmed(), key) << "line " << number;
+        keys.insert(key, line.mid(eq + 1));
+    }
+    EXPECT_EQ(group, "[Desktop Entry]");
+    return keys;
+}
+
+QString dataFile(const char* relative)
+{
+    return q(test::sourceDir() / "data" / relative);
+}
+
+TEST(DesktopEntry, DeclaresTheProgramAndTheTypesItOpens)
+{
+    const QMap<QString, QString> keys = readDesktopEntry(dataFile("kavio.desktop"));
+    EXPECT_EQ(keys.value("Type"), "Application");
+    EXPECT_EQ(keys.value("Name"), "Kavio");
+    EXPECT_EQ(keys.value("Exec"), "kavio %F");
+    EXPECT_EQ(keys.value("Icon"), "kavio");
+    EXPECT_EQ(keys.value("Categories"), "AudioVideo;Audio;Player;");
+
+    const QString mime = keys.value("MimeType");
+    ASSERT_TRUE(mime.endsWith(';'));
+    const QStringList types = mime.split(';', Qt::SkipEmptyParts);
+    QStringList unique = types;
+    EXPECT_EQ(unique.removeDuplicates(), 0);
+    for (const char* wanted : {"audio/mpeg", "audio/flac", "audio/x-wav", "audio/ogg", "audio/mp4",
+                               "audio/x-mpegurl", "audio/x-scpls", "application/x-cue",
+                               "application/x-kavio-skin"})
+        EXPECT_TRUE(types.contains(wanted)) << wanted;
+    for (const QString& t : types)
+        EXPECT_TRUE(t.startsWith("audio/") || t.startsWith("application/")) << t.toStdString();
+
+    // The stricter checker when the system has it.
+    const QString validate = QStandardPaths::findExecutable("desktop-file-validate");
+    if (!validate.isEmpty())
+        run(validate, {dataFile("kavio.desktop")});
+}
+
+TEST(DesktopEntry, IconAndSkinTypeAreWellFormed)
+{
+    QFile icon(dataFile("icons/kavio.svg"));
+    ASSERT_TRUE(icon.open(QIODevice::ReadOnly));
+    QXmlStreamReader svg(&icon);
+    ASSERT_TRUE(svg.readNextStartElement());
+    EXPECT_EQ(svg.name(), QStringLiteral("svg"));
+    EXPECT_EQ(svg.attributes().value("viewBox"), QStringLiteral("0 0 128 128"));
+    while (!svg.atEnd())
+        svg.readNext();
+    EXPECT_FALSE(svg.hasError()) << svg.errorString().toStdString();
+
+    // The skin type the desktop entry names is the one the MIME file declares.
+    QFile mime(dataFile("mime/kavio-skin.xml"));
+    ASSERT_TRUE(mime.open(QIODevice::ReadOnly));
+    QXmlStreamReader xml(&mime);
+    QString type;
+    QStringList globs;
+    while (!xml.atEnd()) {
+        if (xml.readNext() != QXmlStreamReader::StartElement)
+            continue;
+        if (xml.name() == QStringLiteral("mime-type"))
+            type = xml.attributes().value("type").toString();
+        else if (xml.name() == QStringLiteral("glob"))
+            globs << xml.attributes().value("pattern").toString();
+    }
+    EXPECT_FALSE(xml.hasError()) << xml.errorString().toStdString();
+    EXPECT_EQ(type, "application/x-kavio-skin");
+    EXPECT_EQ(globs, QStringList{"*.wsz"});
+}
+
+TEST(DesktopEntry, InstalledWithTheProgram)
+{
+    const QString cmake = QStandardPaths::findExecutable("cmake");
+    ASSERT_FALSE(cmake.isEmpty());
+    struct Case {
+        const char* component;
+        QStringList files;
+    };
+    const Case cases[] = {
+        // The program's own component (CMake's default one).
+        {"Unspecified",
+         {"share/kavio/demo.mp3", "share/applications/kavio.desktop",
+          "share/icons/hicolor/scalable/apps/kavio.svg", "share/mime/packages/kavio-skin.xml"}},
+        // The thumbnailer keeps installing the skin type on its own.
+        {"skinpeek", {"share/mime/packages/kavio-skin.xml"}},
+    };
+    for (const Case& c : cases) {
+        const fs::path prefix = test::makeTempDir(std::string("install-") + c.component);
+        run(cmake, {"--install", q(test::binaryDir()), "--prefix", q(prefix), "--component",
+                    c.component});
+        for (const QString& file : c.files) {
+            const QFileInfo installed(q(prefix) + "/" + file);
+            EXPECT_TRUE(installed.isFile() && installed.size() > 0)
+                << c.component << ": " << file.toStdString();
+        }
+    }
+}
+
+} // namespace
+} // namespace kavio
