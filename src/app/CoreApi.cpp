@@ -1,0 +1,483 @@
+#include "app/CoreApi.h"
+
+#include "app/EqualizerControl.h"
+#include "app/HostCommands.h"
+#include "app/Plugins.h"
+#include "foundation/UrlUtil.h"
+#include "playback/AudioEngine.h"
+#include "playback/Playlist.h"
+#include "platform/audio/KavioAudio.h"
+#include "settings/Config.h"
+#include "tags/TagLibWrapper.h"
+
+#include <QBuffer>
+#include <QImageReader>
+
+#include <algorithm>
+
+namespace kavio {
+
+namespace {
+
+// A cover picture never needs more than this to decode; a hostile header
+// claiming a huge image is refused instead of allocated.
+constexpr int kAlbumArtAllocationLimitMb = 64;
+
+// The audio library gives a negative time when the handle went away.
+std::optional<double> secondsOrNone(double seconds)
+{
+    if (seconds < 0)
+        return std::nullopt;
+    return seconds;
+}
+
+} // namespace
+
+CoreApi::CoreApi(AudioEngine& audioEngine, Config& config, Playlist& playlist, EqualizerControl* equalizer,
+                 const Plugins& plugins, QStringList skinExtensions, CoreApiPlaylistServices& playlistServices,
+                 CoreApiFileServices& fileServices)
+    : audioEngine_(audioEngine)
+    , config_(config)
+    , playlist_(playlist)
+    , equalizer_(equalizer)
+    , plugins_(plugins)
+    , skinExtensions_(std::move(skinExtensions))
+    , playlistServices_(playlistServices)
+    , fileServices_(fileServices)
+{
+}
+
+CoreApi::~CoreApi()
+{
+    closing_ = true;
+    // playWorker_ (declared last) waits for its blocks, which now end at once.
+}
+
+void CoreApi::setDelegate(AudioEngineDelegate* delegate)
+{
+    delegate_ = delegate;
+    audioEngine_.setDelegate(delegate);
+}
+
+void CoreApi::setEqualizer(EqualizerControl* equalizer) { equalizer_ = equalizer; }
+
+void CoreApi::setHostCommands(HostCommands* commands) { commands_ = commands; }
+
+void CoreApi::setProcessDraggedFiles(std::function<void(const QStringList&)> handler)
+{
+    processDraggedFiles_ = std::move(handler);
+}
+
+std::function<void(const QStringList&)> CoreApi::processDraggedFiles() const { return processDraggedFiles_; }
+
+void CoreApi::tellDelegate() const
+{
+    if (AudioEngineDelegate* d = delegate_.load())
+        d->playbackStateChanged();
+}
+
+// ---------------------------------------------------------------- volume and balance
+
+int CoreApi::volume() const { return audioEngine_.volume(); }
+
+void CoreApi::setVolume(int volume)
+{
+    // The engine leaves a DSD-over-PCM stream's level alone; the value still
+    // applies from the next stream on.
+    audioEngine_.setVolume(std::clamp(volume, 0, 100));
+    config_.sound.volume = audioEngine_.volume();
+}
+
+int CoreApi::balance() const { return audioEngine_.balance(); }
+
+void CoreApi::setBalance(int balance)
+{
+    audioEngine_.setBalance(std::clamp(balance, -100, 100));
+    config_.sound.balance = audioEngine_.balance();
+}
+
+// ---------------------------------------------------------------- stream readings
+
+bool CoreApi::streamIsDsd() const { return audioEngine_.channelInfo().ctype == KA_CTYPE_STREAM_DSD; }
+
+bool CoreApi::isBlockStream() const { return (audioEngine_.channelInfo().flags & KA_STREAM_BLOCK) != 0; }
+
+std::optional<double> CoreApi::position() const
+{
+    const KA_HSTREAM h = audioEngine_.stream();
+    if (!h)
+        return std::nullopt;
+    const uint64_t bytes = KA_ChannelGetPosition(h, KA_POS_BYTE);
+    return secondsOrNone(KA_ChannelBytes2Seconds(h, bytes));
+}
+
+void CoreApi::setPosition(std::optional<double> seconds)
+{
+    const KA_HSTREAM h = audioEngine_.stream();
+    if (!seconds || !h)
+        return;
+    KA_ChannelSetPosition(h, KA_ChannelSeconds2Bytes(h, *seconds), KA_POS_BYTE);
+}
+
+bool CoreApi::isSeekable() const
+{
+    const KA_HSTREAM h = audioEngine_.stream();
+    if (!h || isBlockStream())
+        return false;
+    KA_StreamGetFilePosition(h, KA_FILEPOS_SIZE);
+    return KA_ErrorGetCode() != KA_ERROR_NOTAVAIL;
+}
+
+std::optional<double> CoreApi::duration() const
+{
+    const KA_HSTREAM h = audioEngine_.stream();
+    if (!h || isBlockStream())
+        return std::nullopt;
+    KA_StreamGetFilePosition(h, KA_FILEPOS_SIZE);
+    if (KA_ErrorGetCode() == KA_ERROR_NOTAVAIL)
+        return std::nullopt;
+    const double seconds = KA_ChannelBytes2Seconds(h, KA_ChannelGetLength(h, KA_POS_BYTE));
+    if (KA_ErrorGetCode() != KA_OK)
+        return std::nullopt;
+    return secondsOrNone(seconds);
+}
+
+State CoreApi::playbackState() const { return audioEngine_.playbackState(); }
+
+int CoreApi::bitrate() const
+{
+    const KA_HSTREAM h = audioEngine_.stream();
+    if (!h)
+        return 0;
+    float value = 0;
+    KA_ChannelGetAttribute(h, KA_ATTRIB_BITRATE, &value);
+    return static_cast<int>(value);
+}
+
+int CoreApi::sampleRate() const
+{
+    return audioEngine_.stream() ? static_cast<int>(audioEngine_.channelInfo().freq) : 0;
+}
+
+int CoreApi::channels() const
+{
+    return audioEngine_.stream() ? static_cast<int>(audioEngine_.channelInfo().chans) : 0;
+}
+
+std::vector<float> CoreApi::fftData() const
+{
+    const auto data = audioEngine_.fftData();
+    return {data.begin(), data.end()};
+}
+
+std::vector<float> CoreApi::waveData() const
+{
+    const auto data = audioEngine_.waveData();
+    return {data.begin(), data.end()};
+}
+
+std::optional<QImage> CoreApi::albumArt() const
+{
+    const std::optional<int> active = playlist_.activeIndex();
+    if (!active)
+        return std::nullopt;
+    const std::optional<PlaylistItem> item = playlist_.item(*active);
+    if (!item || isRemoteURL(item->path))
+        return std::nullopt;
+    const TagLibItem tags = TagLibWrapper().getItemInfo(item->path);
+    if (!tags.albumImageData || tags.albumImageData->isEmpty())
+        return std::nullopt;
+    QByteArray bytes = *tags.albumImageData;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader reader(&buffer);
+    reader.setAllocationLimit(kAlbumArtAllocationLimitMb);
+    QImage image = reader.read();
+    if (image.isNull())
+        return std::nullopt;
+    return image;
+}
+
+// ---------------------------------------------------------------- settings
+
+bool CoreApi::closeOnCloseButtonPressed() const { return config_.common.closeOnCloseButtonPressed; }
+bool CoreApi::alwaysOnTop() const { return config_.common.alwaysOnTop; }
+void CoreApi::setAlwaysOnTop(bool on) { config_.common.alwaysOnTop = on; }
+bool CoreApi::doubleSized() const { return config_.common.doubleSized; }
+void CoreApi::setDoubleSized(bool on) { config_.common.doubleSized = on; }
+bool CoreApi::timeLeftMode() const { return config_.common.timeLeftMode; }
+void CoreApi::setTimeLeftMode(bool on) { config_.common.timeLeftMode = on; }
+
+int CoreApi::playlistTextSize() const
+{
+    // The file may hold any integer; keep the reading in int range.
+    return static_cast<int>(std::clamp<int64_t>(config_.common.playlistTextSize, 0, 1 << 16));
+}
+
+bool CoreApi::showPlaylistNumbers() const { return config_.common.showPlaylistNumbers; }
+bool CoreApi::showZeroPadNumbers() const { return config_.common.showZeroPadNumbers; }
+bool CoreApi::useSkinFont() const { return config_.common.useSkinFont; }
+QString CoreApi::fontName() const { return config_.common.fontName; }
+QStringList CoreApi::supportedExtensions() const { return audioEngine_.supportedExtensions(); }
+
+QStringList CoreApi::playlistFormatExtensions() const
+{
+    QStringList extensions;
+    for (const auto& format : playlist_.playlistFormats())
+        extensions << format->fileExtensions();
+    return extensions;
+}
+
+// ---------------------------------------------------------------- equalizer
+
+bool CoreApi::equalizerEnabled() const { return audioEngine_.equalizerEnabled(); }
+
+void CoreApi::setEqualizerEnabled(bool on)
+{
+    audioEngine_.setEqualizerEnabled(on);
+    audioEngine_.applyEqualizer();
+}
+
+bool CoreApi::equalizerAutoEnable() const { return config_.sound.equalizerAutoEnable; }
+void CoreApi::setEqualizerAutoEnable(bool on) { config_.sound.equalizerAutoEnable = on; }
+
+std::vector<int> CoreApi::equalizerValues() const
+{
+    EqualizerControl* eq = equalizer_.load();
+    return eq ? eq->currentValues() : std::vector<int>{};
+}
+
+void CoreApi::setEqualizerValues(const std::vector<int>& values)
+{
+    if (EqualizerControl* eq = equalizer_.load())
+        eq->setCurrentValues(values);
+}
+
+QMenu* CoreApi::equalizerPresetsMenu()
+{
+    EqualizerControl* eq = equalizer_.load();
+    return eq ? eq->presetsMenu() : nullptr;
+}
+
+// ---------------------------------------------------------------- plug-in records
+
+std::optional<PluginConfig::Common> CoreApi::pluginConfig(const QString& uuid) const
+{
+    for (const PluginConfig::Common& record : config_.values) {
+        if (record.uuid == uuid)
+            return record;
+    }
+    return std::nullopt;
+}
+
+void CoreApi::setPluginConfig(const PluginConfig::Common& record)
+{
+    for (PluginConfig::Common& existing : config_.values) {
+        if (existing.uuid == record.uuid) {
+            existing = record;
+            return;
+        }
+    }
+    config_.values.push_back(record);
+}
+
+// ---------------------------------------------------------------- play control
+
+void CoreApi::play(std::optional<int> index)
+{
+    PlayRequest request;
+    request.index = index;
+    request.stopGeneration = stopGeneration_.load();
+    request.sequence = ++playSequence_;
+    if (index) {
+        uint64_t seen = latestIndexedRequest_.load();
+        while (seen < request.sequence && !latestIndexedRequest_.compare_exchange_weak(seen, request.sequence)) {
+        }
+    }
+    ++pendingPlays_;
+    playWorker_.async([this, request] {
+        runPlayRequest(request);
+        --pendingPlays_;
+    });
+}
+
+void CoreApi::runPlayRequest(const PlayRequest& request)
+{
+    if (closing_)
+        return;
+    // A stop sent after this request wins: nothing starts.
+    if (request.stopGeneration != stopGeneration_.load())
+        return;
+    // A newer request that names an entry stops the stream and sets the
+    // active entry itself, so this one has nothing left to do.
+    if (request.sequence < latestIndexedRequest_.load())
+        return;
+
+    if (!request.index && playbackState().kind == State::Kind::paused) {
+        KA_ChannelPlay(audioEngine_.stream(), false);
+        tellDelegate();
+        return;
+    }
+
+    if (audioEngine_.stream())
+        audioEngine_.stop();
+    if (request.index)
+        playlist_.setActiveIndex(*request.index);
+
+    const std::optional<int> active = playlist_.activeIndex();
+    if (!active)
+        return;
+    const std::optional<PlaylistItem> item = playlist_.item(*active);
+    if (!item)
+        return;
+
+    audioEngine_.setDsdPlayType(config_.sound.dsdPlayMode);
+    try {
+        audioEngine_.openStream(item->path, item->beginOffset, item->duration);
+    } catch (const AudioEngineError&) {
+        // The engine has logged it; the player rests stopped.
+        if (!config_.common.playlistManuallyAdvanced)
+            playlist_.next();
+        return;
+    }
+
+    if (config_.sound.equalizerAutoEnable) {
+        if (EqualizerControl* eq = equalizer_.load())
+            eq->applyAutoloadPreset(item->path);
+    }
+    if (closing_ || request.stopGeneration != stopGeneration_.load()) {
+        // Stopped while the stream was being prepared: free it, don't start it.
+        if (audioEngine_.stream())
+            audioEngine_.stop();
+        return;
+    }
+    KA_ChannelPlay(audioEngine_.stream(), false);
+    tellDelegate();
+}
+
+void CoreApi::waitForPlayWorker()
+{
+    playWorker_.sync([] {});
+}
+
+void CoreApi::stop()
+{
+    ++stopGeneration_;
+    if (audioEngine_.stream())
+        audioEngine_.stop();
+}
+
+void CoreApi::pause()
+{
+    const KA_HSTREAM h = audioEngine_.stream();
+    if (!h)
+        return;
+    if (playbackState().kind == State::Kind::paused)
+        KA_ChannelPlay(h, false);
+    else
+        KA_ChannelPause(h);
+    tellDelegate();
+}
+
+void CoreApi::step(bool forward)
+{
+    const bool moved = forward ? playlist_.next() : playlist_.previous();
+    if (!moved)
+        return;
+    // Playing, paused or stalled (or about to play): the new entry is
+    // started, so the old stream's titles never land on it.
+    const bool running = playbackState().kind != State::Kind::stopped || pendingPlays_.load() > 0;
+    if (!running)
+        return;
+    if (const std::optional<int> active = playlist_.activeIndex())
+        play(*active);
+}
+
+void CoreApi::previous() { step(false); }
+void CoreApi::next() { step(true); }
+
+void CoreApi::loadItems(const QStringList& paths, bool clear)
+{
+    if (clear) {
+        stop();
+        playlist_.clear();
+    }
+    playlist_.add(paths);
+    if (clear)
+        playlist_.setActiveIndex(0);
+}
+
+void CoreApi::playFiles(const QStringList& paths)
+{
+    loadItems(paths, true);
+    play();
+}
+
+void CoreApi::advanceAfterTrackEnd()
+{
+    if (config_.common.playlistManuallyAdvanced)
+        return;
+    if (playlist_.next())
+        play();
+}
+
+// ---------------------------------------------------------------- panels and menus
+
+void CoreApi::openPlaylist()
+{
+    if (commands_)
+        commands_->openPlaylist();
+}
+
+void CoreApi::openFiles(bool clearPlaylist)
+{
+    if (commands_)
+        commands_->openFiles(clearPlaylist);
+}
+
+void CoreApi::openFolder(bool clearPlaylist)
+{
+    if (commands_)
+        commands_->openFolder(clearPlaylist);
+}
+
+void CoreApi::openUrl(bool clearPlaylist)
+{
+    if (commands_)
+        commands_->openUrl(clearPlaylist);
+}
+
+void CoreApi::savePlaylist()
+{
+    if (commands_)
+        commands_->savePlaylist();
+}
+
+void CoreApi::showInfo()
+{
+    if (commands_)
+        commands_->showInfo();
+}
+
+void CoreApi::editMetadata(const QStringList& paths, std::function<void()> completion)
+{
+    if (paths.isEmpty() || !commands_)
+        return;
+    commands_->editMetadata(paths, std::move(completion));
+}
+
+void CoreApi::showSearch()
+{
+    if (commands_)
+        commands_->showSearch();
+}
+
+void CoreApi::showPreferences()
+{
+    if (commands_)
+        commands_->showPreferences();
+}
+
+QMenu* CoreApi::contextMenu() { return commands_ ? commands_->contextMenu() : nullptr; }
+
+} // namespace kavio

@@ -1,0 +1,193 @@
+#pragma once
+
+#include "app/api/CoreApiService.h"
+#include "platform/DispatchQueue.h"
+#include "platform/log/Logger.h"
+
+#include <QStringList>
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+
+namespace kavio {
+
+class AudioEngine;
+class AudioEngineDelegate;
+class EqualizerControl;
+class HostCommands;
+class Playlist;
+class Plugins;
+struct Config;
+
+// The host interface: readings go straight to the engine, the settings
+// tree, the play queue and the equalizer; play requests run on one serial
+// play worker (on the utility pool), so two quick requests never both open
+// a stream and orphan one.
+//
+// Threads and failures as CoreApiService says. Every service handed in
+// must outlive the host; the destructor waits for the play worker.
+class CoreApi : public CoreApiService {
+public:
+    CoreApi(AudioEngine& audioEngine, Config& config, Playlist& playlist, EqualizerControl* equalizer,
+            const Plugins& plugins, QStringList skinExtensions, CoreApiPlaylistServices& playlistServices,
+            CoreApiFileServices& fileServices);
+    ~CoreApi() override;
+    CoreApi(const CoreApi&) = delete;
+    CoreApi& operator=(const CoreApi&) = delete;
+
+    // Who is told when the playback state changes: set on the engine too,
+    // so stops, ends and stalls reach the same object. Main thread, before
+    // anything plays; null to detach.
+    void setDelegate(AudioEngineDelegate* delegate);
+    // The equalizer service; may be set after construction (main thread,
+    // before anything plays). Null: the equalizer operations do nothing and
+    // read no values.
+    void setEqualizer(EqualizerControl* equalizer);
+    // The panel commands; null (the default) makes them do nothing.
+    void setHostCommands(HostCommands* commands);
+
+    void setEggMode(bool on) { eggMode_ = on; }
+    void setProcessDraggedFiles(std::function<void(const QStringList&)> handler);
+    void setNeedUpdateUiHandler(std::function<void()> handler) { needUpdateUiHandler_ = std::move(handler); }
+    const std::function<void()>& needUpdateUiHandler() const { return needUpdateUiHandler_; }
+    void setLoadSkinHandler(std::function<void(std::optional<QString>)> handler)
+    {
+        loadSkinHandler_ = std::move(handler);
+    }
+    const std::function<void(std::optional<QString>)>& loadSkinHandler() const { return loadSkinHandler_; }
+
+    const QStringList& skinExtensions() const { return skinExtensions_; }
+    const Plugins& plugins() const { return plugins_; }
+    AudioEngine& audioEngine() { return audioEngine_; }
+    Playlist& playlist() { return playlist_; }
+    Config& config() { return config_; }
+
+    // Fills the queue: with `clear`, stops playback, clears the queue, adds
+    // `paths` and makes the first entry active; without, appends. Starts
+    // nothing. Caller's thread.
+    void loadItems(const QStringList& paths, bool clear);
+    // The engine's end of a track: unless the queue is advanced manually,
+    // steps it and, when it moved, plays the new entry. Any thread.
+    void advanceAfterTrackEnd();
+    // Blocks until every play request queued so far has run (for shutdown
+    // and tests). Not from the play worker.
+    void waitForPlayWorker();
+
+    // CoreApiService
+    int volume() const override;
+    void setVolume(int volume) override;
+    int balance() const override;
+    void setBalance(int balance) override;
+    std::optional<double> position() const override;
+    void setPosition(std::optional<double> seconds) override;
+    int leftVuMeter() const override { return leftVuMeter_; }
+    int rightVuMeter() const override { return rightVuMeter_; }
+    bool isSeekable() const override;
+    State playbackState() const override;
+    int bitrate() const override;
+    int sampleRate() const override;
+    int channels() const override;
+    std::optional<double> duration() const override;
+    std::vector<float> fftData() const override;
+    std::vector<float> waveData() const override;
+    std::optional<QImage> albumArt() const override;
+
+    bool closeOnCloseButtonPressed() const override;
+    bool eggMode() const override { return eggMode_; }
+    bool alwaysOnTop() const override;
+    void setAlwaysOnTop(bool on) override;
+    bool doubleSized() const override;
+    void setDoubleSized(bool on) override;
+    bool timeLeftMode() const override;
+    void setTimeLeftMode(bool on) override;
+    int playlistTextSize() const override;
+    bool showPlaylistNumbers() const override;
+    bool showZeroPadNumbers() const override;
+    bool useSkinFont() const override;
+    QString fontName() const override;
+    QStringList supportedExtensions() const override;
+    QStringList playlistFormatExtensions() const override;
+
+    bool equalizerEnabled() const override;
+    void setEqualizerEnabled(bool on) override;
+    bool equalizerAutoEnable() const override;
+    void setEqualizerAutoEnable(bool on) override;
+    std::vector<int> equalizerValues() const override;
+    void setEqualizerValues(const std::vector<int>& values) override;
+    QMenu* equalizerPresetsMenu() override;
+
+    std::optional<PluginConfig::Common> pluginConfig(const QString& uuid) const override;
+    void setPluginConfig(const PluginConfig::Common& record) override;
+
+    void play(std::optional<int> index = std::nullopt) override;
+    void stop() override;
+    void pause() override;
+    void previous() override;
+    void next() override;
+    void playFiles(const QStringList& paths) override;
+
+    void openPlaylist() override;
+    void openFiles(bool clearPlaylist) override;
+    void openFolder(bool clearPlaylist) override;
+    void openUrl(bool clearPlaylist) override;
+    void savePlaylist() override;
+    void showInfo() override;
+    void editMetadata(const QStringList& paths, std::function<void()> completion) override;
+    void showSearch() override;
+    void showPreferences() override;
+    QMenu* contextMenu() override;
+
+    CoreApiFileServices& fileServices() override { return fileServices_; }
+    CoreApiPlaylistServices& playlistServices() override { return playlistServices_; }
+    std::function<void(const QStringList&)> processDraggedFiles() const override;
+
+private:
+    struct PlayRequest {
+        std::optional<int> index;
+        uint64_t stopGeneration = 0;
+        uint64_t sequence = 0;
+    };
+    void runPlayRequest(const PlayRequest& request);
+    void step(bool forward);
+    bool streamIsDsd() const;
+    bool isBlockStream() const;
+    void tellDelegate() const;
+
+    Logger log_{"CoreApi"};
+    AudioEngine& audioEngine_;
+    Config& config_;
+    Playlist& playlist_;
+    std::atomic<EqualizerControl*> equalizer_;
+    const Plugins& plugins_;
+    const QStringList skinExtensions_;
+    CoreApiPlaylistServices& playlistServices_;
+    CoreApiFileServices& fileServices_;
+    HostCommands* commands_ = nullptr;
+    std::atomic<AudioEngineDelegate*> delegate_{nullptr};
+
+    int leftVuMeter_ = 0;
+    int rightVuMeter_ = 0;
+    bool eggMode_ = false;
+    std::function<void()> needUpdateUiHandler_;
+    std::function<void(std::optional<QString>)> loadSkinHandler_;
+    std::function<void(const QStringList&)> processDraggedFiles_;
+
+    // Bumped by stop(): a play request made before the stop starts nothing.
+    std::atomic<uint64_t> stopGeneration_{0};
+    // Numbers the play requests; the newest one naming an index makes every
+    // earlier queued request moot (it stops and sets the index itself).
+    std::atomic<uint64_t> playSequence_{0};
+    std::atomic<uint64_t> latestIndexedRequest_{0};
+    // Requests queued or running: while any is, stepping starts the new
+    // entry as it would while playing.
+    std::atomic<int> pendingPlays_{0};
+    std::atomic<bool> closing_{false};
+    // Declared last, destroyed first: waits for queued requests while every
+    // member they use still exists.
+    DispatchQueue playWorker_{"CoreApi.play"};
+};
+
+} // namespace kavio

@@ -1,0 +1,7 @@
+#include "app/api/CoreApiService.h"
+
+namespace kavio {
+
+CoreApiService::~CoreApiService() = default;
+
+} // namespace kavio
