@@ -283,10 +283,13 @@ void CoreApi::setPluginConfig(const PluginConfig::Common& record)
 
 // ---------------------------------------------------------------- play control
 
-void CoreApi::play(std::optional<int> index)
+void CoreApi::play(std::optional<int> index) { submitPlay(index, true); }
+
+void CoreApi::submitPlay(std::optional<int> index, bool writeIndex)
 {
     PlayRequest request;
     request.index = index;
+    request.writeIndex = writeIndex;
     request.stopGeneration = stopGeneration_.load();
     request.sequence = ++playSequence_;
     if (index) {
@@ -321,7 +324,7 @@ void CoreApi::runPlayRequest(const PlayRequest& request)
 
     if (audioEngine_.stream())
         audioEngine_.stop();
-    if (request.index)
+    if (request.index && request.writeIndex)
         playlist_.setActiveIndex(*request.index);
 
     const std::optional<int> active = playlist_.activeIndex();
@@ -389,8 +392,10 @@ void CoreApi::step(bool forward)
     const bool running = playbackState().kind != State::Kind::stopped || pendingPlays_.load() > 0;
     if (!running)
         return;
+    // The queue has made the entry active already; the request doesn't
+    // write it again, so a later step that moved on meanwhile isn't undone.
     if (const std::optional<int> active = playlist_.activeIndex())
-        play(*active);
+        submitPlay(*active, false);
 }
 
 void CoreApi::previous() { step(false); }

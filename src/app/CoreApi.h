@@ -147,9 +147,11 @@ public:
 private:
     struct PlayRequest {
         std::optional<int> index;
+        bool writeIndex = true;  // false: the entry is active already (stepping)
         uint64_t stopGeneration = 0;
         uint64_t sequence = 0;
     };
+    void submitPlay(std::optional<int> index, bool writeIndex);
     void runPlayRequest(const PlayRequest& request);
     void step(bool forward);
     bool streamIsDsd() const;

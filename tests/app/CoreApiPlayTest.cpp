@@ -1,0 +1,450 @@
+#include "HostTestKit.h"
+
+#include <QFile>
+
+#include <gmock/gmock.h>
+
+namespace kavio::test {
+namespace {
+
+
+TEST_F(HostTest, AFiveItemQueuePlaysToTheEndAdvancingAfterEachTrack)
+{
+    QStringList files;
+    for (int i = 0; i < 5; ++i)
+        files << q(toneFile(0.4, 300 + 100 * i));
+    fill(files);
+    queue->setActiveIndex(0);
+    // Real time, so each start is seen before its track ends.
+    KA_SetConfig(KA_CONFIG_NOSOUND_SPEED, 1);
+
+    host->play();
+    ASSERT_TRUE(delegate->waitForEnded(5));
+    host->waitForPlayWorker();
+
+    std::vector<std::string> expected;
+    for (const QString& f : files)
+        expected.push_back(f.toStdString());
+    EXPECT_EQ(delegate->started(), expected);
+    // The last item stays active; repeat is off, so nothing more starts.
+    EXPECT_EQ(queue->activeIndex(), 4);
+    EXPECT_EQ(host->playbackState().kind, State::Kind::stopped);
+    EXPECT_EQ(engine->stream(), 0u);
+}
+
+TEST_F(HostTest, AnItemThatCantBeOpenedMovesTheQueueOnUnlessAdvancedManually)
+{
+    const auto dir = makeTempDir("broken");
+    const auto broken = dir / "broken.wav";
+    {
+        QFile f(q(broken));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(QByteArray(4096, 'x'));
+    }
+    const QString good = q(toneFile(5, 500));
+    fill({good, q(broken), good});
+
+    for (const bool manual : {false, true}) {
+        SCOPED_TRACE(manual ? "manual advance" : "automatic advance");
+        config.common.playlistManuallyAdvanced = manual;
+        LogCapture log;
+        playAndWait(1);
+        EXPECT_EQ(host->playbackState().kind, State::Kind::stopped);
+        EXPECT_EQ(engine->stream(), 0u);
+        EXPECT_EQ(queue->activeIndex(), manual ? 1 : 2);
+        EXPECT_TRUE(delegate->started().empty());
+    }
+}
+
+TEST_F(HostTest, ACueTrackPlaysOnlyItsSegmentAndAdvancesToTheNextTrack)
+{
+    const auto dir = makeTempDir("cue");
+    const auto audio = toneFile(6, 440);
+    const auto cue = dir / "album.cue";
+    {
+        QFile f(q(cue));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(QByteArray("FILE \"") + QByteArray::fromStdString(audio.string()) + "\" WAVE\n"
+                "  TRACK 01 AUDIO\n    TITLE \"One\"\n    INDEX 01 00:00:00\n"
+                "  TRACK 02 AUDIO\n    TITLE \"Two\"\n    INDEX 01 00:02:00\n"
+                "  TRACK 03 AUDIO\n    TITLE \"Three\"\n    INDEX 01 00:04:00\n");
+    }
+    queue->add({q(cue)});
+    ASSERT_EQ(queue->count(), 3);
+    const auto second = queue->item(1);
+    ASSERT_TRUE(second.has_value());
+    ASSERT_EQ(second->beginOffset, 2);
+    ASSERT_EQ(second->duration, 2);
+
+    KA_SetConfig(KA_CONFIG_NOSOUND_SPEED, 1);
+    playAndWait(1);
+    ASSERT_EQ(host->playbackState().kind, State::Kind::playing);
+    // Playback starts at the track's offset into the file.
+    const std::optional<double> at = host->position();
+    ASSERT_TRUE(at.has_value());
+    EXPECT_GE(*at, 2.0 - 0.01);
+    EXPECT_LT(*at, 3.5);
+    // It ends at the next track's offset: a position sync past it never fires.
+    PositionWatch watch;
+    const uint64_t past = KA_ChannelSeconds2Bytes(engine->stream(), 4.5);
+    const uint64_t inside = KA_ChannelSeconds2Bytes(engine->stream(), 3.5);
+    watch.watch(engine->stream(), inside);
+    watch.watch(engine->stream(), past);
+
+    KA_SetConfig(KA_CONFIG_NOSOUND_SPEED, 0);
+    ASSERT_TRUE(delegate->waitForEnded(1));
+    host->waitForPlayWorker();
+    EXPECT_EQ(watch.reached(), std::vector<uint64_t>{inside});
+    EXPECT_GE(queue->activeIndex(), 2);
+}
+
+TEST_F(HostTest, RapidNextPressesEndOnTheLastPressedItemWithOneStreamPlaying)
+{
+    KA_SetConfig(KA_CONFIG_NOSOUND_SPEED, 1);
+    QStringList files;
+    for (int i = 0; i < 6; ++i)
+        files << q(toneFile(30, 200 + 50 * i));
+    fill(files);
+    playAndWait(0);
+    ASSERT_EQ(host->playbackState().kind, State::Kind::playing);
+
+    for (int i = 0; i < 4; ++i)
+        host->next();
+    host->waitForPlayWorker();
+
+    EXPECT_EQ(queue->activeIndex(), 4);
+    EXPECT_EQ(host->playbackState().kind, State::Kind::playing);
+    EXPECT_EQ(streamFile(), files[4].toStdString());
+    // Whatever was opened on the way is freed: the last start is item 4.
+    ASSERT_FALSE(delegate->started().empty());
+    EXPECT_EQ(delegate->started().back(), files[4].toStdString());
+}
+
+TEST_F(HostTest, SteppingWhileStoppedOnlyMovesTheActiveItemAndWhilePausedPlaysTheNewOne)
+{
+    KA_SetConfig(KA_CONFIG_NOSOUND_SPEED, 1);
+    QStringList files;
+    for (int i = 0; i < 5; ++i)
+        files << q(toneFile(30, 250 + 50 * i));
+    fill(files);
+    queue->setActiveIndex(2);
+
+    host->next();
+    host->waitForPlayWorker();
+    EXPECT_EQ(queue->activeIndex(), 3);
+    EXPECT_EQ(engine->stream(), 0u);
+
+    host->previous();
+    host->waitForPlayWorker();
+    EXPECT_EQ(queue->activeIndex(), 2);
+    EXPECT_EQ(engine->stream(), 0u);
+
+    playAndWait();
+    host->pause();
+    ASSERT_EQ(host->playbackState().kind, State::Kind::paused);
+    host->next();
+    host->waitForPlayWorker();
+    EXPECT_EQ(queue->activeIndex(), 3);
+    EXPECT_EQ(host->playbackState().kind, State::Kind::playing);
+    EXPECT_EQ(streamFile(), files[3].toStdString());
+
+    // Next on the last item with repeat off changes nothing.
+    playAndWait(4);
+    const KA_HSTREAM last = engine->stream();
+    host->next();
+    host->waitForPlayWorker();
+    EXPECT_EQ(queue->activeIndex(), 4);
+    EXPECT_EQ(engine->stream(), last);
+}
+
+TEST_F(HostTest, PlayWhilePausedResumesTheSameStreamAtTheSamePlace)
+{
+    KA_SetConfig(KA_CONFIG_NOSOUND_SPEED, 1);
+    fill({q(toneFile(30, 600))});
+    playAndWait(0);
+    const KA_HSTREAM stream = engine->stream();
+    ASSERT_NE(stream, 0u);
+    host->pause();
+    ASSERT_EQ(host->playbackState().kind, State::Kind::paused);
+    const std::optional<double> at = host->position();
+    const int before = delegate->states();
+
+    playAndWait();
+    EXPECT_EQ(engine->stream(), stream);
+    EXPECT_EQ(host->playbackState().kind, State::Kind::playing);
+    ASSERT_TRUE(host->position().has_value());
+    EXPECT_GE(*host->position(), *at);
+    EXPECT_LT(*host->position(), *at + 2.0);
+    EXPECT_EQ(delegate->states(), before + 1);
+
+    // Pause toggles; with no stream it does nothing and tells nobody.
+    host->pause();
+    host->stop();
+    const int stopped = delegate->states();
+    host->pause();
+    EXPECT_EQ(delegate->states(), stopped);
+    EXPECT_EQ(host->playbackState().kind, State::Kind::stopped);
+}
+
+TEST_F(HostTest, PlayWithAnEmptyQueueChangesNothing)
+{
+    playAndWait();
+    EXPECT_EQ(delegate->states(), 0);
+    EXPECT_EQ(engine->stream(), 0u);
+}
+
+TEST_F(HostTest, SeekingMovesThePositionAndReadingsFollowTheStream)
+{
+    // Without a stream.
+    EXPECT_FALSE(host->position().has_value());
+    EXPECT_FALSE(host->duration().has_value());
+    EXPECT_FALSE(host->isSeekable());
+    EXPECT_EQ(host->bitrate(), 0);
+    EXPECT_EQ(host->sampleRate(), 0);
+    EXPECT_EQ(host->channels(), 0);
+    EXPECT_EQ(host->playbackState().kind, State::Kind::stopped);
+    host->setPosition(3.0);
+    EXPECT_FALSE(host->position().has_value());
+    EXPECT_EQ(host->leftVuMeter(), 0);
+    EXPECT_EQ(host->rightVuMeter(), 0);
+
+    KA_SetConfig(KA_CONFIG_NOSOUND_SPEED, 1);
+    fill({q(toneFile(20, 700))});
+    playAndWait(0);
+    ASSERT_TRUE(host->isSeekable());
+    ASSERT_TRUE(host->duration().has_value());
+    EXPECT_NEAR(*host->duration(), 20.0, 0.05);
+    EXPECT_EQ(host->sampleRate(), 8000);
+    EXPECT_EQ(host->channels(), 1);
+
+    host->setPosition(12.5);
+    ASSERT_TRUE(host->position().has_value());
+    EXPECT_GE(*host->position(), 12.5 - 0.01);
+    EXPECT_LT(*host->position(), 14.0);
+    host->setPosition(std::nullopt);  // writing none does nothing
+    EXPECT_GE(*host->position(), 12.5 - 0.01);
+}
+
+TEST_F(HostTest, VolumeAndBalanceAreClampedIntoTheEngineTheStreamAndTheSettings)
+{
+    KA_SetConfig(KA_CONFIG_NOSOUND_SPEED, 1);
+    fill({q(toneFile(20, 800))});
+    playAndWait(0);
+    const KA_HSTREAM h = engine->stream();
+    ASSERT_NE(h, 0u);
+
+    struct Case {
+        int written;
+        int stored;
+    };
+    for (const Case c : {Case{150, 100}, Case{-5, 0}, Case{40, 40}}) {
+        SCOPED_TRACE(c.written);
+        host->setVolume(c.written);
+        EXPECT_EQ(host->volume(), c.stored);
+        EXPECT_EQ(engine->volume(), c.stored);
+        EXPECT_EQ(config.sound.volume, c.stored);
+        float attribute = -1;
+        ASSERT_TRUE(KA_ChannelGetAttribute(h, KA_ATTRIB_VOL, &attribute));
+        EXPECT_FLOAT_EQ(attribute, c.stored / 100.0f);
+    }
+    for (const Case c : {Case{-300, -100}, Case{250, 100}, Case{-20, -20}}) {
+        SCOPED_TRACE(c.written);
+        host->setBalance(c.written);
+        EXPECT_EQ(host->balance(), c.stored);
+        EXPECT_EQ(config.sound.balance, c.stored);
+        float attribute = -5;
+        ASSERT_TRUE(KA_ChannelGetAttribute(h, KA_ATTRIB_PAN, &attribute));
+        EXPECT_FLOAT_EQ(attribute, c.stored / 100.0f);
+    }
+}
+
+// An equalizer stand-in that records what the engine was doing when the
+// automatic preset came, and may hold the play worker there.
+class RecordingEqualizer : public EqualizerControl {
+public:
+    explicit RecordingEqualizer(AudioEngine& engine) : engine_(engine) {}
+    std::vector<int> currentValues() const override { return values; }
+    void setCurrentValues(const std::vector<int>& v) override { values = v; }
+    void applyAutoloadPreset(const QString& path) override
+    {
+        std::unique_lock lock(mutex);
+        autoloaded.push_back(path);
+        stateAtAutoload = engine_.playbackState().kind;
+        streamAtAutoload = engine_.stream();
+        arrived = true;
+        cv.notify_all();
+        cv.wait(lock, [&] { return !hold; });
+    }
+    QMenu* presetsMenu() override { return nullptr; }
+
+    std::vector<int> values = std::vector<int>(11, 31);
+    std::mutex mutex;
+    std::condition_variable cv;
+    bool hold = false;
+    bool arrived = false;
+    std::vector<QString> autoloaded;
+    State::Kind stateAtAutoload = State::Kind::playing;
+    KA_HSTREAM streamAtAutoload = 0;
+
+private:
+    AudioEngine& engine_;
+};
+
+TEST_F(HostTest, TheAutomaticPresetIsAppliedBeforeTheStreamStartsOnlyWhenSwitchedOn)
+{
+    KA_SetConfig(KA_CONFIG_NOSOUND_SPEED, 1);
+    RecordingEqualizer eq(*engine);
+    host->setEqualizer(&eq);
+    const QString file = q(toneFile(20, 900));
+    fill({file});
+
+    playAndWait(0);
+    EXPECT_TRUE(eq.autoloaded.empty());
+
+    config.sound.equalizerAutoEnable = true;
+    playAndWait(0);
+    ASSERT_EQ(eq.autoloaded.size(), 1u);
+    EXPECT_EQ(eq.autoloaded[0], file);
+    EXPECT_NE(eq.streamAtAutoload, 0u);
+    EXPECT_EQ(eq.stateAtAutoload, State::Kind::stopped);  // opened, not started yet
+    EXPECT_EQ(host->playbackState().kind, State::Kind::playing);
+
+    host->setEqualizerValues(std::vector<int>(11, 20));
+    EXPECT_EQ(host->equalizerValues(), std::vector<int>(11, 20));
+    host->setEqualizer(nullptr);
+}
+
+TEST_F(HostTest, AStopSentWhileAPlayRequestIsPendingIsNeverLost)
+{
+    KA_SetConfig(KA_CONFIG_NOSOUND_SPEED, 1);
+    RecordingEqualizer eq(*engine);
+    eq.hold = true;
+    host->setEqualizer(&eq);
+    config.sound.equalizerAutoEnable = true;
+    fill({q(toneFile(20, 1000)), q(toneFile(20, 1100))});
+
+    host->play(0);
+    {
+        // The worker has opened item 0 and waits inside the automatic preset.
+        std::unique_lock lock(eq.mutex);
+        ASSERT_TRUE(eq.cv.wait_for(lock, std::chrono::seconds(20), [&] { return eq.arrived; }));
+    }
+    host->play(1);  // queued behind it
+    host->stop();
+    {
+        std::lock_guard lock(eq.mutex);
+        eq.hold = false;
+    }
+    eq.cv.notify_all();
+    host->waitForPlayWorker();
+
+    EXPECT_EQ(engine->stream(), 0u);
+    EXPECT_EQ(host->playbackState().kind, State::Kind::stopped);
+    EXPECT_TRUE(delegate->started().empty());
+    host->setEqualizer(nullptr);
+}
+
+TEST_F(HostTest, PlayFilesReplacesTheQueueAndPlaysTheFirstItem)
+{
+    KA_SetConfig(KA_CONFIG_NOSOUND_SPEED, 1);
+    fill({q(toneFile(20, 1200))});
+    playAndWait(0);
+    const QStringList files{q(toneFile(20, 1300)), q(toneFile(20, 1400)), q(toneFile(20, 1500))};
+    host->playFiles(files);
+    host->waitForPlayWorker();
+    EXPECT_EQ(queue->count(), 3);
+    EXPECT_EQ(queue->activeIndex(), 0);
+    EXPECT_EQ(streamFile(), files[0].toStdString());
+
+    // The playlist services' replace stops and starts nothing.
+    playlistApi->replace({files[2], files[1]});
+    EXPECT_EQ(engine->stream(), 0u);
+    EXPECT_EQ(queue->count(), 2);
+    EXPECT_EQ(queue->activeIndex(), 0);
+    EXPECT_EQ(queue->item(0)->path, files[2]);
+    playlistApi->add({files[0]});
+    EXPECT_EQ(queue->count(), 3);
+    EXPECT_EQ(queue->activeIndex(), 0);
+    EXPECT_EQ(engine->stream(), 0u);
+    EXPECT_EQ(&playlistApi->playlistFormats(), &queue->playlistFormats());
+}
+
+TEST_F(HostTest, NextWhileAStreamIsStalledPlaysTheNewItemAndBufferingIsReported)
+{
+    KA_SetConfig(KA_CONFIG_NOSOUND_SPEED, 1);
+    KA_SetConfig(KA_CONFIG_NET_BUFFER, 1000);
+    const auto audio = fileBytes(engineAudio("host-net.mp3", "sine=frequency=440:duration=12:sample_rate=44100",
+                                             "-ac 2 -c:a libmp3lame -b:a 128k"));
+    StreamServer server([&](const std::string&) {
+        StreamServer::Reply r;
+        r.head = "HTTP/1.1 200 OK\r\nContent-Type: audio/mpeg\r\nConnection: close\r\n\r\n";
+        r.body = audio;
+        r.holds = {16000 * 3};  // three seconds, then nothing until released
+        return r;
+    });
+    const QString url = QString::fromStdString(server.url("/live"));
+    const QString local = q(toneFile(20, 1600));
+    fill({url, local});
+
+    playAndWait(0);
+    ASSERT_TRUE(waitUntil([&] { return host->playbackState().kind == State::Kind::stalled; }));
+    const State stalled = host->playbackState();
+    EXPECT_GE(stalled.percent, 0);
+    EXPECT_LE(stalled.percent, 100);
+    EXPECT_FALSE(host->isSeekable());
+    EXPECT_FALSE(host->duration().has_value());
+
+    host->next();
+    host->waitForPlayWorker();
+    EXPECT_EQ(queue->activeIndex(), 1);
+    EXPECT_EQ(streamFile(), local.toStdString());
+    EXPECT_EQ(host->playbackState().kind, State::Kind::playing);
+    server.release();
+    KA_SetConfig(KA_CONFIG_NET_BUFFER, 5000);
+}
+
+TEST_F(HostTest, SettingsReadingsAndPluginRecords)
+{
+    config.common.alwaysOnTop = false;
+    host->setAlwaysOnTop(true);
+    host->setDoubleSized(true);
+    host->setTimeLeftMode(true);
+    host->setEqualizerAutoEnable(true);
+    EXPECT_TRUE(config.common.alwaysOnTop);
+    EXPECT_TRUE(config.common.doubleSized);
+    EXPECT_TRUE(config.common.timeLeftMode);
+    EXPECT_TRUE(config.sound.equalizerAutoEnable);
+    EXPECT_TRUE(host->alwaysOnTop() && host->doubleSized() && host->timeLeftMode());
+
+    EXPECT_EQ(host->playlistFormatExtensions().first(), "m3u");
+    QStringList expected;
+    for (const auto& f : queue->playlistFormats())
+        expected << f->fileExtensions();
+    EXPECT_EQ(host->playlistFormatExtensions(), expected);
+    EXPECT_EQ(host->supportedExtensions(), engine->supportedExtensions());
+
+    PluginConfig::Common a{"A", {}, {{"k", "1"}}};
+    PluginConfig::Common b{"B", {}, {}};
+    config.values = {a, b, a};
+    host->setPluginConfig(PluginConfig::Common{"A", {}, {{"k", "3"}}});
+    ASSERT_EQ(config.values.size(), 3u);
+    EXPECT_EQ(config.values[0].values[0].value, "3");
+    EXPECT_EQ(config.values[2].values[0].value, "1");
+    host->setPluginConfig(PluginConfig::Common{"C", {}, {}});
+    ASSERT_EQ(config.values.size(), 4u);
+    EXPECT_EQ(config.values[3].uuid, "C");
+    EXPECT_EQ(host->pluginConfig("A")->values[0].value, "3");
+    EXPECT_FALSE(host->pluginConfig("a").has_value());
+
+    // Album art: none without an active item; the cover of the active one.
+    EXPECT_FALSE(host->albumArt().has_value());
+    const auto cover = AudioFixtures::path("cover-png.mp3");
+    fill({q(cover)});
+    queue->setActiveIndex(0);
+    const std::optional<QImage> art = host->albumArt();
+    ASSERT_TRUE(art.has_value());
+    EXPECT_EQ(art->size(), QSize(64, 48));
+}
+
+} // namespace
+} // namespace kavio::test
