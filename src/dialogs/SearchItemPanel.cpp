@@ -1,0 +1,85 @@
+#include "dialogs/SearchItemPanel.h"
+
+#include "dialogs/SearchItemPanelView.h"
+#include "platform/StringTable.h"
+#include "playback/PlaylistManager.h"
+
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace kavio {
+
+SearchItemPanel::SearchItemPanel(PlaylistManager& playlist)
+    : QDialog(nullptr, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint | Qt::CustomizeWindowHint)
+    , playlist_(playlist)
+    , view_(new SearchItemPanelView)
+{
+    setWindowModality(Qt::ApplicationModal);
+    setWindowTitle(StringTable::text(StringTable::main, QStringLiteral("panel.search.title")));
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(view_);
+    resize(view_->size());
+
+    connect(view_->searchTextField(), &QLineEdit::textChanged, this, [this] { updateFilter(); });
+    connect(view_->tableView(), &QListWidget::itemDoubleClicked, this,
+            [this](QListWidgetItem* item) { rowDoubleClicked(view_->tableView()->row(item)); });
+    connect(view_->cancelButton(), &QPushButton::clicked, this, [this] { done(0); });
+    reloadTable(playlist_.queue().sync([this] { return playlist_.items(); }));
+}
+
+SearchItemPanel::~SearchItemPanel() = default;
+
+std::vector<int> SearchItemPanel::matchingIndexes(const std::vector<PlaylistItem>& items, const QString& text)
+{
+    std::vector<int> indexes;
+    for (size_t i = 0; i < items.size(); ++i) {
+        if (items[i].title && items[i].title->contains(text, Qt::CaseInsensitive))
+            indexes.push_back(static_cast<int>(i));
+    }
+    return indexes;
+}
+
+void SearchItemPanel::updateFilter()
+{
+    const QString text = view_->searchTextField()->text();
+    const auto items = playlist_.queue().sync([this] { return playlist_.items(); });
+    filteredIndexes_ = text.isEmpty() ? std::vector<int>{} : matchingIndexes(items, text);
+    reloadTable(items);
+}
+
+void SearchItemPanel::reloadTable(const std::vector<PlaylistItem>& items)
+{
+    const bool all = view_->searchTextField()->text().isEmpty();
+    auto titleAt = [&items](int position) {
+        if (position < 0 || position >= static_cast<int>(items.size()))
+            return QString();
+        return items[static_cast<size_t>(position)].title.value_or(QString());
+    };
+    auto* table = view_->tableView();
+    table->clear();
+    if (all) {
+        for (int i = 0; i < static_cast<int>(items.size()); ++i)
+            table->addItem(titleAt(i));
+    } else {
+        for (int position : filteredIndexes_)
+            table->addItem(titleAt(position));
+    }
+}
+
+void SearchItemPanel::rowDoubleClicked(int row)
+{
+    if (row < 0)
+        return;
+    const bool all = view_->searchTextField()->text().isEmpty();
+    if (!all && row >= static_cast<int>(filteredIndexes_.size()))
+        return;
+    const int position = all ? row : filteredIndexes_[static_cast<size_t>(row)];
+    if (completion_)
+        completion_(position);
+    done(1);
+}
+
+} // namespace kavio

@@ -1,0 +1,52 @@
+#pragma once
+
+#include <QDialog>
+#include <QString>
+
+#include <functional>
+#include <optional>
+#include <vector>
+
+namespace kavio {
+
+class PlaylistManager;
+struct PlaylistItem;
+class SearchItemPanelView;
+
+// The play queue's jump-to-entry dialog: the list narrows to the entries
+// whose title contains the typed text (case-insensitive; entries without a
+// title never match a text), and a double click on a row reports that
+// entry's queue position through the completion, then ends the modal run
+// with 1. Cancel, Escape and the close button end it with 0 and report
+// nothing. The panel only reads the queue, each time through one
+// synchronous block on the queue's own dispatch queue. Main thread only.
+class SearchItemPanel : public QDialog {
+public:
+    using Completion = std::function<void(int position)>;
+
+    // `playlist` must outlive the panel.
+    explicit SearchItemPanel(PlaylistManager& playlist);
+    ~SearchItemPanel() override;
+
+    SearchItemPanelView* view() const { return view_; }
+    void setCompletion(Completion completion) { completion_ = std::move(completion); }
+
+    // The queue positions of the entries matching the current text,
+    // ascending (empty while the text is empty).
+    const std::vector<int>& filteredIndexes() const { return filteredIndexes_; }
+
+    // Positions of `items` whose title contains `text` (not trimmed).
+    static std::vector<int> matchingIndexes(const std::vector<PlaylistItem>& items, const QString& text);
+
+private:
+    void updateFilter();
+    void reloadTable(const std::vector<PlaylistItem>& items);
+    void rowDoubleClicked(int row);
+
+    PlaylistManager& playlist_;
+    SearchItemPanelView* view_;
+    std::vector<int> filteredIndexes_;
+    Completion completion_;
+};
+
+} // namespace kavio
