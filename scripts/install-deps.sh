@@ -6,11 +6,10 @@ PACKAGES=(
   cmake ninja-build g++ pkg-config python3 openssl ccache
   libxcb1-dev qt6-base-dev qt6-base-dev-tools
   ffmpeg libavformat-dev libavcodec-dev libavutil-dev libswresample-dev
-  libasound2-dev libasound2-plugins alsa-utils libcurl4-openssl-dev
+  libasound2-dev libasound2-plugins libcurl4-openssl-dev
   libtag1-dev libsqlite3-dev libsqlitecpp-dev libzip-dev nlohmann-json3-dev
   libgtest-dev libgmock-dev googletest libbenchmark-dev
-  clang libclang-rt-14-dev
-  dbus-daemon dbus-bin xvfb xauth zip unzip
+  dbus-daemon dbus-bin xvfb xauth
 )
 
 missing=()
