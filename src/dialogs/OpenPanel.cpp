@@ -1,0 +1,66 @@
+#include "dialogs/OpenPanel.h"
+
+#include "dialogs/FileTypeFilter.h"
+#include "platform/StringTable.h"
+
+namespace kavio {
+
+OpenPanel::OpenPanel()
+    : QFileDialog(nullptr)
+{
+    setWindowModality(Qt::ApplicationModal);
+    setAcceptMode(QFileDialog::AcceptOpen);
+    // Read-only: no new-folder, rename or delete in the chooser.
+    setOption(QFileDialog::ReadOnly, true);
+    setSizeGripEnabled(true);
+    applyMode();
+}
+
+void OpenPanel::setAllowedFileTypes(const QStringList& types)
+{
+    allowedFileTypes_ = types;
+    applyMode();
+}
+
+void OpenPanel::setAllowsMultipleSelection(bool multiple)
+{
+    multiple_ = multiple;
+    applyMode();
+}
+
+void OpenPanel::setOnlyDirectorySelection(bool onlyDirectories)
+{
+    onlyDirectories_ = onlyDirectories;
+    applyMode();
+}
+
+void OpenPanel::applyMode()
+{
+    setOption(QFileDialog::ShowDirsOnly, onlyDirectories_);
+    if (onlyDirectories_) {
+        setFileMode(QFileDialog::Directory);
+        return;
+    }
+    setFileMode(multiple_ ? QFileDialog::ExistingFiles : QFileDialog::ExistingFile);
+    setNameFilter(fileTypeFilter(StringTable::text(StringTable::main, QStringLiteral("OpenPanel.Filter.Files")),
+                                 allowedFileTypes_));
+}
+
+void OpenPanel::run()
+{
+    if (exec() != QDialog::Accepted)
+        return;
+    const QList<QUrl> urls = selectedUrls();
+    if (urls.isEmpty())
+        return;
+    if (selectedHandler) {
+        QStringList paths;
+        for (const QUrl& url : urls)
+            paths << url.toLocalFile();
+        selectedHandler(paths);
+    }
+    if (selectedUrlHandler)
+        selectedUrlHandler(urls);
+}
+
+} // namespace kavio
