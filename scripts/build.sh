@@ -12,5 +12,13 @@ if [ -z "$jobs" ]; then
   [ "$by_mem" -lt "$jobs" ] && jobs=$by_mem
   [ "$jobs" -lt 2 ] && jobs=2
 fi
+# Qt's moc output can go stale in an existing build folder when headers come
+# and go (a pull or a branch switch): start it afresh whenever the set of
+# headers changed.
+listing=$(find src tests -name '*.h' 2>/dev/null | sort | sha1sum | cut -d' ' -f1)
+if [ -f build/.kavio-headers ] && [ "$(cat build/.kavio-headers)" != "$listing" ]; then
+  find build -type d -name '*_autogen' -prune -exec rm -rf {} +
+fi
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE="${KAVIO_BUILD_TYPE:-RelWithDebInfo}" "$@" >/dev/null
 cmake --build build --parallel "$jobs"
+echo "$listing" > build/.kavio-headers
