@@ -118,12 +118,12 @@ protected:
     // A mono tone of `seconds` at a frequency of its own, so each file differs.
     static std::filesystem::path toneFile(double seconds, double frequency)
     {
-        AudioFixtures::ToneSpec spec;
-        spec.seconds = seconds;
-        spec.rate = 8000;
-        spec.channels = 1;
-        spec.frequency = frequency;
-        return AudioFixtures::tone(spec);
+        AudioFixtures::ToneSpec recipe;
+        recipe.seconds = seconds;
+        recipe.rate = 8000;
+        recipe.channels = 1;
+        recipe.frequency = frequency;
+        return AudioFixtures::tone(recipe);
     }
     void fill(const QStringList& paths)
     {

@@ -18,10 +18,10 @@ protected:
     // The coded sheet of that name, written into the test's skin folder.
     int writeSheet(const char* name)
     {
-        const auto& spec = skins::sheetSpec(name);
-        skins::writeCodedSheet(skinDir, spec);
+        const auto& recipe = skins::sheetSpec(name);
+        skins::writeCodedSheet(skinDir, recipe);
         SkinImages::instance().reload();
-        return spec.number;
+        return recipe.number;
     }
     QWidget host;
 };

@@ -77,12 +77,12 @@ TEST_F(SkinImagesTest, NumbersFallsBackToNumsExAndBalanceToVolume)
 TEST_F(SkinImagesTest, EverySheetOfACompleteSkinComesFromTheSkinAndMissingOnesAreBuiltIn)
 {
     skins::writeCompleteSkin(skinDir);
-    for (const skins::SheetSpec& spec : skins::sheetSpecs()) {
-        const SkinImage sheet = skinImage(spec.name);
-        ASSERT_TRUE(sheet) << spec.name;
-        EXPECT_EQ(sheet->pixelColor(spec.width - 1, spec.height - 1)->rgba(),
-                  codedColor(spec.number, spec.width - 1, spec.height - 1))
-            << spec.name;
+    for (const skins::SheetSpec& recipe : skins::sheetSpecs()) {
+        const SkinImage sheet = skinImage(recipe.name);
+        ASSERT_TRUE(sheet) << recipe.name;
+        EXPECT_EQ(sheet->pixelColor(recipe.width - 1, recipe.height - 1)->rgba(),
+                  codedColor(recipe.number, recipe.width - 1, recipe.height - 1))
+            << recipe.name;
     }
     // Neither BALANCE.bmp nor volume.bmp: the built-in BALANCE sheet, at least its listed size.
     std::filesystem::remove(skinDir / "BALANCE.bmp");

@@ -81,11 +81,11 @@ TEST(DsdFiles, LengthsRatesAndTagsOfTheFixtures)
 
 TEST(DsdFiles, LayoutParsersReadWhatTheWriterWrote)
 {
-    DsdWriter::Spec spec;
-    spec.seconds = 0.5;
-    spec.channels = 1;
-    spec.id3 = test::Id3v2Writer(4).text("TIT2", "x").render();
-    const Bytes dsf = DsdWriter::dsf(spec);
+    DsdWriter::Spec recipe;
+    recipe.seconds = 0.5;
+    recipe.channels = 1;
+    recipe.id3 = test::Id3v2Writer(4).text("TIT2", "x").render();
+    const Bytes dsf = DsdWriter::dsf(recipe);
     const auto l = parse(dsf, true);
     ASSERT_TRUE(l);
     EXPECT_EQ(l->channels, 1);
@@ -93,27 +93,27 @@ TEST(DsdFiles, LayoutParsersReadWhatTheWriterWrote)
     EXPECT_EQ(l->sampleCount, 2822400u / 2);
     EXPECT_EQ(l->lengthMs, 500u);
     EXPECT_EQ(l->declaredFileSize, dsf.size());
-    EXPECT_EQ(l->metadataOffset, dsf.size() - spec.id3.size());
+    EXPECT_EQ(l->metadataOffset, dsf.size() - recipe.id3.size());
     EXPECT_FALSE(l->truncated);
 
-    spec.channels = 2;
-    const Bytes dff = DsdWriter::dff(spec);
+    recipe.channels = 2;
+    const Bytes dff = DsdWriter::dff(recipe);
     const auto d = parse(dff, false);
     ASSERT_TRUE(d);
     EXPECT_EQ(d->channels, 2);
     EXPECT_EQ(d->lengthMs, 500u);
     EXPECT_EQ(d->formEnd, static_cast<std::int64_t>(dff.size()));
     ASSERT_TRUE(d->id3ChunkOffset);
-    EXPECT_EQ(d->id3ChunkSize, spec.id3.size());
+    EXPECT_EQ(d->id3ChunkSize, recipe.id3.size());
     EXPECT_FALSE(d->compressed);
 }
 
 TEST(DsdFiles, HostileHeadersAreRefusedOrBounded)
 {
-    DsdWriter::Spec spec;
-    spec.seconds = 0.1;
-    const Bytes dsf = DsdWriter::dsf(spec);
-    const Bytes dff = DsdWriter::dff(spec);
+    DsdWriter::Spec recipe;
+    recipe.seconds = 0.1;
+    const Bytes dsf = DsdWriter::dsf(recipe);
+    const Bytes dff = DsdWriter::dff(recipe);
     struct Case {
         const char* what;
         bool isDsf;
@@ -248,11 +248,11 @@ TEST(DsdFiles, SavesThatCantWorkFailAndSaySo)
 
 TEST(DsdWriter, TheBitStreamCarriesTheSine)
 {
-    DsdWriter::Spec spec;
-    spec.frequency = 1000;
-    spec.amplitude = 0.5;
+    DsdWriter::Spec recipe;
+    recipe.frequency = 1000;
+    recipe.amplitude = 0.5;
     const std::size_t bytes = 2822400 / 8 / 100; // 10 ms
-    const Bytes bits = DsdWriter::modulate(spec, bytes, false);
+    const Bytes bits = DsdWriter::modulate(recipe, bytes, false);
     // A moving average over 256 bits follows the input within the noise of a
     // first-order modulator.
     const std::size_t window = 256;
@@ -270,7 +270,7 @@ TEST(DsdWriter, TheBitStreamCarriesTheSine)
     }
     EXPECT_LT(worst, 0.05);
     // DSF stores the same stream least significant bit first.
-    const Bytes lsb = DsdWriter::modulate(spec, bytes, true);
+    const Bytes lsb = DsdWriter::modulate(recipe, bytes, true);
     for (std::size_t i = 0; i < bytes; ++i) {
         std::uint8_t reversed = 0;
         for (int b = 0; b < 8; ++b)
@@ -287,14 +287,14 @@ namespace {
 
 TEST(DsdFiles, AnId3v23BlockKeepsEveryFieldOnSave)
 {
-    test::DsdWriter::Spec spec;
-    spec.seconds = 0.2;
-    spec.id3 = test::Id3v2Writer(3).text("TIT2", "Old ✓").text("TPE1", "Artist").render();
+    test::DsdWriter::Spec recipe;
+    recipe.seconds = 0.2;
+    recipe.id3 = test::Id3v2Writer(3).text("TIT2", "Old ✓").text("TPE1", "Artist").render();
     const auto dir = test::makeTempDir("v23");
     for (const char* name : {"v23.dsf", "v23.dff"}) {
         SCOPED_TRACE(name);
         const auto file = dir / name;
-        const Bytes bytes = std::string(name).ends_with("dsf") ? DsdWriter::dsf(spec) : DsdWriter::dff(spec);
+        const Bytes bytes = std::string(name).ends_with("dsf") ? DsdWriter::dsf(recipe) : DsdWriter::dff(recipe);
         std::ofstream(file, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
                                                     static_cast<std::streamsize>(bytes.size()));
         TagLibWrapper wrapper;

@@ -17,12 +17,12 @@ using namespace kavio::test;
 TEST(AudioDsdiff, PlaysAsPcmAndAsDsdOverPcm)
 {
     AudioSession session;
-    DsdWriter::Spec spec;
-    spec.seconds = 0.25;
-    const auto bytes = DsdWriter::dff(spec);
+    DsdWriter::Spec recipe;
+    recipe.seconds = 0.25;
+    const auto bytes = DsdWriter::dff(recipe);
     const auto file = writeFile("tone.dff", bytes);
-    const size_t perChannel = DsdWriter::bytesPerChannel(spec);
-    const auto bits = DsdWriter::modulate(spec, perChannel, false);
+    const size_t perChannel = DsdWriter::bytesPerChannel(recipe);
+    const auto bits = DsdWriter::modulate(recipe, perChannel, false);
 
     const KA_HSTREAM pcm = KA_StreamCreateFile(false, file.c_str(), 0, 0, KA_SAMPLE_FLOAT | KA_STREAM_DECODE);
     ASSERT_NE(pcm, 0u) << KA_ErrorGetCode();
