@@ -11,7 +11,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QPointer>
-#include <QSaveFile>
+#include "foundation/AtomicFile.h"
 
 #include <algorithm>
 #include <filesystem>
@@ -98,17 +98,10 @@ bool Equalizer::save() const
         std::lock_guard lock(mutex_);
         bytes = presets_.encode();
     }
-    const auto size = static_cast<qint64>(bytes.size());
-    QSaveFile out(presetsPath());
-    bool written = false;
-    if (out.open(QIODevice::WriteOnly)) {
-        if (out.write(bytes.data(), size) == size)
-            written = out.commit();
-        else
-            out.cancelWriting();
-    }
+    QString error;
+    const bool written = AtomicFile::write(presetsPath(), QByteArray::fromStdString(bytes), error);
     if (!written)
-        logger_.error("Can't save equalizer presets: %@", {out.errorString()});
+        logger_.error("Can't save equalizer presets: %@", {error});
     return written;
 }
 

@@ -5,7 +5,7 @@
 #include "playback/EqualizerPreset.h"
 
 #include <QFile>
-#include <QSaveFile>
+#include "foundation/AtomicFile.h"
 
 #include <algorithm>
 
@@ -75,16 +75,9 @@ void EqualizerEqfFormat::write(const std::vector<int>& values, const QString& pa
         logger_.error("Values < 11");
         return;
     }
-    QSaveFile out(path);
-    bool written = false;
-    if (out.open(QIODevice::WriteOnly)) {
-        if (out.write(*bytes) == bytes->size())
-            written = out.commit();
-        else
-            out.cancelWriting();
-    }
-    if (!written)
-        logger_.error("Error saving file: %@", {out.errorString()});
+    QString error;
+    if (!AtomicFile::write(path, *bytes, error))
+        logger_.error("Error saving file: %@", {error});
 }
 
 } // namespace kavio

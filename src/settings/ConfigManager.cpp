@@ -10,7 +10,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
+#include "foundation/AtomicFile.h"
 
 #include <filesystem>
 #include <optional>
@@ -141,17 +141,10 @@ void ConfigManager::keepRejected() const
 bool ConfigManager::save(const Config& config) const
 {
     const std::string bytes = ConfigCodec::encode(config);
-    const auto size = static_cast<qint64>(bytes.size());
-    QSaveFile out(configPath());
-    bool written = false;
-    if (out.open(QIODevice::WriteOnly)) {
-        if (out.write(bytes.data(), size) == size)
-            written = out.commit();
-        else
-            out.cancelWriting();
-    }
+    QString error;
+    const bool written = AtomicFile::write(configPath(), QByteArray::fromStdString(bytes), error);
     if (!written)
-        logger_.error("Can't save config: %@", {out.errorString()});
+        logger_.error("Can't save config: %@", {error});
     return written;
 }
 
