@@ -70,6 +70,16 @@ void CoreApi::setProcessDraggedFiles(std::function<void(const QStringList&)> han
 
 std::function<void(const QStringList&)> CoreApi::processDraggedFiles() const { return processDraggedFiles_; }
 
+void CoreApi::setMainMenu(QMenu* menu, QList<QAction*> shortcutActions)
+{
+    mainMenu_ = menu;
+    shortcutActions_ = std::move(shortcutActions);
+}
+
+QMenu* CoreApi::mainMenu() { return mainMenu_; }
+
+QList<QAction*> CoreApi::shortcutActions() const { return shortcutActions_; }
+
 void CoreApi::tellDelegate() const
 {
     if (AudioEngineDelegate* d = delegate_.load())

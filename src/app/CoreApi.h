@@ -51,6 +51,9 @@ public:
 
     void setEggMode(bool on) { eggMode_ = on; }
     void setProcessDraggedFiles(std::function<void(const QStringList&)> handler);
+    // The main menu and its shortcut actions, which the application builds
+    // (not owned).
+    void setMainMenu(QMenu* menu, QList<QAction*> shortcutActions);
     void setNeedUpdateUiHandler(std::function<void()> handler) { needUpdateUiHandler_ = std::move(handler); }
     const std::function<void()>& needUpdateUiHandler() const { return needUpdateUiHandler_; }
     void setLoadSkinHandler(std::function<void(std::optional<QString>)> handler)
@@ -139,6 +142,8 @@ public:
     void showSearch() override;
     void showPreferences() override;
     QMenu* contextMenu() override;
+    QMenu* mainMenu() override;
+    QList<QAction*> shortcutActions() const override;
 
     CoreApiFileServices& fileServices() override { return fileServices_; }
     CoreApiPlaylistServices& playlistServices() override { return playlistServices_; }
@@ -176,6 +181,8 @@ private:
     std::function<void()> needUpdateUiHandler_;
     std::function<void(std::optional<QString>)> loadSkinHandler_;
     std::function<void(const QStringList&)> processDraggedFiles_;
+    QMenu* mainMenu_ = nullptr;
+    QList<QAction*> shortcutActions_;
 
     // Bumped by stop(): a play request made before the stop starts nothing.
     std::atomic<uint64_t> stopGeneration_{0};

@@ -5,12 +5,14 @@
 
 #include <QImage>
 #include <QString>
+#include <QList>
 #include <QStringList>
 
 #include <functional>
 #include <optional>
 #include <vector>
 
+class QAction;
 class QMenu;
 
 namespace kavio {
@@ -145,6 +147,15 @@ public:
     virtual void showPreferences() = 0;
     // The playlist context menu, built on first use; owned by the host.
     virtual QMenu* contextMenu() = 0;
+    // The application's main menu (the menu bar's menus as one tree), shown
+    // from a right-click on a skinned window's body and from the main
+    // window's menu button; owned by the host, null until the application
+    // has built it.
+    virtual QMenu* mainMenu() = 0;
+    // The menu bar's shortcut actions; the plug-in adds them to each of its
+    // windows (Qt::WindowShortcut) so the shortcuts work in every skinned
+    // window. Owned by the host.
+    virtual QList<QAction*> shortcutActions() const = 0;
 
     // ------------------------------------------------ services
     virtual CoreApiFileServices& fileServices() = 0;
