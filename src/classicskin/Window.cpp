@@ -2,6 +2,7 @@
 
 #include "classicskin/QtWindowSystem.h"
 #include "skin/SkinWidget.h"
+#include "skin/SkinnedWindowRegistry.h"
 #include "skin/View.h"
 
 #include <QApplication>
@@ -12,24 +13,13 @@
 
 namespace kavio {
 
-namespace {
-
-// Every skinned window, in creation order.
-std::vector<QPointer<Window>>& registry()
-{
-    static std::vector<QPointer<Window>> windows;
-    return windows;
-}
-
-} // namespace
-
-Window::Window(WindowSystem* system)
+Window::Window(WindowSystem* system, bool isMain)
     : QWidget(nullptr, Qt::Window | Qt::FramelessWindowHint | Qt::WindowMinimizeButtonHint |
                            Qt::NoDropShadowWindowHint),
       system_(system ? system : &QtWindowSystem::instance())
 {
     setAttribute(Qt::WA_DeleteOnClose, false);
-    registry().emplace_back(this);
+    SkinnedWindowRegistry::instance().add(this, isMain);
     // Sees every left press of the program before it is delivered.
     qApp->installEventFilter(this);
 }
@@ -38,15 +28,19 @@ Window::~Window()
 {
     if (qApp)
         qApp->removeEventFilter(this);
-    std::erase_if(registry(), [this](const QPointer<Window>& w) { return !w || w == this; });
+    // Leaves the registry while it is still a Window, so no list ever
+    // hands out a half-destroyed one.
+    SkinnedWindowRegistry::instance().remove(this);
 }
 
 std::vector<Window*> Window::allWindows()
 {
     std::vector<Window*> out;
-    for (const QPointer<Window>& w : registry())
+    for (QWidget* widget : SkinnedWindowRegistry::instance().windows()) {
+        auto* w = qobject_cast<Window*>(widget);
         if (w && w->isShownOnScreen())
             out.push_back(w);
+    }
     return out;
 }
 

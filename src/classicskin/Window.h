@@ -34,7 +34,9 @@ public:
     // Height of the title strip and of a shaded window, at scale 1.
     static constexpr double kTitleHeight = 14;
 
-    explicit Window(WindowSystem* system = nullptr);
+    // The window joins the program's registry of skinned windows; `isMain`
+    // marks the application's main window there.
+    explicit Window(WindowSystem* system = nullptr, bool isMain = false);
     ~Window() override;
 
     // The fixed identifier of the window kind, matched against the saved
@@ -48,8 +50,8 @@ public:
     // A new content view for the shade mode, or null for a window without one.
     virtual SkinWidget* makeShadeView() = 0;
 
-    // The skinned windows in creation order that are shown (visible and not
-    // minimised).
+    // The skinned windows in creation order (the registry's order) that are
+    // shown (visible and not minimised).
     static std::vector<Window*> allWindows();
 
     WindowSystem& windowSystem() const { return *system_; }
@@ -92,9 +94,9 @@ public:
     // The pointer handling in the screen frame: a left press at `location`
     // (window coordinates, y up from the bottom-left corner), a drag to the
     // global pointer position `pointer`, the release.
-    void mouseDown(const QPointF& location, int clickCount);
+    virtual void mouseDown(const QPointF& location, int clickCount);
     void mouseDragged(const QPointF& pointer, bool shiftHeld);
-    void mouseUp();
+    virtual void mouseUp();
     // A left press anywhere in the program that lands in this window: raises
     // the windows when a control (anything but a skinned view) takes it.
     void mouseDownMonitored(QWidget* hit);

@@ -1,0 +1,12 @@
+#include "classicskin/EqualizerWindow.h"
+
+#include "classicskin/EqualizerNormalView.h"
+#include "classicskin/EqualizerShadeView.h"
+
+namespace kavio {
+
+SkinWidget* EqualizerWindow::makeMainView() { return BaseView::create<EqualizerNormalView>(); }
+
+SkinWidget* EqualizerWindow::makeShadeView() { return BaseView::create<EqualizerShadeView>(); }
+
+} // namespace kavio
