@@ -1,15 +1,14 @@
 #pragma once
 
 #include "dialogs/AboutView.h"
-
-#include <QDialog>
+#include "dialogs/ModalPanel.h"
 
 namespace kavio {
 
 // The About window: an 800 by 600 panel with the animated title and the
 // credits; the window's close button (or Escape) ends the modal run with
 // 0. It reads no files or settings. Main thread only.
-class AboutPanel : public QDialog {
+class AboutPanel : public ModalPanel {
 public:
     explicit AboutPanel(QStringList credits = AboutView::defaultCredits(), AboutView::Timing timing = {});
     ~AboutPanel() override;

@@ -10,6 +10,8 @@ namespace kavio {
 // code. Escape and the window's close button mean the panel's Cancel
 // (cancelRequested()). Main thread only.
 class ModalPanel : public QDialog {
+    Q_OBJECT
+
 public:
     ModalPanel();
 

@@ -10,7 +10,6 @@
 #include <QNetworkReply>
 #include <QPixmap>
 #include <QPushButton>
-#include <QVBoxLayout>
 
 namespace kavio {
 
@@ -19,18 +18,14 @@ const Logger log_{"OnlineInfoPanel"};
 }
 
 OnlineInfoPanel::OnlineInfoPanel(QString path)
-    : QDialog(nullptr, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint | Qt::CustomizeWindowHint)
+    : ModalPanel()
     , view_(new OnlineInfoPanelView)
     , path_(std::move(path))
     , network_(new QNetworkAccessManager(this))
 {
-    setWindowModality(Qt::ApplicationModal);
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(view_);
-    resize(view_->size());
+    setContentView(view_);
     view_->pathTextField()->setText(path_);
-    connect(view_->closeButton(), &QPushButton::clicked, this, [this] { done(0); });
+    connect(view_->closeButton(), &QPushButton::clicked, this, [this] { closePanel(0); });
 }
 
 OnlineInfoPanel::~OnlineInfoPanel()

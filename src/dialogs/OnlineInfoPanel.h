@@ -1,8 +1,8 @@
 #pragma once
 
+#include "dialogs/ModalPanel.h"
 #include "playback/AudioEngineMeta.h"
 
-#include <QDialog>
 #include <QPointer>
 
 #include <optional>
@@ -23,7 +23,7 @@ class OnlineInfoPanelView;
 // only from http(s), at most StationLogo::maxBytes, with a transfer
 // time-out; a failed fetch leaves the logo empty and is tried again at the
 // next update; a logo once shown stays. Main thread only.
-class OnlineInfoPanel : public QDialog {
+class OnlineInfoPanel : public ModalPanel {
     Q_OBJECT
 
 public:

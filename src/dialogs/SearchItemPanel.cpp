@@ -7,26 +7,21 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
-#include <QVBoxLayout>
 
 namespace kavio {
 
 SearchItemPanel::SearchItemPanel(PlaylistManager& playlist)
-    : QDialog(nullptr, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint | Qt::CustomizeWindowHint)
+    : ModalPanel()
     , playlist_(playlist)
     , view_(new SearchItemPanelView)
 {
-    setWindowModality(Qt::ApplicationModal);
     setWindowTitle(StringTable::text(StringTable::main, QStringLiteral("panel.search.title")));
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(view_);
-    resize(view_->size());
+    setContentView(view_);
 
     connect(view_->searchTextField(), &QLineEdit::textChanged, this, [this] { updateFilter(); });
     connect(view_->tableView(), &QListWidget::itemDoubleClicked, this,
             [this](QListWidgetItem* item) { rowDoubleClicked(view_->tableView()->row(item)); });
-    connect(view_->cancelButton(), &QPushButton::clicked, this, [this] { done(0); });
+    connect(view_->cancelButton(), &QPushButton::clicked, this, [this] { closePanel(0); });
     reloadTable(playlist_.queue().sync([this] { return playlist_.items(); }));
 }
 
@@ -79,7 +74,7 @@ void SearchItemPanel::rowDoubleClicked(int row)
     const int position = all ? row : filteredIndexes_[static_cast<size_t>(row)];
     if (completion_)
         completion_(position);
-    done(1);
+    closePanel(1);
 }
 
 } // namespace kavio

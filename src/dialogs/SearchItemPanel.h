@@ -1,6 +1,6 @@
 #pragma once
 
-#include <QDialog>
+#include "dialogs/ModalPanel.h"
 #include <QString>
 
 #include <functional>
@@ -20,7 +20,7 @@ class SearchItemPanelView;
 // with 1. Cancel, Escape and the close button end it with 0 and report
 // nothing. The panel only reads the queue, each time through one
 // synchronous block on the queue's own dispatch queue. Main thread only.
-class SearchItemPanel : public QDialog {
+class SearchItemPanel : public ModalPanel {
 public:
     using Completion = std::function<void(int position)>;
 

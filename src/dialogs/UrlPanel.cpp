@@ -10,7 +10,6 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
-#include <QVBoxLayout>
 
 namespace kavio {
 
@@ -35,15 +34,11 @@ bool askResetConfirmation(QWidget* parent)
 } // namespace
 
 UrlPanel::UrlPanel()
-    : QDialog(nullptr, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint | Qt::CustomizeWindowHint)
+    : ModalPanel()
     , view_(new UrlPanelView)
     , confirmReset_(askResetConfirmation)
 {
-    setWindowModality(Qt::ApplicationModal);
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(view_);
-    resize(view_->size());
+    setContentView(view_);
     setClearPlaylistWhenAddItems(false);
 
     connect(view_->resetButton(), &QPushButton::clicked, this, [this] { resetAction(); });
@@ -85,7 +80,7 @@ void UrlPanel::openAction()
 {
     const QString typed = view_->comboBox()->currentText();
     if (typed.trimmed().isEmpty()) {
-        done(1);
+        closePanel(1);
         return;
     }
     const auto address = UrlAddress::address(typed);
@@ -97,14 +92,14 @@ void UrlPanel::openAction()
     view_->addToHistory(UrlAddress::historyText(typed));
     if (panelFinished_)
         panelFinished_(historyItems(), *address);
-    done(1);
+    closePanel(1);
 }
 
 void UrlPanel::cancelAction()
 {
     if (panelCancelled_)
         panelCancelled_(historyItems());
-    done(0);
+    closePanel(0);
 }
 
 void UrlPanel::resetAction()
@@ -116,6 +111,6 @@ void UrlPanel::resetAction()
     view_->comboBox()->setEditText(typed);
 }
 
-void UrlPanel::reject() { cancelAction(); }
+void UrlPanel::cancelRequested() { cancelAction(); }
 
 } // namespace kavio

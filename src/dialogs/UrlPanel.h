@@ -1,6 +1,6 @@
 #pragma once
 
-#include <QDialog>
+#include "dialogs/ModalPanel.h"
 #include <QStringList>
 
 #include <functional>
@@ -17,7 +17,7 @@ class UrlPanelView;
 // window's close button) with 0; Reset clears the history after a
 // confirmation and leaves the panel open. An address that isn't http(s)
 // keeps the panel open with a note. Main thread only.
-class UrlPanel : public QDialog {
+class UrlPanel : public ModalPanel {
 public:
     using FinishedCallback = std::function<void(const QStringList& history, const QString& address)>;
     using CancelledCallback = std::function<void(const QStringList& history)>;
@@ -56,7 +56,7 @@ private:
     void openAction();
     void cancelAction();
     void resetAction();
-    void reject() override;
+    void cancelRequested() override;
 
     UrlPanelView* view_;
     FinishedCallback panelFinished_;

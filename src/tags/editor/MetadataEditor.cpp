@@ -83,7 +83,7 @@ void MetadataEditor::edit(const QStringList& paths)
     if (shouldAskBeforeEditing(readItems_.size()) && !confirmMultipleItems()) {
         return;
     }
-    panel.exec();
+    panel.runModal();
 }
 
 QStringList MetadataEditor::saveItems(const std::vector<TagLibItem>& items)

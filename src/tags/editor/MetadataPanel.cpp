@@ -15,7 +15,6 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QRegularExpression>
-#include <QVBoxLayout>
 
 #include <limits>
 
@@ -180,11 +179,10 @@ const QStringList& MetadataPanel::allGenres()
 }
 
 MetadataPanel::MetadataPanel()
-    : view_(new MetadataPanelView(this))
+    : ModalPanel()
+    , view_(new MetadataPanelView(this))
 {
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(view_);
+    setContentView(view_);
     resize(670, 440);
     const QPointer<MetadataPanel> self(this);
     connect(view_->okButton, &QPushButton::clicked, this, [self] {
@@ -294,7 +292,7 @@ void MetadataPanel::okButtonPressed()
     if (completion) {
         completion(tagLibItems_);
     }
-    done(0);
+    closePanel(0);
 }
 
 void MetadataPanel::updatePanelTitle(int count)

@@ -1,8 +1,8 @@
 #pragma once
 
+#include "dialogs/ModalPanel.h"
 #include "tags/TagLibItem.h"
 
-#include <QDialog>
 #include <QStringList>
 
 #include <functional>
@@ -20,7 +20,7 @@ class MetadataPanelView;
 // field whose box is off leaves each item's own value. The compilation box
 // is the value itself: on "1", off "0", mixed leaves each item's value.
 // Cancel changes nothing. One panel serves one edit. Main thread only.
-class MetadataPanel : public QDialog {
+class MetadataPanel : public ModalPanel {
     Q_OBJECT
 public:
     MetadataPanel();
