@@ -1,5 +1,6 @@
 #include "app/CoreApi.h"
 
+#include "app/CorePlaylistApi.h"
 #include "app/EqualizerControl.h"
 #include "app/HostCommands.h"
 #include "app/Plugins.h"
@@ -23,6 +24,9 @@ namespace {
 // claiming a huge image is refused instead of allocated.
 constexpr int kAlbumArtAllocationLimitMb = 64;
 
+// What the audio library answers for a byte reading that failed.
+constexpr uint64_t kNoBytes = ~uint64_t{0};
+
 // The audio library gives a negative time when the handle went away.
 std::optional<double> secondsOrNone(double seconds)
 {
@@ -45,10 +49,16 @@ CoreApi::CoreApi(AudioEngine& audioEngine, Config& config, Playlist& playlist, E
     , playlistServices_(playlistServices)
     , fileServices_(fileServices)
 {
+    // Replacing the queue from outside stops as stop() does, so a play
+    // request queued just before never starts on the new entries.
+    if (auto* services = dynamic_cast<CorePlaylistApi*>(&playlistServices_))
+        services->setStopPlayback([this] { stop(); });
 }
 
 CoreApi::~CoreApi()
 {
+    if (auto* services = dynamic_cast<CorePlaylistApi*>(&playlistServices_))
+        services->setStopPlayback({});
     closing_ = true;
     // playWorker_ (declared last) waits for its blocks, which now end at once.
 }
@@ -112,12 +122,18 @@ bool CoreApi::streamIsDsd() const { return audioEngine_.channelInfo().ctype == K
 
 bool CoreApi::isBlockStream() const { return (audioEngine_.channelInfo().flags & KA_STREAM_BLOCK) != 0; }
 
+// A segment of a file (a sheet's track) has its own time line: positions
+// and the duration count from the segment's start.
 std::optional<double> CoreApi::position() const
 {
     const KA_HSTREAM h = audioEngine_.stream();
     if (!h)
         return std::nullopt;
-    const uint64_t bytes = KA_ChannelGetPosition(h, KA_POS_BYTE);
+    uint64_t bytes = KA_ChannelGetPosition(h, KA_POS_BYTE);
+    if (bytes == kNoBytes)
+        return std::nullopt;
+    if (const auto segment = audioEngine_.segment())
+        bytes = bytes > segment->startByte ? bytes - segment->startByte : 0;
     return secondsOrNone(KA_ChannelBytes2Seconds(h, bytes));
 }
 
@@ -126,7 +142,10 @@ void CoreApi::setPosition(std::optional<double> seconds)
     const KA_HSTREAM h = audioEngine_.stream();
     if (!seconds || !h)
         return;
-    KA_ChannelSetPosition(h, KA_ChannelSeconds2Bytes(h, *seconds), KA_POS_BYTE);
+    uint64_t bytes = KA_ChannelSeconds2Bytes(h, *seconds);
+    if (const auto segment = audioEngine_.segment())
+        bytes = std::min(segment->startByte + bytes, segment->endByte);
+    KA_ChannelSetPosition(h, bytes, KA_POS_BYTE);
 }
 
 bool CoreApi::isSeekable() const
@@ -146,6 +165,8 @@ std::optional<double> CoreApi::duration() const
     KA_StreamGetFilePosition(h, KA_FILEPOS_SIZE);
     if (KA_ErrorGetCode() == KA_ERROR_NOTAVAIL)
         return std::nullopt;
+    if (const auto segment = audioEngine_.segment())
+        return secondsOrNone(KA_ChannelBytes2Seconds(h, segment->endByte - segment->startByte));
     const double seconds = KA_ChannelBytes2Seconds(h, KA_ChannelGetLength(h, KA_POS_BYTE));
     if (KA_ErrorGetCode() != KA_OK)
         return std::nullopt;

@@ -18,7 +18,9 @@ const std::vector<std::shared_ptr<const PlaylistFormat>>& CorePlaylistApi::playl
 
 void CorePlaylistApi::replace(const QStringList& paths)
 {
-    if (audioEngine_.stream())
+    if (stopPlayback_)
+        stopPlayback_();
+    else if (audioEngine_.stream())
         audioEngine_.stop();
     playlist_.clear();
     playlist_.add(paths);

@@ -2,6 +2,8 @@
 
 #include "app/api/CoreApiPlaylistServices.h"
 
+#include <functional>
+
 namespace kavio {
 
 class AudioEngine;
@@ -17,9 +19,15 @@ public:
     void replace(const QStringList& paths) override;
     void add(const QStringList& paths) override;
 
+    // How replace() stops playback. The host installs its own stop, which
+    // also keeps a play request still queued from starting afterwards;
+    // without one the engine's stream is stopped directly. Main thread.
+    void setStopPlayback(std::function<void()> stop) { stopPlayback_ = std::move(stop); }
+
 private:
     Playlist& playlist_;
     AudioEngine& audioEngine_;
+    std::function<void()> stopPlayback_;
 };
 
 } // namespace kavio

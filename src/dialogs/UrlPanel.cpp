@@ -66,8 +66,14 @@ QStringList UrlPanel::historyItems() const { return view_->historyItems(); }
 
 void UrlPanel::useHistoryOf(Config& config, std::function<void(const QString&)> openAddress)
 {
-    if (config.urlRecentItems)
-        addHistoryItems(*config.urlRecentItems);
+    // A history written before user-info was kept out of it may still
+    // hold passwords: they are dropped as the list is read.
+    if (config.urlRecentItems) {
+        QStringList items;
+        for (const QString& item : *config.urlRecentItems)
+            items << UrlAddress::historyText(item);
+        addHistoryItems(items);
+    }
     setPanelCancelled([&config](const QStringList& history) { config.urlRecentItems = history; });
     setPanelFinished([&config, open = std::move(openAddress)](const QStringList& history, const QString& address) {
         config.urlRecentItems = history;

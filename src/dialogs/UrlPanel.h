@@ -46,6 +46,7 @@ public:
     // The usual owner's set-up: the history comes from and goes back to
     // `config.urlRecentItems` through both callbacks, and a finished
     // address is handed to `openAddress` after the history is stored.
+    // Entries read from the settings lose any user-info they carry.
     void useHistoryOf(Config& config, std::function<void(const QString&)> openAddress);
 
     // The reset confirmation; answers whether the user confirmed. Replaced

@@ -190,6 +190,10 @@ void AudioEngine::openStream(const QString& path, std::optional<int64_t> start, 
     std::lock_guard open(openMutex_);
     if (const KA_HSTREAM old = stream_.exchange(0))
         freeStream(old);
+    {
+        std::lock_guard lock(stateMutex_);
+        segment_.reset();
+    }
 
     if (isRemoteURL(path)) {
         if (AudioEngineDelegate* d = delegate_.load())
@@ -198,6 +202,9 @@ void AudioEngine::openStream(const QString& path, std::optional<int64_t> start, 
         stream_ = KA_StreamCreateURL(url.constData(), 0, kUrlFlags, nullptr, nullptr);
         checkBassError();
         KA_ChannelSetSync(stream_, KA_SYNC_META, 0, &AudioEngine::metadataCallback, this);
+        // Metadata that came while the stream was being opened fired no
+        // sync: read it once now.
+        runMetadataHandler();
     } else {
         openLocal(path, start, length);
     }
@@ -250,11 +257,22 @@ void AudioEngine::openLocal(const QString& path, std::optional<int64_t> start, s
     stream_ = h;
 
     if (start && length && *length >= 1) {
-        const uint64_t from = KA_ChannelSeconds2Bytes(h, static_cast<double>(*start));
-        const uint64_t to = KA_ChannelSeconds2Bytes(h, static_cast<double>(*start + *length));
+        uint64_t from = KA_ChannelSeconds2Bytes(h, static_cast<double>(*start));
+        uint64_t to = KA_ChannelSeconds2Bytes(h, static_cast<double>(*start + *length));
+        // A segment reaching past the file (a sheet's last track with a
+        // length of its own) ends with the file instead.
+        const uint64_t total = KA_ChannelGetLength(h, KA_POS_BYTE);
+        const bool lengthKnown = KA_ErrorGetCode() == KA_OK;
+        if (lengthKnown) {
+            from = std::min(from, total);
+            to = std::min(to, total);
+        }
         KA_ChannelSetPosition(h, from, KA_POS_BYTE);
-        KA_ChannelSetPosition(h, to, KA_POS_END);
+        if (!lengthKnown || to < total)
+            KA_ChannelSetPosition(h, to, KA_POS_END);
         checkBassError();
+        std::lock_guard lock(stateMutex_);
+        segment_ = Segment{from, to};
     }
 }
 
@@ -294,8 +312,16 @@ void AudioEngine::freeStream(KA_HSTREAM handle)
     KA_StreamFree(handle);
     std::lock_guard lock(stateMutex_);
     // A stream opened meanwhile on another thread keeps its info.
-    if (!stream_.load())
+    if (!stream_.load()) {
         channelInfo_ = KA_CHANNELINFO{};
+        segment_.reset();
+    }
+}
+
+std::optional<AudioEngine::Segment> AudioEngine::segment() const
+{
+    std::lock_guard lock(stateMutex_);
+    return segment_;
 }
 
 void AudioEngine::stop()

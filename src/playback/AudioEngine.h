@@ -94,12 +94,24 @@ public:
     // Opens `path` (a local file or an http(s) URL) as the new current
     // stream, not yet playing; a stream still open is freed first. With
     // `start` and `length` >= 1 (seconds) only that segment plays and the
-    // stream ends at start + length. Throws AudioEngineError.
+    // stream ends at start + length, or at the file's end when that comes
+    // first. An internet stream's metadata handler runs once before this
+    // returns, so what the stream sent while it was being opened (its first
+    // title among it) is read too. Throws AudioEngineError.
     void openStream(const QString& path, std::optional<int64_t> start = std::nullopt,
                     std::optional<int64_t> length = std::nullopt);
     // Stops and frees the current stream and tells the delegate; nothing
     // (no notification) without one.
     void stop();
+
+    // The bytes of the file that a segment stream plays: from `startByte`
+    // up to `endByte`. None for a whole file, an internet stream or no
+    // stream.
+    struct Segment {
+        uint64_t startByte = 0;
+        uint64_t endByte = 0;
+    };
+    std::optional<Segment> segment() const;
 
     // ---------------------------------------------------------- readings
     State playbackState() const;
@@ -153,9 +165,10 @@ private:
     QStringList supportedExtensions_;
 
     std::mutex openMutex_;           // serialises openStream
-    mutable std::mutex stateMutex_;  // channelInfo_, effect handles, equalizer_, fftValues_, handler
+    mutable std::mutex stateMutex_;  // channelInfo_, segment_, effect handles, equalizer_, fftValues_, handler
     std::atomic<KA_HSTREAM> stream_{0};
     KA_CHANNELINFO channelInfo_{};
+    std::optional<Segment> segment_;
     KA_HFX preampValue_ = 0;
     std::array<KA_HFX, 10> equalizerValues_{};
     std::array<float, 512> fftValues_{};

@@ -79,11 +79,15 @@ TEST_F(HostTest, ACueTrackPlaysOnlyItsSegmentAndAdvancesToTheNextTrack)
     KA_SetConfig(KA_CONFIG_NOSOUND_SPEED, 1);
     playAndWait(1);
     ASSERT_EQ(host->playbackState().kind, State::Kind::playing);
-    // Playback starts at the track's offset into the file.
+    // Playback starts at the track's offset into the file; the host counts
+    // the track's own time from there.
     const std::optional<double> at = host->position();
     ASSERT_TRUE(at.has_value());
-    EXPECT_GE(*at, 2.0 - 0.01);
-    EXPECT_LT(*at, 3.5);
+    EXPECT_GE(*at, 0.0);
+    EXPECT_LT(*at, 1.5);
+    const uint64_t fileAt = KA_ChannelGetPosition(engine->stream(), KA_POS_BYTE);
+    EXPECT_GE(KA_ChannelBytes2Seconds(engine->stream(), fileAt), 2.0 - 0.01);
+    EXPECT_EQ(host->duration(), std::optional<double>(2.0));
     // It ends at the next track's offset: a position sync past it never fires.
     PositionWatch watch;
     const uint64_t past = KA_ChannelSeconds2Bytes(engine->stream(), 4.5);
@@ -96,6 +100,49 @@ TEST_F(HostTest, ACueTrackPlaysOnlyItsSegmentAndAdvancesToTheNextTrack)
     host->waitForPlayWorker();
     EXPECT_EQ(watch.reached(), std::vector<uint64_t>{inside});
     EXPECT_GE(queue->activeIndex(), 2);
+}
+
+TEST_F(HostTest, ASegmentIsTimedFromItsStartAndEndsWithTheFile)
+{
+    const QString audio = q(toneFile(6, 470));
+    struct Case {
+        int64_t begin;
+        int64_t length;
+        double duration;  // what the host reports
+    };
+    // The second reaches past the file's end (a sheet's last track with a
+    // length of its own): it plays to the end of the file.
+    for (const Case& c : {Case{1, 3, 3.0}, Case{4, 10, 2.0}}) {
+        SCOPED_TRACE(c.begin);
+        queue->clear();
+        PlaylistItem item(audio);
+        item.title = QStringLiteral("Track");
+        item.beginOffset = c.begin;
+        item.duration = c.length;
+        queue->appendRestoredItems({item});
+        KA_SetConfig(KA_CONFIG_NOSOUND_SPEED, 1);
+        playAndWait(0);
+        ASSERT_EQ(host->playbackState().kind, State::Kind::playing);
+        const std::optional<double> duration = host->duration();
+        ASSERT_TRUE(duration.has_value());
+        EXPECT_NEAR(*duration, c.duration, 0.01);
+
+        // Seeking is within the segment too.
+        host->setPosition(1.0);
+        const std::optional<double> at = host->position();
+        ASSERT_TRUE(at.has_value());
+        EXPECT_NEAR(*at, 1.0, 0.25);
+        const double fileAt = KA_ChannelBytes2Seconds(engine->stream(),
+                                                      KA_ChannelGetPosition(engine->stream(), KA_POS_BYTE));
+        EXPECT_NEAR(fileAt, double(c.begin) + 1.0, 0.25);
+
+        // Unpaced, it runs to its end (an error at opening would have left no stream playing).
+        KA_SetConfig(KA_CONFIG_NOSOUND_SPEED, 0);
+        host->waitForPlayWorker();
+        ASSERT_TRUE(waitUntil([&] { return engine->stream() == 0; }));
+        EXPECT_FALSE(host->duration().has_value());
+    }
+    EXPECT_TRUE(delegate->waitForEnded(2));
 }
 
 TEST_F(HostTest, RapidNextPressesEndOnTheLastPressedItemWithOneStreamPlaying)
@@ -314,34 +361,47 @@ TEST_F(HostTest, TheAutomaticPresetIsAppliedBeforeTheStreamStartsOnlyWhenSwitche
     host->setEqualizer(nullptr);
 }
 
-TEST_F(HostTest, AStopSentWhileAPlayRequestIsPendingIsNeverLost)
+TEST_F(HostTest, AStopOrAReplaceSentWhileAPlayRequestIsPendingIsNeverLost)
 {
     KA_SetConfig(KA_CONFIG_NOSOUND_SPEED, 1);
-    RecordingEqualizer eq(*engine);
-    eq.hold = true;
-    host->setEqualizer(&eq);
     config.sound.equalizerAutoEnable = true;
-    fill({q(toneFile(20, 1000)), q(toneFile(20, 1100))});
+    const QStringList first{q(toneFile(20, 1000)), q(toneFile(20, 1100))};
+    const QStringList fresh{q(toneFile(20, 1150)), q(toneFile(20, 1160))};
+    for (const bool replace : {false, true}) {
+        SCOPED_TRACE(replace ? "replace" : "stop");
+        queue->clear();
+        fill(first);
+        RecordingEqualizer eq(*engine);
+        eq.hold = true;
+        host->setEqualizer(&eq);
 
-    host->play(0);
-    {
-        // The worker has opened item 0 and waits inside the automatic preset.
-        std::unique_lock lock(eq.mutex);
-        ASSERT_TRUE(eq.cv.wait_for(lock, std::chrono::seconds(20), [&] { return eq.arrived; }));
-    }
-    host->play(1);  // queued behind it
-    host->stop();
-    {
-        std::lock_guard lock(eq.mutex);
-        eq.hold = false;
-    }
-    eq.cv.notify_all();
-    host->waitForPlayWorker();
+        host->play(0);
+        {
+            // The worker has opened item 0 and waits inside the automatic preset.
+            std::unique_lock lock(eq.mutex);
+            ASSERT_TRUE(eq.cv.wait_for(lock, std::chrono::seconds(20), [&] { return eq.arrived; }));
+        }
+        host->play(1);  // queued behind it
+        if (replace)
+            playlistApi->replace(fresh);
+        else
+            host->stop();
+        {
+            std::lock_guard lock(eq.mutex);
+            eq.hold = false;
+        }
+        eq.cv.notify_all();
+        host->waitForPlayWorker();
 
-    EXPECT_EQ(engine->stream(), 0u);
-    EXPECT_EQ(host->playbackState().kind, State::Kind::stopped);
-    EXPECT_TRUE(delegate->started().empty());
-    host->setEqualizer(nullptr);
+        EXPECT_EQ(engine->stream(), 0u);
+        EXPECT_EQ(host->playbackState().kind, State::Kind::stopped);
+        EXPECT_TRUE(delegate->started().empty());
+        EXPECT_EQ(queue->item(0)->path, replace ? fresh[0] : first[0]);
+        host->setEqualizer(nullptr);
+    }
+    // A play asked for afterwards starts as usual.
+    playAndWait(1);
+    EXPECT_EQ(QString::fromStdString(streamFile()), fresh[1]);
 }
 
 TEST_F(HostTest, PlayFilesReplacesTheQueueAndPlaysTheFirstItem)

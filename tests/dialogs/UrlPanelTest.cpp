@@ -212,6 +212,23 @@ TEST(UrlPanel, TitleFollowsRequest)
     EXPECT_EQ(panel.windowTitle(), add);
 }
 
+TEST(UrlPanel, UserInfoInAnOldHistoryIsDroppedAsItIsRead)
+{
+    Config config;
+    config.urlRecentItems = QStringList{QStringLiteral("http://me:secret@a.example/live"),
+                                        QStringLiteral("https://token@b.example:8000/s?x=1"),
+                                        QStringLiteral("c.example/plain"), QStringLiteral("http://a.example/live")};
+    UrlPanel panel;
+    panel.useHistoryOf(config, {});
+    const QStringList expected{QStringLiteral("http://a.example/live"), QStringLiteral("https://b.example:8000/s?x=1"),
+                               QStringLiteral("c.example/plain")};
+    EXPECT_EQ(panel.historyItems(), expected);
+    panel.show();
+    QTest::mouseClick(panel.view()->cancelButton(), Qt::LeftButton);
+    ASSERT_TRUE(config.urlRecentItems);
+    EXPECT_EQ(*config.urlRecentItems, expected);
+}
+
 TEST(UrlPanel, HistoryRoundTripsThroughConfig)
 {
     Config config;

@@ -9,23 +9,6 @@ namespace {
 
 using ::testing::ElementsAre;
 
-// Sets a library option for one test and puts the old value back: the
-// options are process-wide and the next test expects the defaults.
-class ConfigScope {
-public:
-    ConfigScope(uint32_t option, uint32_t value) : option_(option), old_(KA_GetConfig(option))
-    {
-        KA_SetConfig(option, value);
-    }
-    ~ConfigScope() { KA_SetConfig(option_, old_); }
-    ConfigScope(const ConfigScope&) = delete;
-    ConfigScope& operator=(const ConfigScope&) = delete;
-
-private:
-    uint32_t option_;
-    uint32_t old_;
-};
-
 std::vector<uint8_t> mp3Audio(double seconds)
 {
     return fileBytes(engineAudio("net-" + std::to_string(static_cast<int>(seconds)) + ".mp3",
@@ -115,7 +98,33 @@ TEST_F(EngineTest, AnIcyStreamReportsItsTitlesAndHeaders)
     const qsizetype two = titles.indexOf("Song 2");
     ASSERT_GE(two, 0);
     EXPECT_EQ(titles.mid(two, 3), QStringList({"Song 2", "Song 3", "Song 4"}));
-    EXPECT_TRUE(titles.startsWith("Song 1") || titles.startsWith("Song 2")) << titles.join(",").toStdString();
+    EXPECT_TRUE(titles.startsWith("Song 1")) << titles.join(",").toStdString();
+}
+
+TEST_F(EngineTest, TitlesSentWhileTheStreamWasOpeningAreReadAtOnce)
+{
+    // The whole short body is taken in while the stream is being opened,
+    // before any sync exists; nothing comes after it to fire one.
+    std::vector<size_t> titleEnds;
+    const auto body = StreamServer::icyBody(mp3Audio(3), 8192, 3, &titleEnds);
+    ASSERT_FALSE(titleEnds.empty());
+    const QString last = QStringLiteral("Song %1").arg(titleEnds.size());
+    StreamServer server([&](const std::string&) {
+        StreamServer::Reply r;
+        r.head = "ICY 200 OK\r\nicy-metaint: 8192\r\nContent-Type: audio/mpeg\r\n\r\n";
+        r.body = body;
+        return r;
+    });
+    AudioEngine& e = engine();
+    MetaLog meta;
+    meta.attach(e);
+    e.openStream(QString::fromStdString(server.url("/radio")));
+    ASSERT_NE(e.stream(), 0u);
+    EXPECT_TRUE(waitUntil([&] { return !meta.titles().isEmpty() && meta.titles().back() == last; }))
+        << meta.titles().join(",").toStdString();
+    const auto now = e.streamMeta();
+    ASSERT_TRUE(now.has_value());
+    EXPECT_EQ(now->title, last);
 }
 
 TEST_F(EngineTest, AStallStartsTheBufferingTimerWhichStopsOnceBufferingIsDone)

@@ -318,21 +318,33 @@ TEST_F(EngineTest, AStartWithoutAUsableLengthPlaysTheWholeFile)
     EXPECT_THAT(watch.reached(), ElementsAre(nine));
 }
 
-TEST_F(EngineTest, ASegmentPastTheEndFailsWithTheLibrarysCodeAndKeepsTheStream)
+TEST_F(EngineTest, ASegmentReachingPastTheEndIsCutAtTheFilesEnd)
 {
     AudioEngine& e = engine();
     const auto wav = engineAudio("ten.wav", "sine=frequency=440:duration=10:sample_rate=8000", "-ac 1 -c:a pcm_s16le");
-    LogCapture log;
-    try {
-        e.openStream(q(wav), 60, 200);
-        FAIL() << "a segment past the end was accepted";
-    } catch (const AudioEngineError& error) {
-        EXPECT_EQ(error.code(), KA_ERROR_POSITION);
+    struct Case {
+        int64_t start;
+        int64_t length;
+        double from;  // seconds into the file
+        double to;
+    };
+    for (const Case& c : {Case{2, 3, 2, 5}, Case{8, 200, 8, 10}, Case{60, 200, 10, 10}}) {
+        SCOPED_TRACE(c.start);
+        LogCapture log;
+        e.openStream(q(wav), c.start, c.length);
+        ASSERT_NE(e.stream(), 0u);
+        EXPECT_FALSE(log.containsError("Code:"));
+        const auto segment = e.segment();
+        ASSERT_TRUE(segment.has_value());
+        EXPECT_DOUBLE_EQ(KA_ChannelBytes2Seconds(e.stream(), segment->startByte), c.from);
+        EXPECT_DOUBLE_EQ(KA_ChannelBytes2Seconds(e.stream(), segment->endByte), c.to);
+        EXPECT_DOUBLE_EQ(KA_ChannelBytes2Seconds(e.stream(), KA_ChannelGetPosition(e.stream(), KA_POS_BYTE)), c.from);
     }
-    EXPECT_TRUE(log.containsError("Code:7, Unknown error"));
-    EXPECT_NE(e.stream(), 0u);  // stays until the next stop
+    e.openStream(q(wav));
+    EXPECT_FALSE(e.segment().has_value());
+    e.openStream(q(wav), 1, 2);
     e.stop();
-    EXPECT_EQ(e.stream(), 0u);
+    EXPECT_FALSE(e.segment().has_value());
 }
 
 // ---------------------------------------------------------------- output rate

@@ -30,6 +30,23 @@ std::filesystem::path writeDsf(const std::string& name, uint32_t dsdRate, double
 std::vector<uint8_t> fileBytes(const std::filesystem::path& path);
 std::filesystem::path writeBytes(const std::string& name, const std::vector<uint8_t>& bytes);
 
+// Sets a library option for one test and puts the old value back: the
+// options are process-wide and the next test expects the defaults.
+class ConfigScope {
+public:
+    ConfigScope(uint32_t option, uint32_t value) : option_(option), old_(KA_GetConfig(option))
+    {
+        KA_SetConfig(option, value);
+    }
+    ~ConfigScope() { KA_SetConfig(option_, old_); }
+    ConfigScope(const ConfigScope&) = delete;
+    ConfigScope& operator=(const ConfigScope&) = delete;
+
+private:
+    uint32_t option_;
+    uint32_t old_;
+};
+
 // Runs the Qt event loop until `pred` holds (false after `timeout`).
 bool waitUntil(const std::function<bool()>& pred, std::chrono::milliseconds timeout = std::chrono::seconds(20));
 
