@@ -143,6 +143,8 @@ void CoreApi::setPosition(std::optional<double> seconds)
     if (!seconds || !h)
         return;
     uint64_t bytes = KA_ChannelSeconds2Bytes(h, *seconds);
+    if (bytes == kNoBytes)
+        return;
     if (const auto segment = audioEngine_.segment())
         bytes = std::min(segment->startByte + bytes, segment->endByte);
     KA_ChannelSetPosition(h, bytes, KA_POS_BYTE);

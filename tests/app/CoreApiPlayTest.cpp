@@ -135,6 +135,8 @@ TEST_F(HostTest, ASegmentIsTimedFromItsStartAndEndsWithTheFile)
         const double fileAt = KA_ChannelBytes2Seconds(engine->stream(),
                                                       KA_ChannelGetPosition(engine->stream(), KA_POS_BYTE));
         EXPECT_NEAR(fileAt, double(c.begin) + 1.0, 0.25);
+        host->setPosition(-3.0);  // no such place: nothing moves
+        EXPECT_NEAR(host->position().value_or(-1), 1.0, 0.25);
 
         // Unpaced, it runs to its end (an error at opening would have left no stream playing).
         KA_SetConfig(KA_CONFIG_NOSOUND_SPEED, 0);
