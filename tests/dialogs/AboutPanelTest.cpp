@@ -9,10 +9,13 @@ namespace kavio {
 namespace {
 
 constexpr AboutView::Timing fast{50, 400, 150, 20};
+// The same, but the next line never comes by itself while a test runs: the
+// test advances the lines by hand, so a slow machine can't race it.
+constexpr AboutView::Timing byHand{50, 600000, 150, 20};
 
 TEST(AboutPanel, CreditsCycleFadesLinesInAtRandomPlaces)
 {
-    AboutPanel panel({QStringLiteral("one"), QStringLiteral("two")}, fast);
+    AboutPanel panel({QStringLiteral("one"), QStringLiteral("two")}, byHand);
     panel.show();
     auto* view = panel.aboutView();
     EXPECT_EQ(view->size(), QSize(800, 600));
