@@ -31,12 +31,8 @@ void EqualizerBaseView::setupViews()
     addSubview(shadeButton);
     closeButton->setFrame(264, 3, 9, 9);
     closeButton->action = [self](Button*) {
-        if (!self || !SkinnedTitleBar::hasWindow(self))
-            return;
-        if (auto* win = qobject_cast<Window*>(self->window()))
-            win->setIsVisible(false);
-        else
-            self->window()->hide();
+        if (self)
+            SkinnedTitleBar::hideWindow(self);
     };
     addSubview(closeButton);
 }

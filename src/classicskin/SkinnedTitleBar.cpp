@@ -40,6 +40,16 @@ void SkinnedTitleBar::toggleShade(QWidget* view)
         win->setShaded(!win->isShaded());
 }
 
+void SkinnedTitleBar::hideWindow(QWidget* view)
+{
+    if (!hasWindow(view))
+        return;
+    if (auto* win = qobject_cast<Window*>(view->window()))
+        win->setIsVisible(false);
+    else
+        view->window()->hide();
+}
+
 bool SkinnedTitleBar::isActivationEvent(const QEvent* event)
 {
     const QEvent::Type t = event->type();

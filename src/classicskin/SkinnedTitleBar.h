@@ -25,6 +25,9 @@ public:
     static void updateButtons(const BaseView* view, std::initializer_list<Button*> buttons);
     // Inverts the shade mode of the view's skinned window, if it has one.
     static void toggleShade(QWidget* view);
+    // Hides the view's window (a skinned one tells its hidden handler);
+    // nothing for a view in no window.
+    static void hideWindow(QWidget* view);
     // True for the events that tell a widget its window's activation changed.
     static bool isActivationEvent(const QEvent* event);
 };

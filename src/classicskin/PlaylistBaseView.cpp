@@ -1,0 +1,83 @@
+#include "classicskin/PlaylistBaseView.h"
+
+#include "classicskin/SkinnedTitleBar.h"
+#include "classicskin/Window.h"
+#include "skin/SkinImages.h"
+
+#include <QPointer>
+
+namespace kavio {
+
+PlaylistBaseView::PlaylistBaseView(QWidget* parent)
+    : ResizeHandleView(parent), closeButton(new Button(this)), shadeButton(new Button(this))
+{
+}
+
+void PlaylistBaseView::addSubview(QWidget* view)
+{
+    view->raise();
+    view->show();
+}
+
+void PlaylistBaseView::setupViews() { setupTitleBarButtons(); }
+
+void PlaylistBaseView::setupTitleBarButtons()
+{
+    QPointer<PlaylistBaseView> self(this);
+    shadeButton->setFrame(0, 0, 9, 9);
+    shadeButton->action = [self](Button*) {
+        if (self)
+            SkinnedTitleBar::toggleShade(self);
+    };
+    addSubview(shadeButton);
+    closeButton->setFrame(0, 0, 9, 9);
+    closeButton->action = [self](Button*) {
+        if (self)
+            SkinnedTitleBar::hideWindow(self);
+    };
+    addSubview(closeButton);
+}
+
+void PlaylistBaseView::layoutForCurrentSize()
+{
+    const double w = frame().width();
+    shadeButton->setFrame(w - 20, 3, 9, 9);
+    closeButton->setFrame(w - 11, 3, 9, 9);
+}
+
+void PlaylistBaseView::frameChanged()
+{
+    layoutForCurrentSize();
+    ResizeHandleView::frameChanged();
+}
+
+bool PlaylistBaseView::isWindowShaded() const { return SkinnedTitleBar::isShaded(this); }
+
+QRectF PlaylistBaseView::resizeHandleRect() const
+{
+    const double w = frame().width();
+    const double h = frame().height();
+    if (isWindowShaded())
+        return {w - 30, h - 14, 9, 14};
+    return {w - 20, h - 20, 19, 19};
+}
+
+void PlaylistBaseView::loadTitleBarButtonImages()
+{
+    const SkinImage sheet = skinImage(QStringLiteral("PLEDIT"));
+    closeButton->pressedImage = Sprite::cut(sheet, 52, 42, 9, 9);
+    closeButton->updateImages();
+    shadeButton->pressedImage = Sprite::cut(sheet, isWindowShaded() ? 150 : 62, 42, 9, 9);
+    shadeButton->updateImages();
+}
+
+void PlaylistBaseView::reloadSkin()
+{
+    loadTitleBarButtonImages();
+    closeButton->setAniCursor(AniCursor::load(QStringLiteral("PClose")));
+    shadeButton->setAniCursor(AniCursor::load(QStringLiteral("PWinBut")));
+    resizeCursor = AniCursor::load(QStringLiteral("PSize"));
+    ResizeHandleView::reloadSkin();
+}
+
+} // namespace kavio
