@@ -2,7 +2,7 @@
 
 #include "foundation/FileManager.h"
 #include "platform/log/Logger.h"
-#include "skin/Windows1251.h"
+#include "foundation/Windows1251.h"
 
 #include <QFile>
 

@@ -9,7 +9,7 @@
 #include "skin/CursorReader.h"
 #include "skin/PlaylistMapper.h"
 #include "skin/SkinSheet.h"
-#include "skin/Windows1251.h"
+#include "foundation/Windows1251.h"
 #include "support/TestEnvironment.h"
 
 #include <gtest/gtest.h>

@@ -1,4 +1,4 @@
-#include "skin/Windows1251.h"
+#include "foundation/Windows1251.h"
 
 #include <gtest/gtest.h>
 

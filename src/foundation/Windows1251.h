@@ -5,7 +5,8 @@
 
 namespace kavio {
 
-// Skin text files (pledit.txt, region.txt, viscolor.txt) are Windows-1251.
+// Skin text files (pledit.txt, region.txt, viscolor.txt, readmes) are
+// Windows-1251.
 // Bytes below 0x80 are ASCII; the upper half comes from our own table, the
 // one undefined byte (0x98) giving U+FFFD. Pure; any thread.
 class Windows1251 {

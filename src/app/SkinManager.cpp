@@ -1,0 +1,212 @@
+#include "app/SkinManager.h"
+
+#include "app/Plugins.h"
+#include "app/SkinArchive.h"
+#include "app/api/SkinPlugin.h"
+#include "app/api/SkinPluginDescriptor.h"
+#include "foundation/FileError.h"
+#include "foundation/FileManager.h"
+#include "platform/QtLogText.h"
+#include "settings/Config.h"
+
+#include <QFile>
+
+#include <algorithm>
+#include <exception>
+
+namespace kavio {
+
+namespace {
+
+bool sameExtension(const QString& a, const QString& b)
+{
+    return a.compare(b, Qt::CaseInsensitive) == 0;
+}
+
+QString lastComponent(const QString& path)
+{
+    return path.mid(path.lastIndexOf(QLatin1Char('/')) + 1);
+}
+
+} // namespace
+
+SkinManager::SkinManager(CoreApiService& host, Playlist& playlist, MediaLibraryView* library, Config& config,
+                         const Plugins& plugins)
+    : host_(host), playlist_(playlist), library_(library), config_(config), plugins_(plugins)
+{
+}
+
+SkinManager::~SkinManager() = default;
+
+QString SkinManager::pathExtension(const QString& path)
+{
+    const QString name = lastComponent(path);
+    const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
+    return dot < 0 ? QString() : name.mid(dot + 1);
+}
+
+bool SkinManager::isSkinName(const QString& name)
+{
+    return !name.isEmpty() && name != QLatin1String(".") && name != QLatin1String("..")
+           && !name.contains(QLatin1Char('/')) && !name.contains(QChar(u'\0'));
+}
+
+void SkinManager::start()
+{
+    if (started_)
+        return;
+    started_ = true;
+    if (plugin_)
+        plugin_->start();
+    if (pluginReplaced_)
+        pluginReplaced_(plugin_.get());
+}
+
+void SkinManager::loadSkin(const std::optional<QString>& name)
+{
+    extractSkin(name);
+    try {
+        activateSkinPlugin(name);
+    } catch (const std::exception& e) {
+        log_.error("Can't load skin: %@", {std::string(e.what())});
+        return;
+    } catch (...) {
+        log_.error("Can't load skin: %@", {"unknown error"});
+        return;
+    }
+    config_.common.skin = name;
+}
+
+void SkinManager::installSkins(const QStringList& paths)
+{
+    const QStringList extensions = plugins_.skinExtensions();
+    std::optional<QString> first;
+    for (const QString& path : paths) {
+        const QString extension = pathExtension(path);
+        const bool isSkin = std::any_of(extensions.begin(), extensions.end(),
+                                        [&](const QString& e) { return sameExtension(e, extension); });
+        if (!isSkin)
+            continue;
+        const std::optional<QString> installed = copySkin(path);
+        if (installed && !first)
+            first = installed;
+    }
+    if (first)
+        loadSkin(first);
+}
+
+void SkinManager::extractSkin(const std::optional<QString>& name)
+{
+    try {
+        FileManager::clearTemporaryFolder();
+    } catch (const FileError& e) {
+        log_.error("Can't extract skin: %@", {e.message()});
+        return;
+    }
+    if (!name)
+        return;
+    if (!isSkinName(*name)) {
+        log_.error("Can't extract skin: %@", {QStringLiteral("\"%1\" is not the name of an installed skin").arg(*name)});
+        return;
+    }
+    try {
+        SkinArchive::extract(FileManager::skinsFolder() + QLatin1Char('/') + *name, FileManager::temporaryFolder());
+    } catch (const SkinArchiveError& e) {
+        log_.error("Can't extract skin: %@", {std::string(e.what())});
+        // Half a skin mixed with the built-in images helps nobody.
+        try {
+            FileManager::clearTemporaryFolder();
+        } catch (const FileError& again) {
+            log_.error("Can't extract skin: %@", {again.message()});
+        }
+    }
+}
+
+void SkinManager::activateSkinPlugin(const std::optional<QString>& name)
+{
+    bool replaced = false;
+    if (!name) {
+        if (!plugin_)
+            replaced = replacePlugin(defaultType());
+    } else {
+        const QString extension = pathExtension(*name);
+        if (!plugin_ || !sameExtension(plugin_->skinExtension(), extension)) {
+            const SkinPluginDescriptor* type = nullptr;
+            for (const SkinPluginDescriptor& candidate : plugins_.skinPlugins()) {
+                if (sameExtension(candidate.skinExtension, extension)) {
+                    type = &candidate;
+                    break;
+                }
+            }
+            replaced = replacePlugin(type ? type : defaultType());
+        }
+    }
+
+    // The new plug-in reloads before it shows its windows, as at launch; it
+    // is started even when the reload fails, so some window is left.
+    std::exception_ptr failure;
+    if (plugin_) {
+        try {
+            plugin_->reloadSkin();
+        } catch (...) {
+            failure = std::current_exception();
+        }
+    }
+    if (replaced)
+        announcePlugin();
+    if (failure)
+        std::rethrow_exception(failure);
+}
+
+void SkinManager::switchToDefaultPlugin()
+{
+    if (replacePlugin(defaultType()))
+        announcePlugin();
+}
+
+const SkinPluginDescriptor* SkinManager::defaultType() const
+{
+    return plugins_.skinPlugins().empty() ? nullptr : &plugins_.skinPlugins().front();
+}
+
+bool SkinManager::replacePlugin(const SkinPluginDescriptor* type)
+{
+    const bool hadPlugin = plugin_ != nullptr;
+    if (plugin_) {
+        plugin_->saveConfig();
+        plugin_.reset();
+    }
+    if (!type || !type->create) {
+        log_.error("Can't make a skin plug-in: %@", {"no plug-in type is registered"});
+        return hadPlugin;
+    }
+    plugin_ = type->create(host_, playlist_, library_);
+    return true;
+}
+
+void SkinManager::announcePlugin()
+{
+    if (!started_)
+        return;
+    if (plugin_)
+        plugin_->start();
+    if (pluginReplaced_)
+        pluginReplaced_(plugin_.get());
+}
+
+std::optional<QString> SkinManager::copySkin(const QString& source)
+{
+    const QString fileName = lastComponent(source);
+    if (!isSkinName(fileName)) {
+        log_.error("Can't copy skin: %@", {QStringLiteral("\"%1\" names no file").arg(source)});
+        return std::nullopt;
+    }
+    QFile file(source);
+    if (!file.copy(FileManager::skinsFolder() + QLatin1Char('/') + fileName)) {
+        log_.error("Can't copy skin: %@", {QStringLiteral("%1: %2").arg(source, file.errorString())});
+        return std::nullopt;
+    }
+    return fileName;
+}
+
+} // namespace kavio

@@ -1,0 +1,126 @@
+#pragma once
+
+#include "platform/log/Logger.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+namespace kavio {
+
+class CoreApiService;
+class MediaLibraryView;
+class Playlist;
+class Plugins;
+class SkinPlugin;
+struct Config;
+struct SkinPluginDescriptor;
+
+// The skin operations of the controller: makes one installed skin current
+// (unpacks its archive into the temporary folder and has a plug-in that
+// handles its extension reload from there), installs archives into the
+// skins folder, and owns the active skin plug-in. The controller owns one
+// and forwards its skin operations here.
+//
+// Plug-ins are picked from the registry by the archive's extension,
+// ignoring letter case; a name no type claims gets the default plug-in,
+// the registry's first type. An outgoing plug-in always saves its settings
+// before it is dropped. With an empty registry there is never a plug-in:
+// every operation still runs, and the missing plug-in is logged.
+//
+// Threads: main thread only. Nothing throws outward except
+// activateSkinPlugin; failures are logged ("Can't extract skin: %@",
+// "Can't load skin: %@", "Can't copy skin: %@") and the rest goes on.
+class SkinManager {
+public:
+    // Tells the owner which plug-in's windows and menu are the live ones:
+    // called by start() and, after it, whenever the active plug-in changed
+    // (not for a reload of the same one), once the new plug-in has been
+    // started; so the handler can hang the plug-in's menu. The argument is
+    // null only when no plug-in could be made.
+    using PluginReplacedHandler = std::function<void(SkinPlugin* plugin)>;
+
+    // The services are handed to every plug-in made here and must outlive
+    // this object; `library` may be null.
+    SkinManager(CoreApiService& host, Playlist& playlist, MediaLibraryView* library, Config& config,
+                const Plugins& plugins);
+    ~SkinManager();
+    SkinManager(const SkinManager&) = delete;
+    SkinManager& operator=(const SkinManager&) = delete;
+
+    // The active plug-in, or null.
+    SkinPlugin* plugin() const { return plugin_.get(); }
+
+    // The library handed to plug-ins made from now on (null: none).
+    void setMediaLibrary(MediaLibraryView* library) { library_ = library; }
+    void setPluginReplacedHandler(PluginReplacedHandler handler) { pluginReplaced_ = std::move(handler); }
+
+    // Starts the active plug-in (SkinPlugin::start), once, at launch, then
+    // calls the replaced handler. A plug-in that replaces it later is
+    // started as soon as it is made and has reloaded the skin.
+    void start();
+    bool started() const { return started_; }
+
+    // Makes the skin named `name` (a file name in the skins folder, none
+    // for the built-in images) current: extractSkin, then
+    // activateSkinPlugin; when that succeeds the name is stored as the
+    // configured skin, else "Can't load skin: %@" is logged and the setting
+    // stays as it was.
+    void loadSkin(const std::optional<QString>& name);
+
+    // Copies the skin archives among `paths` (those whose extension, in any
+    // letter case, a registered type claims) into the skins folder, in
+    // order, and loads the first one that copied.
+    void installSkins(const QStringList& paths);
+
+    // Empties the temporary folder and, with a name, unpacks that installed
+    // archive into it. A name must be one path component (no "/", not "."
+    // or ".."). Failures are logged as "Can't extract skin: %@"; a failed
+    // unpacking leaves the folder empty, so the built-in images are shown.
+    void extractSkin(const std::optional<QString>& name);
+
+    // Makes sure a plug-in for the skin's extension is active (switching
+    // plug-ins when needed) and has it reload the skin. Throws what the
+    // plug-in's reload throws.
+    void activateSkinPlugin(const std::optional<QString>& name);
+
+    // Replaces the active plug-in (after it saved its settings) by a new one
+    // of the default type; with an empty registry none is left.
+    void switchToDefaultPlugin();
+
+    // Copies the file at `source` into the skins folder under its file
+    // name; fails when that name is installed already. Returns the
+    // installed name, or none after logging "Can't copy skin: %@".
+    std::optional<QString> copySkin(const QString& source);
+
+    // The text after the last dot of the last path component ("" without
+    // a dot). Pure.
+    static QString pathExtension(const QString& path);
+    // Whether `name` can name an installed skin: one path component, not
+    // empty, not "." or "..". Pure.
+    static bool isSkinName(const QString& name);
+
+private:
+    const SkinPluginDescriptor* defaultType() const;
+    // Saves and drops the active plug-in, then makes one of `type` (none
+    // for null); whether the active plug-in changed.
+    bool replacePlugin(const SkinPluginDescriptor* type);
+    // After a change: once started, starts the new plug-in and tells the
+    // replaced handler.
+    void announcePlugin();
+
+    Logger log_{"SkinManager"};
+    CoreApiService& host_;
+    Playlist& playlist_;
+    MediaLibraryView* library_;
+    Config& config_;
+    const Plugins& plugins_;
+    std::unique_ptr<SkinPlugin> plugin_;
+    PluginReplacedHandler pluginReplaced_;
+    bool started_ = false;
+};
+
+} // namespace kavio

@@ -1,0 +1,321 @@
+#include "HostTestKit.h"
+
+#include "app/SkinManager.h"
+#include "app/api/SkinPlugin.h"
+#include "fixtures/skinpeek/ZipWriter.h"
+#include "foundation/FileManager.h"
+
+#include <QDirIterator>
+#include <QFile>
+#include <QMenu>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <stdexcept>
+
+namespace kavio::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+// What the fake plug-ins were asked to do, in order: "make A1", "reload A1
+// [main.bmp]" (with the names of the files the temporary folder held, at
+// any depth), "start A1", "save A1", "drop A1".
+struct Journal {
+    std::vector<std::string> events;
+    bool failReload = false;
+    int made = 0;
+};
+
+class FakePlugin : public SkinPlugin {
+public:
+    FakePlugin(Journal& journal, std::string id, QString extension)
+        : journal_(journal), id_(std::move(id)), extension_(std::move(extension))
+    {
+        journal_.events.push_back("make " + id_);
+    }
+    ~FakePlugin() override { journal_.events.push_back("drop " + id_); }
+    QString name() const override { return QString::fromStdString(id_); }
+    QString uuid() const override { return QStringLiteral("5B1D6C55-0000-4000-8000-00000000000A"); }
+    QString skinExtension() const override { return extension_; }
+    QMenu* menu() override { return &menu_; }
+    bool isPlaylistWindowKey() const override { return false; }
+    std::optional<QString> equalizer() const override { return std::nullopt; }
+    void setEqualizer(std::optional<QString>) override {}
+    void reloadSkin() override
+    {
+        std::string files;
+        QDirIterator it(FileManager::temporaryFolder(), QDir::Files, QDirIterator::Subdirectories);
+        while (it.hasNext())
+            files += (files.empty() ? "" : " ") + it.nextFileInfo().fileName().toStdString();
+        journal_.events.push_back("reload " + id_ + " [" + files + "]");
+        if (journal_.failReload)
+            throw std::runtime_error("the sheets are broken");
+    }
+    void start() override { journal_.events.push_back("start " + id_); }
+    void saveConfig() override { journal_.events.push_back("save " + id_); }
+    void updateAll() override {}
+    bool handleReopen(bool) override { return false; }
+    void updateTitle() override {}
+    void scrollToActiveItem(std::optional<int>) override {}
+    void playbackStateChanged() override {}
+
+private:
+    Journal& journal_;
+    std::string id_;
+    QString extension_;
+    QMenu menu_;
+};
+
+SkinPluginDescriptor fakeType(Journal& journal, const std::string& letter, const QString& extension)
+{
+    SkinPluginDescriptor d;
+    d.uuid = QStringLiteral("5B1D6C55-0000-4000-8000-00000000000A");
+    d.name = QString::fromStdString(letter);
+    d.skinExtension = extension;
+    d.create = [&journal, letter, extension](CoreApiService&, Playlist&, MediaLibraryView*) {
+        return std::make_unique<FakePlugin>(journal, letter + std::to_string(++journal.made), extension);
+    };
+    return d;
+}
+
+class SkinManagerTest : public HostTest {
+protected:
+    void SetUp() override
+    {
+        HostTest::SetUp();
+        FileManager::createAppFolders();
+        incoming = makeTempDir("incoming");
+    }
+    void useTypes(std::vector<SkinPluginDescriptor> types)
+    {
+        registry = std::make_unique<Plugins>(std::move(types));
+        manager = std::make_unique<SkinManager>(*host, *queue, nullptr, config, *registry);
+    }
+    // A skin archive holding `file` in a folder, as `name` in `folder`.
+    static fs::path archive(const fs::path& folder, const std::string& name, const std::string& file = "main.bmp")
+    {
+        ZipWriter zip;
+        zip.addFolder("Skin/");
+        zip.add("Skin/" + file, "BM-" + QByteArray::fromStdString(name));
+        const fs::path path = folder / name;
+        EXPECT_TRUE(zip.write(path.string()));
+        return path;
+    }
+    static fs::path skins() { return FileManager::skinsFolder().toStdString(); }
+    std::vector<std::string> takeEvents() { return std::exchange(journal.events, {}); }
+
+    Journal journal;
+    std::unique_ptr<Plugins> registry;
+    std::unique_ptr<SkinManager> manager;
+    fs::path incoming;
+};
+
+TEST_F(SkinManagerTest, LoadingASkinUnpacksItThenReloadsAndStoresTheName)
+{
+    useTypes({fakeType(journal, "A", "wsz")});
+    archive(skins(), "Blue.wsz");
+    LogCapture log;
+    manager->loadSkin(QStringLiteral("Blue.wsz"));
+
+    EXPECT_EQ(takeEvents(), (std::vector<std::string>{"make A1", "reload A1 [main.bmp]"}));
+    EXPECT_EQ(config.common.skin, QStringLiteral("Blue.wsz"));
+    ASSERT_NE(manager->plugin(), nullptr);
+    EXPECT_FALSE(log.containsError("Can't"));
+
+    // Back to the built-in images: the folder is emptied, the plug-in kept.
+    manager->loadSkin(std::nullopt);
+    EXPECT_EQ(takeEvents(), (std::vector<std::string>{"reload A1 []"}));
+    EXPECT_EQ(config.common.skin, std::nullopt);
+}
+
+TEST_F(SkinManagerTest, AnArchiveThatCantBeUnpackedShowsTheBuiltInImagesAndKeepsTheName)
+{
+    useTypes({fakeType(journal, "A", "wsz")});
+    archive(skins(), "Blue.wsz");
+
+    ZipWriter hostile;
+    hostile.add("main.bmp", "BM");
+    hostile.add("../escape.bmp", "BM");
+    ASSERT_TRUE(hostile.write((skins() / "Hostile.wsz").string()));
+    ZipWriter damaged;
+    damaged.add("main.bmp", "BM");
+    ZipWriter::Entry bad;
+    bad.name = "region.txt";
+    bad.data = "[Normal]";
+    bad.declaredCrc = 1;
+    damaged.add(std::move(bad));
+    ASSERT_TRUE(damaged.write((skins() / "Damaged.wsz").string()));
+
+    struct Case {
+        const char* name;
+        const char* logged;
+    };
+    for (const Case& c : {Case{"Missing.wsz", "Can't open the skin archive"}, Case{"Hostile.wsz", "leads out"},
+                          Case{"Damaged.wsz", "region.txt"}, Case{"../Blue.wsz", "not the name of an installed skin"},
+                          Case{"Sub/Blue.wsz", "not the name of an installed skin"}}) {
+        manager->loadSkin(QStringLiteral("Blue.wsz"));
+        takeEvents();
+        LogCapture log;
+        manager->loadSkin(QString::fromUtf8(c.name));
+        EXPECT_TRUE(log.containsError("Can't extract skin: ")) << c.name;
+        EXPECT_TRUE(log.contains(c.logged)) << c.name;
+        EXPECT_EQ(takeEvents(), (std::vector<std::string>{"reload A1 []"})) << c.name;
+        EXPECT_EQ(config.common.skin, QString::fromUtf8(c.name));
+    }
+    EXPECT_FALSE(fs::exists(skins().parent_path() / "escape.bmp"));
+}
+
+TEST_F(SkinManagerTest, AFailedReloadKeepsTheSettingAndThePlugin)
+{
+    useTypes({fakeType(journal, "A", "wsz"), fakeType(journal, "T", "tsk")});
+    archive(skins(), "Blue.wsz");
+    archive(skins(), "Other.tsk");
+    manager->loadSkin(QStringLiteral("Blue.wsz"));
+    takeEvents();
+
+    journal.failReload = true;
+    LogCapture log;
+    manager->loadSkin(QStringLiteral("Other.tsk"));
+    EXPECT_TRUE(log.containsError("Can't load skin: the sheets are broken"));
+    EXPECT_EQ(config.common.skin, QStringLiteral("Blue.wsz"));
+    EXPECT_EQ(takeEvents(), (std::vector<std::string>{"save A1", "drop A1", "make T2", "reload T2 [main.bmp]"}));
+    ASSERT_NE(manager->plugin(), nullptr);
+    EXPECT_EQ(manager->plugin()->skinExtension(), QStringLiteral("tsk"));
+}
+
+TEST_F(SkinManagerTest, PluginsArePickedByExtensionIgnoringCase)
+{
+    useTypes({fakeType(journal, "A", "wsz"), fakeType(journal, "T", "tsk")});
+    struct Step {
+        const char* name;
+        std::vector<std::string> events;
+    };
+    const std::vector<Step> steps = {
+        {"Blue.wsz", {"make A1", "reload A1 [main.bmp]"}},
+        {"Green.WSZ", {"reload A1 [main.bmp]"}},                                       // same type: kept
+        {"Other.TSK", {"save A1", "drop A1", "make T2", "reload T2 [main.bmp]"}},     // switched
+        {"Plain.zip", {"save T2", "drop T2", "make A3", "reload A3 [main.bmp]"}},     // unclaimed: default type
+        {"Again.zip", {"save A3", "drop A3", "make A4", "reload A4 [main.bmp]"}},     // always a fresh default
+        {"NoDot", {"save A4", "drop A4", "make A5", "reload A5 [main.bmp]"}},
+    };
+    for (const Step& s : steps) {
+        archive(skins(), s.name);
+        manager->loadSkin(QString::fromUtf8(s.name));
+        EXPECT_EQ(takeEvents(), s.events) << s.name;
+        EXPECT_EQ(config.common.skin, QString::fromUtf8(s.name));
+    }
+}
+
+TEST_F(SkinManagerTest, AfterLaunchANewPluginIsStartedAndAnnounced)
+{
+    useTypes({fakeType(journal, "A", "wsz"), fakeType(journal, "T", "tsk")});
+    std::vector<SkinPlugin*> announced;
+    manager->setPluginReplacedHandler([&](SkinPlugin* p) { announced.push_back(p); });
+
+    manager->loadSkin(std::nullopt);
+    EXPECT_TRUE(announced.empty()) << "before launch the controller hangs the menu itself";
+    EXPECT_EQ(takeEvents(), (std::vector<std::string>{"make A1", "reload A1 []"}));
+
+    manager->start();
+    manager->start();
+    EXPECT_EQ(takeEvents(), (std::vector<std::string>{"start A1"}));
+    ASSERT_EQ(announced.size(), 1u);
+    EXPECT_EQ(announced.back(), manager->plugin());
+
+    archive(skins(), "Other.tsk");
+    manager->loadSkin(QStringLiteral("Other.tsk"));
+    EXPECT_EQ(takeEvents(),
+              (std::vector<std::string>{"save A1", "drop A1", "make T2", "reload T2 [main.bmp]", "start T2"}));
+    ASSERT_EQ(announced.size(), 2u);
+    EXPECT_EQ(announced.back(), manager->plugin());
+
+    // Reloading the same plug-in is no change; a failed reload of a new
+    // one still leaves it started, so a window is there.
+    archive(skins(), "More.tsk");
+    manager->loadSkin(QStringLiteral("More.tsk"));
+    EXPECT_EQ(takeEvents(), (std::vector<std::string>{"reload T2 [main.bmp]"}));
+    EXPECT_EQ(announced.size(), 2u);
+    journal.failReload = true;
+    manager->loadSkin(std::nullopt);
+    manager->switchToDefaultPlugin();
+    EXPECT_EQ(takeEvents(), (std::vector<std::string>{"reload T2 []", "save T2", "drop T2", "make A3", "start A3"}));
+    EXPECT_EQ(announced.size(), 3u);
+}
+
+TEST_F(SkinManagerTest, WithoutAnyPluginTypeEverythingRunsAndLogs)
+{
+    useTypes({});
+    std::vector<SkinPlugin*> announced;
+    manager->setPluginReplacedHandler([&](SkinPlugin* p) { announced.push_back(p); });
+    archive(skins(), "Blue.wsz");
+    LogCapture log;
+    manager->loadSkin(QStringLiteral("Blue.wsz"));
+    EXPECT_TRUE(log.containsError("Can't make a skin plug-in"));
+    EXPECT_EQ(manager->plugin(), nullptr);
+    EXPECT_EQ(config.common.skin, QStringLiteral("Blue.wsz"));
+    EXPECT_TRUE(QFile::exists(FileManager::temporaryFolder() + QStringLiteral("/Skin/main.bmp")));
+
+    manager->start();
+    EXPECT_EQ(announced, (std::vector<SkinPlugin*>{nullptr}));
+    manager->loadSkin(QStringLiteral("Other.zip"));
+    EXPECT_EQ(announced.size(), 1u) << "nothing changed";
+
+    archive(incoming, "New.wsz");
+    manager->installSkins({QString::fromStdString((incoming / "New.wsz").string())});
+    EXPECT_FALSE(fs::exists(skins() / "New.wsz")) << "no type claims any extension";
+}
+
+TEST_F(SkinManagerTest, InstallingCopiesTheArchivesAndLoadsTheFirstNewOne)
+{
+    useTypes({fakeType(journal, "A", "wsz")});
+    archive(skins(), "Old.wsz");
+    const auto path = [&](const std::string& name) { return QString::fromStdString((incoming / name).string()); };
+    archive(incoming, "Old.wsz", "old-copy.bmp");
+    archive(incoming, "First.WSZ", "first.bmp");
+    archive(incoming, "Second.wsz", "second.bmp");
+    QFile notes(path("notes.txt"));
+    ASSERT_TRUE(notes.open(QIODevice::WriteOnly));
+    notes.close();
+
+    LogCapture log;
+    manager->installSkins({path("notes.txt"), path("Old.wsz"), path("First.WSZ"), path("Second.wsz"),
+                           path("missing.wsz")});
+    EXPECT_TRUE(log.containsError("Can't copy skin: "));
+    EXPECT_TRUE(log.contains("Old.wsz"));
+    EXPECT_TRUE(log.contains("missing.wsz"));
+    EXPECT_EQ(config.common.skin, QStringLiteral("First.WSZ"));
+    // The exact-case type still reads it: extensions match in any case.
+    EXPECT_EQ(takeEvents(), (std::vector<std::string>{"make A1", "reload A1 [first.bmp]"}));
+    EXPECT_TRUE(fs::exists(skins() / "Second.wsz"));
+    EXPECT_FALSE(fs::exists(skins() / "notes.txt"));
+    // The installed archive of the same name was not overwritten.
+    manager->loadSkin(QStringLiteral("Old.wsz"));
+    EXPECT_EQ(takeEvents(), (std::vector<std::string>{"reload A1 [main.bmp]"}));
+
+    // Nothing new: nothing is loaded.
+    manager->installSkins({path("Old.wsz")});
+    EXPECT_TRUE(takeEvents().empty());
+    EXPECT_EQ(config.common.skin, QStringLiteral("Old.wsz"));
+}
+
+TEST(SkinManagerNamesTest, ExtensionsAndSkinNames)
+{
+    struct ExtensionCase {
+        const char* path;
+        const char* extension;
+    };
+    for (const ExtensionCase& c : {ExtensionCase{"Blue.wsz", "wsz"}, ExtensionCase{"/a.b/Blue.WSZ", "WSZ"},
+                                   ExtensionCase{"a.tar.gz", "gz"}, ExtensionCase{"/a.b/NoDot", ""},
+                                   ExtensionCase{"trailing.", ""}, ExtensionCase{".wsz", "wsz"}})
+        EXPECT_EQ(SkinManager::pathExtension(QString::fromUtf8(c.path)), QString::fromUtf8(c.extension)) << c.path;
+
+    for (const char* good : {"Blue.wsz", "My skin (v2).wsz", "...", ".hidden.wsz"})
+        EXPECT_TRUE(SkinManager::isSkinName(QString::fromUtf8(good))) << good;
+    for (const char* bad : {"", ".", "..", "a/b.wsz", "/Blue.wsz", "../Blue.wsz"})
+        EXPECT_FALSE(SkinManager::isSkinName(QString::fromUtf8(bad))) << bad;
+}
+
+} // namespace
+} // namespace kavio::test
