@@ -1,0 +1,131 @@
+#pragma once
+
+#include "app/api/SkinPluginDescriptor.h"
+#include "dialogs/ModalPanel.h"
+#include "platform/log/Logger.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <optional>
+#include <vector>
+
+class QAction;
+class QActionGroup;
+class QStackedWidget;
+class QToolBar;
+
+namespace kavio {
+
+class GeneralTab;
+class PlaylistTab;
+class SkinTabView;
+struct Config;
+
+// The preferences window: a toolbar switching between the General,
+// Playlist and Skins tabs and one tab per skin plug-in type that offers a
+// preferences pane. Every control changes the shared settings tree at once
+// (the host writes the file at quit); the automatic update check is the
+// QSettings key "SUEnableAutomaticChecks". The Skins tab lists the archives
+// in the skins folder, switches skins on selection (loadSkinHandler), shows
+// the extracted skin's readme as plain text, installs files and folders the
+// user picks, and deletes the selected skin. Built anew for each opening;
+// opening shows General. Main thread only; problems are logged, never
+// shown.
+class PreferencesPanel : public ModalPanel {
+public:
+    // What the panel needs of the host besides the settings tree.
+    struct Host {
+        // Skin-archive extensions of the registered plug-in types ("wsz"),
+        // matched ignoring case.
+        QStringList skinExtensions;
+        // Where installed skins are, and the folder the active skin is
+        // extracted into (its readme is read from there).
+        QString skinsFolder;
+        QString extractedSkinFolder;
+        // The plug-in types, in registry order; each one whose pane adopts
+        // SkinPluginPreferences gets a tab.
+        std::vector<SkinPluginDescriptor> pluginTypes;
+    };
+
+    static inline const QString generalIdentifier = QStringLiteral("PreferencesPanelGeneralItemIdentifier");
+    static inline const QString playlistIdentifier = QStringLiteral("PreferencesPanelPlaylistItemIdentifier");
+    static inline const QString skinsIdentifier = QStringLiteral("PreferencesPanelSkinsItemIdentifier");
+    static inline const QString automaticChecksKey = QStringLiteral("SUEnableAutomaticChecks");
+    // Preferred readme names, lower case, in order of preference.
+    static inline const QStringList readmeFiles = {QStringLiteral("file_id.diz"), QStringLiteral("read me.txt"),
+                                                   QStringLiteral("readme.txt")};
+
+    PreferencesPanel(Config& config, Host host);
+    ~PreferencesPanel() override;
+
+    // Asks the host to refresh the skinned windows (after a playlist text
+    // setting changed). Set by the host after construction.
+    std::function<void()> needUpdateUiHandler;
+    // Asks the host to store and load the named skin (none: the built-in
+    // one), synchronously. Set by the host after construction, so the
+    // selection made while building does not reload the skin.
+    std::function<void(std::optional<QString>)> loadSkinHandler;
+
+    // Whether a preferences window is open already (so none is opened twice).
+    static bool isOpen();
+
+    GeneralTab* generalTabView() const { return generalTab_; }
+    PlaylistTab* playlistTabView() const { return playlistTab_; }
+    SkinTabView* selectSkinTabView() const { return skinTab_; }
+    QToolBar* toolbar() const { return toolbar_; }
+    // The toolbar's tab items in order, and the tab shown.
+    QList<QAction*> toolbarItems() const;
+    QWidget* currentTab() const;
+    // Shows the tab of a toolbar item identifier; an unknown one changes nothing.
+    void showTab(const QString& identifier);
+
+    // The Skins tab's rows: the default entry, then every file of the skins
+    // folder whose extension is a skin extension, in the folder's order.
+    const QStringList& skinNames() const { return skinNames_; }
+    void loadSkinNames();
+    // The text of the description view for a skin (none: the default
+    // skin's text). Empty when the extracted folder holds no readme or it
+    // can't be read.
+    QString readmeText(const std::optional<QString>& skinName) const;
+    // Copies `paths` (files, and every visible regular file below a
+    // folder, flattened) into the skins folder, then rebuilds the list. An
+    // installed name is never overwritten.
+    void installSkins(const QStringList& paths);
+    // Deletes the selected skin, switching to the default skin first when
+    // it is the active one.
+    void deleteSelectedSkin();
+
+    // Pure: which of the file names found directly in an extracted skin is
+    // its readme: the first preferred readme name (any case), else the
+    // first other .txt file that is no skin configuration file; none
+    // without a candidate.
+    static std::optional<QString> chooseReadme(const QStringList& fileNames);
+
+private:
+    void buildToolbar();
+    void addToolbarItem(const QString& identifier, const QString& label, const QIcon& icon, QWidget* tab);
+    void wireGeneralTab();
+    void wirePlaylistTab();
+    void wireSkinsTab();
+    void skinSelectionChanged();
+    // Selects the active skin's row without loading it.
+    void selectCurrentSkin();
+    void showSkinState(int row);
+    void installChosenSkins(bool folders);
+    void refreshSkin();
+
+    Logger log_{"PreferencesPanel"};
+    Config& config_;
+    Host host_;
+    QStringList skinNames_;
+    GeneralTab* generalTab_;
+    PlaylistTab* playlistTab_;
+    SkinTabView* skinTab_;
+    QToolBar* toolbar_ = nullptr;
+    QActionGroup* toolbarGroup_ = nullptr;
+    QStackedWidget* stack_ = nullptr;
+};
+
+} // namespace kavio

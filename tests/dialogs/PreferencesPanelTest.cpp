@@ -1,0 +1,491 @@
+// The preferences window: the toolbar and its plug-in tabs, every control
+// writing its setting, and the Skins tab listing, switching, installing
+// and deleting skins in temporary folders.
+#include "PanelDriver.h"
+#include "app/api/SkinPluginPreferences.h"
+#include "dialogs/GeneralTab.h"
+#include "dialogs/PlaylistTab.h"
+#include "dialogs/PreferencesPanel.h"
+#include "dialogs/SkinTabView.h"
+#include "settings/Config.h"
+#include "support/TestEnvironment.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFile>
+#include <QLabel>
+#include <QListWidget>
+#include <QMenu>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QSettings>
+#include <QSlider>
+#include <QToolBar>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+namespace kavio::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+QString q(const fs::path& p) { return QString::fromStdString(p.string()); }
+
+void writeFile(const fs::path& path, const QByteArray& bytes)
+{
+    fs::create_directories(path.parent_path());
+    QFile file(q(path));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write(bytes);
+}
+
+QByteArray readFile(const fs::path& path)
+{
+    QFile file(q(path));
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+class TestPane : public QWidget, public SkinPluginPreferences {
+public:
+    using QWidget::QWidget;
+    QString title() const override { return QStringLiteral("Classic"); }
+    QString imageName() const override { return QStringLiteral("classic"); }
+    QString toolBarIdentifier() const override { return QStringLiteral("ClassicPaneIdentifier"); }
+};
+
+SkinPluginDescriptor typeWithPane(std::function<QWidget*(QWidget*)> pane)
+{
+    SkinPluginDescriptor d;
+    d.skinExtension = QStringLiteral("wsz");
+    d.preferencesView = std::move(pane);
+    return d;
+}
+
+class PreferencesPanelTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { QCoreApplication::setAttribute(Qt::AA_DontUseNativeDialogs); }
+
+    std::unique_ptr<PreferencesPanel> open(std::vector<SkinPluginDescriptor> types = {})
+    {
+        PreferencesPanel::Host host;
+        host.skinExtensions = {QStringLiteral("wsz")};
+        host.skinsFolder = q(skins);
+        host.extractedSkinFolder = q(extracted);
+        host.pluginTypes = std::move(types);
+        auto panel = std::make_unique<PreferencesPanel>(config, std::move(host));
+        panel->needUpdateUiHandler = [this] { ++refreshes; };
+        panel->loadSkinHandler = [this](std::optional<QString> name) { loadSkin(name); };
+        return panel;
+    }
+    // What the host does: store the name, then extract the skin (here: its
+    // readme, "<name>: readme").
+    void loadSkin(const std::optional<QString>& name)
+    {
+        loads.push_back(name);
+        config.common.skin = name;
+        fs::remove_all(extracted);
+        fs::create_directory(extracted);
+        if (name)
+            writeFile(extracted / "readme.txt", name->toUtf8() + ": readme");
+    }
+    static QStringList rows(const PreferencesPanel& panel)
+    {
+        QStringList out;
+        const QListWidget* list = panel.selectSkinTabView()->skinsTableView();
+        for (int i = 0; i < list->count(); ++i)
+            out << list->item(i)->text();
+        return out;
+    }
+    static int selectedRow(const PreferencesPanel& panel)
+    {
+        const auto items = panel.selectSkinTabView()->skinsTableView()->selectedItems();
+        return items.isEmpty() ? -1 : panel.selectSkinTabView()->skinsTableView()->row(items.front());
+    }
+    static void selectRow(PreferencesPanel& panel, int row)
+    {
+        panel.selectSkinTabView()->skinsTableView()->setCurrentRow(row);
+    }
+    static QString description(const PreferencesPanel& panel)
+    {
+        return panel.selectSkinTabView()->skinDescriptionTextView()->toPlainText();
+    }
+
+    Config config;
+    fs::path skins = makeTempDir("skins");
+    fs::path extracted = makeTempDir("extracted");
+    int refreshes = 0;
+    std::vector<std::optional<QString>> loads;
+};
+
+TEST_F(PreferencesPanelTest, TheToolbarShowsTheBuiltInTabsThenEveryPluginPane)
+{
+    {
+        auto panel = open();
+        QStringList ids;
+        for (QAction* item : panel->toolbarItems())
+            ids << item->objectName();
+        EXPECT_EQ(ids, (QStringList{PreferencesPanel::generalIdentifier, PreferencesPanel::playlistIdentifier,
+                                    PreferencesPanel::skinsIdentifier}));
+        EXPECT_EQ(panel->currentTab(), panel->generalTabView());
+        EXPECT_EQ(panel->windowTitle(), "Preferences");
+    }
+
+    // A type without a pane, one whose pane is no preferences pane, one with.
+    bool plainPaneDeleted = false;
+    auto panel = open({SkinPluginDescriptor{}, typeWithPane([&](QWidget* parent) {
+                           auto* plain = new QWidget(parent);
+                           QObject::connect(plain, &QObject::destroyed, [&] { plainPaneDeleted = true; });
+                           return plain;
+                       }),
+                       typeWithPane([](QWidget* parent) { return new TestPane(parent); })});
+    EXPECT_TRUE(plainPaneDeleted);
+    const QList<QAction*> items = panel->toolbarItems();
+    ASSERT_EQ(items.size(), 4);
+    EXPECT_EQ(items[3]->objectName(), "ClassicPaneIdentifier");
+    EXPECT_EQ(items[3]->text(), "Classic");
+    EXPECT_EQ(items[2]->text(), "Skins");
+
+    struct Step {
+        int item;
+        QWidget* tab;
+    };
+    for (const Step& s : {Step{3, nullptr}, Step{1, panel->playlistTabView()}, Step{2, panel->selectSkinTabView()},
+                          Step{0, panel->generalTabView()}}) {
+        items[s.item]->trigger();
+        if (s.tab)
+            EXPECT_EQ(panel->currentTab(), s.tab) << s.item;
+        else
+            EXPECT_NE(dynamic_cast<TestPane*>(panel->currentTab()), nullptr);
+        EXPECT_TRUE(items[s.item]->isChecked());
+    }
+    panel->showTab(QStringLiteral("NoSuchIdentifier"));
+    EXPECT_EQ(panel->currentTab(), panel->generalTabView());
+}
+
+TEST_F(PreferencesPanelTest, EveryCheckBoxWritesItsSetting)
+{
+    struct Box {
+        const char* what;
+        std::function<QCheckBox*(PreferencesPanel&)> box;
+        std::function<bool(const Config&)> value;
+        bool refreshes;
+    };
+    const std::vector<Box> boxes = {
+        {"enqueue", [](PreferencesPanel& p) { return p.generalTabView()->enqueueFilesOnDoubleClickCheckBox(); },
+         [](const Config& c) { return c.common.enqueueFilesOnDoubleClick; }, false},
+        {"close", [](PreferencesPanel& p) { return p.generalTabView()->closeWhenCloseButtonPressedCheckBox(); },
+         [](const Config& c) { return c.common.closeOnCloseButtonPressed; }, false},
+        {"recycle", [](PreferencesPanel& p) { return p.generalTabView()->recycleDeletedFilesCheckBox(); },
+         [](const Config& c) { return c.common.recycleDeletedFiles; }, false},
+        {"notify", [](PreferencesPanel& p) { return p.generalTabView()->notificationOnChangeSongCheckBox(); },
+         [](const Config& c) { return c.common.notificationOnChangeSong; }, false},
+        {"statistics", [](PreferencesPanel& p) { return p.generalTabView()->sendAnonymousStatisticsCheckBox(); },
+         [](const Config& c) { return c.common.sendAnonymousStatistics; }, false},
+        {"numbers", [](PreferencesPanel& p) { return p.playlistTabView()->showPlaylistNumbersCheckBox(); },
+         [](const Config& c) { return c.common.showPlaylistNumbers; }, true},
+        {"zero pad", [](PreferencesPanel& p) { return p.playlistTabView()->showZeroPadNumbersCheckBox(); },
+         [](const Config& c) { return c.common.showZeroPadNumbers; }, true},
+        {"skin font", [](PreferencesPanel& p) { return p.playlistTabView()->useSkinFontCheckBox(); },
+         [](const Config& c) { return c.common.useSkinFont; }, true},
+        {"manual advance", [](PreferencesPanel& p) { return p.playlistTabView()->manualPlaylistAdvanceCheckBox(); },
+         [](const Config& c) { return static_cast<bool>(c.common.playlistManuallyAdvanced); }, false},
+    };
+    // Both starting values, so a box that shows or writes a constant fails.
+    for (const bool start : {false, true}) {
+        config = Config{};
+        config.common.enqueueFilesOnDoubleClick = config.common.closeOnCloseButtonPressed = start;
+        config.common.recycleDeletedFiles = config.common.notificationOnChangeSong = start;
+        config.common.sendAnonymousStatistics = config.common.showPlaylistNumbers = start;
+        config.common.showZeroPadNumbers = config.common.useSkinFont = start;
+        config.common.playlistManuallyAdvanced = start;
+        auto panel = open();
+        for (const Box& b : boxes) {
+            QCheckBox* box = b.box(*panel);
+            EXPECT_EQ(box->isChecked(), start) << b.what;
+            const int before = refreshes;
+            box->click();
+            EXPECT_EQ(b.value(config), !start) << b.what;
+            EXPECT_EQ(refreshes - before, b.refreshes ? 1 : 0) << b.what;
+            box->click();
+            EXPECT_EQ(b.value(config), start) << b.what;
+        }
+    }
+}
+
+TEST_F(PreferencesPanelTest, TheAutomaticUpdateCheckIsAUserDefault)
+{
+    QSettings settings(QStringLiteral("Kavio"), QStringLiteral("Kavio"));
+    ASSERT_FALSE(settings.contains(PreferencesPanel::automaticChecksKey));
+    {
+        auto panel = open();
+        QCheckBox* box = panel->generalTabView()->checkUpdatesAutomaticallyCheckBox();
+        EXPECT_FALSE(box->isChecked()) << "off while the key was never written";
+        box->click();
+        settings.sync();
+        EXPECT_TRUE(settings.value(PreferencesPanel::automaticChecksKey).toBool());
+        EXPECT_TRUE(config.common.checkUpdatesAutomatically) << "the settings tree's field is not the switch";
+        config.common.checkUpdatesAutomatically = false;
+    }
+    auto panel = open();
+    QCheckBox* box = panel->generalTabView()->checkUpdatesAutomaticallyCheckBox();
+    EXPECT_TRUE(box->isChecked());
+    box->click();
+    settings.sync();
+    EXPECT_FALSE(settings.value(PreferencesPanel::automaticChecksKey).toBool());
+}
+
+TEST_F(PreferencesPanelTest, PopupsOfferTheRawValuesAndStoreTheChoice)
+{
+    config.sound.dsdPlayMode = DsdPlayModeConfig::dopAA;
+    auto panel = open();
+    QComboBox* channel = panel->generalTabView()->updateChannelPopup();
+    QComboBox* dsd = panel->generalTabView()->dsdPlayModePopUp();
+    ASSERT_EQ(channel->count(), 2);
+    EXPECT_EQ(channel->itemText(0), "Stable");
+    EXPECT_EQ(channel->currentText(), "Beta");
+    ASSERT_EQ(dsd->count(), 3);
+    EXPECT_EQ(dsd->itemText(1), "DSD over PCM 1.0");
+    EXPECT_EQ(dsd->currentText(), "DSD over PCM (Audio Adapter mode)");
+    EXPECT_TRUE(dsd->isEnabled());
+
+    channel->setCurrentIndex(0);
+    EXPECT_EQ(config.common.updateChannel, UpdateChannelConfig::stable);
+    dsd->setCurrentIndex(1);
+    EXPECT_EQ(config.sound.dsdPlayMode, DsdPlayModeConfig::dop);
+    // A title that is no raw value changes nothing.
+    dsd->addItem(QStringLiteral("Bitstream"));
+    dsd->setCurrentIndex(3);
+    EXPECT_EQ(config.sound.dsdPlayMode, DsdPlayModeConfig::dop);
+    EXPECT_EQ(refreshes, 0) << "no General change refreshes the skin";
+}
+
+TEST_F(PreferencesPanelTest, FontAndTextSizeRefreshTheSkin)
+{
+    config.common.playlistTextSize = 14;
+    auto panel = open();
+    QComboBox* font = panel->playlistTabView()->fontPopupButton();
+    QSlider* size = panel->playlistTabView()->fontSizeSlider();
+    EXPECT_EQ(size->value(), 14);
+    EXPECT_EQ(panel->playlistTabView()->findChild<QLabel*>("fontSizeValueLabel")->text(), "14");
+    EXPECT_EQ(config.common.playlistTextSize, 14) << "showing the size stores nothing";
+    EXPECT_TRUE(font->isEnabled());
+
+    size->setValue(size->value() + 3);
+    EXPECT_EQ(config.common.playlistTextSize, 17);
+    EXPECT_EQ(refreshes, 1);
+
+    panel->playlistTabView()->useSkinFontCheckBox()->click();
+    EXPECT_FALSE(font->isEnabled());
+    panel->playlistTabView()->useSkinFontCheckBox()->click();
+    EXPECT_TRUE(font->isEnabled());
+    refreshes = 0;
+
+    // The offscreen platform may know no font at all; the list is the
+    // system's, so give it one to choose.
+    font->addItem(QStringLiteral("Test Sans"));
+    font->setCurrentIndex(font->count() - 1);
+    EXPECT_EQ(config.common.fontName, "Test Sans");
+    font->setCurrentIndex(-1);
+    EXPECT_EQ(config.common.fontName, "Arial");
+    EXPECT_EQ(refreshes, 2);
+
+    config.common.fontName = QStringLiteral("Test Sans");
+    config.common.useSkinFont = true;
+    auto again = open();
+    EXPECT_FALSE(again->playlistTabView()->fontPopupButton()->isEnabled());
+}
+
+TEST_F(PreferencesPanelTest, WithoutSkinsOnlyTheDefaultRowIsListed)
+{
+    fs::remove_all(skins);
+    for (int pass = 0; pass < 2; ++pass) {
+        auto panel = open();
+        EXPECT_EQ(rows(*panel), QStringList{"Default skin"});
+        EXPECT_EQ(selectedRow(*panel), 0);
+        EXPECT_FALSE(panel->selectSkinTabView()->uninstallButton()->isEnabled());
+        EXPECT_EQ(description(*panel), "The skin built into Kavio.");
+        fs::create_directory(skins); // the second pass: empty, not missing
+    }
+    EXPECT_TRUE(loads.empty());
+}
+
+TEST_F(PreferencesPanelTest, SelectingASkinLoadsItAndShowsItsReadme)
+{
+    for (const char* name : {"Blue.wsz", "Red.WSZ", "notes.txt", "Archive.zip", ".Hidden.wsz"})
+        writeFile(skins / name, "PK");
+    fs::create_directory(skins / "Folder.wsz");
+    config.common.skin = QStringLiteral("Red.WSZ");
+    writeFile(extracted / "README.TXT", "Red: the readme");
+
+    auto panel = open();
+    EXPECT_TRUE(loads.empty()) << "opening reloads no skin";
+    QStringList listed = rows(*panel);
+    EXPECT_EQ(listed.front(), "Default skin");
+    listed.removeFirst();
+    listed.sort();
+    EXPECT_EQ(listed, (QStringList{".Hidden", "Blue", "Red"}));
+    const int red = static_cast<int>(panel->skinNames().indexOf("Red.WSZ"));
+    EXPECT_EQ(selectedRow(*panel), red);
+    EXPECT_TRUE(panel->selectSkinTabView()->uninstallButton()->isEnabled());
+    EXPECT_EQ(description(*panel), "Red: the readme");
+
+    const int blue = static_cast<int>(panel->skinNames().indexOf("Blue.wsz"));
+    selectRow(*panel, blue);
+    EXPECT_EQ(loads, (std::vector<std::optional<QString>>{QStringLiteral("Blue.wsz")}));
+    EXPECT_EQ(description(*panel), "Blue.wsz: readme") << "the readme of the skin just extracted";
+
+    selectRow(*panel, 0);
+    EXPECT_EQ(loads.back(), std::nullopt);
+    EXPECT_FALSE(panel->selectSkinTabView()->uninstallButton()->isEnabled());
+    EXPECT_EQ(description(*panel), "The skin built into Kavio.");
+}
+
+TEST(PreferencesReadmeTest, ThePreferredReadmeOrTheFirstOtherTextFile)
+{
+    struct Case {
+        QStringList files;
+        std::optional<QString> readme;
+    };
+    const std::vector<Case> cases = {
+        {{"README.TXT", "notes.txt"}, "README.TXT"},
+        {{"a.txt", "notes.txt", "Read Me.txt"}, "Read Me.txt"},
+        {{"notes.txt", "pledit.txt"}, "notes.txt"},
+        {{"PLEDIT.TXT", "Notes.TXT"}, "Notes.TXT"},
+        {{"pledit.txt", "viscolor.txt", "region.txt"}, std::nullopt},
+        {{"file_id.diz", "notes.txt"}, "file_id.diz"},
+        {{"main.bmp", "readme.md"}, std::nullopt},
+        {{}, std::nullopt},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(PreferencesPanel::chooseReadme(c.files), c.readme) << c.files.join(' ').toStdString();
+}
+
+TEST_F(PreferencesPanelTest, TheReadmeIsWindows1251PlainText)
+{
+    writeFile(skins / "Cyr.wsz", "PK");
+    QByteArray upper;
+    for (int b = 0xC0; b <= 0xFF; ++b)
+        upper.append(static_cast<char>(b));
+    writeFile(extracted / "readme.txt", "<b>" + upper + "</b>");
+    auto panel = open();
+    QString expected = QStringLiteral("<b>");
+    for (char16_t c = u'А'; c <= u'я'; ++c)
+        expected += QChar(c);
+    expected += QStringLiteral("</b>");
+    EXPECT_EQ(panel->readmeText(QStringLiteral("Cyr.wsz")), expected);
+
+    fs::remove_all(extracted);
+    LogCapture log;
+    EXPECT_EQ(panel->readmeText(QStringLiteral("Cyr.wsz")), "");
+    EXPECT_TRUE(log.containsError("Error read skin readme: "));
+}
+
+TEST_F(PreferencesPanelTest, InstallingCopiesFilesAndFoldersFlattenedWithoutOverwriting)
+{
+    writeFile(skins / "Old.wsz", "installed");
+    const fs::path incoming = makeTempDir("incoming");
+    writeFile(incoming / "Old.wsz", "newer");
+    writeFile(incoming / "New.wsz", "PK new");
+    writeFile(incoming / "pack/Deep/Inner.wsz", "PK inner");
+    writeFile(incoming / "pack/notes.txt", "notes");
+    writeFile(incoming / "pack/.hidden.wsz", "hidden");
+    writeFile(incoming / "pack/.git/Secret.wsz", "hidden folder");
+    fs::create_symlink(incoming / "New.wsz", incoming / "pack/Link.wsz");
+
+    auto panel = open();
+    LogCapture log;
+    panel->installSkins({q(incoming / "Old.wsz"), q(incoming / "New.wsz"), q(incoming / "pack")});
+    EXPECT_TRUE(log.containsError("Can't copy skin: "));
+    EXPECT_EQ(readFile(skins / "Old.wsz"), "installed");
+    EXPECT_EQ(readFile(skins / "New.wsz"), "PK new");
+    EXPECT_EQ(readFile(skins / "Inner.wsz"), "PK inner");
+    EXPECT_EQ(readFile(skins / "notes.txt"), "notes") << "files from folders are copied whatever they are";
+    for (const char* absent : {".hidden.wsz", "Secret.wsz", "Link.wsz", "Deep", "pack"})
+        EXPECT_FALSE(fs::exists(fs::symlink_status(skins / absent))) << absent;
+
+    QStringList listed = rows(*panel);
+    listed.sort();
+    EXPECT_EQ(listed, (QStringList{"Default skin", "Inner", "New", "Old"}));
+    EXPECT_TRUE(loads.empty()) << "installed skins are not loaded";
+}
+
+TEST_F(PreferencesPanelTest, TheInstallButtonOffersAFileChooser)
+{
+    const fs::path incoming = makeTempDir("incoming");
+    writeFile(incoming / "Chosen.wsz", "PK");
+    auto panel = open();
+    QMenu* menu = panel->selectSkinTabView()->installSkinsButton()->menu();
+    ASSERT_NE(menu, nullptr);
+    ASSERT_EQ(menu->actions().size(), 2);
+    PanelDriver driver([&](QWidget* modal) { chooseFile(modal, q(incoming / "Chosen.wsz")); });
+    menu->actions().front()->trigger();
+    EXPECT_EQ(driver.runs(), 1);
+    EXPECT_EQ(readFile(skins / "Chosen.wsz"), "PK");
+    EXPECT_TRUE(rows(*panel).contains("Chosen"));
+}
+
+TEST_F(PreferencesPanelTest, DeletingASkinRemovesItsFileAndTheActiveOneSwitchesFirst)
+{
+    writeFile(skins / "Blue.wsz", "PK");
+    writeFile(skins / "Red.wsz", "PK");
+    config.common.skin = QStringLiteral("Red.wsz");
+    auto panel = open();
+    QPushButton* uninstall = panel->selectSkinTabView()->uninstallButton();
+
+    // Not the active one: only the file goes.
+    selectRow(*panel, static_cast<int>(panel->skinNames().indexOf("Blue.wsz")));
+    loads.clear();
+    config.common.skin = QStringLiteral("Red.wsz"); // as if the selection had not loaded it
+    uninstall->click();
+    EXPECT_TRUE(loads.empty());
+    EXPECT_FALSE(fs::exists(skins / "Blue.wsz"));
+    EXPECT_EQ(rows(*panel), (QStringList{"Default skin", "Red"}));
+    EXPECT_EQ(selectedRow(*panel), 1) << "the active skin's row again";
+
+    // The active one: the default skin is loaded while the file still exists.
+    bool existedAtSwitch = false;
+    panel->loadSkinHandler = [&](std::optional<QString> name) {
+        existedAtSwitch = fs::exists(skins / "Red.wsz");
+        loadSkin(name);
+    };
+    uninstall->click();
+    EXPECT_EQ(loads, (std::vector<std::optional<QString>>{std::nullopt}));
+    EXPECT_TRUE(existedAtSwitch);
+    EXPECT_FALSE(fs::exists(skins / "Red.wsz"));
+    EXPECT_EQ(rows(*panel), QStringList{"Default skin"});
+    EXPECT_EQ(selectedRow(*panel), 0);
+    EXPECT_FALSE(uninstall->isEnabled());
+
+    // The default row is never deleted, even when asked directly.
+    panel->deleteSelectedSkin();
+    EXPECT_EQ(rows(*panel), QStringList{"Default skin"});
+}
+
+TEST_F(PreferencesPanelTest, ASkinThatVanishedIsLoggedAndTheListRebuilt)
+{
+    writeFile(skins / "Gone.wsz", "PK");
+    auto panel = open();
+    selectRow(*panel, 1);
+    fs::remove(skins / "Gone.wsz");
+    LogCapture log;
+    panel->deleteSelectedSkin();
+    EXPECT_TRUE(log.containsError("Error delete skin: "));
+    EXPECT_EQ(rows(*panel), QStringList{"Default skin"});
+}
+
+TEST_F(PreferencesPanelTest, OnlyOneWindowIsOpen)
+{
+    EXPECT_FALSE(PreferencesPanel::isOpen());
+    auto panel = open();
+    EXPECT_FALSE(PreferencesPanel::isOpen()) << "built but not shown";
+    panel->show();
+    EXPECT_TRUE(PreferencesPanel::isOpen());
+    panel->closePanel();
+    EXPECT_FALSE(PreferencesPanel::isOpen());
+}
+
+} // namespace
+} // namespace kavio::test
