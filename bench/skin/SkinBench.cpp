@@ -1,7 +1,7 @@
 #include "skin/Visualizer.h"
 #ifdef KAVIO_HAVE_CLASSICSKIN
 #include "classicskin/PlayerNormalView.h"
-#include "fixtures/windowrender/PreviewWindow.h"
+#include "classicskin/PlayerWindow.h"
 #include "fixtures/windowrender/WindowRender.h"
 #include "skin/SkinFiles.h"
 #include "skin/SkinImages.h"
@@ -84,7 +84,7 @@ void BM_MainWindowPaint(benchmark::State& state)
     QTemporaryDir empty;
     kavio::SkinFiles::setFolder(empty.path().toStdString());
     kavio::SkinImages::instance().reload();
-    std::unique_ptr<kavio::test::PreviewWindow> window(kavio::test::PreviewWindow::mainWindow());
+    auto window = kavio::test::makeWindow<kavio::PlayerWindow>({275, 116});
     window->setDoubleSized(state.range(0) == 2);
     kavio::test::showSamplePlayback(*window);
     auto* view = qobject_cast<kavio::PlayerNormalView*>(window->contentView());

@@ -34,6 +34,9 @@ PlaylistNormalView::PlaylistNormalView(QWidget* parent)
       listButton(new PopupButton(this)),
       scroller_(slider)
 {
+    // A click anywhere on the window gives the view the keys, which it
+    // hands to the list.
+    setFocusPolicy(Qt::ClickFocus);
 }
 
 void PlaylistNormalView::setupViews()
@@ -188,6 +191,12 @@ void PlaylistNormalView::reloadSkin()
 
 bool PlaylistNormalView::event(QEvent* event)
 {
+    // The keys the list handles itself come before the menu shortcuts here too.
+    if (event->type() == QEvent::ShortcutOverride &&
+        PlaylistView::takesShortcutOverride(*static_cast<QKeyEvent*>(event))) {
+        event->accept();
+        return true;
+    }
     if (SkinnedTitleBar::isActivationEvent(event))
         update();
     return PlaylistBaseView::event(event);

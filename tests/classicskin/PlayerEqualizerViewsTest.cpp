@@ -1,12 +1,13 @@
 #include "FakeWindowSystem.h"
 #include "fixtures/skins/FixtureSkin.h"
-#include "fixtures/windowrender/PreviewWindow.h"
 #include "fixtures/windowrender/WindowRender.h"
 
 #include "classicskin/EqualizerNormalView.h"
 #include "classicskin/EqualizerShadeView.h"
+#include "classicskin/EqualizerWindow.h"
 #include "classicskin/PlayerNormalView.h"
 #include "classicskin/PlayerShadeView.h"
+#include "classicskin/PlayerWindow.h"
 #include "skin/SkinFiles.h"
 #include "skin/SkinImages.h"
 #include "support/TestEnvironment.h"
@@ -58,8 +59,8 @@ protected:
         SkinFiles::resetFolder();
         SkinImages::instance().reload();
     }
-    std::unique_ptr<PreviewWindow> mainWindow() { return std::unique_ptr<PreviewWindow>(PreviewWindow::mainWindow(&system)); }
-    std::unique_ptr<PreviewWindow> eqWindow() { return std::unique_ptr<PreviewWindow>(PreviewWindow::equalizerWindow(&system)); }
+    std::unique_ptr<PlayerWindow> mainWindow() { return makeWindow<PlayerWindow>({275, 116}, &system); }
+    std::unique_ptr<EqualizerWindow> eqWindow() { return makeWindow<EqualizerWindow>({275, 116}, &system); }
     FakeWindowSystem system;
     std::filesystem::path skinDir;
 };

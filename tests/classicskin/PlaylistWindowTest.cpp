@@ -301,6 +301,22 @@ TEST_F(PlaylistWindowTest, KeysOnTheViewActOnTheList)
     QKeyEvent shiftUp(QEvent::KeyPress, Qt::Key_Up, Qt::ShiftModifier);
     QApplication::sendEvent(v, &shiftUp);
     EXPECT_EQ(queue.selection(), (std::set<int>{3, 4}));
+    // The list's own keys come before the menu shortcuts, the others don't.
+    EXPECT_EQ(v->focusPolicy(), Qt::ClickFocus);
+    const struct {
+        int key;
+        Qt::KeyboardModifiers modifiers;
+        bool taken;
+    } overrides[] = {{Qt::Key_Return, Qt::NoModifier, true},
+                     {Qt::Key_PageDown, Qt::ShiftModifier, true},
+                     {Qt::Key_Down, Qt::ControlModifier, false},
+                     {Qt::Key_A, Qt::NoModifier, false}};
+    for (const auto& o : overrides) {
+        QKeyEvent event(QEvent::ShortcutOverride, o.key, o.modifiers);
+        event.ignore();
+        QApplication::sendEvent(v, &event);
+        EXPECT_EQ(event.isAccepted(), o.taken) << o.key;
+    }
     v->setDataSource(nullptr);
     v->setDelegate(nullptr);
 }

@@ -1,4 +1,7 @@
-#include "TestWindows.h"
+#include "classicskin/AlbumArtWindow.h"
+#include "classicskin/EqualizerWindow.h"
+#include "classicskin/PlayerWindow.h"
+#include "classicskin/PlaylistWindow.h"
 
 #include <gtest/gtest.h>
 
@@ -45,10 +48,11 @@ TEST(X11TaskbarTest, EverySkinnedWindowButTheMainOneSkipsTheTaskbar)
     ASSERT_NE(x11, nullptr);
     xcb_connection_t* c = x11->connection();
 
-    TestWindow eq("eq", nullptr);
-    TestWindow main("main", nullptr);
-    main.inTaskbar = true;
-    for (TestWindow* w : {&eq, &main}) {
+    PlayerWindow main;
+    EqualizerWindow eq;
+    PlaylistWindow playlist;
+    AlbumArtWindow albumArt;
+    for (Window* w : std::initializer_list<Window*>{&main, &eq, &playlist, &albumArt}) {
         w->setContentSize(QSizeF(275, 116));
         w->setFrameOrigin({100, 100});
         w->setShaded(false);
@@ -62,8 +66,10 @@ TEST(X11TaskbarTest, EverySkinnedWindowButTheMainOneSkipsTheTaskbar)
         const auto state = windowState(c, static_cast<xcb_window_t>(w.winId()));
         return std::find(state.begin(), state.end(), skip) != state.end();
     };
-    EXPECT_TRUE(has(eq));
     EXPECT_FALSE(has(main));
+    EXPECT_TRUE(has(eq));
+    EXPECT_TRUE(has(playlist));
+    EXPECT_TRUE(has(albumArt));
     // Hidden and shown again (the window manager drops the state of a
     // withdrawn window): still off the taskbar, the state listed once.
     eq.setIsVisible(false);
