@@ -9,6 +9,7 @@
 
 #include <filesystem>
 #include <functional>
+#include <random>
 #include <set>
 #include <sys/stat.h>
 
@@ -316,6 +317,60 @@ TEST_F(SkinArchiveTest, ArchivesFromPythonsZipfile)
     fs::create_directory(destination);
     EXPECT_NE(extract(bad).find("link"), std::string::npos);
     EXPECT_TRUE(listing(destination).empty());
+}
+
+
+// Seeded random damage to a valid archive, names included: unpacking
+// either succeeds or throws SkinArchiveError, and whatever it writes is a
+// plain file or folder inside the destination.
+TEST_F(SkinArchiveTest, RandomlyDamagedArchivesNeverWriteOutside)
+{
+    ZipWriter zip;
+    zip.addFolder("Skin/");
+    zip.add("Skin/main.bmp", QByteArray(700, 'm'));
+    zip.add("Skin/pledit.txt", "[Text]\r\nNormal=#00FF00\r\n", ZipWriter::Method::Stored);
+    zip.add("aa/bb/cc.txt", "nested");
+    const QByteArray original = zip.bytes();
+    const auto outsideOfDestination = [&] {
+        std::set<std::string> outside = listing(work);
+        std::erase_if(outside, [](const std::string& p) { return p.starts_with("dest/") || p == "fuzz.wsz"; });
+        return outside;
+    };
+    const std::set<std::string> outsideBefore = outsideOfDestination();
+
+    std::mt19937 rng(20261219);
+    const auto pick = [&](std::size_t n) { return static_cast<std::size_t>(rng() % n); };
+    static const char* const pieces[] = {"../", "/", "\\", "..", "C:", "\0"};
+    int unpacked = 0;
+    for (int round = 0; round < 400; ++round) {
+        QByteArray bytes = original;
+        for (std::size_t n = 1 + pick(4); n > 0; --n) {
+            const auto at = static_cast<qsizetype>(pick(static_cast<std::size_t>(bytes.size())));
+            if (pick(3) == 0) {
+                const char* piece = pieces[pick(std::size(pieces))];
+                for (qsizetype i = 0; piece[i] && at + i < bytes.size(); ++i)
+                    bytes[at + i] = piece[i];
+            } else {
+                bytes[at] = static_cast<char>(rng());
+            }
+        }
+        const fs::path path = work / "fuzz.wsz";
+        QFile file(q(path));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(bytes);
+        file.close();
+        fs::remove_all(destination);
+        fs::create_directory(destination);
+        try {
+            SkinArchive::extract(q(path), q(destination));
+            ++unpacked;
+        } catch (const SkinArchiveError&) {
+        }
+        for (auto it = fs::recursive_directory_iterator(destination); it != fs::recursive_directory_iterator(); ++it)
+            ASSERT_TRUE(it->is_regular_file() || (it->is_directory() && !it->is_symlink())) << it->path();
+        ASSERT_EQ(outsideOfDestination(), outsideBefore) << "round " << round;
+    }
+    EXPECT_GT(unpacked, 0) << "some damage falls where it does no harm";
 }
 
 } // namespace
