@@ -7,6 +7,12 @@ Plugins::Plugins(std::vector<SkinPluginDescriptor> skinPlugins)
 {
 }
 
+std::vector<SkinPluginDescriptor> Plugins::builtInTypes()
+{
+    std::vector<SkinPluginDescriptor> types;
+    return types;
+}
+
 QStringList Plugins::skinExtensions() const
 {
     QStringList extensions;

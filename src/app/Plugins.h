@@ -17,6 +17,11 @@ class Plugins {
 public:
     explicit Plugins(std::vector<SkinPluginDescriptor> skinPlugins = {});
 
+    // The plug-in types built into the program, in priority order: what the
+    // application's registry is made of. Each built-in plug-in adds its
+    // descriptor in Plugins.cpp.
+    static std::vector<SkinPluginDescriptor> builtInTypes();
+
     const std::vector<SkinPluginDescriptor>& skinPlugins() const { return skinPlugins_; }
     // Every type's skin extension, in registry order (duplicates kept);
     // empty for an empty registry, so no file is then a skin archive.

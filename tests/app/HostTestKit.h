@@ -83,6 +83,17 @@ private:
     std::vector<std::string> started_;
 };
 
+// A mono tone of `seconds` at a frequency of its own, so each file differs.
+inline std::filesystem::path monoTone(double seconds, double frequency)
+{
+    AudioFixtures::ToneSpec recipe;
+    recipe.seconds = seconds;
+    recipe.rate = 8000;
+    recipe.channels = 1;
+    recipe.frequency = frequency;
+    return AudioFixtures::tone(recipe);
+}
+
 // The host as the application builds it, over the real engine on the "no
 // sound" device, a real play queue and the given settings.
 class HostTest : public ::testing::Test {
@@ -115,16 +126,7 @@ protected:
     }
 
     static QString q(const std::filesystem::path& p) { return QString::fromStdString(p.string()); }
-    // A mono tone of `seconds` at a frequency of its own, so each file differs.
-    static std::filesystem::path toneFile(double seconds, double frequency)
-    {
-        AudioFixtures::ToneSpec recipe;
-        recipe.seconds = seconds;
-        recipe.rate = 8000;
-        recipe.channels = 1;
-        recipe.frequency = frequency;
-        return AudioFixtures::tone(recipe);
-    }
+    static std::filesystem::path toneFile(double seconds, double frequency) { return monoTone(seconds, frequency); }
     void fill(const QStringList& paths)
     {
         queue->add(paths);

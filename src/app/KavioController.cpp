@@ -1,0 +1,455 @@
+#include "app/KavioController.h"
+
+#include "app/CoreApi.h"
+#include "app/CoreFileApi.h"
+#include "app/CorePlaylistApi.h"
+#include "app/MainMenu.h"
+#include "app/api/SkinPlugin.h"
+#include "classicskin/Window.h"
+#include "dialogs/OnlineInfoPanel.h"
+#include "foundation/FileError.h"
+#include "foundation/FileManager.h"
+#include "playback/Equalizer.h"
+#include "playback/PlaylistManager.h"
+#include "platform/DispatchQueue.h"
+#include "platform/QtLogText.h"
+#include "platform/StringTable.h"
+#include "skin/SkinnedWindowRegistry.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFileInfo>
+
+#include <climits>
+#include <exception>
+#include <utility>
+
+namespace kavio {
+
+namespace {
+
+// The path extension of a file name: the text after the last dot of its
+// last component, letter case kept; empty without a dot.
+QString pathExtension(const QString& path)
+{
+    const QString name = QFileInfo(path).fileName();
+    const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
+    return dot < 0 ? QString() : name.mid(dot + 1);
+}
+
+std::optional<int> savedIndex(const std::optional<int64_t>& saved)
+{
+    if (!saved)
+        return std::nullopt;
+    // The file may hold any integer; one beyond the list makes entry 0 active.
+    if (*saved < INT_MIN || *saved > INT_MAX)
+        return INT_MAX;
+    return static_cast<int>(*saved);
+}
+
+} // namespace
+
+KavioController::KavioController()
+    : KavioController(Parts{})
+{
+}
+
+KavioController::KavioController(Parts parts)
+{
+    // The folders come first: the configured skin is extracted below and the
+    // settings and the library live in them.
+    try {
+        FileManager::createAppFolders();
+    } catch (const FileError& e) {
+        log_.error("Can't create dir structure: %@", {e.message()});
+    }
+    audioEngine_ = std::make_unique<AudioEngine>(std::move(parts.engine));
+    plugins_ = parts.plugins ? std::move(*parts.plugins) : Plugins(Plugins::builtInTypes());
+    playlist_ = std::make_unique<PlaylistManager>();
+    config_ = configManager_.load();
+    equalizer_ = std::make_unique<Equalizer>(config_, playlist_.get(), *audioEngine_);
+    playlistApi_ = std::make_unique<CorePlaylistApi>(*playlist_, *audioEngine_);
+    fileApi_ = std::make_unique<CoreFileApi>(config_);
+    coreApi_ = std::make_unique<CoreApi>(*audioEngine_, config_, *playlist_, nullptr, plugins_,
+                                         plugins_.skinExtensions(), *playlistApi_, *fileApi_);
+    mainMenu_ = std::make_unique<MainMenu>(*coreApi_, *playlist_);
+    wire();
+}
+
+KavioController::~KavioController()
+{
+    *alive_ = false;
+    // Let the queue's pending edits run while everything they tell exists,
+    // and end the play work before the plug-in and the services go.
+    coreApi_->stop();
+    coreApi_->waitForPlayWorker();
+    playlist_->queue().syncBarrier([] {});
+    coreApi_->setDelegate(nullptr);
+    audioEngine_->setMetadataUpdatedHandler({});
+    skinPlugin_.reset();
+}
+
+void KavioController::onMain(std::function<void()> block)
+{
+    DispatchQueue::main().async([alive = alive_, block = std::move(block)] {
+        if (*alive)
+            block();
+    });
+}
+
+void KavioController::wire()
+{
+    const std::shared_ptr<std::atomic<bool>> alive = alive_;
+
+    // The engine reports to the controller; the host is told the same
+    // delegate so its own stops reach it too.
+    coreApi_->setDelegate(this);
+    audioEngine_->setMetadataUpdatedHandler([this, alive] {
+        if (*alive)
+            metadataUpdated();
+    });
+    playlist_->setSupportedExtensions(audioEngine_->supportedExtensions());
+
+    loadSkin(config_.common.skin);
+
+    audioEngine_->setVolume(static_cast<int>(config_.sound.volume));
+    audioEngine_->setBalance(static_cast<int>(config_.sound.balance));
+    audioEngine_->setDsdPlayType(config_.sound.dsdPlayMode.load());
+
+    coreApi_->setMainMenu(mainMenu_.get(), mainMenu_->shortcutActions());
+    // Every menu command refreshes the plug-in's windows (toggled settings
+    // reach them this way).
+    mainMenu_->setActionSentHandler([this] {
+        if (skinPlugin_)
+            skinPlugin_->updateAll();
+    });
+    mainMenu_->setHideHandler([this] { hideWindows(); });
+
+    // The queue tells its changes from its own threads; the plug-in's part
+    // runs on the main thread, where the plug-in can be replaced.
+    playlist_->setPlaylistChangedCallback([this] {
+        onMain([this] {
+            if (skinPlugin_)
+                skinPlugin_->updateTitle();
+        });
+    });
+    playlist_->setActiveItemChangedCallback([this](std::optional<int> index) {
+        onMain([this, index] {
+            if (!index)
+                coreApi_->stop();
+            if (skinPlugin_)
+                skinPlugin_->scrollToActiveItem(index);
+        });
+    });
+    playlist_->setPhysicallyRemovedItemCallback([this, alive](const std::map<int, QString>& files) {
+        if (!*alive)
+            return std::vector<int>{};
+        return fileApi_->deleteFiles(files);
+    });
+
+    equalizer_->setEqualizerUpdated([this](const std::vector<int>& values) {
+        // Called on the main thread; queued all the same so a handler run
+        // from inside a menu never re-enters it.
+        onMain([this, values] {
+            equalizer_->setCurrent(values);
+            equalizer_->applyCurrent();
+            if (skinPlugin_)
+                skinPlugin_->updateAll();
+        });
+    });
+
+    coreApi_->setNeedUpdateUiHandler([this] {
+        if (skinPlugin_)
+            skinPlugin_->updateAll();
+    });
+    coreApi_->setLoadSkinHandler([this](std::optional<QString> name) {
+        config_.common.skin = name;
+        loadSkin(name);
+    });
+    coreApi_->setProcessDraggedFiles([this](const QStringList& paths) { openFiles(paths); });
+
+    mainMenu_->setIsPlaylistWindowAvailable([this] { return skinPlugin_ && skinPlugin_->isPlaylistWindowKey(); });
+
+    audioEngine_->setEqualizerEnabled(config_.sound.equalizerEnable);
+    audioEngine_->applyEqualizer();
+}
+
+// ---------------------------------------------------------------- launch and quit
+
+void KavioController::startSkinPlugin()
+{
+    QMenu* menu = nullptr;
+    if (skinPlugin_) {
+        skinPlugin_->start();
+        menu = skinPlugin_->menu();
+    }
+    mainMenu_->setPluginMenu(menu);
+    keepWindowsOnScreen();
+}
+
+QString KavioController::playlistFilePath() const
+{
+    return QDir(configManager_.applicationFolder()).filePath(QStringLiteral("playlist.m3u"));
+}
+
+void KavioController::restorePlaylist(bool filesWereOpened)
+{
+    if (filesWereOpened)
+        return;
+    const QString saved = playlistFilePath();
+    if (QFileInfo::exists(saved))
+        playlist_->add({saved});
+    // Queued after the add, so it applies to the restored entries.
+    playlist_->setActiveIndex(savedIndex(config_.common.playlistActiveItem));
+}
+
+void KavioController::openMediaLibrary(std::optional<QString> path)
+{
+    if (path) {
+        config_.mediaLibrary.path = path;
+        return;
+    }
+    if (config_.mediaLibrary.path && QFileInfo::exists(*config_.mediaLibrary.path))
+        return;
+    config_.mediaLibrary.path.reset();
+}
+
+void KavioController::openFiles(const QStringList& paths)
+{
+    const QStringList skinExtensions = plugins_.skinExtensions();
+    if (!paths.isEmpty() && skinExtensions.contains(pathExtension(paths.first()))) {
+        installSkins(paths);
+        return;
+    }
+    if (config_.common.enqueueFilesOnDoubleClick) {
+        playlist_->add(paths);
+        return;
+    }
+    coreApi_->loadItems(paths, true);
+    coreApi_->play();
+}
+
+void KavioController::saveState()
+{
+    if (stateSaved_)
+        return;
+    stateSaved_ = true;
+
+    // Windows hidden by Hide are the user's windows all the same: the
+    // plug-in records them as they were.
+    showHiddenWindows();
+    if (skinPlugin_)
+        skinPlugin_->saveConfig();
+    coreApi_->stop();
+    coreApi_->waitForPlayWorker();
+
+    const std::optional<int> active = playlist_->activeIndex();
+    config_.common.playlistActiveItem = active ? std::optional<int64_t>(*active) : std::nullopt;
+    playlist_->savePlaylist(playlistFilePath(), true);
+    // The save is queued like every edit; a read queued after it returns
+    // only once the file is written.
+    playlist_->queue().sync([] {});
+
+    config_.sound.equalizerEnable = audioEngine_->equalizerEnabled();
+    configManager_.save(config_);
+    equalizer_->save();
+}
+
+// ---------------------------------------------------------------- skins
+
+bool KavioController::activateSkinPlugin()
+{
+    if (!skinPlugin_) {
+        if (plugins_.skinPlugins().empty())
+            return true;
+        const SkinPluginDescriptor& type = plugins_.skinPlugins().front();
+        skinPlugin_ = type.create(*coreApi_, *playlist_, nullptr);
+    }
+    if (!skinPlugin_)
+        return true;
+    try {
+        skinPlugin_->reloadSkin();
+    } catch (const std::exception& e) {
+        log_.error("Can't load skin: %@", {e.what()});
+        return false;
+    }
+    return true;
+}
+
+void KavioController::loadSkin(const std::optional<QString>& name)
+{
+    if (activateSkinPlugin())
+        config_.common.skin = name;
+}
+
+void KavioController::installSkins(const QStringList& paths)
+{
+    Q_UNUSED(paths);
+}
+
+// ---------------------------------------------------------------- windows
+
+void KavioController::keepWindowsOnScreen()
+{
+    for (QWidget* widget : SkinnedWindowRegistry::instance().windows()) {
+        if (auto* window = qobject_cast<Window*>(widget))
+            window->keepOnScreen();
+    }
+}
+
+void KavioController::hideWindows()
+{
+    for (QWidget* window : SkinnedWindowRegistry::instance().windows()) {
+        if (SkinnedWindowRegistry::isShown(window)) {
+            hiddenWindows_.append(window);
+            window->hide();
+        }
+    }
+}
+
+void KavioController::showHiddenWindows()
+{
+    const QList<QPointer<QWidget>> windows = std::exchange(hiddenWindows_, {});
+    for (const QPointer<QWidget>& window : windows) {
+        if (window)
+            window->show();
+    }
+}
+
+bool KavioController::handleReopen(bool hasVisibleWindows)
+{
+    if (!hiddenWindows_.isEmpty()) {
+        showHiddenWindows();
+        return true;
+    }
+    return skinPlugin_ ? skinPlugin_->handleReopen(hasVisibleWindows) : false;
+}
+
+// ---------------------------------------------------------------- engine events
+
+void KavioController::playbackStateChanged()
+{
+    onMain([this] { stateUpdate(); });
+}
+
+void KavioController::stateUpdate()
+{
+    const State state = coreApi_->playbackState();
+    switch (state.kind) {
+    case State::Kind::playing:
+        updateNowPlayingInfo();
+        if (skinPlugin_)
+            skinPlugin_->playbackStateChanged();
+        sendNowPlayingState(NowPlayingState::playing);
+        break;
+    case State::Kind::paused:
+    case State::Kind::stopped:
+        if (skinPlugin_)
+            skinPlugin_->playbackStateChanged();
+        sendNowPlayingState(state.kind == State::Kind::paused ? NowPlayingState::paused : NowPlayingState::stopped);
+        break;
+    case State::Kind::stalled:
+        // The plug-in follows the title through the queue's change.
+        writeActiveTitle(bufferingTitle(state.percent));
+        updateNowPlayingInfo();
+        sendNowPlayingState(NowPlayingState::interrupted);
+        break;
+    }
+}
+
+void KavioController::trackEnded()
+{
+    if (*alive_)
+        coreApi_->advanceAfterTrackEnd();
+}
+
+void KavioController::showConnecting(const QString& url)
+{
+    if (!*alive_)
+        return;
+    writeActiveTitle(connectingTitle(url));
+    updateNowPlayingInfo();
+}
+
+void KavioController::metadataUpdated()
+{
+    const std::optional<AudioEngineMeta> meta = audioEngine_->streamMeta();
+    if (playlist_->activeIndex()) {
+        writeActiveTitle(metadataTitle(meta));
+        updateNowPlayingInfo();
+    }
+    onMain([meta] {
+        if (auto* panel = qobject_cast<OnlineInfoPanel*>(QApplication::activeModalWidget()))
+            panel->update(meta);
+    });
+}
+
+void KavioController::writeActiveTitle(const QString& title)
+{
+    if (const std::optional<int> active = playlist_->activeIndex())
+        playlist_->updateItem(*active, title, std::nullopt);
+}
+
+QString KavioController::bufferingTitle(int64_t percent)
+{
+    return QStringLiteral("Buffering ") + QString::number(percent) + QLatin1Char('%');
+}
+
+QString KavioController::connectingTitle(const QString& url)
+{
+    return QLatin1Char('[') + StringTable::text(StringTable::main, QStringLiteral("connectingToHost")) +
+           QStringLiteral("] ") + url;
+}
+
+QString KavioController::metadataTitle(const std::optional<AudioEngineMeta>& meta)
+{
+    if (!meta)
+        return QStringLiteral(" - ");
+    return meta->title.value_or(QString()) + QStringLiteral(" (") + meta->radioName.value_or(QString()) +
+           QLatin1Char(')');
+}
+
+void KavioController::updateNowPlayingInfo()
+{
+    const std::optional<int> active = playlist_->activeIndex();
+    if (!active) {
+        sendNowPlaying(std::nullopt);
+        return;
+    }
+    const std::optional<PlaylistItem> item = playlist_->item(*active);
+    if (!item) {
+        sendNowPlaying(std::nullopt);
+        return;
+    }
+    NowPlayingInfo info;
+    info.title = item->title;
+    info.artwork = coreApi_->albumArt();
+    sendNowPlaying(std::move(info));
+}
+
+void KavioController::sendNowPlaying(std::optional<NowPlayingInfo> info)
+{
+    {
+        std::lock_guard lock(nowPlayingMutex_);
+        nowPlaying_ = std::move(info);
+    }
+    onMain([this] {
+        if (nowPlayingObserver_)
+            nowPlayingObserver_();
+    });
+}
+
+void KavioController::sendNowPlayingState(NowPlayingState state)
+{
+    nowPlayingState_ = state;
+    if (nowPlayingObserver_)
+        nowPlayingObserver_();
+}
+
+KavioController::NowPlayingInfo KavioController::nowPlayingInfo() const
+{
+    std::lock_guard lock(nowPlayingMutex_);
+    return nowPlaying_.value_or(NowPlayingInfo{});
+}
+
+} // namespace kavio

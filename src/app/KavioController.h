@@ -1,0 +1,187 @@
+#pragma once
+
+#include "app/Plugins.h"
+#include "playback/AudioEngine.h"
+#include "playback/AudioEngineDelegate.h"
+#include "playback/AudioEngineMeta.h"
+#include "platform/log/Logger.h"
+#include "settings/Config.h"
+#include "settings/ConfigManager.h"
+
+#include <QImage>
+#include <QList>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QStringList>
+
+#include <atomic>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+
+class QWidget;
+
+namespace kavio {
+
+class CoreApi;
+class CoreFileApi;
+class CorePlaylistApi;
+class Equalizer;
+class MainMenu;
+class PlaylistManager;
+class SkinPlugin;
+
+// The application controller: builds every long-lived service of the
+// player in a fixed order (settings, engine, plug-in registry, play queue,
+// equalizer, host interface, main menu), wires them to one another, applies
+// the stored settings to the engine, makes the skin plug-in, and carries the
+// player's state across runs (the queue, its active entry, the settings and
+// the equalizer presets are written at quit and restored at launch). It
+// also turns the engine's events (state changes, ends, connections, stream
+// metadata) into queue titles, the Now Playing information and plug-in
+// refreshes.
+//
+// Threads: built, used and destroyed on the main thread. The engine calls
+// the AudioEngineDelegate operations and the metadata handler from its own
+// threads; they hand everything that touches the plug-in to the main queue.
+// Nothing throws: failures are logged by the services and here.
+class KavioController : public QObject, public AudioEngineDelegate {
+public:
+    // What Now Playing shows of the active entry.
+    struct NowPlayingInfo {
+        std::optional<QString> title;
+        std::optional<QImage> artwork;
+    };
+    // The playback state told to Now Playing.
+    enum class NowPlayingState { playing = 1, paused = 2, stopped = 3, interrupted = 4 };
+
+    // What the controller is made of; tests hand in a registry of their own.
+    struct Parts {
+        std::optional<Plugins> plugins;  // none: the program's built-in types
+        AudioEngine::Parts engine;
+    };
+
+    KavioController();
+    explicit KavioController(Parts parts);
+    ~KavioController() override;
+    KavioController(const KavioController&) = delete;
+    KavioController& operator=(const KavioController&) = delete;
+
+    Config& config() { return config_; }
+    const ConfigManager& configManager() const { return configManager_; }
+    AudioEngine& audioEngine() { return *audioEngine_; }
+    const Plugins& plugins() const { return plugins_; }
+    PlaylistManager& playlist() { return *playlist_; }
+    Equalizer& equalizer() { return *equalizer_; }
+    CoreApi& coreApi() { return *coreApi_; }
+    MainMenu& mainMenu() { return *mainMenu_; }
+    // The active skin plug-in, or null.
+    SkinPlugin* skinPlugin() const { return skinPlugin_.get(); }
+
+    // ------------------------------------------------ launch and quit
+    // Starts the active plug-in (shows its windows), hangs its menu under
+    // the main menu's plug-in item (hidden without a plug-in) and brings
+    // lost windows back on screen. Once, at launch.
+    void startSkinPlugin();
+    // Fills the queue from the last run's "playlist.m3u" (after the old
+    // autosaved queue, when there is one) and makes the saved entry active;
+    // does nothing when files were opened at launch.
+    void restorePlaylist(bool filesWereOpened);
+    // Opens the media-library database at `path`, else at the remembered or
+    // the default place. The library is not part of the program yet: this
+    // only keeps the remembered path as the launch rules say.
+    void openMediaLibrary(std::optional<QString> path);
+    // Files opened from the command line or dropped on a skinned window:
+    // skin archives (decided by the first path) are installed, anything else
+    // is queued (appended, or replacing the queue and played).
+    void openFiles(const QStringList& paths);
+    // The quit sequence: the plug-in's settings, stop, the queue and its
+    // active entry, the equalizer switch, the settings file, then the
+    // presets file (also when the settings file could not be written). Runs
+    // once; later calls do nothing.
+    void saveState();
+
+    // ------------------------------------------------ skins
+    // Makes the named skin current (none: the built-in images).
+    void loadSkin(const std::optional<QString>& name);
+    // Installs skin archives into the skins folder and loads the first one
+    // installed.
+    void installSkins(const QStringList& paths);
+
+    // ------------------------------------------------ windows
+    // Moves every skinned window that lies on no screen to the nearest
+    // screen's visible area.
+    void keepWindowsOnScreen();
+    // Hides every shown skinned window (the menu's Hide) and remembers them.
+    void hideWindows();
+    // The desktop asked to reopen the program (a second launch without
+    // files): shows the windows Hide hid, else asks the plug-in. False
+    // without a plug-in.
+    bool handleReopen(bool hasVisibleWindows);
+
+    // ------------------------------------------------ engine events
+    void playbackStateChanged() override;
+    void trackEnded() override;
+    void showConnecting(const QString& url) override;
+    // The engine's stream metadata or buffering changed. Any thread.
+    void metadataUpdated();
+    // Rebuilds the Now Playing information from the active entry.
+    void updateNowPlayingInfo();
+
+    // What Now Playing shows now (for the desktop's media service).
+    NowPlayingInfo nowPlayingInfo() const;
+    NowPlayingState nowPlayingState() const { return nowPlayingState_.load(); }
+    // Told on the main thread whenever the information or the state is sent.
+    void setNowPlayingObserver(std::function<void()> observer) { nowPlayingObserver_ = std::move(observer); }
+
+    // The titles the controller writes into the active entry.
+    static QString bufferingTitle(int64_t percent);
+    static QString connectingTitle(const QString& url);
+    static QString metadataTitle(const std::optional<AudioEngineMeta>& meta);
+
+    // The file the queue is kept in between runs.
+    QString playlistFilePath() const;
+
+private:
+    void wire();
+    void stateUpdate();
+    void writeActiveTitle(const QString& title);
+    void sendNowPlaying(std::optional<NowPlayingInfo> info);
+    void sendNowPlayingState(NowPlayingState state);
+    void showHiddenWindows();
+    // Runs `block` on the main queue while the controller lives.
+    void onMain(std::function<void()> block);
+    // The plug-in switch until the skin archives have their own service:
+    // makes the first registered plug-in type active when none is and
+    // reloads its images. False when a reload failed.
+    bool activateSkinPlugin();
+
+    Logger log_{"KavioController"};
+    // Cleared first thing in the destructor; blocks queued for the main
+    // thread and the engine's callbacks check it.
+    std::shared_ptr<std::atomic<bool>> alive_ = std::make_shared<std::atomic<bool>>(true);
+    ConfigManager configManager_;
+    std::unique_ptr<AudioEngine> audioEngine_;
+    Plugins plugins_;
+    std::unique_ptr<PlaylistManager> playlist_;
+    Config config_;
+    std::unique_ptr<Equalizer> equalizer_;
+    std::unique_ptr<CorePlaylistApi> playlistApi_;
+    std::unique_ptr<CoreFileApi> fileApi_;
+    std::unique_ptr<CoreApi> coreApi_;
+    std::unique_ptr<MainMenu> mainMenu_;
+    // Declared last, destroyed first: the plug-in's windows go before the
+    // services they show.
+    std::unique_ptr<SkinPlugin> skinPlugin_;
+
+    mutable std::mutex nowPlayingMutex_;
+    std::optional<NowPlayingInfo> nowPlaying_;
+    std::atomic<NowPlayingState> nowPlayingState_{NowPlayingState::stopped};
+    std::function<void()> nowPlayingObserver_;
+    QList<QPointer<QWidget>> hiddenWindows_;
+    bool stateSaved_ = false;
+};
+
+} // namespace kavio

@@ -1,0 +1,94 @@
+#include "app/MainApp.h"
+
+#include "app/CoreApi.h"
+#include "app/KavioController.h"
+#include "foundation/DemoTrack.h"
+#include "playback/PlaylistManager.h"
+#include "platform/QtLogText.h"
+#include "skin/SkinnedWindowRegistry.h"
+
+#include <QGuiApplication>
+#include <QScreen>
+#include <QSettings>
+#include <QWidget>
+
+namespace kavio {
+
+MainApp::MainApp()
+    : MainApp(std::make_unique<KavioController>())
+{
+}
+
+MainApp::MainApp(std::unique_ptr<KavioController> controller)
+    : controller_(std::move(controller))
+{
+    watchScreens();
+}
+
+MainApp::~MainApp() = default;
+
+void MainApp::watchScreens()
+{
+    const auto watch = [this](QScreen* screen) {
+        connect(screen, &QScreen::geometryChanged, this, &MainApp::screenParametersChanged);
+        connect(screen, &QScreen::availableGeometryChanged, this, &MainApp::screenParametersChanged);
+    };
+    for (QScreen* screen : QGuiApplication::screens())
+        watch(screen);
+    auto* app = qobject_cast<QGuiApplication*>(QCoreApplication::instance());
+    if (!app)
+        return;
+    connect(app, &QGuiApplication::screenAdded, this, [this, watch](QScreen* screen) {
+        watch(screen);
+        screenParametersChanged();
+    });
+    connect(app, &QGuiApplication::screenRemoved, this, &MainApp::screenParametersChanged);
+}
+
+void MainApp::willFinishLaunching(const LaunchKeys& keys)
+{
+    if (keys.shiftAlone && !keys.option)
+        controller_->coreApi().setEggMode(true);
+    controller_->openMediaLibrary(std::nullopt);
+    controller_->startSkinPlugin();
+}
+
+void MainApp::openFiles(const QStringList& paths)
+{
+    playlistLoadedOnAppStart_ = true;
+    controller_->openFiles(paths);
+}
+
+void MainApp::didFinishLaunching()
+{
+    if (QWidget* main = SkinnedWindowRegistry::instance().mainWindow()) {
+        main->raise();
+        main->activateWindow();
+    }
+
+    QSettings defaults(QStringLiteral("Kavio"), QStringLiteral("Kavio"));
+    if (!defaults.value(appRunnedEarlyKey, false).toBool() && !playlistLoadedOnAppStart_) {
+        const QString demo = DemoTrack::path();
+        if (!demo.isEmpty()) {
+            if (controller_->config().common.enqueueFilesOnDoubleClick) {
+                controller_->playlist().add({demo});
+            } else {
+                controller_->coreApi().loadItems({demo}, true);
+                controller_->coreApi().play();
+            }
+            defaults.setValue(appRunnedEarlyKey, true);
+            defaults.sync();
+            return;
+        }
+        log_.error("Can't find the demo track");
+    }
+    controller_->restorePlaylist(playlistLoadedOnAppStart_);
+}
+
+bool MainApp::handleReopen(bool hasVisibleWindows) { return controller_->handleReopen(hasVisibleWindows); }
+
+void MainApp::screenParametersChanged() { controller_->keepWindowsOnScreen(); }
+
+void MainApp::willTerminate() { controller_->saveState(); }
+
+} // namespace kavio

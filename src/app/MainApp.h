@@ -1,0 +1,66 @@
+#pragma once
+
+#include "platform/log/Logger.h"
+
+#include <QObject>
+#include <QString>
+#include <QStringList>
+
+#include <memory>
+
+namespace kavio {
+
+class KavioController;
+
+// The application object's delegate: owns the one controller and turns the
+// program's launch, open, reopen, screen and quit events into controller
+// operations in a fixed order. The entry point runs, in this order:
+// construction, willFinishLaunching, openFiles (when files were given),
+// didFinishLaunching, then the event loop; willTerminate runs once when
+// the program quits, whichever way (menu, desktop, signal).
+//
+// Main thread only. Nothing fails outward: failures are logged.
+class MainApp : public QObject {
+public:
+    // The keys held at launch, as the desktop or the command line tell them.
+    struct LaunchKeys {
+        // Shift and no other modifier (Caps Lock included): the alternate
+        // title-bar images.
+        bool shiftAlone = false;
+        // Alt (Option), other modifiers allowed: choose the media library.
+        bool option = false;
+    };
+
+    // The user-defaults key set once the first-launch demo track was queued.
+    static inline const QString appRunnedEarlyKey = QStringLiteral("appIsRunnedEarly");
+
+    // Builds the controller and everything it owns (reads the settings,
+    // makes the skin plug-in, which is not started yet).
+    MainApp();
+    // The same over a controller made by the caller (tests).
+    explicit MainApp(std::unique_ptr<KavioController> controller);
+    ~MainApp() override;
+
+    KavioController& controller() { return *controller_; }
+    bool playlistLoadedOnAppStart() const { return playlistLoadedOnAppStart_; }
+
+    void willFinishLaunching(const LaunchKeys& keys);
+    void openFiles(const QStringList& paths);
+    void didFinishLaunching();
+    // A second launch without files: shows hidden windows or asks the
+    // plug-in; false without a plug-in.
+    bool handleReopen(bool hasVisibleWindows);
+    // The screens were added, removed or changed.
+    void screenParametersChanged();
+    // The quit sequence; runs once.
+    void willTerminate();
+
+private:
+    void watchScreens();
+
+    Logger log_{"KavioMain"};
+    std::unique_ptr<KavioController> controller_;
+    bool playlistLoadedOnAppStart_ = false;
+};
+
+} // namespace kavio

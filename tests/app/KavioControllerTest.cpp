@@ -1,0 +1,401 @@
+#include "app/KavioController.h"
+
+#include "app/CoreApi.h"
+#include "app/MainApp.h"
+#include "app/MainMenu.h"
+#include "app/api/SkinPlugin.h"
+#include "HostTestKit.h"
+#include "foundation/DemoTrack.h"
+#include "foundation/FileManager.h"
+#include "playback/Equalizer.h"
+#include "playback/PlaylistManager.h"
+#include "skin/SkinnedWindowRegistry.h"
+#include "support/TestEnvironment.h"
+
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QDir>
+#include <QFile>
+#include <QMenu>
+#include <QSettings>
+#include <QTest>
+#include <QWidget>
+
+#include <nlohmann/json.hpp>
+
+#include <filesystem>
+#include <fstream>
+#include <memory>
+
+namespace kavio::test {
+namespace {
+
+// A skin plug-in that records what the host asks of it.
+class RecordingPlugin : public SkinPlugin {
+public:
+    explicit RecordingPlugin(std::vector<std::string>& calls) : calls_(calls), menu_(QStringLiteral("Windows")) {}
+    QString name() const override { return QStringLiteral("Recording"); }
+    QString uuid() const override { return QStringLiteral("0A1B"); }
+    QString skinExtension() const override { return QStringLiteral("wsz"); }
+    QMenu* menu() override { return &menu_; }
+    bool isPlaylistWindowKey() const override { return playlistKey; }
+    std::optional<QString> equalizer() const override { return std::nullopt; }
+    void setEqualizer(std::optional<QString>) override {}
+    void reloadSkin() override { calls_.push_back("reloadSkin"); }
+    void start() override { calls_.push_back("start"); }
+    void saveConfig() override { calls_.push_back("saveConfig"); }
+    void updateAll() override { calls_.push_back("updateAll"); }
+    bool handleReopen(bool) override
+    {
+        calls_.push_back("handleReopen");
+        return true;
+    }
+    void updateTitle() override { calls_.push_back("updateTitle"); }
+    void scrollToActiveItem(std::optional<int>) override { calls_.push_back("scrollToActiveItem"); }
+    void playbackStateChanged() override { calls_.push_back("playbackStateChanged"); }
+
+    bool playlistKey = true;
+
+private:
+    std::vector<std::string>& calls_;
+    QMenu menu_;
+};
+
+QString q(const std::filesystem::path& p) { return QString::fromStdString(p.string()); }
+
+std::filesystem::path toneFile(double seconds, double frequency) { return monoTone(seconds, frequency); }
+
+std::string readFile(const QString& path)
+{
+    std::ifstream in(path.toStdString());
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// Every case starts from an empty application folder and no user defaults.
+class ControllerTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        QDir(FileManager::applicationFolder()).removeRecursively();
+        userDefaults().clear();
+        SkinnedWindowRegistry::instance().clear();
+    }
+    void TearDown() override { SkinnedWindowRegistry::instance().clear(); }
+
+    static QSettings& userDefaults()
+    {
+        static QSettings settings(QStringLiteral("Kavio"), QStringLiteral("Kavio"));
+        return settings;
+    }
+    static QString appFile(const char* name) { return QDir(FileManager::applicationFolder()).filePath(name); }
+
+    std::unique_ptr<KavioController> makeController(bool withPlugin = false)
+    {
+        KavioController::Parts parts;
+        parts.engine.addonFolder = std::string();
+        std::vector<SkinPluginDescriptor> types;
+        if (withPlugin) {
+            SkinPluginDescriptor type;
+            type.uuid = QStringLiteral("0A1B");
+            type.name = QStringLiteral("Recording");
+            type.skinExtension = QStringLiteral("wsz");
+            type.create = [this](CoreApiService&, Playlist&, MediaLibraryView*) {
+                auto plugin = std::make_unique<RecordingPlugin>(calls);
+                lastPlugin = plugin.get();
+                return plugin;
+            };
+            types.push_back(type);
+        }
+        parts.plugins = Plugins(std::move(types));
+        return std::make_unique<KavioController>(std::move(parts));
+    }
+
+    // A launch as the entry point runs it, with the files the command line gave.
+    std::unique_ptr<MainApp> launch(const QStringList& files = {}, bool withPlugin = false)
+    {
+        auto app = std::make_unique<MainApp>(makeController(withPlugin));
+        app->willFinishLaunching({});
+        if (!files.isEmpty())
+            app->openFiles(files);
+        app->didFinishLaunching();
+        app->controller().coreApi().waitForPlayWorker();
+        app->controller().playlist().queue().sync([] {});
+        return app;
+    }
+
+    static QStringList queuePaths(KavioController& c)
+    {
+        QStringList paths;
+        for (int i = 0; i < c.playlist().count(); ++i)
+            paths << c.playlist().item(i)->path;
+        return paths;
+    }
+
+    std::vector<std::string> calls;
+    RecordingPlugin* lastPlugin = nullptr;
+};
+
+TEST_F(ControllerTest, FirstLaunchPlaysTheDemoTrackOnceThenRestoresTheQueue)
+{
+    const QString demo = DemoTrack::path();
+    ASSERT_FALSE(demo.isEmpty()) << "the build makes the demo track";
+    {
+        auto app = launch();
+        KavioController& c = app->controller();
+        EXPECT_EQ(queuePaths(c), QStringList{demo});
+        EXPECT_EQ(c.playlist().activeIndex(), 0);
+        EXPECT_EQ(c.coreApi().playbackState().kind, State::Kind::playing);
+        EXPECT_TRUE(userDefaults().value(MainApp::appRunnedEarlyKey).toBool());
+        app->willTerminate();
+    }
+    auto app = launch();
+    KavioController& c = app->controller();
+    EXPECT_EQ(queuePaths(c), QStringList{demo}) << "restored from the last run, not added again";
+    EXPECT_EQ(c.coreApi().playbackState().kind, State::Kind::stopped) << "a restored queue does not play";
+}
+
+TEST_F(ControllerTest, FirstLaunchOnlyQueuesTheDemoWhenFilesAreEnqueued)
+{
+    {
+        Config config;
+        config.common.enqueueFilesOnDoubleClick = true;
+        QDir().mkpath(FileManager::applicationFolder());
+        ASSERT_TRUE(ConfigManager().save(config));
+    }
+    auto app = launch();
+    EXPECT_EQ(queuePaths(app->controller()), QStringList{DemoTrack::path()});
+    EXPECT_EQ(app->controller().coreApi().playbackState().kind, State::Kind::stopped);
+    EXPECT_TRUE(userDefaults().value(MainApp::appRunnedEarlyKey).toBool());
+}
+
+TEST_F(ControllerTest, FilesOpenedAtLaunchFormTheQueueAndKeepTheDemoForLater)
+{
+    const QStringList files{q(toneFile(30, 440)), q(toneFile(30, 660))};
+    // A queue of the last run that must not come back.
+    QDir().mkpath(FileManager::applicationFolder());
+    {
+        QFile m3u(appFile("playlist.m3u"));
+        ASSERT_TRUE(m3u.open(QIODevice::WriteOnly));
+        m3u.write(q(toneFile(5, 880)).toUtf8() + "\n");
+    }
+    auto app = launch(files);
+    EXPECT_EQ(queuePaths(app->controller()), files);
+    EXPECT_EQ(app->controller().playlist().activeIndex(), 0);
+    EXPECT_TRUE(app->playlistLoadedOnAppStart());
+    EXPECT_FALSE(userDefaults().value(MainApp::appRunnedEarlyKey, false).toBool())
+        << "a later plain launch still gets the demo";
+}
+
+TEST_F(ControllerTest, QuitSavesQueueActiveEntrySettingsAndPresetsAndTheNextLaunchRestoresThem)
+{
+    userDefaults().setValue(MainApp::appRunnedEarlyKey, true);
+    const QStringList files{q(toneFile(2, 440)), q(toneFile(2, 550)), q(toneFile(2, 660))};
+    {
+        auto app = launch();
+        KavioController& c = app->controller();
+        c.playlist().add(files);
+        c.playlist().setActiveIndex(2);
+        c.coreApi().setVolume(77);
+        c.coreApi().setEqualizerEnabled(true);
+        c.equalizer().setCurrent({10, 20, 30, 31, 31, 31, 31, 31, 31, 31, 40});
+        app->willTerminate();
+        app->willTerminate();  // a second quit path changes nothing
+    }
+    const std::string m3u = readFile(appFile("playlist.m3u"));
+    for (const QString& f : files)
+        EXPECT_NE(m3u.find(f.toStdString()), std::string::npos) << "absolute path of " << f.toStdString();
+    const auto config = nlohmann::json::parse(readFile(appFile("config")));
+    EXPECT_EQ(config["common"]["playlistActiveItem"], 2);
+    EXPECT_EQ(config["sound"]["volume"], 77);
+    EXPECT_EQ(config["sound"]["equalizerEnable"], true);
+    EXPECT_TRUE(QFile::exists(appFile("equalizer")));
+
+    auto app = launch();
+    KavioController& c = app->controller();
+    EXPECT_EQ(queuePaths(c), files);
+    EXPECT_EQ(c.playlist().activeIndex(), 2);
+    EXPECT_EQ(c.audioEngine().volume(), 77);
+    EXPECT_TRUE(c.audioEngine().equalizerEnabled());
+    EXPECT_EQ(c.equalizer().current(), (std::vector<int>{10, 20, 30, 31, 31, 31, 31, 31, 31, 31, 40}));
+}
+
+TEST_F(ControllerTest, AnEmptyQueueIsSavedAsEmptyWithNoActiveEntry)
+{
+    userDefaults().setValue(MainApp::appRunnedEarlyKey, true);
+    {
+        auto app = launch();
+        app->willTerminate();
+    }
+    EXPECT_TRUE(QFile::exists(appFile("playlist.m3u")));
+    const auto config = nlohmann::json::parse(readFile(appFile("config")));
+    EXPECT_FALSE(config["common"].contains("playlistActiveItem"));
+    auto app = launch();
+    EXPECT_EQ(app->controller().playlist().count(), 0);
+}
+
+TEST_F(ControllerTest, PresetsAreSavedEvenWhenTheSettingsFileCannotBeWritten)
+{
+    userDefaults().setValue(MainApp::appRunnedEarlyKey, true);
+    auto app = launch();
+    // A folder where the settings file belongs makes its write fail.
+    ASSERT_TRUE(QDir().mkpath(appFile("config")));
+    QFile::remove(appFile("equalizer"));
+    LogCapture capture;
+    app->willTerminate();
+    EXPECT_TRUE(capture.containsError("Can't save config"));
+    EXPECT_TRUE(QFile::exists(appFile("equalizer")));
+}
+
+TEST_F(ControllerTest, OpenedFilesAreQueuedOrInstalledByTheFirstPath)
+{
+    struct Case {
+        const char* name;
+        bool enqueue;
+        QStringList paths;
+        bool queued;
+        bool playing;
+    };
+    const QString tone = q(toneFile(30, 440));
+    const Case cases[] = {
+        {"audio replaces and plays", false, {tone}, true, true},
+        {"audio is appended", true, {tone}, true, false},
+        {"a skin first installs", false, {"/nowhere/skin.wsz", tone}, false, false},
+        {"upper-case extension is no skin here", false, {"/nowhere/skin.WSZ", tone}, true, true},
+    };
+    userDefaults().setValue(MainApp::appRunnedEarlyKey, true);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto app = launch({}, true);
+        KavioController& k = app->controller();
+        k.config().common.enqueueFilesOnDoubleClick = c.enqueue;
+        k.openFiles(c.paths);
+        k.coreApi().waitForPlayWorker();
+        k.playlist().queue().sync([] {});
+        EXPECT_EQ(k.playlist().count() > 0, c.queued);
+        EXPECT_EQ(k.coreApi().playbackState().kind == State::Kind::playing, c.playing);
+        k.coreApi().stop();
+    }
+}
+
+TEST_F(ControllerTest, ThePluginIsStartedItsMenuHungAndItIsToldOfChanges)
+{
+    userDefaults().setValue(MainApp::appRunnedEarlyKey, true);
+    auto app = launch({}, true);
+    KavioController& c = app->controller();
+    ASSERT_NE(lastPlugin, nullptr);
+    ASSERT_GE(calls.size(), 2u);
+    EXPECT_EQ(calls[0], "reloadSkin") << "made and given its images while the controller is built";
+    EXPECT_EQ(calls[1], "start") << "started at launch";
+    EXPECT_TRUE(c.mainMenu().pluginItem()->isVisible());
+    EXPECT_EQ(c.mainMenu().pluginItem()->menu(), lastPlugin->menu());
+    EXPECT_EQ(c.coreApi().mainMenu(), &c.mainMenu());
+    EXPECT_EQ(c.coreApi().shortcutActions(), c.mainMenu().shortcutActions());
+
+    calls.clear();
+    c.mainMenu().action(QStringLiteral("ShuffleTitleTopMenuItemKey"))->trigger();
+    EXPECT_EQ(calls, std::vector<std::string>{"updateAll"}) << "every menu command refreshes the windows";
+
+    calls.clear();
+    c.playlist().add({q(toneFile(1, 440))});
+    EXPECT_TRUE(QTest::qWaitFor([&] { return std::count(calls.begin(), calls.end(), "updateTitle") > 0; }));
+
+    lastPlugin->playlistKey = false;
+    c.mainMenu().action(QStringLiteral("PlaylistTopMenuSelectAllItemKey"))->trigger();
+    EXPECT_EQ(c.playlist().selectedIndexes(), std::nullopt) << "playlist commands need the playlist window";
+
+    calls.clear();
+    app->willTerminate();
+    ASSERT_FALSE(calls.empty());
+    EXPECT_EQ(calls.front(), "saveConfig") << "the plug-in stores its windows first";
+}
+
+TEST_F(ControllerTest, WithoutAPluginTheMenuItemIsHiddenAndPlaylistCommandsAreOff)
+{
+    userDefaults().setValue(MainApp::appRunnedEarlyKey, true);
+    auto app = launch();
+    KavioController& c = app->controller();
+    EXPECT_EQ(c.skinPlugin(), nullptr);
+    EXPECT_FALSE(c.mainMenu().pluginItem()->isVisible());
+    c.mainMenu().validate(c.mainMenu().playlistMenu());
+    EXPECT_FALSE(c.mainMenu().action(QStringLiteral("PlaylistTopMenuSelectAllItemKey"))->isEnabled());
+    EXPECT_FALSE(app->handleReopen(false));
+}
+
+TEST_F(ControllerTest, ClearingTheActiveEntryStopsPlayback)
+{
+    userDefaults().setValue(MainApp::appRunnedEarlyKey, true);
+    auto app = launch({q(toneFile(60, 440))});
+    KavioController& c = app->controller();
+    ASSERT_EQ(c.coreApi().playbackState().kind, State::Kind::playing);
+    c.playlist().setActiveIndex(std::nullopt);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return c.coreApi().playbackState().kind == State::Kind::stopped; }));
+}
+
+TEST_F(ControllerTest, TitlesWrittenIntoTheActiveEntry)
+{
+    struct MetaCase {
+        const char* name;
+        std::optional<AudioEngineMeta> meta;
+        const char* expected;
+    };
+    AudioEngineMeta both;
+    both.title = QStringLiteral("Song");
+    both.radioName = QStringLiteral("Radio");
+    AudioEngineMeta titleOnly;
+    titleOnly.title = QStringLiteral("Song");
+    const MetaCase cases[] = {
+        {"title and station", both, "Song (Radio)"},
+        {"no station", titleOnly, "Song ()"},
+        {"nothing known", AudioEngineMeta{}, " ()"},
+        {"no metadata", std::nullopt, " - "},
+    };
+    for (const MetaCase& c : cases)
+        EXPECT_EQ(KavioController::metadataTitle(c.meta).toStdString(), c.expected) << c.name;
+    EXPECT_EQ(KavioController::bufferingTitle(37), QStringLiteral("Buffering 37%"));
+    EXPECT_EQ(KavioController::connectingTitle(QStringLiteral("http://radio.example/x")),
+              QStringLiteral("[Connecting] http://radio.example/x"));
+
+    userDefaults().setValue(MainApp::appRunnedEarlyKey, true);
+    auto app = launch();
+    KavioController& k = app->controller();
+    k.showConnecting(QStringLiteral("http://radio.example/x"));
+    k.metadataUpdated();
+    k.playlist().queue().sync([] {});
+    EXPECT_EQ(k.playlist().count(), 0) << "no active entry: nothing written";
+    EXPECT_EQ(k.nowPlayingInfo().title, std::nullopt);
+
+    k.playlist().add({QStringLiteral("http://radio.example/x")});
+    k.playlist().setActiveIndex(0);
+    k.showConnecting(QStringLiteral("http://radio.example/x"));
+    EXPECT_EQ(k.playlist().item(0)->title, QStringLiteral("[Connecting] http://radio.example/x"));
+    EXPECT_EQ(k.nowPlayingInfo().title, QStringLiteral("[Connecting] http://radio.example/x"));
+    k.metadataUpdated();
+    EXPECT_EQ(k.playlist().item(0)->title, QStringLiteral(" - ")) << "no stream: no metadata";
+}
+
+TEST_F(ControllerTest, HideHidesEverySkinnedWindowAndReopenShowsThemAgain)
+{
+    userDefaults().setValue(MainApp::appRunnedEarlyKey, true);
+    auto app = launch({}, true);
+    QWidget main, eq, hiddenBefore;
+    SkinnedWindowRegistry::instance().add(&main, true);
+    SkinnedWindowRegistry::instance().add(&eq);
+    SkinnedWindowRegistry::instance().add(&hiddenBefore);
+    main.show();
+    eq.show();
+    app->controller().mainMenu().action(QStringLiteral("HideTitleTopMenuKey"))->trigger();
+    EXPECT_FALSE(main.isVisible());
+    EXPECT_FALSE(eq.isVisible());
+    calls.clear();
+    EXPECT_TRUE(app->handleReopen(false));
+    EXPECT_TRUE(main.isVisible());
+    EXPECT_TRUE(eq.isVisible());
+    EXPECT_FALSE(hiddenBefore.isVisible()) << "a window hidden before stays hidden";
+    EXPECT_TRUE(calls.empty()) << "windows Hide hid come back without the plug-in";
+    EXPECT_TRUE(app->handleReopen(true));
+    EXPECT_EQ(calls, std::vector<std::string>{"handleReopen"});
+}
+
+} // namespace
+} // namespace kavio::test

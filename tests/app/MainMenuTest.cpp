@@ -1,0 +1,279 @@
+#include "app/MainMenu.h"
+
+#include "HostTestKit.h"
+
+#include <QAction>
+#include <QKeySequence>
+#include <QSet>
+
+namespace kavio::test {
+namespace {
+
+class MainMenuTest : public HostTest {
+protected:
+    void SetUp() override
+    {
+        HostTest::SetUp();
+        menu = std::make_unique<MainMenu>(*host, *queue);
+        menu->setActionSentHandler([this] { ++sent; });
+    }
+    void TearDown() override
+    {
+        menu.reset();
+        HostTest::TearDown();
+    }
+    QAction* item(const char* key) const { return menu->action(QString::fromLatin1(key)); }
+
+    std::unique_ptr<MainMenu> menu;
+    int sent = 0;
+};
+
+struct ShortcutCase {
+    const char* titleKey;
+    const char* sequence;  // portable text; empty: no shortcut
+};
+
+// Command is Ctrl and Option is Alt; where a Control combination would
+// collide, the switches and list commands take the combinations below.
+const ShortcutCase kShortcuts[] = {
+    {"AboutTitleTopMenuKey", ""},
+    {"PreferencesTitleTopMenuKey", "Ctrl+,"},
+    {"CheckForUpdatesTitleTopMenuKey", ""},
+    {"HideTitleTopMenuKey", "Ctrl+H"},
+    {"QuitTitleTopMenuKey", "Ctrl+Q"},
+    {"FileTopMenuOpenFilesItemKey", "Ctrl+O"},
+    {"FileTopMenuOpenLocationItemKey", "Ctrl+L"},
+    {"FileTopMenuOpenDirectoryItemKey", "Ctrl+Shift+O"},
+    {"FileTopMenuAddFilesItemKey", "Alt+O"},
+    {"FileTopMenuAddLocationItemKey", "Ctrl+Shift+L"},
+    {"FileTopMenuAddDirectoryItemKey", "Alt+Shift+O"},
+    {"FileTopMenuOpenPlaylistItemKey", "Ctrl+Alt+O"},
+    {"FileTopMenuSavePlaylistItemKey", "Ctrl+S"},
+    {"PreviousTitleTopMenuItemKey", "Ctrl+Left"},
+    {"PlayTitleTopMenuItemKey", "Ctrl+Up"},
+    {"PauseTitleTopMenuItemKey", "Ctrl+Down"},
+    {"StopTitleTopMenuItemKey", "Ctrl+."},
+    {"NextTitleTopMenuItemKey", "Ctrl+Right"},
+    {"Back5SecTitleTopMenuItemKey", "Left"},
+    {"Forward5SecTitleTopMenuItemKey", "Right"},
+    {"ShuffleTitleTopMenuItemKey", "Ctrl+Alt+S"},
+    {"RepeatTitleTopMenuItemKey", "Ctrl+Alt+R"},
+    {"VolumeUpTopMenuItemKey", "Alt+Up"},
+    {"VolumeDownTopMenuItemKey", "Alt+Down"},
+    {"TimeLeftModeTitleTopMenuItemKey", "Alt+T"},
+    {"DoubleSizedTitleTopMenuItemKey", "Alt+D"},
+    {"AlwaysOnTopTitleTopMenuItemKey", "Alt+A"},
+    {"PlaylistTopMenuSelectAllItemKey", "Ctrl+A"},
+    {"PlaylistTopMenuSelectNoneItemKey", "Ctrl+Shift+A"},
+    {"PlaylistTopMenuInvertItemKey", "Ctrl+I"},
+    {"PlaylistTopMenuRemoveSelectedItemKey", "Del"},
+    {"PlaylistTopMenuCropSelectedItemKey", "Ctrl+Del"},
+    {"PlaylistTopMenuClearPlaylistItemKey", "Ctrl+Shift+Del"},
+    {"PlaylistTopMenuRemoveMissingItemKey", "Ctrl+Alt+Shift+Del"},
+    {"PlaylistTopMenuPhysicallyRemoveSelectedItemKey", ""},
+    {"PlaylistTopMenuSortByTitleItemKey", "Ctrl+1"},
+    {"PlaylistTopMenuSortByFileItemKey", "Ctrl+2"},
+    {"PlaylistTopMenuSortByPathAndFileItemKey", "Ctrl+3"},
+    {"PlaylistTopMenuReverseListItemKey", "Ctrl+Alt+Shift+R"},
+    {"PlaylistTopMenuRandomizeListItemKey", "Ctrl+Shift+R"},
+    {"menu.top.playlist.searchFile", "Ctrl+F"},
+    {"menu.top.playlist.generateHtml", ""},
+};
+
+TEST_F(MainMenuTest, EveryItemHasItsShortcutInMenuOrder)
+{
+    const auto& items = menu->items();
+    ASSERT_EQ(items.size(), std::size(kShortcuts));
+    for (std::size_t i = 0; i < items.size(); ++i) {
+        SCOPED_TRACE(kShortcuts[i].titleKey);
+        EXPECT_EQ(items[i].titleKey, QString::fromLatin1(kShortcuts[i].titleKey));
+        EXPECT_EQ(items[i].shortcut, QKeySequence(QString::fromLatin1(kShortcuts[i].sequence)));
+        EXPECT_EQ(items[i].action->shortcut(), items[i].shortcut);
+        if (!items[i].shortcut.isEmpty()) {
+            EXPECT_EQ(items[i].action->shortcutContext(), Qt::WindowShortcut);
+        }
+    }
+}
+
+TEST_F(MainMenuTest, NoTwoActionsShareASequenceAndEveryShortcutIsHandedOut)
+{
+    QSet<QString> seen;
+    int withShortcut = 0;
+    for (const MainMenu::ItemInfo& info : menu->items()) {
+        if (info.shortcut.isEmpty())
+            continue;
+        ++withShortcut;
+        const QString text = info.shortcut.toString(QKeySequence::PortableText);
+        EXPECT_FALSE(seen.contains(text)) << text.toStdString() << " is used twice";
+        seen.insert(text);
+    }
+    EXPECT_EQ(menu->shortcutActions().size(), withShortcut);
+}
+
+TEST_F(MainMenuTest, MenusComeInOrderWithThePluginItemLastAndHidden)
+{
+    const QList<QAction*> top = menu->actions();
+    ASSERT_EQ(top.size(), 6);
+    QStringList titles;
+    for (int i = 0; i < 5; ++i)
+        titles << top[i]->menu()->title();
+    EXPECT_EQ(titles, (QStringList{"Kavio", "File", "Play", "Options", "Playlist"}));
+    EXPECT_EQ(top[5], menu->pluginItem());
+    EXPECT_FALSE(menu->pluginItem()->isVisible());
+
+    QMenu windows(QStringLiteral("Windows"));
+    menu->setPluginMenu(&windows);
+    EXPECT_TRUE(menu->pluginItem()->isVisible());
+    EXPECT_EQ(menu->pluginItem()->text(), QStringLiteral("Windows"));
+    EXPECT_EQ(menu->pluginItem()->menu(), &windows);
+    EXPECT_EQ(menu->actions().size(), 6);
+    EXPECT_EQ(menu->actions().last(), menu->pluginItem());
+    menu->setPluginMenu(nullptr);
+    EXPECT_FALSE(menu->pluginItem()->isVisible());
+    EXPECT_EQ(menu->actions().size(), 6);
+}
+
+TEST_F(MainMenuTest, PlaylistCommandsFollowThePlaylistWindowRule)
+{
+    fill({q(toneFile(1, 440)), q(toneFile(1, 550))});
+    bool available = false;
+    menu->setIsPlaylistWindowAvailable([&] { return available; });
+
+    emit menu->playlistMenu()->aboutToShow();
+    for (QAction* a : menu->playlistMenu()->actions()) {
+        if (!a->isSeparator()) {
+            EXPECT_FALSE(a->isEnabled()) << a->text().toStdString();
+        }
+    }
+    EXPECT_TRUE(item("PlayTitleTopMenuItemKey")->isEnabled()) << "other menus are not affected";
+    emit menu->playlistMenu()->aboutToHide();
+    for (QAction* a : menu->playlistMenu()->actions())
+        EXPECT_TRUE(a->isEnabled()) << "closing the menu enables every item again";
+
+    item("PlaylistTopMenuSelectAllItemKey")->trigger();
+    EXPECT_EQ(queue->selectedIndexes(), std::nullopt) << "the handler checks its rule first";
+    EXPECT_EQ(sent, 0);
+
+    available = true;
+    item("PlaylistTopMenuSelectAllItemKey")->trigger();
+    EXPECT_EQ(queue->selectedIndexes(), (std::vector<int>{0, 1}));
+    EXPECT_EQ(sent, 1) << "every command that ran is reported";
+}
+
+TEST_F(MainMenuTest, OptionsInvertTheirSettingAndShowIt)
+{
+    struct Case {
+        const char* key;
+        bool CommonConfig::*field;
+    };
+    const Case cases[] = {
+        {"TimeLeftModeTitleTopMenuItemKey", &CommonConfig::timeLeftMode},
+        {"DoubleSizedTitleTopMenuItemKey", &CommonConfig::doubleSized},
+        {"AlwaysOnTopTitleTopMenuItemKey", &CommonConfig::alwaysOnTop},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.key);
+        const Config before = config;
+        item(c.key)->trigger();
+        EXPECT_NE(config.common.*c.field, before.common.*c.field);
+        Config expected = before;
+        expected.common.*c.field = !(before.common.*c.field);
+        EXPECT_EQ(config, expected) << "nothing else changes";
+        item(c.key)->setChecked(!(config.common.*c.field));
+        menu->validate(menu->optionsMenu());
+        EXPECT_EQ(item(c.key)->isChecked(), config.common.*c.field);
+    }
+}
+
+TEST_F(MainMenuTest, ShuffleAndRepeatToggleTheQueue)
+{
+    item("ShuffleTitleTopMenuItemKey")->trigger();
+    EXPECT_TRUE(queue->shuffle());
+    item("RepeatTitleTopMenuItemKey")->trigger();
+    EXPECT_TRUE(queue->repeating());
+    item("ShuffleTitleTopMenuItemKey")->setChecked(false);
+    menu->validate(menu->playMenu());
+    EXPECT_TRUE(item("ShuffleTitleTopMenuItemKey")->isChecked());
+    item("ShuffleTitleTopMenuItemKey")->trigger();
+    EXPECT_FALSE(queue->shuffle());
+}
+
+TEST_F(MainMenuTest, VolumeStepsByOneAndStaysInRange)
+{
+    struct Case {
+        int start;
+        const char* key;
+        int expected;
+    };
+    const Case cases[] = {
+        {50, "VolumeUpTopMenuItemKey", 51},
+        {50, "VolumeDownTopMenuItemKey", 49},
+        {100, "VolumeUpTopMenuItemKey", 100},
+        {0, "VolumeDownTopMenuItemKey", 0},
+    };
+    for (const Case& c : cases) {
+        host->setVolume(c.start);
+        item(c.key)->trigger();
+        EXPECT_EQ(engine->volume(), c.expected) << c.key << " from " << c.start;
+        EXPECT_EQ(config.sound.volume, c.expected);
+    }
+}
+
+TEST_F(MainMenuTest, FiveSecondSeeksNeedASeekableStream)
+{
+    QAction* back = item("Back5SecTitleTopMenuItemKey");
+    QAction* forward = item("Forward5SecTitleTopMenuItemKey");
+    menu->validate(menu->playMenu());
+    EXPECT_FALSE(back->isEnabled());
+    EXPECT_FALSE(forward->isEnabled());
+    menu->enableAll(menu->playMenu());
+    forward->trigger();
+    EXPECT_EQ(sent, 0) << "without a stream the seek does not run";
+
+    KA_SetConfig(KA_CONFIG_NOSOUND_SPEED, 1);  // real time: the stream is still there when paused
+    fill({q(toneFile(60, 440))});
+    playAndWait(0);
+    host->pause();
+    ASSERT_TRUE(host->isSeekable());
+    menu->validate(menu->playMenu());
+    EXPECT_TRUE(back->isEnabled());
+    EXPECT_TRUE(forward->isEnabled());
+
+    host->setPosition(20.0);
+    forward->trigger();
+    EXPECT_NEAR(*host->position(), 25.0, 0.1);
+    back->trigger();
+    back->trigger();
+    EXPECT_NEAR(*host->position(), 15.0, 0.1);
+    host->setPosition(2.0);
+    back->trigger();
+    EXPECT_NEAR(*host->position(), 0.0, 0.1) << "a seek before the start lands on the start";
+}
+
+TEST_F(MainMenuTest, AppMenuCommandsReachTheirHandlers)
+{
+    int hidden = 0, quit = 0, updates = 0;
+    menu->setHideHandler([&] { ++hidden; });
+    menu->setQuitHandler([&] { ++quit; });
+    menu->setCheckForUpdatesHandler([&] { ++updates; });
+    item("HideTitleTopMenuKey")->trigger();
+    item("QuitTitleTopMenuKey")->trigger();
+    item("CheckForUpdatesTitleTopMenuKey")->trigger();
+    EXPECT_EQ(hidden, 1);
+    EXPECT_EQ(quit, 1);
+    EXPECT_EQ(updates, 1);
+}
+
+TEST_F(MainMenuTest, ClearEmptiesTheQueueWithoutStopping)
+{
+    KA_SetConfig(KA_CONFIG_NOSOUND_SPEED, 1);
+    fill({q(toneFile(60, 440))});
+    playAndWait(0);
+    host->pause();
+    item("PlaylistTopMenuClearPlaylistItemKey")->trigger();
+    EXPECT_EQ(queue->count(), 0);
+    EXPECT_NE(engine->stream(), 0u) << "the current track goes on";
+}
+
+} // namespace
+} // namespace kavio::test
