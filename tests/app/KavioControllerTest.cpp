@@ -4,6 +4,7 @@
 #include "app/MainApp.h"
 #include "app/MainMenu.h"
 #include "app/api/SkinPlugin.h"
+#include "classicskin/Window.h"
 #include "HostTestKit.h"
 #include "foundation/DemoTrack.h"
 #include "foundation/FileManager.h"
@@ -16,6 +17,8 @@
 
 #include <QAction>
 #include <QDir>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QFile>
 #include <QMenu>
 #include <QSettings>
@@ -60,6 +63,14 @@ public:
 private:
     std::vector<std::string>& calls_;
     QMenu menu_;
+};
+
+// A plain skinned window of the test's size.
+class PlainWindow : public Window {
+public:
+    QString windowIdentifier() const override { return QStringLiteral("plain"); }
+    SkinWidget* makeMainView() override { return new SkinWidget; }
+    SkinWidget* makeShadeView() override { return nullptr; }
 };
 
 QString q(const std::filesystem::path& p) { return QString::fromStdString(p.string()); }
@@ -395,6 +406,40 @@ TEST_F(ControllerTest, HideHidesEverySkinnedWindowAndReopenShowsThemAgain)
     EXPECT_TRUE(calls.empty()) << "windows Hide hid come back without the plug-in";
     EXPECT_TRUE(app->handleReopen(true));
     EXPECT_EQ(calls, std::vector<std::string>{"handleReopen"});
+}
+
+TEST_F(ControllerTest, WindowsOnNoScreenComeBackToTheNearestVisibleArea)
+{
+    userDefaults().setValue(MainApp::appRunnedEarlyKey, true);
+    auto app = launch();
+    // The offscreen platform has one screen at the origin; frames are y-up.
+    const QRect visible = QGuiApplication::primaryScreen()->availableGeometry();
+    ASSERT_EQ(QGuiApplication::screens().size(), 1);
+    ASSERT_EQ(visible.topLeft(), QPoint(0, 0));
+    const double w = visible.width(), h = visible.height();
+    struct Case {
+        const char* name;
+        ScreenRect frame;
+        QPointF expected;
+    };
+    const Case cases[] = {
+        {"far right and above", {w + 4000, h + 4000, 275, 116}, {w - 275, h - 116}},
+        {"far left and below", {-900, -700, 275, 116}, {0, 0}},
+        {"partly on screen stays", {w - 100, -50, 275, 116}, {w - 100, -50}},
+        {"wider than the screen: left edge", {w + 3000, 100, w + 200, 116}, {0, 100}},
+    };
+    std::vector<std::unique_ptr<PlainWindow>> windows;
+    for (const Case& c : cases) {
+        windows.push_back(std::make_unique<PlainWindow>());
+        windows.back()->setFrame(c.frame);
+        SkinnedWindowRegistry::instance().add(windows.back().get(), windows.size() == 1);
+    }
+    app->controller().keepWindowsOnScreen();
+    for (std::size_t i = 0; i < windows.size(); ++i) {
+        SCOPED_TRACE(cases[i].name);
+        EXPECT_EQ(windows[i]->frame().origin(), cases[i].expected);
+        EXPECT_EQ(windows[i]->frame().size(), cases[i].frame.size()) << "the size is kept";
+    }
 }
 
 } // namespace
