@@ -1,0 +1,522 @@
+#include "dialogs/PanelDriver.h"
+#include "dialogs/ProgressPanel.h"
+#include "fixtures/audio/AudioFixtures.h"
+#include "medialibrary/MLComingSoonView.h"
+#include "medialibrary/MLController.h"
+#include "medialibrary/MLDatabase.h"
+#include "medialibrary/MLNameAlert.h"
+#include "medialibrary/MLPlaylistManager.h"
+#include "medialibrary/MLPlaylistPane.h"
+#include "medialibrary/MLPlaylistRepository.h"
+#include "medialibrary/MLSidebarModel.h"
+#include "medialibrary/MLSidebarView.h"
+#include "medialibrary/MLSongsPane.h"
+#include "medialibrary/MLSplitView.h"
+#include "medialibrary/MLTestSupport.h"
+#include "medialibrary/MLTracksRepository.h"
+#include "RecordingHost.h"
+#include "settings/Config.h"
+#include "skin/MLMapper.h"
+#include "support/TestEnvironment.h"
+
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSignalSpy>
+
+#include <gtest/gtest.h>
+
+namespace kavio::test {
+namespace {
+
+namespace fs = std::filesystem;
+using Kind = MLSidebarViewItemType::Kind;
+
+// Panes that remember what the controller put into them.
+class TestSongsPane : public QWidget, public MLSongsPane {
+public:
+    QWidget* paneWidget() override { return this; }
+    void setItems(std::vector<MLTrackItem> items) override
+    {
+        items_ = std::move(items);
+        ++loads;
+    }
+    const std::vector<MLTrackItem>& items() const override { return items_; }
+    void restoreTableState(const MediaLibraryConfig& config) override { restored = config; }
+    std::map<QString, std::int64_t> columnsOrder() const override { return {{"title", 0}, {"artist", 1}}; }
+    void applyStyle(const MLStyle& style) override { styled = style.textColor; }
+
+    int loads = 0;
+    std::optional<MediaLibraryConfig> restored;
+    QColor styled;
+
+private:
+    std::vector<MLTrackItem> items_;
+};
+
+class TestPlaylistPane : public QWidget, public MLPlaylistPane {
+public:
+    QWidget* paneWidget() override { return this; }
+    void setItems(std::vector<MLPlaylistItem> items) override
+    {
+        items_ = std::move(items);
+        ++loads;
+    }
+    const std::vector<MLPlaylistItem>& items() const override { return items_; }
+    std::vector<MLPlaylistItem>& mutableItems() { return items_; }
+    void applyStyle(const MLStyle&) override {}
+    int loads = 0;
+
+private:
+    std::vector<MLPlaylistItem> items_;
+};
+
+QString qpath(const fs::path& p) { return QString::fromStdString(p.string()); }
+
+QStringList titlesOf(const std::vector<MLTrackItem>& tracks)
+{
+    QStringList titles;
+    for (const auto& t : tracks)
+        titles << t.title.value_or("");
+    return titles;
+}
+
+class MLControllerTest : public ::testing::Test {
+protected:
+    void SetUp() override { path_ = newLibraryPath("controller"); }
+
+    // A library file with three tracks and two playlists.
+    void seed()
+    {
+        MLDatabase db(path_);
+        db.tracks().saveTracks({makeTrack("/music/b.mp3", "Bravo", "Zed"), makeTrack("/music/a.mp3", "Alpha", "Yan"),
+                                makeTrack("http://stream.example/live", "Charlie", "Xu")},
+                               false);
+        for (const auto& t : db.tracks().fetchTracks(std::nullopt, {}, MLSortType::title, true))
+            ids_[t.title.value_or("")] = t.trackId;
+        mixed_ = db.playlists().createPlaylist("Mixed", {}, {"http://radio.example/a", "/bare/file.ogg"});
+        db.playlists().insertItems(mixed_, {ids_["Alpha"]}, {});
+        empty_ = db.playlists().createPlaylist("Empty", {}, {});
+    }
+
+    std::unique_ptr<MLController> makeController()
+    {
+        songs_ = new TestSongsPane;
+        playlist_ = new TestPlaylistPane;
+        return std::make_unique<MLController>(host_, config_, MLController::Panes{songs_, playlist_, nullptr});
+    }
+    // Opens the library and waits for the first tracks.
+    std::unique_ptr<MLController> openController()
+    {
+        auto controller = makeController();
+        QSignalSpy shown(controller.get(), &MLController::tracksShown);
+        EXPECT_TRUE(controller->openDatabase(path_));
+        EXPECT_TRUE(shown.wait(10000));
+        return controller;
+    }
+    static void waitForTracks(MLController& controller)
+    {
+        QSignalSpy shown(&controller, &MLController::tracksShown);
+        ASSERT_TRUE(shown.wait(10000));
+    }
+
+    QString path_;
+    RecordingHost host_;
+    Config config_;
+    TestSongsPane* songs_ = nullptr;
+    TestPlaylistPane* playlist_ = nullptr;
+    std::map<QString, std::int64_t> ids_;
+    std::int64_t mixed_ = 0;
+    std::int64_t empty_ = 0;
+};
+
+TEST_F(MLControllerTest, ReadsTheSortSettingsAndBuildsTheSplitView)
+{
+    struct SortCase {
+        const char* stored;
+        MLSortType expected;
+    };
+    for (const SortCase& c : {SortCase{"artist", MLSortType::artist}, SortCase{"rating", MLSortType::rating},
+                              SortCase{"Artist", MLSortType::title}, SortCase{"", MLSortType::title}}) {
+        SCOPED_TRACE(c.stored);
+        config_.mediaLibrary.sortType = c.stored;
+        config_.mediaLibrary.sortAscending = false;
+        auto controller = makeController();
+        EXPECT_EQ(controller->sortType(), c.expected);
+        EXPECT_FALSE(controller->sortDirectionAscending());
+        ASSERT_TRUE(songs_->restored);
+        EXPECT_EQ(songs_->restored->sortType, QString(c.stored)) << "the settings themselves stay";
+        EXPECT_EQ(controller->currentPane(), songs_);
+        EXPECT_EQ(controller->mlView()->widget(0), controller->sideBarView());
+        EXPECT_EQ(controller->mlView()->divColor(), QColor(Qt::red));
+        EXPECT_EQ(controller->view(), controller->mlView());
+    }
+}
+
+TEST_F(MLControllerTest, ALibraryThatCantBeOpenedLeavesAnInertWindowAndNoMessage)
+{
+    const auto dir = makeTempDir("notafile");
+    auto controller = makeController();
+    LogCapture capture;
+    EXPECT_FALSE(controller->openDatabase(qpath(dir)));
+    EXPECT_FALSE(controller->hasDatabase());
+    EXPECT_TRUE(capture.entries().empty());
+    EXPECT_FALSE(songs_->playSelected);
+    EXPECT_FALSE(controller->sideBarView()->selectItemHandler);
+    EXPECT_EQ(controller->sideBarView()->sidebarModel().rowCount(
+                  controller->sideBarView()->sidebarModel().indexOf(controller->sideBarView()->sidebarModel().playlistsItem())),
+              0);
+}
+
+TEST_F(MLControllerTest, OpeningListsPlaylistsAndLoadsTracksInTheSavedOrder)
+{
+    seed();
+    config_.mediaLibrary.sortType = "artist";
+    auto controller = openController();
+    EXPECT_EQ(titlesOf(songs_->items()), (QStringList{"Charlie", "Alpha", "Bravo"}));
+    const MLSidebarModel& model = controller->sideBarView()->sidebarModel();
+    const QModelIndex section = model.indexOf(model.playlistsItem());
+    ASSERT_EQ(model.rowCount(section), 2);
+    EXPECT_EQ(model.data(model.index(0, 0, section)).toString(), "Mixed");
+    EXPECT_TRUE(songs_->playSelected);
+}
+
+TEST_F(MLControllerTest, TypingQuicklyRunsOneSearchForTheWholeText)
+{
+    seed();
+    auto controller = openController();
+    const int loadsBefore = songs_->loads;
+    songs_->searchQueryDidChange("b");
+    songs_->searchQueryDidChange("br");
+    songs_->searchQueryDidChange("bra");
+    EXPECT_EQ(controller->searchQueryCache(), std::nullopt) << "the cache changes only when the search runs";
+    waitForTracks(*controller);
+    controller->waitForBackgroundWork();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(songs_->loads, loadsBefore + 1);
+    EXPECT_EQ(controller->searchQueryCache(), QString("bra"));
+    EXPECT_EQ(titlesOf(songs_->items()), QStringList{"Bravo"});
+}
+
+TEST_F(MLControllerTest, OnlyTheNewestLoadIsShown)
+{
+    seed();
+    auto controller = openController();
+    const int loadsBefore = songs_->loads;
+    controller->loadTracks(QString("Alpha"));
+    controller->loadTracks(QString("Charlie"));
+    controller->waitForBackgroundWork();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(songs_->loads, loadsBefore + 1);
+    EXPECT_EQ(titlesOf(songs_->items()), QStringList{"Charlie"});
+}
+
+TEST_F(MLControllerTest, SortChangesReloadWithTheSearchAndReachTheSettingsAtSave)
+{
+    seed();
+    auto controller = openController();
+    songs_->searchQueryDidChange("a");
+    waitForTracks(*controller);
+    songs_->reloadDataWithSorting(MLSortType::artist, false);
+    waitForTracks(*controller);
+    EXPECT_EQ(titlesOf(songs_->items()), (QStringList{"Bravo", "Alpha", "Charlie"}));
+    controller->saveConfig();
+    EXPECT_EQ(config_.mediaLibrary.sortType, "artist");
+    EXPECT_FALSE(config_.mediaLibrary.sortAscending);
+    EXPECT_EQ(config_.mediaLibrary.sortOrder, (std::map<QString, std::int64_t>{{"title", 0}, {"artist", 1}}));
+}
+
+TEST_F(MLControllerTest, SidebarSelectionsSwitchPanesAndReloadOnlyWhatChanged)
+{
+    seed();
+    auto controller = openController();
+    MLSidebarView& sidebar = *controller->sideBarView();
+    const int trackLoads = songs_->loads;
+
+    sidebar.selectItemHandler(MLSidebarViewItemType::of(Kind::audio));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(songs_->loads, trackLoads) << "Audio while shown reloads nothing";
+
+    sidebar.selectItemHandler(MLSidebarViewItemType::playlist(mixed_, "Mixed"));
+    EXPECT_EQ(controller->currentPane(), playlist_);
+    EXPECT_EQ(playlist_->items().size(), 3u);
+    sidebar.selectItemHandler(MLSidebarViewItemType::playlist(mixed_, "Mixed"));
+    EXPECT_EQ(playlist_->loads, 2) << "a playlist while shown reloads its items";
+    EXPECT_EQ(controller->playlistManager().playlistIdCache(), mixed_);
+
+    sidebar.selectItemHandler(MLSidebarViewItemType::of(Kind::internetRadio));
+    EXPECT_EQ(controller->currentPane(), controller->radioView());
+    sidebar.selectItemHandler(MLSidebarViewItemType::section("BOOKMARKS"));
+    EXPECT_EQ(controller->currentPane(), controller->comingSoonView());
+
+    sidebar.selectItemHandler(MLSidebarViewItemType::of(Kind::audio));
+    EXPECT_EQ(controller->currentPane(), songs_);
+    waitForTracks(*controller);
+    EXPECT_EQ(songs_->loads, trackLoads + 1);
+}
+
+TEST_F(MLControllerTest, PlayingAndQueueingReachTheHostButNeverWithNothing)
+{
+    seed();
+    auto controller = openController();
+    MLSidebarView& sidebar = *controller->sideBarView();
+    songs_->searchQueryDidChange("Bravo");
+    waitForTracks(*controller);
+    host_.calls.clear();
+
+    songs_->playSelected({"/music/a.mp3"}, 0);
+    songs_->enqueueSelected({"/music/b.mp3"});
+    songs_->playSelected({}, std::nullopt);
+    songs_->enqueueSelected({});
+    sidebar.playPlaylist(mixed_);
+    sidebar.enqueuePlaylist(mixed_);
+    sidebar.playPlaylist(empty_);
+    sidebar.playAll();  // the search is not applied; title order
+    const QStringList mixed{"http://radio.example/a", "/bare/file.ogg", "/music/a.mp3"};
+    const QStringList all{"/music/a.mp3", "/music/b.mp3", "http://stream.example/live"};
+    const std::vector<RecordingHost::Call> expected{
+        {"replace", {"/music/a.mp3"}, {}}, {"play", {}, 0},      {"add", {"/music/b.mp3"}, {}},
+        {"replace", mixed, {}},            {"play", {}, {}},     {"add", mixed, {}},
+        {"replace", all, {}},              {"play", {}, {}},
+    };
+    EXPECT_EQ(host_.calls, expected);
+}
+
+TEST_F(MLControllerTest, RemovingTracksDeletesOnlyWhatTheHostDeleted)
+{
+    seed();
+    auto controller = openController();
+    // The user deletes; the host manages only the second file.
+    host_.deleteAnswer = [](const std::map<int, QString>& files) {
+        EXPECT_EQ(files.size(), 2u);
+        return std::vector<int>{1};
+    };
+    std::vector<MLTrackItem> chosen;
+    for (const auto& t : songs_->items())
+        if (t.title != "Charlie")
+            chosen.push_back(t);
+    songs_->physicallyRemoveSelectedTracksCallback(chosen);
+    waitForTracks(*controller);
+    EXPECT_EQ(titlesOf(songs_->items()), (QStringList{chosen[0].title.value(), "Charlie"}));
+
+    songs_->removeSelectedTracksFromLibraryCallback({ids_["Charlie"]});
+    waitForTracks(*controller);
+    EXPECT_EQ(titlesOf(songs_->items()), QStringList{chosen[0].title.value()});
+}
+
+TEST_F(MLControllerTest, RemovingDeadTracksKeepsStreamsAndExistingFiles)
+{
+    const auto dir = makeTempDir("dead");
+    const QString present = qpath(dir / "present.mp3");
+    QFile(present).open(QIODevice::WriteOnly);
+    {
+        MLDatabase db(path_);
+        db.tracks().saveTracks({makeTrack(present, "Present"), makeTrack(qpath(dir / "gone.mp3"), "Gone"),
+                                makeTrack("https://stream.example/x", "Stream")},
+                               false);
+    }
+    auto controller = openController();
+    controller->sideBarView()->removeDeadItems();
+    waitForTracks(*controller);
+    EXPECT_EQ(titlesOf(songs_->items()), (QStringList{"Present", "Stream"}));
+}
+
+TEST_F(MLControllerTest, EditingTagsRereadsTheFilesAfterTheEditor)
+{
+    const auto dir = makeTempDir("edit");
+    const fs::path file = AudioFixtures::copy("tagged.flac", dir, "song.flac");
+    auto controller = makeController();
+    ASSERT_TRUE(controller->openDatabase(path_));
+    QSignalSpy imported(controller.get(), &MLController::importFinished);
+    songs_->addFilesCallback({qpath(dir)});
+    ASSERT_TRUE(imported.wait(20000));
+    waitForTracks(*controller);
+    ASSERT_EQ(songs_->items().size(), 1u);
+    MLTrackItem stored = songs_->items()[0];
+    stored.title = "Changed in memory only";
+
+    songs_->itemsInfo({stored});
+    ASSERT_EQ(host_.calls.size(), 1u);
+    EXPECT_EQ(host_.calls[0], (RecordingHost::Call{"edit", {qpath(file)}, {}}));
+    ASSERT_TRUE(host_.editCompletion);
+    host_.editCompletion();
+    waitForTracks(*controller);
+    ASSERT_EQ(songs_->items().size(), 1u);
+    EXPECT_EQ(songs_->items()[0].trackId, stored.trackId);
+    EXPECT_NE(songs_->items()[0].title, stored.title) << "read again from the file";
+
+    // Playlist entries that are all addresses open no editor.
+    host_.calls.clear();
+    MLPlaylistItem stream;
+    stream.item = "http://radio.example/a";
+    playlist_->itemsInfo({stream});
+    songs_->itemsInfo({});
+    EXPECT_TRUE(host_.calls.empty());
+}
+
+TEST_F(MLControllerTest, ImportsAudioFilesOnceAndShowsProgressOnlyAboveAHundredEntries)
+{
+    const auto small = makeTempDir("hundred");
+    const auto large = makeTempDir("hundredone");
+    AudioFixtures::copy("tagged.flac", small, "a.flac");
+    AudioFixtures::copy("tagged.flac", large, "a.flac");
+    for (int i = 0; i < 99; ++i)
+        QFile(qpath(small / ("note" + std::to_string(i) + ".txt"))).open(QIODevice::WriteOnly);
+    for (int i = 0; i < 100; ++i)
+        QFile(qpath(large / ("note" + std::to_string(i) + ".txt"))).open(QIODevice::WriteOnly);
+
+    struct ShownPanels : QObject {
+        int count = 0;
+        bool eventFilter(QObject* watched, QEvent* event) override
+        {
+            if (event->type() == QEvent::Show && dynamic_cast<ProgressPanel*>(watched))
+                ++count;
+            return false;
+        }
+    } shown;
+    qApp->installEventFilter(&shown);
+    auto controller = openController();
+    QSignalSpy imported(controller.get(), &MLController::importFinished);
+
+    struct ImportCase {
+        fs::path folder;
+        int panels;
+        std::size_t tracks;
+    };
+    for (const ImportCase& c : {ImportCase{small, 0, 1}, ImportCase{large, 1, 2}, ImportCase{large, 1, 2}}) {
+        SCOPED_TRACE(c.folder.string());
+        shown.count = 0;
+        songs_->addFilesCallback({qpath(c.folder)});
+        ASSERT_TRUE(imported.wait(20000));
+        controller->waitForBackgroundWork();
+        for (int i = 0; i < 50; ++i)
+            QCoreApplication::processEvents();
+        EXPECT_EQ(shown.count, c.panels);
+        EXPECT_EQ(QApplication::activeModalWidget(), nullptr) << "the panel never stays open";
+        MLDatabase db(path_);
+        EXPECT_EQ(db.tracks().fetchTracks(std::nullopt, {}, MLSortType::title, true).size(), c.tracks);
+    }
+    qApp->removeEventFilter(&shown);
+}
+
+TEST_F(MLControllerTest, PlaylistsAreCreatedRenamedAndDeletedThroughTheNameAlert)
+{
+    seed();
+    auto controller = openController();
+    MLSidebarView& sidebar = *controller->sideBarView();
+    const auto answer = [](const char* text) {
+        return std::make_unique<PanelDriver>([text](QWidget* modal) {
+            auto* alert = dynamic_cast<MLNameAlert*>(modal);
+            ASSERT_NE(alert, nullptr);
+            if (!text) {
+                QTest::mouseClick(alert->cancelButton(), Qt::LeftButton);
+                return;
+            }
+            alert->field()->setText(text);
+            QTest::mouseClick(alert->okButton(), Qt::LeftButton);
+        });
+    };
+    const auto names = [&] {
+        QStringList list;
+        for (const auto& p : controller->playlistManager().allPlaylistsCallback()())
+            list << p.name;
+        return list;
+    };
+    {
+        auto driver = answer("");
+        songs_->createPlaylistWithItems({ids_["Alpha"]}, {});
+    }
+    {
+        auto driver = answer(nullptr);
+        sidebar.createNewPlaylistHandler({}, {});
+    }
+    EXPECT_EQ(names(), (QStringList{"Mixed", "Empty"}));
+    {
+        auto driver = answer("Picked");
+        songs_->createPlaylistWithItems({ids_["Alpha"], ids_["Bravo"]}, {});
+    }
+    EXPECT_EQ(names(), (QStringList{"Mixed", "Empty", "Picked"}));
+    {
+        auto driver = answer("Renamed");
+        sidebar.renamePlaylistHandler(mixed_, "Mixed");
+    }
+    sidebar.deletePlaylistHandler(empty_);
+    EXPECT_EQ(names(), (QStringList{"Renamed", "Picked"}));
+    const MLSidebarModel& model = sidebar.sidebarModel();
+    EXPECT_EQ(model.rowCount(model.indexOf(model.playlistsItem())), 2);
+}
+
+TEST_F(MLControllerTest, DropsOntoAPlaylistAppendWithoutRefreshingThePane)
+{
+    seed();
+    auto controller = openController();
+    MLSidebarView& sidebar = *controller->sideBarView();
+    sidebar.selectItemHandler(MLSidebarViewItemType::playlist(empty_, "Empty"));
+    const int loads = playlist_->loads;
+    sidebar.addToPlaylistHandler(empty_, {ids_["Bravo"], ids_["Alpha"]}, {"ignored"});
+    sidebar.addToPlaylistHandler(empty_, {}, {"http://radio.example/z"});
+    EXPECT_EQ(playlist_->loads, loads);
+    MLDatabase db(path_);
+    QStringList stored;
+    for (const auto& item : db.playlists().playlistItems(empty_))
+        stored << item.path.value_or(item.item.value_or(""));
+    EXPECT_EQ(stored, (QStringList{"/music/b.mp3", "/music/a.mp3", "http://radio.example/z"}));
+}
+
+TEST_F(MLControllerTest, PlaylistPaneChangesAreStored)
+{
+    seed();
+    auto controller = openController();
+    controller->sideBarView()->selectItemHandler(MLSidebarViewItemType::playlist(mixed_, "Mixed"));
+    ASSERT_EQ(playlist_->items().size(), 3u);
+    // The pane moved its last row to the top.
+    auto& rows = playlist_->mutableItems();
+    std::rotate(rows.rbegin(), rows.rbegin() + 1, rows.rend());
+    playlist_->updateItemsPositionsCallback();
+    controller->sideBarView()->selectItemHandler(MLSidebarViewItemType::section("BOOKMARKS"));
+    controller->sideBarView()->selectItemHandler(MLSidebarViewItemType::playlist(mixed_, "Mixed"));
+    ASSERT_EQ(playlist_->items().size(), 3u);
+    EXPECT_EQ(playlist_->items()[0].path, QString("/music/a.mp3"));
+
+    playlist_->removeSelected({playlist_->items()[1].itemId});
+    ASSERT_EQ(playlist_->items().size(), 2u);
+    EXPECT_EQ(playlist_->items()[0].path, QString("/music/a.mp3"));
+    EXPECT_EQ(playlist_->items()[1].item, QString("/bare/file.ogg"));
+
+    const auto dir = makeTempDir("addfiles");
+    AudioFixtures::copy("tagged.flac", dir, "x.flac");
+    QFile(qpath(dir / "notes.txt")).open(QIODevice::WriteOnly);
+    playlist_->addFilesCallback({qpath(dir)});
+    ASSERT_EQ(playlist_->items().size(), 3u);
+    EXPECT_EQ(playlist_->items()[2].item, qpath(dir / "x.flac"));
+}
+
+TEST_F(MLControllerTest, AppliesTheStyleToEveryPart)
+{
+    auto controller = makeController();
+    MLStyle style = MLMapper::builtInStyle();
+    style.dividerColor = QColor(1, 2, 3);
+    style.textColor = QColor(4, 5, 6);
+    controller->applyStyle(style);
+    EXPECT_EQ(controller->mlView()->divColor(), QColor(1, 2, 3));
+    EXPECT_EQ(controller->sideBarView()->style().textColor, QColor(4, 5, 6));
+    EXPECT_EQ(songs_->styled, QColor(4, 5, 6));
+    EXPECT_EQ(controller->comingSoonView()->style().textColor, QColor(4, 5, 6));
+    EXPECT_EQ(controller->comingSoonView()->label()->font().pixelSize(), 16);
+}
+
+TEST_F(MLControllerTest, CallbacksDoNothingOnceTheControllerIsGone)
+{
+    seed();
+    auto controller = openController();
+    const auto play = songs_->playSelected;
+    const auto selectItem = controller->sideBarView()->selectItemHandler;
+    controller.reset();
+    play({"/music/a.mp3"}, std::nullopt);
+    selectItem(MLSidebarViewItemType::of(Kind::internetRadio));
+    EXPECT_TRUE(host_.calls.empty());
+}
+
+} // namespace
+} // namespace kavio::test
