@@ -2,11 +2,16 @@
 
 #include "app/SkinManager.h"
 #include "app/api/SkinPlugin.h"
+#include "dialogs/PreferencesPanel.h"
+#include "dialogs/SkinTabView.h"
 #include "fixtures/skinpeek/ZipWriter.h"
 #include "foundation/FileManager.h"
 
 #include <QDirIterator>
 #include <QFile>
+#include <QListWidget>
+#include <QPlainTextEdit>
+#include <QPushButton>
 #include <QMenu>
 
 #include <gtest/gtest.h>
@@ -21,7 +26,7 @@ namespace fs = std::filesystem;
 
 // What the fake plug-ins were asked to do, in order: "make A1", "reload A1
 // [main.bmp]" (with the names of the files the temporary folder held, at
-// any depth), "start A1", "save A1", "drop A1".
+// any depth, sorted), "start A1", "save A1", "drop A1".
 struct Journal {
     std::vector<std::string> events;
     bool failReload = false;
@@ -45,11 +50,12 @@ public:
     void setEqualizer(std::optional<QString>) override {}
     void reloadSkin() override
     {
-        std::string files;
+        QStringList files;
         QDirIterator it(FileManager::temporaryFolder(), QDir::Files, QDirIterator::Subdirectories);
         while (it.hasNext())
-            files += (files.empty() ? "" : " ") + it.nextFileInfo().fileName().toStdString();
-        journal_.events.push_back("reload " + id_ + " [" + files + "]");
+            files << it.nextFileInfo().fileName();
+        files.sort();
+        journal_.events.push_back("reload " + id_ + " [" + files.join(' ').toStdString() + "]");
         if (journal_.failReload)
             throw std::runtime_error("the sheets are broken");
     }
@@ -85,7 +91,9 @@ protected:
     void SetUp() override
     {
         HostTest::SetUp();
-        FileManager::createAppFolders();
+        // Tests of one process share the home folder: start with no skins.
+        fs::remove_all(skins());
+        FileManager::clearTemporaryFolder();
         incoming = makeTempDir("incoming");
     }
     void useTypes(std::vector<SkinPluginDescriptor> types)
@@ -298,6 +306,53 @@ TEST_F(SkinManagerTest, InstallingCopiesTheArchivesAndLoadsTheFirstNewOne)
     manager->installSkins({path("Old.wsz")});
     EXPECT_TRUE(takeEvents().empty());
     EXPECT_EQ(config.common.skin, QStringLiteral("Old.wsz"));
+}
+
+// The preferences window over the real manager: installing, switching
+// (the readme shown is the one just unpacked) and deleting the active skin.
+TEST_F(SkinManagerTest, ThePreferencesInstallSwitchAndDeleteThroughTheManager)
+{
+    useTypes({fakeType(journal, "A", "wsz")});
+    manager->loadSkin(std::nullopt);
+    const auto skinWith = [&](const std::string& name, const std::string& readme, const QByteArray& text) {
+        ZipWriter zip;
+        zip.add("main.bmp", "BM");
+        zip.add(readme, text);
+        EXPECT_TRUE(zip.write((incoming / name).string()));
+        return QString::fromStdString((incoming / name).string());
+    };
+    const QString blue = skinWith("Blue.wsz", "readme.txt", "Blue \xC0\xE1");
+    const QString red = skinWith("Red.wsz", "FILE_ID.DIZ", "Red");
+
+    PreferencesPanel::Host paneHost;
+    paneHost.skinExtensions = registry->skinExtensions();
+    paneHost.skinsFolder = FileManager::skinsFolder();
+    paneHost.extractedSkinFolder = FileManager::temporaryFolder();
+    paneHost.pluginTypes = registry->skinPlugins();
+    PreferencesPanel panel(config, std::move(paneHost));
+    panel.loadSkinHandler = [&](std::optional<QString> name) {
+        config.common.skin = name;
+        manager->loadSkin(name);
+    };
+    panel.installSkins({blue, red});
+    ASSERT_EQ(panel.skinNames().size(), 3);
+    takeEvents();
+
+    QListWidget* list = panel.selectSkinTabView()->skinsTableView();
+    QPlainTextEdit* readme = panel.selectSkinTabView()->skinDescriptionTextView();
+    list->setCurrentRow(static_cast<int>(panel.skinNames().indexOf("Blue.wsz")));
+    EXPECT_EQ(config.common.skin, QStringLiteral("Blue.wsz"));
+    EXPECT_EQ(takeEvents(), (std::vector<std::string>{"reload A1 [main.bmp readme.txt]"}));
+    EXPECT_EQ(readme->toPlainText(), QStringLiteral("Blue Аб"));
+    list->setCurrentRow(static_cast<int>(panel.skinNames().indexOf("Red.wsz")));
+    EXPECT_EQ(readme->toPlainText(), QStringLiteral("Red"));
+    takeEvents();
+
+    panel.selectSkinTabView()->uninstallButton()->click();
+    EXPECT_EQ(config.common.skin, std::nullopt);
+    EXPECT_EQ(takeEvents(), (std::vector<std::string>{"reload A1 []"}));
+    EXPECT_FALSE(fs::exists(skins() / "Red.wsz"));
+    EXPECT_EQ(panel.skinNames(), (QStringList{panel.skinNames().front(), QStringLiteral("Blue.wsz")}));
 }
 
 TEST(SkinManagerNamesTest, ExtensionsAndSkinNames)
