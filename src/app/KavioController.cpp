@@ -1,16 +1,20 @@
 #include "app/KavioController.h"
 
 #include "app/CoreApi.h"
+#include "app/CoreEqualizerControl.h"
+#include "app/CoreHostCommands.h"
 #include "app/CoreFileApi.h"
 #include "app/CorePlaylistApi.h"
 #include "app/MainMenu.h"
+#include "app/SkinManager.h"
 #include "app/api/SkinPlugin.h"
 #include "classicskin/Window.h"
-#include "dialogs/OnlineInfoPanel.h"
+#include "dialogs/PreferencesPanel.h"
 #include "foundation/FileError.h"
 #include "foundation/FileManager.h"
 #include "playback/Equalizer.h"
 #include "playback/PlaylistManager.h"
+#include "playback/PlaylistMigration.h"
 #include "platform/DispatchQueue.h"
 #include "platform/QtLogText.h"
 #include "platform/StringTable.h"
@@ -70,9 +74,13 @@ KavioController::KavioController(Parts parts)
     equalizer_ = std::make_unique<Equalizer>(config_, playlist_.get(), *audioEngine_);
     playlistApi_ = std::make_unique<CorePlaylistApi>(*playlist_, *audioEngine_);
     fileApi_ = std::make_unique<CoreFileApi>(config_);
-    coreApi_ = std::make_unique<CoreApi>(*audioEngine_, config_, *playlist_, nullptr, plugins_,
+    equalizerControl_ = std::make_unique<CoreEqualizerControl>(*equalizer_);
+    coreApi_ = std::make_unique<CoreApi>(*audioEngine_, config_, *playlist_, equalizerControl_.get(), plugins_,
                                          plugins_.skinExtensions(), *playlistApi_, *fileApi_);
+    hostCommands_ = std::make_unique<CoreHostCommands>(*coreApi_);
+    coreApi_->setHostCommands(hostCommands_.get());
     mainMenu_ = std::make_unique<MainMenu>(*coreApi_, *playlist_);
+    skins_ = std::make_unique<SkinManager>(*coreApi_, *playlist_, nullptr, config_, plugins_);
     wire();
 }
 
@@ -86,7 +94,8 @@ KavioController::~KavioController()
     playlist_->queue().syncBarrier([] {});
     coreApi_->setDelegate(nullptr);
     audioEngine_->setMetadataUpdatedHandler({});
-    skinPlugin_.reset();
+    skins_.reset();
+    coreApi_->setHostCommands(nullptr);
 }
 
 void KavioController::onMain(std::function<void()> block)
@@ -110,6 +119,12 @@ void KavioController::wire()
     });
     playlist_->setSupportedExtensions(audioEngine_->supportedExtensions());
 
+    // The live plug-in's menu hangs under the menu's plug-in item, and its
+    // windows are brought back on screen once it has shown them.
+    skins_->setPluginReplacedHandler([this](SkinPlugin* plugin) {
+        mainMenu_->setPluginMenu(plugin ? plugin->menu() : nullptr);
+        keepWindowsOnScreen();
+    });
     loadSkin(config_.common.skin);
 
     audioEngine_->setVolume(static_cast<int>(config_.sound.volume));
@@ -120,8 +135,8 @@ void KavioController::wire()
     // Every menu command refreshes the plug-in's windows (toggled settings
     // reach them this way).
     mainMenu_->setActionSentHandler([this] {
-        if (skinPlugin_)
-            skinPlugin_->updateAll();
+        if (skinPlugin())
+            skinPlugin()->updateAll();
     });
     mainMenu_->setHideHandler([this] { hideWindows(); });
 
@@ -129,16 +144,16 @@ void KavioController::wire()
     // runs on the main thread, where the plug-in can be replaced.
     playlist_->setPlaylistChangedCallback([this] {
         onMain([this] {
-            if (skinPlugin_)
-                skinPlugin_->updateTitle();
+            if (skinPlugin())
+                skinPlugin()->updateTitle();
         });
     });
     playlist_->setActiveItemChangedCallback([this](std::optional<int> index) {
         onMain([this, index] {
             if (!index)
                 coreApi_->stop();
-            if (skinPlugin_)
-                skinPlugin_->scrollToActiveItem(index);
+            if (skinPlugin())
+                skinPlugin()->scrollToActiveItem(index);
         });
     });
     playlist_->setPhysicallyRemovedItemCallback([this, alive](const std::map<int, QString>& files) {
@@ -153,22 +168,23 @@ void KavioController::wire()
         onMain([this, values] {
             equalizer_->setCurrent(values);
             equalizer_->applyCurrent();
-            if (skinPlugin_)
-                skinPlugin_->updateAll();
+            if (skinPlugin())
+                skinPlugin()->updateAll();
         });
     });
 
     coreApi_->setNeedUpdateUiHandler([this] {
-        if (skinPlugin_)
-            skinPlugin_->updateAll();
+        if (skinPlugin())
+            skinPlugin()->updateAll();
     });
     coreApi_->setLoadSkinHandler([this](std::optional<QString> name) {
         config_.common.skin = name;
         loadSkin(name);
     });
     coreApi_->setProcessDraggedFiles([this](const QStringList& paths) { openFiles(paths); });
+    hostCommands_->setPreferencesHandler([this] { showPreferences(); });
 
-    mainMenu_->setIsPlaylistWindowAvailable([this] { return skinPlugin_ && skinPlugin_->isPlaylistWindowKey(); });
+    mainMenu_->setIsPlaylistWindowAvailable([this] { return skinPlugin() && skinPlugin()->isPlaylistWindowKey(); });
 
     audioEngine_->setEqualizerEnabled(config_.sound.equalizerEnable);
     audioEngine_->applyEqualizer();
@@ -176,16 +192,9 @@ void KavioController::wire()
 
 // ---------------------------------------------------------------- launch and quit
 
-void KavioController::startSkinPlugin()
-{
-    QMenu* menu = nullptr;
-    if (skinPlugin_) {
-        skinPlugin_->start();
-        menu = skinPlugin_->menu();
-    }
-    mainMenu_->setPluginMenu(menu);
-    keepWindowsOnScreen();
-}
+SkinPlugin* KavioController::skinPlugin() const { return skins_ ? skins_->plugin() : nullptr; }
+
+void KavioController::startSkinPlugin() { skins_->start(); }
 
 QString KavioController::playlistFilePath() const
 {
@@ -196,8 +205,11 @@ void KavioController::restorePlaylist(bool filesWereOpened)
 {
     if (filesWereOpened)
         return;
+    // The old autosaved queue, when there is one, takes the place of
+    // "playlist.m3u" this once.
+    const bool migrated = PlaylistMigration(configManager_.applicationFolder()).migrateInto(*playlist_);
     const QString saved = playlistFilePath();
-    if (QFileInfo::exists(saved))
+    if (!migrated && QFileInfo::exists(saved))
         playlist_->add({saved});
     // Queued after the add, so it applies to the restored entries.
     playlist_->setActiveIndex(savedIndex(config_.common.playlistActiveItem));
@@ -238,8 +250,8 @@ void KavioController::saveState()
     // Windows hidden by Hide are the user's windows all the same: the
     // plug-in records them as they were.
     showHiddenWindows();
-    if (skinPlugin_)
-        skinPlugin_->saveConfig();
+    if (skinPlugin())
+        skinPlugin()->saveConfig();
     coreApi_->stop();
     coreApi_->waitForPlayWorker();
 
@@ -257,34 +269,21 @@ void KavioController::saveState()
 
 // ---------------------------------------------------------------- skins
 
-bool KavioController::activateSkinPlugin()
-{
-    if (!skinPlugin_) {
-        if (plugins_.skinPlugins().empty())
-            return true;
-        const SkinPluginDescriptor& type = plugins_.skinPlugins().front();
-        skinPlugin_ = type.create(*coreApi_, *playlist_, nullptr);
-    }
-    if (!skinPlugin_)
-        return true;
-    try {
-        skinPlugin_->reloadSkin();
-    } catch (const std::exception& e) {
-        log_.error("Can't load skin: %@", {e.what()});
-        return false;
-    }
-    return true;
-}
+void KavioController::loadSkin(const std::optional<QString>& name) { skins_->loadSkin(name); }
 
-void KavioController::loadSkin(const std::optional<QString>& name)
-{
-    if (activateSkinPlugin())
-        config_.common.skin = name;
-}
+void KavioController::installSkins(const QStringList& paths) { skins_->installSkins(paths); }
 
-void KavioController::installSkins(const QStringList& paths)
+void KavioController::showPreferences()
 {
-    Q_UNUSED(paths);
+    PreferencesPanel::Host host;
+    host.skinExtensions = plugins_.skinExtensions();
+    host.skinsFolder = FileManager::skinsFolder();
+    host.extractedSkinFolder = FileManager::temporaryFolder();
+    host.pluginTypes = plugins_.skinPlugins();
+    PreferencesPanel panel(config_, std::move(host));
+    panel.needUpdateUiHandler = coreApi_->needUpdateUiHandler();
+    panel.loadSkinHandler = coreApi_->loadSkinHandler();
+    panel.runModal();
 }
 
 // ---------------------------------------------------------------- windows
@@ -322,7 +321,7 @@ bool KavioController::handleReopen(bool hasVisibleWindows)
         showHiddenWindows();
         return true;
     }
-    return skinPlugin_ ? skinPlugin_->handleReopen(hasVisibleWindows) : false;
+    return skinPlugin() ? skinPlugin()->handleReopen(hasVisibleWindows) : false;
 }
 
 // ---------------------------------------------------------------- engine events
@@ -338,14 +337,14 @@ void KavioController::stateUpdate()
     switch (state.kind) {
     case State::Kind::playing:
         updateNowPlayingInfo();
-        if (skinPlugin_)
-            skinPlugin_->playbackStateChanged();
+        if (skinPlugin())
+            skinPlugin()->playbackStateChanged();
         sendNowPlayingState(NowPlayingState::playing);
         break;
     case State::Kind::paused:
     case State::Kind::stopped:
-        if (skinPlugin_)
-            skinPlugin_->playbackStateChanged();
+        if (skinPlugin())
+            skinPlugin()->playbackStateChanged();
         sendNowPlayingState(state.kind == State::Kind::paused ? NowPlayingState::paused : NowPlayingState::stopped);
         break;
     case State::Kind::stalled:
@@ -373,15 +372,12 @@ void KavioController::showConnecting(const QString& url)
 
 void KavioController::metadataUpdated()
 {
-    const std::optional<AudioEngineMeta> meta = audioEngine_->streamMeta();
     if (playlist_->activeIndex()) {
-        writeActiveTitle(metadataTitle(meta));
+        writeActiveTitle(metadataTitle(audioEngine_->streamMeta()));
         updateNowPlayingInfo();
     }
-    onMain([meta] {
-        if (auto* panel = qobject_cast<OnlineInfoPanel*>(QApplication::activeModalWidget()))
-            panel->update(meta);
-    });
+    // A stream information panel now running shows the new values.
+    onMain([this] { hostCommands_->streamMetadataChanged(); });
 }
 
 void KavioController::writeActiveTitle(const QString& title)

@@ -26,11 +26,14 @@ class QWidget;
 namespace kavio {
 
 class CoreApi;
+class CoreEqualizerControl;
+class CoreHostCommands;
 class CoreFileApi;
 class CorePlaylistApi;
 class Equalizer;
 class MainMenu;
 class PlaylistManager;
+class SkinManager;
 class SkinPlugin;
 
 // The application controller: builds every long-lived service of the
@@ -76,18 +79,20 @@ public:
     PlaylistManager& playlist() { return *playlist_; }
     Equalizer& equalizer() { return *equalizer_; }
     CoreApi& coreApi() { return *coreApi_; }
+    CoreHostCommands& hostCommands() { return *hostCommands_; }
     MainMenu& mainMenu() { return *mainMenu_; }
     // The active skin plug-in, or null.
-    SkinPlugin* skinPlugin() const { return skinPlugin_.get(); }
+    SkinPlugin* skinPlugin() const;
 
     // ------------------------------------------------ launch and quit
     // Starts the active plug-in (shows its windows), hangs its menu under
     // the main menu's plug-in item (hidden without a plug-in) and brings
     // lost windows back on screen. Once, at launch.
     void startSkinPlugin();
-    // Fills the queue from the last run's "playlist.m3u" (after the old
-    // autosaved queue, when there is one) and makes the saved entry active;
-    // does nothing when files were opened at launch.
+    // Fills the queue from the old autosaved queue of an earlier version
+    // (once: the file is deleted), else from the last run's "playlist.m3u",
+    // and makes the saved entry active; does nothing when files were opened
+    // at launch.
     void restorePlaylist(bool filesWereOpened);
     // Opens the media-library database at `path`, else at the remembered or
     // the default place. The library is not part of the program yet: this
@@ -151,12 +156,10 @@ private:
     void sendNowPlaying(std::optional<NowPlayingInfo> info);
     void sendNowPlayingState(NowPlayingState state);
     void showHiddenWindows();
+    // Runs the preferences window modally.
+    void showPreferences();
     // Runs `block` on the main queue while the controller lives.
     void onMain(std::function<void()> block);
-    // The plug-in switch until the skin archives have their own service:
-    // makes the first registered plug-in type active when none is and
-    // reloads its images. False when a reload failed.
-    bool activateSkinPlugin();
 
     Logger log_{"KavioController"};
     // Cleared first thing in the destructor; blocks queued for the main
@@ -170,11 +173,13 @@ private:
     std::unique_ptr<Equalizer> equalizer_;
     std::unique_ptr<CorePlaylistApi> playlistApi_;
     std::unique_ptr<CoreFileApi> fileApi_;
+    std::unique_ptr<CoreEqualizerControl> equalizerControl_;
     std::unique_ptr<CoreApi> coreApi_;
+    std::unique_ptr<CoreHostCommands> hostCommands_;
     std::unique_ptr<MainMenu> mainMenu_;
-    // Declared last, destroyed first: the plug-in's windows go before the
-    // services they show.
-    std::unique_ptr<SkinPlugin> skinPlugin_;
+    // Declared last, destroyed first: it owns the skin plug-in, whose
+    // windows go before the services they show.
+    std::unique_ptr<SkinManager> skins_;
 
     mutable std::mutex nowPlayingMutex_;
     std::optional<NowPlayingInfo> nowPlaying_;

@@ -5,6 +5,8 @@
 #include "app/MainMenu.h"
 #include "app/api/SkinPlugin.h"
 #include "classicskin/Window.h"
+#include "dialogs/PanelDriver.h"
+#include "dialogs/PreferencesPanel.h"
 #include "HostTestKit.h"
 #include "foundation/DemoTrack.h"
 #include "foundation/FileManager.h"
@@ -22,6 +24,7 @@
 #include <QFile>
 #include <QMenu>
 #include <QSettings>
+#include <QUrl>
 #include <QTest>
 #include <QWidget>
 
@@ -440,6 +443,57 @@ TEST_F(ControllerTest, WindowsOnNoScreenComeBackToTheNearestVisibleArea)
         EXPECT_EQ(windows[i]->frame().origin(), cases[i].expected);
         EXPECT_EQ(windows[i]->frame().size(), cases[i].frame.size()) << "the size is kept";
     }
+}
+
+TEST_F(ControllerTest, TheOldAutosavedQueueIsMigratedOnceInsteadOfTheSavedOne)
+{
+    userDefaults().setValue(MainApp::appRunnedEarlyKey, true);
+    const QString tone = q(toneFile(2, 440));
+    const QString other = q(toneFile(2, 550));
+    QDir().mkpath(FileManager::applicationFolder());
+    {
+        QFile m3u(appFile("playlist.m3u"));
+        ASSERT_TRUE(m3u.open(QIODevice::WriteOnly));
+        m3u.write(other.toUtf8() + "\n");
+        QFile old(appFile("KaVio.autosaved"));
+        ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+        const QByteArray url = QUrl::fromLocalFile(tone).toEncoded();
+        old.write("[{\"title\":\"Old\",\"beginOffset\":0,\"duration\":2,\"saveable\":true,"
+                  "\"isNowPlaying\":false,\"url\":\"" + url + "\"},"
+                  "{\"title\":\"Radio\",\"beginOffset\":0,\"duration\":0,\"saveable\":true,"
+                  "\"isNowPlaying\":false,\"url\":\"https://radio.example/live?id=7\"}]");
+    }
+    {
+        auto app = launch();
+        EXPECT_EQ(queuePaths(app->controller()), (QStringList{tone, QStringLiteral("https://radio.example/live?id=7")}))
+            << "the old queue comes instead of playlist.m3u, a stream keeps its whole address";
+        EXPECT_FALSE(QFile::exists(appFile("KaVio.autosaved")));
+        app->willTerminate();
+    }
+    auto app = launch();
+    EXPECT_EQ(queuePaths(app->controller()), (QStringList{tone, QStringLiteral("https://radio.example/live?id=7")}))
+        << "from now on playlist.m3u carries it";
+}
+
+TEST_F(ControllerTest, PreferencesOpenFromTheMenuAndLoadSkinsThroughTheHost)
+{
+    userDefaults().setValue(MainApp::appRunnedEarlyKey, true);
+    auto app = launch({}, true);
+    KavioController& c = app->controller();
+    calls.clear();
+    PanelDriver driver([&](QWidget* modal) {
+        auto* panel = dynamic_cast<PreferencesPanel*>(modal);
+        ASSERT_NE(panel, nullptr);
+        EXPECT_EQ(panel->toolbarItems().size(), 3) << "General, Playlist, Skins (the test plug-in has no pane)";
+        // A skin that isn't installed: the name is stored all the same and
+        // the plug-in reloads the built-in images.
+        panel->loadSkinHandler(QStringLiteral("gone.wsz"));
+        panel->closePanel();
+    });
+    c.mainMenu().action(QStringLiteral("PreferencesTitleTopMenuKey"))->trigger();
+    EXPECT_EQ(driver.runs(), 1);
+    EXPECT_EQ(c.config().common.skin, QStringLiteral("gone.wsz"));
+    EXPECT_EQ(std::count(calls.begin(), calls.end(), "reloadSkin"), 1);
 }
 
 } // namespace
