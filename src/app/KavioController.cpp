@@ -12,6 +12,7 @@
 #include "dialogs/PreferencesPanel.h"
 #include "foundation/FileError.h"
 #include "foundation/FileManager.h"
+#include "medialibrary/MLController.h"
 #include "playback/Equalizer.h"
 #include "playback/PlaylistManager.h"
 #include "playback/PlaylistMigration.h"
@@ -79,8 +80,9 @@ KavioController::KavioController(Parts parts)
                                          plugins_.skinExtensions(), *playlistApi_, *fileApi_);
     hostCommands_ = std::make_unique<CoreHostCommands>(*coreApi_);
     coreApi_->setHostCommands(hostCommands_.get());
+    mediaLibrary_ = std::make_unique<MLController>(*coreApi_, config_);
     mainMenu_ = std::make_unique<MainMenu>(*coreApi_, *playlist_);
-    skins_ = std::make_unique<SkinManager>(*coreApi_, *playlist_, nullptr, config_, plugins_);
+    skins_ = std::make_unique<SkinManager>(*coreApi_, *playlist_, mediaLibrary_.get(), config_, plugins_);
     wire();
 }
 
@@ -215,15 +217,29 @@ void KavioController::restorePlaylist(bool filesWereOpened)
     playlist_->setActiveIndex(savedIndex(config_.common.playlistActiveItem));
 }
 
+QString KavioController::defaultMediaLibraryPath()
+{
+    return QDir(FileManager::applicationFolder()).filePath(QStringLiteral("MediaLibrary.kmldb"));
+}
+
 void KavioController::openMediaLibrary(std::optional<QString> path)
 {
+    std::optional<QString>& remembered = config_.mediaLibrary.path;
+    QString file;
     if (path) {
-        config_.mediaLibrary.path = path;
-        return;
+        // Remembered even when it can't be opened: the user chose it.
+        remembered = path;
+        file = *path;
+    } else if (remembered && QFileInfo::exists(*remembered)) {
+        file = *remembered;
+    } else {
+        if (remembered)
+            log_.info("The media library %@ is gone; the default one is used", {*remembered});
+        remembered.reset();
+        file = defaultMediaLibraryPath();
     }
-    if (config_.mediaLibrary.path && QFileInfo::exists(*config_.mediaLibrary.path))
-        return;
-    config_.mediaLibrary.path.reset();
+    if (!mediaLibrary_->openDatabase(file))
+        log_.error("Can't open the media library %@", {file});
 }
 
 void KavioController::openFiles(const QStringList& paths)
@@ -262,6 +278,7 @@ void KavioController::saveState()
     // only once the file is written.
     playlist_->queue().sync([] {});
 
+    mediaLibrary_->saveConfig();
     config_.sound.equalizerEnable = audioEngine_->equalizerEnabled();
     configManager_.save(config_);
     equalizer_->save();

@@ -32,6 +32,7 @@ class CoreFileApi;
 class CorePlaylistApi;
 class Equalizer;
 class MainMenu;
+class MLController;
 class PlaylistManager;
 class SkinManager;
 class SkinPlugin;
@@ -81,6 +82,8 @@ public:
     CoreApi& coreApi() { return *coreApi_; }
     CoreHostCommands& hostCommands() { return *hostCommands_; }
     MainMenu& mainMenu() { return *mainMenu_; }
+    // The media library window's controller (handed to the plug-in).
+    MLController& mediaLibrary() { return *mediaLibrary_; }
     // The active skin plug-in, or null.
     SkinPlugin* skinPlugin() const;
 
@@ -94,9 +97,11 @@ public:
     // and makes the saved entry active; does nothing when files were opened
     // at launch.
     void restorePlaylist(bool filesWereOpened);
-    // Opens the media-library database at `path`, else at the remembered or
-    // the default place. The library is not part of the program yet: this
-    // only keeps the remembered path as the launch rules say.
+    // Opens the media-library database: at `path` (which is remembered, even
+    // when it can't be opened), else at the remembered path when that file
+    // exists, else at the default file (forgetting the remembered path). A
+    // library that can't be opened is logged and leaves the library window
+    // empty. Once, at launch, after the application's folders exist.
     void openMediaLibrary(std::optional<QString> path);
     // Files opened from the command line or dropped on a skinned window:
     // skin archives (decided by the first path) are installed, anything else
@@ -148,6 +153,8 @@ public:
 
     // The file the queue is kept in between runs.
     QString playlistFilePath() const;
+    // The library file used when the user chose none.
+    static QString defaultMediaLibraryPath();
 
 private:
     void wire();
@@ -176,6 +183,7 @@ private:
     std::unique_ptr<CoreEqualizerControl> equalizerControl_;
     std::unique_ptr<CoreApi> coreApi_;
     std::unique_ptr<CoreHostCommands> hostCommands_;
+    std::unique_ptr<MLController> mediaLibrary_;
     std::unique_ptr<MainMenu> mainMenu_;
     // Declared last, destroyed first: it owns the skin plug-in, whose
     // windows go before the services they show.

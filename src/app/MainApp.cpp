@@ -2,11 +2,15 @@
 
 #include "app/CoreApi.h"
 #include "app/KavioController.h"
+#include "dialogs/OpenPanel.h"
+#include "dialogs/SavePanel.h"
 #include "foundation/DemoTrack.h"
+#include "medialibrary/MLSelector.h"
 #include "playback/PlaylistManager.h"
 #include "platform/QtLogText.h"
 #include "skin/SkinnedWindowRegistry.h"
 
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QScreen>
 #include <QSettings>
@@ -49,7 +53,17 @@ void MainApp::willFinishLaunching(const LaunchKeys& keys)
 {
     if (keys.shiftAlone && !keys.option)
         controller_->coreApi().setEggMode(true);
-    controller_->openMediaLibrary(std::nullopt);
+    // Alt held: the user picks the library file (or names a new one); the
+    // default file counts as no choice.
+    std::optional<QString> library;
+    if (keys.option) {
+        MLSelector selector(QStringLiteral("kmldb"), std::make_unique<OpenPanel>(), std::make_unique<SavePanel>());
+        const auto chosen = selector.selectLibrary();
+        if (chosen && QFileInfo(*chosen).absoluteFilePath() !=
+                          QFileInfo(KavioController::defaultMediaLibraryPath()).absoluteFilePath())
+            library = chosen;
+    }
+    controller_->openMediaLibrary(library);
     controller_->startSkinPlugin();
 }
 
