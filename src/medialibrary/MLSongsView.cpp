@@ -1,0 +1,440 @@
+#include "medialibrary/MLSongsView.h"
+
+#include "foundation/TimeUtil.h"
+#include "medialibrary/MLPasteboardCodec.h"
+#include "medialibrary/MLTableHeaderView.h"
+#include "medialibrary/MLTableView.h"
+#include "platform/StringTable.h"
+
+#include <QAction>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QLocale>
+#include <QMenu>
+#include <QMimeData>
+#include <QUrl>
+#include <QVBoxLayout>
+
+#include <algorithm>
+#include <array>
+#include <limits>
+
+namespace kavio {
+
+namespace {
+
+struct ColumnSpec {
+    const char* id;
+    const char* titleKey;
+    int width;
+};
+
+constexpr std::array<ColumnSpec, MLSongsView::columnCount> columnSpecs{{
+    {"artist", "ML.Tracks.Header.Artist", 150},
+    {"title", "ML.Tracks.Header.Title", 250},
+    {"album", "ML.Tracks.Header.Album", 150},
+    {"duration", "ML.Tracks.Header.Length", 60},
+    {"track", "ML.Tracks.Header.Track", 60},
+    {"tracks", "ML.Tracks.Header.Tracks", 60},
+    {"disc", "ML.Tracks.Header.Disc", 60},
+    {"discs", "ML.Tracks.Header.Discs", 60},
+    {"genre", "ML.Tracks.Header.Genre", 100},
+    {"year", "ML.Tracks.Header.Year", 100},
+    {"bitrate", "ML.Tracks.Header.Bitrate", 100},
+    {"frequency", "ML.Tracks.Header.Frequency", 100},
+    {"fileType", "ML.Tracks.Header.FileType", 100},
+    {"filePath", "ML.Tracks.Header.File", 200},
+    {"addedAt", "ML.Tracks.Header.DateAdded", 200},
+    {"updatedAt", "ML.Tracks.Header.DateModified", 200},
+}};
+
+QString mlText(const char* key)
+{
+    return StringTable::text(StringTable::mediaLibrary, QString::fromLatin1(key));
+}
+
+QString text(const std::optional<QString>& value)
+{
+    return value ? *value : QString();
+}
+
+QString decimal(const std::optional<std::int64_t>& value)
+{
+    return value ? QString::number(*value) : QString();
+}
+
+int clampToInt(std::int64_t value)
+{
+    return static_cast<int>(std::clamp<std::int64_t>(value, std::numeric_limits<int>::min(),
+                                                     std::numeric_limits<int>::max()));
+}
+
+// Short date and a time with seconds, in the user's locale.
+QString localDateTimeFormat()
+{
+    const QLocale locale;
+    QString time = locale.timeFormat(QLocale::ShortFormat);
+    if (!time.contains(QLatin1String("ss")))
+        time.replace(QLatin1String("mm"), QLatin1String("mm:ss"));
+    return locale.dateFormat(QLocale::ShortFormat) + QLatin1Char(' ') + time;
+}
+
+} // namespace
+
+MLSongsView::MLSongsView(QWidget* parent)
+    : MLBaseTableView(parent)
+    , searchField_(new QLineEdit(this))
+    , dateTimeFormat_(localDateTimeFormat())
+{
+    setup();
+}
+
+MLSongsView::~MLSongsView() = default;
+
+QString MLSongsView::columnId(Column column)
+{
+    if (column < 0 || column >= columnCount)
+        return {};
+    return QString::fromLatin1(columnSpecs[static_cast<std::size_t>(column)].id);
+}
+
+std::optional<MLSortType> MLSongsView::sortTypeOfColumn(const QString& columnId)
+{
+    // The file type column shows the media type, so it sorts by it.
+    if (columnId == QLatin1String("fileType"))
+        return MLSortType::mediaType;
+    return mlSortTypeFromRaw(columnId);
+}
+
+std::vector<MLBaseTableViewColumn> MLSongsView::columns() const
+{
+    std::vector<MLBaseTableViewColumn> list;
+    for (const ColumnSpec& spec : columnSpecs)
+        list.push_back({QString::fromLatin1(spec.id), mlText(spec.titleKey), spec.width});
+    return list;
+}
+
+void MLSongsView::setupViews()
+{
+    searchField_->setFrame(false);
+    searchField_->setClearButtonEnabled(false);
+    searchField_->setAutoFillBackground(true);
+    connect(searchField_, &QLineEdit::textChanged, this, [this](const QString& text) {
+        if (searchQueryDidChange)
+            searchQueryDidChange(text);
+    });
+    headerView()->setSectionsClickable(true);
+    headerView()->setSortIndicatorShown(true);
+    headerView()->setSortIndicator(-1, Qt::AscendingOrder);
+    headerView()->setSectionsMovable(true);
+    headerView()->setFirstSectionMovable(true);
+    connect(headerView(), &QHeaderView::sortIndicatorChanged, this, &MLSongsView::sortIndicatorChanged);
+}
+
+void MLSongsView::setupConstraints()
+{
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 5, 0, 0);
+    layout->setSpacing(5);
+    auto* searchRow = new QHBoxLayout;
+    searchRow->setContentsMargins(5, 0, 10, 0);
+    searchRow->addWidget(searchField_);
+    layout->addLayout(searchRow);
+    layout->addWidget(tableView());
+}
+
+void MLSongsView::applyStyle(const MLStyle& style)
+{
+    MLBaseTableView::applyStyle(style);
+    QPalette palette = searchField_->palette();
+    palette.setColor(QPalette::Base, style.backgroundColor);
+    palette.setColor(QPalette::Window, style.backgroundColor);
+    palette.setColor(QPalette::Text, style.textColor);
+    palette.setColor(QPalette::PlaceholderText, style.textColor);
+    searchField_->setPalette(palette);
+    searchField_->setPlaceholderText(mlText("ML.Tracks.SearchLibrary"));
+}
+
+void MLSongsView::setItems(std::vector<MLTrackItem> items)
+{
+    ++loadGeneration_;
+    items_ = std::move(items);
+    reloadData();
+}
+
+std::uint64_t MLSongsView::beginLoad()
+{
+    return ++loadGeneration_;
+}
+
+bool MLSongsView::finishLoad(std::uint64_t ticket, std::vector<MLTrackItem> items)
+{
+    if (ticket != loadGeneration_)
+        return false;
+    items_ = std::move(items);
+    reloadData();
+    return true;
+}
+
+std::optional<QString> MLSongsView::cellText(int column, int row) const
+{
+    if (column < 0 || column >= columnCount || row < 0 || row >= numberOfRows())
+        return std::nullopt;
+    const MLTrackItem& t = items_[static_cast<std::size_t>(row)];
+    switch (static_cast<Column>(column)) {
+    case artist: return text(t.artist);
+    case title: return text(t.title);
+    case album: return text(t.album);
+    case duration: return TimeUtil::format(clampToInt(t.duration), false, true, true);
+    case track: return decimal(t.track);
+    case tracks: return decimal(t.tracks);
+    case disc: return decimal(t.disc);
+    case discs: return decimal(t.discs);
+    case genre: return text(t.genre);
+    case year: return text(t.year);
+    case bitrate: return decimal(t.bitrate);
+    case frequency: return decimal(t.frequency);
+    case fileType: return t.mediaType;
+    case filePath: return t.filePath;
+    case addedAt: return t.addedAt.isValid() ? QLocale().toString(t.addedAt, dateTimeFormat_) : QString();
+    case updatedAt: return t.updatedAt.isValid() ? QLocale().toString(t.updatedAt, dateTimeFormat_) : QString();
+    case columnCount: break;
+    }
+    return std::nullopt;
+}
+
+void MLSongsView::sortIndicatorChanged(int logicalIndex, Qt::SortOrder order)
+{
+    if (restoringSort_ || logicalIndex < 0 || logicalIndex >= columnCount)
+        return;
+    const std::optional<MLSortType> type = sortTypeOfColumn(columnId(static_cast<Column>(logicalIndex)));
+    if (type && reloadDataWithSorting)
+        reloadDataWithSorting(*type, order == Qt::AscendingOrder);
+}
+
+void MLSongsView::restoreTableState(const MediaLibraryConfig& config)
+{
+    // The sort: shown on the column that sorts that way, if any.
+    int sortColumn = -1;
+    if (const std::optional<MLSortType> saved = mlSortTypeFromRaw(config.sortType)) {
+        for (int c = 0; c < columnCount; ++c) {
+            if (sortTypeOfColumn(columnId(static_cast<Column>(c))) == saved) {
+                sortColumn = c;
+                break;
+            }
+        }
+    }
+    restoringSort_ = true;
+    headerView()->setSortIndicator(sortColumn, config.sortAscending ? Qt::AscendingOrder : Qt::DescendingOrder);
+    restoringSort_ = false;
+
+    // The column order, applied from the leftmost saved position on.
+    std::vector<std::pair<std::int64_t, int>> moves;
+    for (const auto& [id, position] : config.sortOrder) {
+        if (const std::optional<int> logical = columnIndex(id))
+            moves.emplace_back(position, *logical);
+    }
+    std::stable_sort(moves.begin(), moves.end(),
+                     [](const auto& a, const auto& b) { return a.first < b.first; });
+    for (const auto& [position, logical] : moves) {
+        if (position < 0 || position >= headerView()->count())
+            continue;
+        const int from = headerView()->visualIndex(logical);
+        if (from != position)
+            headerView()->moveSection(from, static_cast<int>(position));
+    }
+}
+
+std::map<QString, std::int64_t> MLSongsView::columnsOrder() const
+{
+    std::map<QString, std::int64_t> order;
+    for (int c = 0; c < columnCount; ++c)
+        order[columnId(static_cast<Column>(c))] = headerView()->visualIndex(c);
+    return order;
+}
+
+QStringList MLSongsView::selectedPaths() const
+{
+    return valuesOfSelected<QStringList>(items_, [](const MLTrackItem& t) { return t.filePath; });
+}
+
+std::vector<std::int64_t> MLSongsView::selectedTrackIds() const
+{
+    return valuesOfSelected<std::vector<std::int64_t>>(items_, [](const MLTrackItem& t) { return t.trackId; });
+}
+
+std::vector<MLTrackItem> MLSongsView::selectedTracks() const
+{
+    return valuesOfSelected<std::vector<MLTrackItem>>(items_, [](const MLTrackItem& t) { return t; });
+}
+
+void MLSongsView::rowDoubleClicked(int row)
+{
+    if (row < 0 || row >= numberOfRows() || !playSelected)
+        return;
+    playSelected({items_[static_cast<std::size_t>(row)].filePath}, std::nullopt);
+}
+
+void MLSongsView::playSelectedRows()
+{
+    if (playSelected)
+        playSelected(selectedPaths(), std::nullopt);
+}
+
+void MLSongsView::enqueueSelectedRows()
+{
+    if (enqueueSelected)
+        enqueueSelected(selectedPaths());
+}
+
+void MLSongsView::showSelectedInFinder()
+{
+    if (showInFinder)
+        showInFinder(selectedPaths());
+}
+
+void MLSongsView::showSelectedItemsInfo()
+{
+    if (itemsInfo)
+        itemsInfo(selectedTracks());
+}
+
+void MLSongsView::removeSelectedFromLibrary()
+{
+    if (removeSelectedTracksFromLibraryCallback)
+        removeSelectedTracksFromLibraryCallback(selectedTrackIds());
+}
+
+void MLSongsView::physicallyRemoveSelected()
+{
+    if (physicallyRemoveSelectedTracksCallback)
+        physicallyRemoveSelectedTracksCallback(selectedTracks());
+}
+
+bool MLSongsView::keyPressed(QKeyEvent* event)
+{
+    if (event->key() == Qt::Key_Backspace || event->key() == Qt::Key_Delete) {
+        if (event->modifiers() & Qt::ControlModifier)
+            physicallyRemoveSelected();
+        else
+            removeSelectedFromLibrary();
+        return true;
+    }
+    return MLBaseTableView::keyPressed(event);
+}
+
+QMimeData* MLSongsView::mimeDataForRows(const std::vector<int>& rows)
+{
+    MLPasteboardCodec::Payload payload;
+    payload.source = MLPasteboardCodec::Source::songs;
+    for (int row : rows) {
+        if (row < 0 || row >= numberOfRows())
+            continue;
+        const MLTrackItem& t = items_[static_cast<std::size_t>(row)];
+        payload.items.push_back({t.trackId, t.filePath, QString()});
+    }
+    if (payload.items.empty())
+        return nullptr;
+    auto* mime = new QMimeData;
+    MLPasteboardCodec::write(*mime, payload);
+    return mime;
+}
+
+bool MLSongsView::acceptDrop(const MLTableDrop& drop)
+{
+    // Rows of the library's own lists and of the play queue are never
+    // imported: only files from other programs.
+    const std::optional<QStringList> paths = droppedFiles(drop);
+    if (!paths)
+        return false;
+    if (addFilesCallback)
+        addFilesCallback(*paths);
+    return true;
+}
+
+QMenu* MLSongsView::songActionsMenu()
+{
+    if (songActionsMenu_)
+        return songActionsMenu_;
+    auto* menu = new QMenu(this);
+    menu->setObjectName(QStringLiteral("SongActionsMenu"));
+    auto add = [&](const char* key, void (MLSongsView::*action)()) {
+        return addMenuEntry(*menu, key, [this, action] { (this->*action)(); });
+    };
+    add("ML.Tracks.PlaySelected", &MLSongsView::playSelectedRows);
+    add("ML.Tracks.EnqueueSelected", &MLSongsView::enqueueSelectedRows);
+    menu->addSeparator();
+    addMenuEntry(*menu, "ML.Tracks.AddToPlaylist", {})->setMenu(playlistsMenu());
+    menu->addSeparator();
+    add("ML.Tracks.SelectAll", &MLSongsView::selectAllRows);
+    menu->addSeparator();
+    add("ML.Tracks.ItemInfo", &MLSongsView::showSelectedItemsInfo);
+    menu->addSeparator();
+    add("ML.Tracks.ShowInFinder", &MLSongsView::showSelectedInFinder);
+    menu->addSeparator();
+    addMenuEntry(*menu, "ML.Tracks.Remove", {})->setMenu(playlistsDeleteMenu());
+    add("ML.Tracks.RemoveFromLibrary", &MLSongsView::removeSelectedFromLibrary);
+    songActionsMenu_ = menu;
+    return menu;
+}
+
+QMenu* MLSongsView::playlistsDeleteMenu()
+{
+    if (playlistsDeleteMenu_)
+        return playlistsDeleteMenu_;
+    auto* menu = new QMenu(this);
+    menu->setObjectName(QStringLiteral("DeleteMenu"));
+    addMenuEntry(*menu, "ML.Tracks.RemoveAllDead", [this] {
+        if (removeDeadTracksFromLibraryCallback)
+            removeDeadTracksFromLibraryCallback();
+    });
+    addMenuEntry(*menu, "ML.Tracks.PhysicallyRemove", [this] { physicallyRemoveSelected(); });
+    playlistsDeleteMenu_ = menu;
+    return menu;
+}
+
+QMenu* MLSongsView::playlistsMenu()
+{
+    if (playlistsMenu_)
+        return playlistsMenu_;
+    playlistsMenu_ = new QMenu(this);
+    playlistsMenu_->setObjectName(QStringLiteral("SubMenu"));
+    connect(playlistsMenu_, &QMenu::aboutToShow, this, &MLSongsView::rebuildPlaylistsMenu);
+    rebuildPlaylistsMenu();
+    return playlistsMenu_;
+}
+
+void MLSongsView::rebuildPlaylistsMenu()
+{
+    QMenu* menu = playlistsMenu_;
+    menu->clear();
+    // The create entry has an action of its own, so a playlist whose stored
+    // id happens to be -1 is still just a playlist.
+    addMenuEntry(*menu, "ML.Tracks.Menu.CreateNewPlaylist", [this] { playlistChosen(std::nullopt); });
+    menu->addSeparator();
+    if (!allPlaylists)
+        return;
+    for (const MLPlaylistName& playlist : allPlaylists()) {
+        // A name is shown as it is: "&" marks no shortcut letter.
+        QString title = playlist.name;
+        title.replace(QLatin1Char('&'), QLatin1String("&&"));
+        QAction* item = menu->addAction(title);
+        const std::int64_t id = playlist.playlistId;
+        item->setData(QVariant::fromValue<qint64>(id));
+        connect(item, &QAction::triggered, this, [this, id] { playlistChosen(id); });
+    }
+}
+
+void MLSongsView::playlistChosen(std::optional<std::int64_t> playlistId)
+{
+    const std::vector<std::int64_t> ids = selectedTrackIds();
+    if (!playlistId) {
+        if (createPlaylistWithItems)
+            createPlaylistWithItems(ids, {});
+    } else if (addItemsToPlaylist) {
+        addItemsToPlaylist(*playlistId, ids, {});
+    }
+}
+
+} // namespace kavio

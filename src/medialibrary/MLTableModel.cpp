@@ -1,0 +1,68 @@
+#include "medialibrary/MLTableModel.h"
+
+#include "medialibrary/MLBaseTableView.h"
+
+namespace kavio {
+
+MLTableModel::MLTableModel(MLBaseTableView& owner)
+    : QAbstractTableModel(&owner)
+    , owner_(owner)
+{
+}
+
+void MLTableModel::setColumns(std::vector<MLBaseTableViewColumn> columns)
+{
+    beginResetModel();
+    columns_ = std::move(columns);
+    endResetModel();
+}
+
+void MLTableModel::reload()
+{
+    beginResetModel();
+    endResetModel();
+}
+
+void MLTableModel::refreshCells()
+{
+    const int rows = rowCount();
+    const int cols = columnCount();
+    if (rows > 0 && cols > 0)
+        emit dataChanged(index(0, 0), index(rows - 1, cols - 1), {Qt::DisplayRole});
+}
+
+int MLTableModel::rowCount(const QModelIndex& parent) const
+{
+    return parent.isValid() ? 0 : std::max(0, owner_.numberOfRows());
+}
+
+int MLTableModel::columnCount(const QModelIndex& parent) const
+{
+    return parent.isValid() ? 0 : static_cast<int>(columns_.size());
+}
+
+QVariant MLTableModel::data(const QModelIndex& index, int role) const
+{
+    if (role != Qt::DisplayRole || !index.isValid() || index.column() >= columnCount() ||
+        index.row() >= rowCount())
+        return {};
+    if (std::optional<QString> text = owner_.cellText(index.column(), index.row()))
+        return *text;
+    return {};
+}
+
+QVariant MLTableModel::headerData(int section, Qt::Orientation orientation, int role) const
+{
+    if (orientation != Qt::Horizontal || role != Qt::DisplayRole || section < 0 || section >= columnCount())
+        return {};
+    return columns_[static_cast<std::size_t>(section)].title;
+}
+
+Qt::ItemFlags MLTableModel::flags(const QModelIndex& index) const
+{
+    if (!index.isValid())
+        return Qt::ItemIsDropEnabled;
+    return Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsDragEnabled;
+}
+
+} // namespace kavio
