@@ -1,6 +1,7 @@
 #include "app/CoreFileApi.h"
 #include "settings/Config.h"
 #include "playback/EngineTestKit.h"
+#include "support/PrivateBus.h"
 #include "support/TestEnvironment.h"
 
 #include <QDBusConnection>
@@ -166,40 +167,6 @@ public slots:
     }
 signals:
     void showItemsCalled();
-};
-
-// One private bus for the whole test program, started before the session
-// bus is first used (Qt keeps the first connection it makes).
-class PrivateBus {
-public:
-    static PrivateBus& instance()
-    {
-        static PrivateBus bus;
-        return bus;
-    }
-    bool ok() const { return !address.isEmpty(); }
-    QString address;
-
-private:
-    PrivateBus()
-    {
-        QProcess daemon;
-        daemon.start("dbus-daemon", {"--session", "--fork", "--print-address=1", "--print-pid=1"});
-        if (!daemon.waitForFinished(10000))
-            return;
-        const QList<QByteArray> lines = daemon.readAllStandardOutput().trimmed().split('\n');
-        if (lines.size() < 2)
-            return;
-        address = QString::fromUtf8(lines[0].trimmed());
-        pid = lines[1].trimmed().toLongLong();
-        qputenv("DBUS_SESSION_BUS_ADDRESS", address.toUtf8());
-    }
-    ~PrivateBus()
-    {
-        if (pid > 0)
-            QProcess::execute("kill", {QString::number(pid)});
-    }
-    qint64 pid = 0;
 };
 
 class RevealTest : public ::testing::Test {

@@ -1,0 +1,49 @@
+#pragma once
+
+#include <QImage>
+#include <QString>
+#include <QUrl>
+
+#include <optional>
+
+namespace kavio {
+
+// The cover picture of the current track as the desktop's media controls
+// fetch it: a PNG file in its own private folder `<runtime dir>/Kavio-art`
+// (mode 0700), apart from the temporary folder so a skin change, which
+// empties that one, never takes the picture away. Each picture gets a name
+// of its own (clients cache by URL); the file of the previous picture is
+// removed once the new one is in place, and pictures left by an earlier
+// run are removed on the first write.
+//
+// Main thread (or any one thread). Failures are logged and give no URL.
+class MprisArtwork {
+public:
+    // Pictures larger than this on a side are scaled down to fit.
+    static constexpr int maximumSide = 1024;
+
+    MprisArtwork();
+    explicit MprisArtwork(QString folder);
+    ~MprisArtwork();
+    MprisArtwork(const MprisArtwork&) = delete;
+    MprisArtwork& operator=(const MprisArtwork&) = delete;
+
+    // Writes `image` (unless it is the one shown already) and returns the
+    // file URL to publish; a null image clears and returns none.
+    std::optional<QUrl> show(const QImage& image);
+    // Removes the current file.
+    void clear();
+
+    const QString& folder() const { return folder_; }
+    // The file of the current picture; empty when none.
+    const QString& currentFile() const { return current_; }
+
+private:
+    bool prepareFolder();
+
+    QString folder_;
+    QString current_;
+    bool prepared_ = false;
+};
+
+} // namespace kavio
