@@ -83,17 +83,28 @@ MLController::MLController(CoreApiService& coreApi, Config& config, Panes panes)
 
 void MLController::build(Panes panes)
 {
+    const MediaLibraryConfig& settings = config_.mediaLibrary;
+    sortType_ = mlSortTypeFromRaw(settings.sortType).value_or(MLSortType::title);
+    sortDirectionAscending_ = settings.sortAscending;
+    playlistManager_->setDelegate(this);
+    buildViews(panes, settings);
+
+    searchTimer_.setSingleShot(true);
+    searchTimer_.setInterval(searchDelayMs);
+    connect(&searchTimer_, &QTimer::timeout, this, [this] {
+        searchQueryCache_ = pendingSearch_;
+        loadTracks(searchQueryCache_);
+    });
+}
+
+void MLController::buildViews(Panes panes, const MediaLibraryConfig& settings)
+{
     mlView_ = new MLSplitView;
     sideBarView_ = new MLSidebarView;
     songsView_ = panes.songs ? panes.songs : new MLSongsPanePlaceholder;
     playlistView_ = panes.playlist ? panes.playlist : new MLPlaylistPanePlaceholder;
     radioView_ = panes.radio ? panes.radio : new MLComingSoonView;
     comingSoonView_ = new MLComingSoonView;
-    playlistManager_->setDelegate(this);
-
-    const MediaLibraryConfig& settings = config_.mediaLibrary;
-    sortType_ = mlSortTypeFromRaw(settings.sortType).value_or(MLSortType::title);
-    sortDirectionAscending_ = settings.sortAscending;
     songsView_->restoreTableState(settings);
 
     // The right-hand side holds every pane; the one shown is "the" pane.
@@ -105,13 +116,23 @@ void MLController::build(Panes panes)
     panes_->setCurrentWidget(songsView_->paneWidget());
     mlView_->setPanes(sideBarView_, panes_);
     mlView_->setSizes({MLSidebarView::defaultWidth, 300});
+}
 
-    searchTimer_.setSingleShot(true);
-    searchTimer_.setInterval(searchDelayMs);
-    connect(&searchTimer_, &QTimer::timeout, this, [this] {
-        searchQueryCache_ = pendingSearch_;
-        loadTracks(searchQueryCache_);
-    });
+void MLController::rebuildViews()
+{
+    // The window that hosted the content deleted it (a plug-in went away):
+    // a new content view, in the state the old one would show.
+    MediaLibraryConfig settings = config_.mediaLibrary;
+    settings.sortType = QString::fromUtf8(rawValue(sortType_));
+    settings.sortAscending = sortDirectionAscending_;
+    buildViews(Panes{}, settings);
+    if (style_)
+        applyStyle(*style_);
+    if (database_) {
+        playlistManager_->reloadPlaylists();
+        reloadTracks();
+        installCallbacks();
+    }
 }
 
 MLController::~MLController()
@@ -126,11 +147,16 @@ MLController::~MLController()
 
 void MLController::waitForBackgroundWork() { background_.syncBarrier([] {}); }
 
-QWidget* MLController::view() { return mlView_; }
+QWidget* MLController::view()
+{
+    if (!mlView_)
+        rebuildViews();
+    return mlView_;
+}
 
 void MLController::reloadStyle() { applyStyle(MLMapper().colors()); }
 
-QWidget* MLController::currentPane() const { return panes_ ? panes_->currentWidget() : nullptr; }
+QWidget* MLController::currentPane() const { return mlView_ ? panes_->currentWidget() : nullptr; }
 
 QStringList MLController::supportedExtensions() const
 {
@@ -239,13 +265,16 @@ void MLController::saveConfig()
     MediaLibraryConfig& settings = config_.mediaLibrary;
     settings.sortType = QString::fromUtf8(rawValue(sortType_));
     settings.sortAscending = sortDirectionAscending_;
-    settings.sortOrder = songsView_->columnsOrder();
+    if (mlView_)
+        settings.sortOrder = songsView_->columnsOrder();
 }
 
 void MLController::applyStyle(const MLStyle& style)
 {
-    if (mlView_)
-        mlView_->setDivColor(style.dividerColor);
+    style_ = style;
+    if (!mlView_)
+        return;
+    mlView_->setDivColor(style.dividerColor);
     sideBarView_->applyStyle(style);
     songsView_->applyStyle(style);
     playlistView_->applyStyle(style);
@@ -290,9 +319,17 @@ void MLController::selectSidebarItem(const MLSidebarViewItemType& item)
     }
 }
 
-void MLController::playlistsLoaded(const std::vector<MLPlaylistName>& playlists) { sideBarView_->setPlaylists(playlists); }
+void MLController::playlistsLoaded(const std::vector<MLPlaylistName>& playlists)
+{
+    if (mlView_)
+        sideBarView_->setPlaylists(playlists);
+}
 
-void MLController::playlistItemsLoaded(const std::vector<MLPlaylistItem>& items) { playlistView_->setItems(items); }
+void MLController::playlistItemsLoaded(const std::vector<MLPlaylistItem>& items)
+{
+    if (mlView_)
+        playlistView_->setItems(items);
+}
 
 // ----------------------------------------------------------------- loading
 
@@ -312,7 +349,7 @@ void MLController::loadTracks(const std::optional<QString>& query)
             this,
             [this, generation, tracks = std::move(tracks)]() mutable {
                 // A newer load was asked for meanwhile: its result wins.
-                if (generation != loadGeneration_)
+                if (generation != loadGeneration_ || !mlView_)
                     return;
                 songsView_->setItems(std::move(tracks));
                 emit tracksShown();
@@ -489,7 +526,7 @@ void MLController::deletePlaylist(std::int64_t playlistId)
 
 void MLController::removePlaylistItems(const std::vector<std::int64_t>& itemIds)
 {
-    if (!database_)
+    if (!database_ || !mlView_)
         return;
     if (!itemIds.empty())
         database_->playlists().deleteItems(itemIds);
@@ -500,7 +537,7 @@ void MLController::removePlaylistItems(const std::vector<std::int64_t>& itemIds)
 
 void MLController::storePlaylistOrder()
 {
-    if (!database_)
+    if (!database_ || !mlView_)
         return;
     database_->playlists().updatePositions(playlistView_->items());
     playlistManager_->reloadPlaylistItems(playlistManager_->playlistIdCache());

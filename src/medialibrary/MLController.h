@@ -6,6 +6,7 @@
 #include "medialibrary/MLSortType.h"
 #include "medialibrary/MLSplitView.h"
 #include "platform/DispatchQueue.h"
+#include "settings/MediaLibraryConfig.h"
 #include "skin/MLStyle.h"
 
 #include <QObject>
@@ -90,7 +91,8 @@ public:
     // Shows the pane of a sidebar row.
     void selectSidebarItem(const MLSidebarViewItemType& item);
 
-    // MediaLibraryView
+    // MediaLibraryView. When the window that hosted the content deleted
+    // it, a new content view is built in the same state.
     QWidget* view() override;
     void reloadStyle() override;
 
@@ -121,6 +123,8 @@ signals:
 
 private:
     void build(Panes panes);
+    void buildViews(Panes panes, const MediaLibraryConfig& settings);
+    void rebuildViews();
     void installCallbacks();
     void playlistsLoaded(const std::vector<MLPlaylistName>& playlists) override;
     void playlistItemsLoaded(const std::vector<MLPlaylistItem>& items) override;
@@ -159,6 +163,7 @@ private:
     MLComingSoonView* comingSoonView_ = nullptr;
     MLPlaylistPane* playlistView_ = nullptr;
     std::shared_ptr<MLDatabase> database_;
+    std::optional<MLStyle> style_;
     std::optional<QString> searchQueryCache_;
     QString pendingSearch_;
     MLSortType sortType_ = MLSortType::title;

@@ -506,6 +506,31 @@ TEST_F(MLControllerTest, AppliesTheStyleToEveryPart)
     EXPECT_EQ(controller->comingSoonView()->label()->font().pixelSize(), 16);
 }
 
+TEST_F(MLControllerTest, AContentViewDeletedByItsWindowIsBuiltAgainInTheSameState)
+{
+    seed();
+    auto controller = openController();
+    MLStyle style = MLMapper::builtInStyle();
+    style.dividerColor = QColor(9, 8, 7);
+    controller->applyStyle(style);
+    controller->loadTracks(std::nullopt);  // a load on its way
+    delete controller->view();
+    controller->waitForBackgroundWork();
+    QCoreApplication::processEvents();
+    controller->saveConfig();
+    controller->sideBarView();  // nothing is touched until the view is asked for
+
+    QSignalSpy shown(controller.get(), &MLController::tracksShown);
+    QWidget* again = controller->view();
+    ASSERT_NE(again, nullptr);
+    EXPECT_EQ(controller->mlView()->divColor(), QColor(9, 8, 7));
+    const MLSidebarModel& model = controller->sideBarView()->sidebarModel();
+    EXPECT_EQ(model.rowCount(model.indexOf(model.playlistsItem())), 2);
+    EXPECT_TRUE(controller->songsView()->playSelected);
+    ASSERT_TRUE(shown.wait(10000));
+    EXPECT_EQ(controller->songsView()->items().size(), 3u);
+}
+
 TEST_F(MLControllerTest, CallbacksDoNothingOnceTheControllerIsGone)
 {
     seed();
