@@ -148,6 +148,7 @@ void KavioController::wire()
         onMain([this] {
             if (skinPlugin())
                 skinPlugin()->updateTitle();
+            refreshNowPlayingTitle();
         });
     });
     playlist_->setActiveItemChangedCallback([this](std::optional<int> index) {
@@ -351,6 +352,10 @@ void KavioController::playbackStateChanged()
 void KavioController::stateUpdate()
 {
     const State state = coreApi_->playbackState();
+    log_.debug("Playback state: %@", {state.kind == State::Kind::playing   ? "playing"
+                                      : state.kind == State::Kind::paused  ? "paused"
+                                      : state.kind == State::Kind::stalled ? "stalled"
+                                                                           : "stopped"});
     switch (state.kind) {
     case State::Kind::playing:
         updateNowPlayingInfo();
@@ -438,6 +443,22 @@ void KavioController::updateNowPlayingInfo()
     info.title = item->title;
     info.artwork = coreApi_->albumArt();
     sendNowPlaying(std::move(info));
+}
+
+void KavioController::refreshNowPlayingTitle()
+{
+    // Tags are read after an entry is added, so the active entry's title
+    // often arrives after playback started; Now Playing follows it. The
+    // picture is read from the file again only when the title changed.
+    const std::optional<int> active = playlist_->activeIndex();
+    const std::optional<PlaylistItem> item = active ? playlist_->item(*active) : std::nullopt;
+    const std::optional<QString> title = item ? item->title : std::nullopt;
+    {
+        std::lock_guard lock(nowPlayingMutex_);
+        if (!nowPlaying_ || nowPlaying_->title == title)
+            return;
+    }
+    updateNowPlayingInfo();
 }
 
 void KavioController::sendNowPlaying(std::optional<NowPlayingInfo> info)

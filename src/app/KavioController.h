@@ -161,6 +161,7 @@ private:
     void stateUpdate();
     void writeActiveTitle(const QString& title);
     void sendNowPlaying(std::optional<NowPlayingInfo> info);
+    void refreshNowPlayingTitle();
     void sendNowPlayingState(NowPlayingState state);
     void showHiddenWindows();
     // Runs the preferences window modally.

@@ -92,11 +92,13 @@ void MainApp::didFinishLaunching()
             }
             defaults.setValue(appRunnedEarlyKey, true);
             defaults.sync();
+            log_.debug("Launch finished");
             return;
         }
         log_.error("Can't find the demo track");
     }
     controller_->restorePlaylist(playlistLoadedOnAppStart_);
+    log_.debug("Launch finished");
 }
 
 bool MainApp::handleReopen(bool hasVisibleWindows) { return controller_->handleReopen(hasVisibleWindows); }
