@@ -1,5 +1,8 @@
 #include "TestWindows.h"
 
+#include "classicskin/EqualizerWindow.h"
+#include "classicskin/PlayerWindow.h"
+#include "classicskin/PlaylistWindow.h"
 #include "classicskin/QtWindowSystem.h"
 
 #include <gtest/gtest.h>
@@ -91,6 +94,37 @@ TEST_F(WindowDragIntegrationTest, ADraggedWindowSnapsBelowAnotherAndDoubleClickS
     EXPECT_EQ(main->geometry(), QRect(200, h - 516, 275, 14));
     EXPECT_EQ(eq->geometry(), QRect(200, h - 516 + 14, 275, 116));
     EXPECT_EQ(main->contentView()->geometry(), QRect(0, 0, 275, 14));
+}
+
+TEST_F(WindowDragIntegrationTest, DraggingThePlayerWindowTakesTheDockedWindowsAlong)
+{
+    if (QGuiApplication::platformName() != u"offscreen")
+        GTEST_SKIP() << "runs on the offscreen platform";
+    const int h = screenHeight();
+    const auto place = [](Window& w, QSizeF size, QPointF origin) {
+        w.setContentSize(size);
+        w.setFrameOrigin(origin);
+        w.setShaded(false);
+        w.setIsVisible(true);
+    };
+    PlayerWindow player;
+    EqualizerWindow eq;
+    PlaylistWindow playlist;
+    place(player, {275, 116}, {200, 350});
+    place(eq, {275, 116}, {200, 234});     // under the player
+    place(playlist, {275, 116}, {200, 118}); // under the equalizer
+    QWidget* view = player.contentView();
+    // The middle of the title strip: no control there.
+    const QPoint pressAt(100, 7);
+    const QPoint start = view->mapToGlobal(pressAt);
+    QTest::mousePress(view, Qt::LeftButton, Qt::NoModifier, pressAt);
+    EXPECT_EQ(player.attachedWindows.size(), 2u);
+    dragTo(view, start + QPoint(60, -30));
+    QTest::mouseRelease(view, Qt::LeftButton, Qt::NoModifier, view->mapFromGlobal(start + QPoint(60, -30)));
+    EXPECT_TRUE(player.attachedWindows.empty());
+    EXPECT_EQ(player.geometry().topLeft(), QPoint(260, h - 380 - 116));
+    EXPECT_EQ(eq.geometry().topLeft(), QPoint(260, h - 380));
+    EXPECT_EQ(playlist.geometry().topLeft(), QPoint(260, h - 380 + 116));
 }
 
 } // namespace
