@@ -53,7 +53,7 @@ void UpdateChecker::setAutomaticChecksEnabled(bool on) { QSettings().setValue(au
 
 bool UpdateChecker::checkIfAutomatic(bool fallback)
 {
-    if (!automaticChecksEnabled(fallback))
+    if (feedUrl_.isEmpty() || !automaticChecksEnabled(fallback))
         return false;
     check();
     return true;

@@ -55,8 +55,8 @@ public:
 
     // Starts a check; a check already running is left to finish.
     void check();
-    // Checks when automatic checks are on (missing key: `fallback`);
-    // returns whether it started one.
+    // Checks when a feed is set and automatic checks are on (missing key:
+    // `fallback`); returns whether it started one.
     bool checkIfAutomatic(bool fallback);
     bool isChecking() const { return reply_ != nullptr; }
 

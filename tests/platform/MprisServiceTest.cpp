@@ -1,6 +1,6 @@
 #include "platform/MprisService.h"
 
-#include "platform/BusClient.h"
+#include "support/BusClient.h"
 #include "support/PrivateBus.h"
 #include "support/TestEnvironment.h"
 

@@ -1,0 +1,183 @@
+#include "app/NowPlaying.h"
+
+#include "app/api/CoreApiService.h"
+#include "platform/MprisService.h"
+#include "playback/Playlist.h"
+
+#include <QUrl>
+
+#include <cmath>
+
+namespace kavio {
+
+namespace {
+constexpr double microsecondsPerSecond = 1'000'000.0;
+
+int64_t toMicroseconds(double seconds) { return static_cast<int64_t>(std::llround(seconds * microsecondsPerSecond)); }
+} // namespace
+
+NowPlaying::NowPlaying(CoreApiService& coreApi, Playlist& playlist, MprisService& mpris, Handlers handlers)
+    : NowPlaying(coreApi, playlist, mpris, std::move(handlers), nullptr)
+{
+}
+
+NowPlaying::NowPlaying(CoreApiService& coreApi, Playlist& playlist, MprisService& mpris, Handlers handlers,
+                       MprisArtwork* artwork)
+    : coreApi_(coreApi)
+    , playlist_(playlist)
+    , mpris_(mpris)
+    , handlers_(std::move(handlers))
+    , artwork_(artwork ? *artwork : ownArtwork_)
+{
+    mpris_.setPositionReader([this] {
+        const std::optional<double> position = coreApi_.position();
+        return position ? toMicroseconds(*position) : int64_t{0};
+    });
+    installCommands();
+    update();
+    playbackStateChanged();
+}
+
+NowPlaying::~NowPlaying()
+{
+    mpris_.setCommands({});
+    mpris_.setPositionReader({});
+}
+
+MprisPlaybackStatus NowPlaying::statusOf(const State& state)
+{
+    switch (state.kind) {
+    case State::Kind::playing:
+    case State::Kind::stalled:
+        return MprisPlaybackStatus::Playing;
+    case State::Kind::paused:
+        return MprisPlaybackStatus::Paused;
+    case State::Kind::stopped:
+        break;
+    }
+    return MprisPlaybackStatus::Stopped;
+}
+
+bool NowPlaying::isPlaying() const { return statusOf(coreApi_.playbackState()) == MprisPlaybackStatus::Playing; }
+
+void NowPlaying::playbackStateChanged()
+{
+    update();
+    mpris_.setPlaybackStatus(statusOf(coreApi_.playbackState()));
+}
+
+void NowPlaying::update()
+{
+    const int count = playlist_.count();
+    const std::optional<int> active = playlist_.activeIndex();
+    const std::optional<PlaylistItem> item = active ? playlist_.item(*active) : std::nullopt;
+
+    MprisMetadata metadata;
+    if (item) {
+        // A new id whenever another entry (or another file at the same
+        // place) becomes the track, so clients never mix two tracks up.
+        if (!shownIndex_ || *shownIndex_ != *active || shownPath_ != item->path) {
+            shownIndex_ = active;
+            shownPath_ = item->path;
+            trackId_ = QStringLiteral("/org/kavio/Kavio/track/%1").arg(++trackNumber_);
+        }
+        metadata.trackId = trackId_;
+        metadata.title = item->title;
+        if (const std::optional<double> length = coreApi_.duration(); length && *length > 0)
+            metadata.lengthMicroseconds = toMicroseconds(*length);
+        else if (item->duration && *item->duration > 0)
+            metadata.lengthMicroseconds = *item->duration * int64_t{1'000'000};
+        if (const std::optional<QImage> art = coreApi_.albumArt())
+            metadata.artUrl = artwork_.show(*art);
+        else
+            artwork_.clear();
+    } else {
+        shownIndex_.reset();
+        shownPath_.clear();
+        trackId_.clear();
+        artwork_.clear();
+    }
+    mpris_.setMetadata(metadata);
+
+    MprisCapabilities can;
+    can.canPlay = count > 0;
+    can.canPause = count > 0;
+    const bool wraps = playlist_.repeating() || playlist_.shuffle();
+    can.canGoNext = count > 0 && (wraps || !active || *active < count - 1);
+    can.canGoPrevious = count > 0 && (wraps || (active && *active > 0));
+    can.canSeek = item && coreApi_.isSeekable();
+    mpris_.setCapabilities(can);
+    mpris_.setVolume(coreApi_.volume() / 100.0);
+}
+
+void NowPlaying::installCommands()
+{
+    MprisCommands c;
+    c.play = [this] {
+        if (!isPlaying())
+            coreApi_.play();
+    };
+    // pause() toggles; a Pause that resumed would restart sound when, say,
+    // headphones are unplugged.
+    c.pause = [this] {
+        if (isPlaying())
+            coreApi_.pause();
+    };
+    c.playPause = [this] {
+        if (coreApi_.playbackState().kind == State::Kind::stopped)
+            coreApi_.play();
+        else
+            coreApi_.pause();
+    };
+    c.stop = [this] { coreApi_.stop(); };
+    c.next = [this] { coreApi_.next(); };
+    c.previous = [this] { coreApi_.previous(); };
+    c.seek = [this](int64_t offset) { seekBy(offset); };
+    c.setPosition = [this](int64_t position) { jumpTo(position); };
+    c.openUri = [this](const QUrl& uri) {
+        const QString target = uri.isLocalFile() ? uri.toLocalFile() : uri.toString(QUrl::FullyEncoded);
+        if (handlers_.open)
+            handlers_.open({target});
+        else
+            coreApi_.playFiles({target});
+    };
+    c.setVolume = [this](double volume) {
+        coreApi_.setVolume(static_cast<int>(std::lround(std::min(volume, 1.0) * 100.0)));
+        mpris_.setVolume(coreApi_.volume() / 100.0);
+    };
+    c.raise = [this] {
+        if (handlers_.raise)
+            handlers_.raise();
+    };
+    c.quit = [this] {
+        if (handlers_.quit)
+            handlers_.quit();
+    };
+    mpris_.setCommands(std::move(c));
+}
+
+void NowPlaying::seekBy(int64_t offsetMicroseconds)
+{
+    const std::optional<double> position = coreApi_.position();
+    if (!position || !coreApi_.isSeekable())
+        return;
+    double target = *position + static_cast<double>(offsetMicroseconds) / microsecondsPerSecond;
+    if (target < 0)
+        target = 0;
+    if (const std::optional<double> length = coreApi_.duration(); length && target > *length) {
+        coreApi_.next();
+        return;
+    }
+    coreApi_.setPosition(target);
+    mpris_.notifySeeked(toMicroseconds(target));
+}
+
+void NowPlaying::jumpTo(int64_t positionMicroseconds)
+{
+    if (!coreApi_.position() || !coreApi_.isSeekable())
+        return;
+    coreApi_.setPosition(static_cast<double>(positionMicroseconds) / microsecondsPerSecond);
+    mpris_.notifySeeked(positionMicroseconds);
+}
+
+} // namespace kavio

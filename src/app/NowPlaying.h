@@ -1,0 +1,97 @@
+#pragma once
+
+#include "platform/MprisArtwork.h"
+#include "playback/State.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+
+namespace kavio {
+
+class CoreApiService;
+class MprisService;
+class Playlist;
+enum class MprisPlaybackStatus;
+
+// Keeps the desktop's Now Playing (MPRIS) in step with the player and
+// maps its remote commands (media keys, panels, other programs) to the
+// host.
+//
+// What it shows: the active queue entry as the track (a track id that
+// changes with the entry, its title, the stream's length when known, the
+// cover picture of the active file as a PNG file URL), the playback status
+// (a stalled stream is "Playing": its title carries "Buffering N%"), the
+// volume, and which commands make sense (play, pause and stepping with a
+// non-empty queue, seeking when the stream is seekable).
+//
+// Commands: Play starts or resumes (nothing while playing); Pause pauses a
+// playing stream (nothing when paused or stopped); PlayPause toggles, and
+// starts a stopped player; Stop stops; Next and Previous step the queue
+// the way the host's next()/previous() do (playing the new entry when
+// something played); Seek moves relative to the position (past the end it
+// acts as Next); SetPosition jumps; OpenUri hands the file path or the
+// http(s) URL to `Handlers::open`; Raise and Quit go to their handlers.
+//
+// How the application uses it (main thread only):
+//   MprisService mpris;                  // on the session bus
+//   mpris.start();                       // false without a bus: it still works
+//   NowPlaying nowPlaying(coreApi, playlist, mpris, {open, raise, quit});
+// then, where the controller handles its events,
+//   - the state update on the main queue (after each playbackStateChanged
+//     of the engine): nowPlaying.playbackStateChanged();
+//   - every rebuild of the Now Playing information (after writing a
+//     buffering, connecting or stream title into the active entry, and when
+//     the queue or its active entry changed): nowPlaying.update().
+// `open` is the controller's openFiles (skins are installed, everything
+// else queued or played as the settings say); `raise` shows the skin's
+// windows as a reopen does; `quit` runs the same quit path as the menu.
+// Every service handed in must outlive this object.
+class NowPlaying {
+public:
+    struct Handlers {
+        std::function<void(const QStringList& paths)> open;
+        std::function<void()> raise;
+        std::function<void()> quit;
+    };
+
+    NowPlaying(CoreApiService& coreApi, Playlist& playlist, MprisService& mpris, Handlers handlers);
+    // The same with the cover pictures written into `artwork` (tests).
+    NowPlaying(CoreApiService& coreApi, Playlist& playlist, MprisService& mpris, Handlers handlers,
+               MprisArtwork* artwork);
+    ~NowPlaying();
+    NowPlaying(const NowPlaying&) = delete;
+    NowPlaying& operator=(const NowPlaying&) = delete;
+
+    // Rebuilds the track, the volume and the capabilities from the host.
+    void update();
+    // Reads the host's state and shows it (and the track with it).
+    void playbackStateChanged();
+
+    static MprisPlaybackStatus statusOf(const State& state);
+    // The id under which the current entry is shown; empty without one.
+    const QString& trackId() const { return trackId_; }
+
+private:
+    void installCommands();
+    void seekBy(int64_t offsetMicroseconds);
+    void jumpTo(int64_t positionMicroseconds);
+    bool isPlaying() const;
+
+    CoreApiService& coreApi_;
+    Playlist& playlist_;
+    MprisService& mpris_;
+    Handlers handlers_;
+    MprisArtwork ownArtwork_;
+    MprisArtwork& artwork_;
+    // The entry the track id was made for.
+    std::optional<int> shownIndex_;
+    QString shownPath_;
+    QString trackId_;
+    uint64_t trackNumber_ = 0;
+};
+
+} // namespace kavio
