@@ -10,12 +10,12 @@
 #include "medialibrary/MLFilesProcessor.h"
 #include "medialibrary/MLPlaylistManager.h"
 #include "medialibrary/MLPlaylistPane.h"
-#include "medialibrary/MLPlaylistPanePlaceholder.h"
 #include "medialibrary/MLPlaylistRepository.h"
+#include "medialibrary/MLPlaylistView.h"
 #include "medialibrary/MLSidebarView.h"
 #include "medialibrary/MLSongsManager.h"
 #include "medialibrary/MLSongsPane.h"
-#include "medialibrary/MLSongsPanePlaceholder.h"
+#include "medialibrary/MLSongsView.h"
 #include "medialibrary/MLSplitView.h"
 #include "medialibrary/MLTracksRepository.h"
 #include "medialibrary/MLUICommon.h"
@@ -101,8 +101,8 @@ void MLController::buildViews(Panes panes, const MediaLibraryConfig& settings)
 {
     mlView_ = new MLSplitView;
     sideBarView_ = new MLSidebarView;
-    songsView_ = panes.songs ? panes.songs : new MLSongsPanePlaceholder;
-    playlistView_ = panes.playlist ? panes.playlist : new MLPlaylistPanePlaceholder;
+    songsView_ = panes.songs ? panes.songs : new MLSongsView;
+    playlistView_ = panes.playlist ? panes.playlist : new MLPlaylistView;
     radioView_ = panes.radio ? panes.radio : new MLComingSoonView;
     comingSoonView_ = new MLComingSoonView;
     songsView_->restoreTableState(settings);

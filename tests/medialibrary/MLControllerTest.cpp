@@ -11,6 +11,8 @@
 #include "medialibrary/MLSidebarModel.h"
 #include "medialibrary/MLSidebarView.h"
 #include "medialibrary/MLSongsPane.h"
+#include "medialibrary/MLSongsView.h"
+#include "medialibrary/MLPlaylistView.h"
 #include "medialibrary/MLSplitView.h"
 #include "medialibrary/MLTestSupport.h"
 #include "medialibrary/MLTracksRepository.h"
@@ -19,7 +21,9 @@
 #include "skin/MLMapper.h"
 #include "support/TestEnvironment.h"
 
+#include <QDropEvent>
 #include <QFile>
+#include <QMimeData>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -529,6 +533,43 @@ TEST_F(MLControllerTest, AContentViewDeletedByItsWindowIsBuiltAgainInTheSameStat
     EXPECT_TRUE(controller->songsView()->playSelected);
     ASSERT_TRUE(shown.wait(10000));
     EXPECT_EQ(controller->songsView()->items().size(), 3u);
+}
+
+TEST_F(MLControllerTest, RowsDraggedFromTheTracksTableOntoASidebarPlaylistAreStoredAsTracks)
+{
+    seed();
+    MLController controller(host_, config_);
+    QSignalSpy shown(&controller, &MLController::tracksShown);
+    ASSERT_TRUE(controller.openDatabase(path_));
+    ASSERT_TRUE(shown.wait(10000));
+    auto* songs = dynamic_cast<MLSongsView*>(controller.songsView());
+    ASSERT_NE(songs, nullptr) << "the program's tracks pane is the tracks table";
+    ASSERT_NE(dynamic_cast<MLPlaylistView*>(controller.playlistView()), nullptr);
+    ASSERT_EQ(songs->numberOfRows(), 3);
+
+    controller.view()->resize(600, 400);
+    controller.view()->show();
+    MLSidebarView& sidebar = *controller.sideBarView();
+    const MLSidebarModel& model = sidebar.sidebarModel();
+    const QModelIndex target = model.index(1, 0, model.indexOf(model.playlistsItem()));
+    ASSERT_EQ(model.data(target).toString(), "Empty");
+    const QPoint pos = sidebar.visualRect(target).center();
+
+    std::unique_ptr<QMimeData> mime(songs->mimeDataForRows({2, 0}));
+    ASSERT_TRUE(mime);
+    QDragEnterEvent enter(pos, Qt::CopyAction, mime.get(), Qt::LeftButton, {});
+    QApplication::sendEvent(sidebar.viewport(), &enter);
+    QDragMoveEvent move(pos, Qt::CopyAction, mime.get(), Qt::LeftButton, {});
+    QApplication::sendEvent(sidebar.viewport(), &move);
+    QDropEvent drop(QPointF(pos), Qt::CopyAction, mime.get(), Qt::LeftButton, {});
+    QApplication::sendEvent(sidebar.viewport(), &drop);
+    ASSERT_TRUE(drop.isAccepted());
+
+    MLDatabase db(path_);
+    std::vector<std::optional<std::int64_t>> stored;
+    for (const auto& item : db.playlists().playlistItems(empty_))
+        stored.push_back(item.trackId);
+    EXPECT_EQ(stored, (std::vector<std::optional<std::int64_t>>{songs->items()[2].trackId, songs->items()[0].trackId}));
 }
 
 TEST_F(MLControllerTest, CallbacksDoNothingOnceTheControllerIsGone)
