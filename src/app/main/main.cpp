@@ -1,10 +1,14 @@
 #include "KavioVersion.h"
-#include "app/LaunchArguments.h"
 #include "app/MainApp.h"
+#include "platform/LaunchModifiers.h"
+#include "platform/QuitSignals.h"
+#include "platform/SingleInstance.h"
+#include "skin/SkinnedWindowRegistry.h"
 
 #include <QApplication>
 #include <QDir>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 
@@ -13,8 +17,7 @@ int main(int argc, char** argv)
     QStringList arguments;
     for (int i = 1; i < argc; ++i)
         arguments << QString::fromLocal8Bit(argv[i]);
-    const kavio::LaunchArguments launch = kavio::LaunchArguments::parse(arguments, QDir::currentPath());
-    if (launch.version) {
+    if (arguments.contains(QStringLiteral("--version"))) {
         std::printf("Kavio %s\n", KAVIO_VERSION);
         return 0;
     }
@@ -32,15 +35,34 @@ int main(int argc, char** argv)
     // Closing the last window doesn't end the player.
     QApplication::setQuitOnLastWindowClosed(false);
 
+    // One player per session: a later launch hands its files (or a reopen)
+    // to the running one and ends here.
+    const QStringList fileArguments = kavio::LaunchModifiers::withoutFlags(arguments);
+    kavio::SingleInstance instance;
+    if (instance.claim(fileArguments, QDir::currentPath()) == kavio::SingleInstance::Role::Forwarded)
+        return 0;
+    const kavio::LaunchModifiers keysHeld = kavio::LaunchModifiers::atLaunch(arguments);
+
     kavio::MainApp mainApp;
+    // Every way of quitting (the menu, the desktop's media controls,
+    // SIGTERM/SIGINT/SIGHUP) ends the event loop; the state is saved once
+    // on the way out.
+    kavio::QuitSignals quitSignals;
+    QObject::connect(&quitSignals, &kavio::QuitSignals::quitRequested, &app, [] { QCoreApplication::quit(); });
     QObject::connect(&app, &QCoreApplication::aboutToQuit, &mainApp, &kavio::MainApp::willTerminate);
+    QObject::connect(&instance, &kavio::SingleInstance::filesReceived, &mainApp, &kavio::MainApp::openFiles);
+    QObject::connect(&instance, &kavio::SingleInstance::reopenRequested, &mainApp, [&mainApp] {
+        const auto windows = kavio::SkinnedWindowRegistry::instance().windows();
+        mainApp.handleReopen(std::any_of(windows.begin(), windows.end(), &kavio::SkinnedWindowRegistry::isShown));
+    });
 
     kavio::MainApp::LaunchKeys keys;
-    keys.shiftAlone = launch.alternateTitle && !launch.chooseLibrary;
-    keys.option = launch.chooseLibrary;
+    keys.shiftAlone = keysHeld.shiftAlone();
+    keys.option = keysHeld.option();
     mainApp.willFinishLaunching(keys);
-    if (!launch.files.isEmpty())
-        mainApp.openFiles(launch.files);
+    const QStringList files = kavio::SingleInstance::normalizeArguments(fileArguments, QDir::currentPath());
+    if (!files.isEmpty())
+        mainApp.openFiles(files);
     mainApp.didFinishLaunching();
     return QApplication::exec();
 }

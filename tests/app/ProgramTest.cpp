@@ -1,0 +1,179 @@
+// The real kavio program as a subprocess, in a home of its own, on the
+// no-sound device and a private session bus: the first launch plays the
+// demo track, a later one restores the queue, and SIGTERM (what logging out
+// sends) saves the queue, the settings and the presets.
+#include "support/PrivateBus.h"
+#include "support/TestEnvironment.h"
+
+#include <gtest/gtest.h>
+
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QSettings>
+
+#include <nlohmann/json.hpp>
+
+#include <csignal>
+#include <filesystem>
+#include <fstream>
+
+#include "HostTestKit.h"
+
+namespace kavio::test {
+namespace {
+
+std::string readText(const std::filesystem::path& path)
+{
+    std::ifstream in(path);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+void writeText(const std::filesystem::path& path, const std::string& text)
+{
+    std::ofstream out(path, std::ios::trunc);
+    out << text;
+}
+
+// One run of the program; its log (stderr) is read as it comes.
+class ProgramRun {
+public:
+    ProgramRun(const std::filesystem::path& home, const QStringList& arguments = {},
+               const std::filesystem::path& workingFolder = {})
+    {
+        if (!workingFolder.empty())
+            process_.setWorkingDirectory(QString::fromStdString(workingFolder.string()));
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        const auto dir = [&](const char* name) {
+            std::filesystem::create_directories(home / name);
+            return QString::fromStdString((home / name).string());
+        };
+        env.insert(QStringLiteral("HOME"), QString::fromStdString(home.string()));
+        env.insert(QStringLiteral("XDG_DATA_HOME"), dir("data"));
+        env.insert(QStringLiteral("XDG_CONFIG_HOME"), dir("config"));
+        env.insert(QStringLiteral("XDG_CACHE_HOME"), dir("cache"));
+        env.insert(QStringLiteral("XDG_RUNTIME_DIR"), dir("runtime"));
+        std::filesystem::permissions(home / "runtime", std::filesystem::perms::owner_all,
+                                     std::filesystem::perm_options::replace);
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        env.insert(QStringLiteral("KAVIO_AUDIO_DEVICE"), QStringLiteral("none"));
+        env.insert(QStringLiteral("KAVIO_LOG"), QStringLiteral("stderr"));
+        env.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), PrivateBus::instance().address);
+        process_.setProcessEnvironment(env);
+        process_.setReadChannel(QProcess::StandardError);
+        process_.start(QString::fromStdString((binaryDir() / "bin" / "kavio").string()), arguments);
+    }
+    ~ProgramRun()
+    {
+        if (process_.state() != QProcess::NotRunning) {
+            process_.kill();
+            process_.waitForFinished();
+        }
+    }
+
+    // Waits until the log holds `text` (false when the program ended first).
+    bool waitForLog(const QByteArray& text)
+    {
+        const QDeadlineTimer deadline(60000);
+        while (!log_.contains(text)) {
+            if (process_.state() == QProcess::NotRunning || deadline.hasExpired())
+                return false;
+            process_.waitForReadyRead(static_cast<int>(deadline.remainingTime()));
+            log_ += process_.readAllStandardError();
+        }
+        return true;
+    }
+
+    // Waits for the program to end by itself; the exit code, -1 for a crash.
+    int waitForExit()
+    {
+        if (!process_.waitForFinished(60000))
+            return -2;
+        log_ += process_.readAllStandardError();
+        return process_.exitStatus() == QProcess::NormalExit ? process_.exitCode() : -1;
+    }
+
+    // Sends `signal` and waits for the end; the exit code, -1 for a crash.
+    int endWith(int signal)
+    {
+        ::kill(static_cast<pid_t>(process_.processId()), signal);
+        if (!process_.waitForFinished(60000))
+            return -2;
+        log_ += process_.readAllStandardError();
+        return process_.exitStatus() == QProcess::NormalExit ? process_.exitCode() : -1;
+    }
+
+    const QByteArray& log() const { return log_; }
+
+private:
+    QProcess process_;
+    QByteArray log_;
+};
+
+TEST(ProgramTest, FirstLaunchPlaysTheDemoNextRestoresTheQueueAndSigtermSavesEverything)
+{
+    ASSERT_TRUE(PrivateBus::instance().ok());
+    const std::filesystem::path home = makeTempDir("program");
+    const std::filesystem::path app = home / "data" / "Kavio";
+
+    {
+        ProgramRun run(home);
+        ASSERT_TRUE(run.waitForLog("Playback state: playing")) << run.log().toStdString();
+        EXPECT_EQ(run.endWith(SIGTERM), 0) << run.log().toStdString();
+    }
+    EXPECT_NE(readText(app / "playlist.m3u").find("demo.mp3"), std::string::npos) << "the demo track was queued";
+    auto config = nlohmann::json::parse(readText(app / "config"));
+    EXPECT_EQ(config["common"]["playlistActiveItem"], 0);
+    EXPECT_TRUE(std::filesystem::exists(app / "equalizer"));
+    EXPECT_TRUE(QSettings(QString::fromStdString((home / "config" / "Kavio" / "Kavio.conf").string()),
+                          QSettings::IniFormat)
+                    .value(QStringLiteral("appIsRunnedEarly"))
+                    .toBool());
+
+    // The next launch takes the queue and the settings as the files say.
+    const std::string first = monoTone(3, 440).string();
+    const std::string second = monoTone(3, 660).string();
+    writeText(app / "playlist.m3u", "#EXTM3U\n" + first + "\n" + second + "\n");
+    config["common"]["playlistActiveItem"] = 1;
+    config["sound"]["volume"] = 33;
+    writeText(app / "config", config.dump());
+    {
+        ProgramRun run(home);
+        ASSERT_TRUE(run.waitForLog("Launch finished")) << run.log().toStdString();
+        EXPECT_EQ(run.endWith(SIGINT), 0) << run.log().toStdString();
+    }
+    const std::string m3u = readText(app / "playlist.m3u");
+    EXPECT_NE(m3u.find(first), std::string::npos);
+    EXPECT_NE(m3u.find(second), std::string::npos);
+    EXPECT_EQ(m3u.find("demo.mp3"), std::string::npos) << "the demo comes only once";
+    config = nlohmann::json::parse(readText(app / "config"));
+    EXPECT_EQ(config["common"]["playlistActiveItem"], 1);
+    EXPECT_EQ(config["sound"]["volume"], 33);
+}
+
+TEST(ProgramTest, ALaterLaunchHandsItsFilesToTheRunningPlayerAndEnds)
+{
+    ASSERT_TRUE(PrivateBus::instance().ok());
+    const std::filesystem::path home = makeTempDir("instance");
+    // Not a first launch: the running player starts with an empty queue.
+    std::filesystem::create_directories(home / "config" / "Kavio");
+    writeText(home / "config" / "Kavio" / "Kavio.conf", "[General]\nappIsRunnedEarly=true\n");
+    const std::filesystem::path tone = monoTone(30, 440);
+
+    ProgramRun first(home);
+    ASSERT_TRUE(first.waitForLog("Launch finished")) << first.log().toStdString();
+    {
+        // A relative name, as a file manager or a shell passes it.
+        ProgramRun second(home, {QString::fromStdString(tone.filename().string())}, tone.parent_path());
+        EXPECT_EQ(second.waitForExit(), 0) << second.log().toStdString();
+        EXPECT_FALSE(second.log().contains("Launch finished")) << "the second one builds no player";
+    }
+    ASSERT_TRUE(first.waitForLog("Playback state: playing")) << first.log().toStdString();
+    EXPECT_EQ(first.endWith(SIGHUP), 0) << first.log().toStdString();
+    EXPECT_NE(readText(home / "data" / "Kavio" / "playlist.m3u").find(tone.string()), std::string::npos)
+        << "the handed-over file, made absolute, is the queue";
+}
+
+} // namespace
+} // namespace kavio::test
