@@ -124,6 +124,17 @@ protected:
         QSignalSpy shown(&controller, &MLController::tracksShown);
         ASSERT_TRUE(shown.wait(10000));
     }
+    // Waits until the tracks pane shows what `done` looks for (a load may
+    // have arrived already while another wait ran).
+    static void waitForTracksUntil(MLController& controller, const std::function<bool()>& done)
+    {
+        while (!done()) {
+            QSignalSpy shown(&controller, &MLController::tracksShown);
+            if (done())
+                return;
+            ASSERT_TRUE(shown.wait(10000));
+        }
+    }
 
     QString path_;
     RecordingHost host_;
@@ -335,8 +346,7 @@ TEST_F(MLControllerTest, EditingTagsRereadsTheFilesAfterTheEditor)
     QSignalSpy imported(controller.get(), &MLController::importFinished);
     songs_->addFilesCallback({qpath(dir)});
     ASSERT_TRUE(imported.wait(20000));
-    waitForTracks(*controller);
-    ASSERT_EQ(songs_->items().size(), 1u);
+    waitForTracksUntil(*controller, [&] { return songs_->items().size() == 1; });
     MLTrackItem stored = songs_->items()[0];
     stored.title = "Changed in memory only";
 
