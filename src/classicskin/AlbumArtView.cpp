@@ -1,0 +1,35 @@
+#include "classicskin/AlbumArtView.h"
+
+#include <QPainter>
+
+namespace kavio {
+
+AlbumArtView::AlbumArtView(QWidget* parent) : QWidget(parent) {}
+
+void AlbumArtView::setImage(std::optional<QImage> image)
+{
+    if (image && image->isNull())
+        image.reset();
+    image_ = std::move(image);
+    update();
+}
+
+QRectF AlbumArtView::fittedRect(const QSizeF& image, const QSizeF& size)
+{
+    if (image.isEmpty() || size.isEmpty())
+        return {};
+    const QSizeF fitted = image.scaled(size, Qt::KeepAspectRatio);
+    return {(size.width() - fitted.width()) / 2, (size.height() - fitted.height()) / 2, fitted.width(),
+            fitted.height()};
+}
+
+void AlbumArtView::paintEvent(QPaintEvent*)
+{
+    if (!image_)
+        return;
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    painter.drawImage(fittedRect(image_->size(), size()), *image_);
+}
+
+} // namespace kavio
