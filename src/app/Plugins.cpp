@@ -1,5 +1,7 @@
 #include "app/Plugins.h"
 
+#include "classicskin/ClassicSkinPlugin.h"
+
 namespace kavio {
 
 Plugins::Plugins(std::vector<SkinPluginDescriptor> skinPlugins)
@@ -10,6 +12,7 @@ Plugins::Plugins(std::vector<SkinPluginDescriptor> skinPlugins)
 std::vector<SkinPluginDescriptor> Plugins::builtInTypes()
 {
     std::vector<SkinPluginDescriptor> types;
+    types.push_back(ClassicSkinPlugin::descriptor());
     return types;
 }
 

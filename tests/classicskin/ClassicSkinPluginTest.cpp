@@ -1,0 +1,825 @@
+#include "classicskin/ClassicSkinPlugin.h"
+
+#include "FakeHost.h"
+#include "FakeWindowSystem.h"
+#include "app/api/MediaLibraryView.h"
+#include "classicskin/AlbumArtView.h"
+#include "classicskin/AlbumArtWindow.h"
+#include "classicskin/EqualizerNormalView.h"
+#include "classicskin/EqualizerShadeView.h"
+#include "classicskin/EqualizerWindow.h"
+#include "classicskin/MLWindow.h"
+#include "classicskin/PlayerNormalView.h"
+#include "classicskin/PlayerShadeView.h"
+#include "classicskin/PlayerWindow.h"
+#include "classicskin/PlaylistNormalView.h"
+#include "classicskin/PlaylistShadeView.h"
+#include "classicskin/PlaylistView.h"
+#include "classicskin/PlaylistWindow.h"
+#include "classicskin/WindowRecords.h"
+#include "platform/NotificationHub.h"
+#include "skin/ConfigMapper.h"
+#include "skin/PlSongDisplay.h"
+#include "skin/PlaylistInfoDisplay.h"
+#include "skin/SkinFiles.h"
+#include "skin/SkinImages.h"
+#include "fixtures/skins/FixtureSkin.h"
+#include "support/TestEnvironment.h"
+#include "skin/SmallTimerDisplay.h"
+
+#include <gtest/gtest.h>
+
+#include <QContextMenuEvent>
+#include <QCoreApplication>
+#include <QTest>
+
+#include <cmath>
+#include <limits>
+#include <memory>
+
+namespace kavio::test {
+namespace {
+
+class FakeLibrary : public MediaLibraryView {
+public:
+    QWidget* view() override { return &widget; }
+    void reloadStyle() override { ++reloads; }
+    QWidget widget;
+    int reloads = 0;
+};
+
+// One 1280 x 800 screen with a 25-high panel at the top.
+std::vector<ScreenInfo> oneScreen() { return {{{0, 0, 1280, 800}, {0, 0, 1280, 775}}}; }
+
+class ClassicSkinPluginTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ClassicSkinConfig::shared() = ClassicSkinConfig();
+        system.screenList = oneScreen();
+        queue.fill(3);
+    }
+    void TearDown() override
+    {
+        plugin.reset();
+        ClassicSkinConfig::shared() = ClassicSkinConfig();
+    }
+
+    ClassicSkinPlugin& make()
+    {
+        plugin = std::make_unique<ClassicSkinPlugin>(host, queue, &library, &system);
+        return *plugin;
+    }
+    ClassicSkinPlugin& started()
+    {
+        make().start();
+        settle();
+        return *plugin;
+    }
+    // Runs the title updates and other work queued to the main thread.
+    void settle() { QCoreApplication::sendPostedEvents(); }
+
+    void saveRecord(const ClassicSkinConfig& config)
+    {
+        host.records = {ConfigMapper::pluginConfig(config, ClassicSkinPlugin::kUuid)};
+    }
+    PlayerNormalView* mainView() const { return qobject_cast<PlayerNormalView*>(plugin->mainWindow()->contentView()); }
+    PlayerShadeView* mainShade() const { return qobject_cast<PlayerShadeView*>(plugin->mainWindow()->contentView()); }
+    EqualizerNormalView* eqView() const
+    {
+        return qobject_cast<EqualizerNormalView*>(plugin->equalizerWindow()->contentView());
+    }
+    PlaylistNormalView* listView() const
+    {
+        return qobject_cast<PlaylistNormalView*>(plugin->playlistWindow()->contentView());
+    }
+    QString title() const { return mainView()->titleDisplay->text.value_or(QString()); }
+    // Presses and releases the knob where it is: one final call of the action.
+    static void release(Slider* slider)
+    {
+        const QPoint knob = slider->cell()->knobRect().center().toPoint() * slider->scale();
+        QTest::mousePress(slider, Qt::LeftButton, {}, knob);
+        QTest::mouseRelease(slider, Qt::LeftButton, {}, knob);
+    }
+    // The top-left corner of a window in the y-up frame.
+    static QPointF topLeft(const Window* w) { return {w->frame().minX(), w->frame().maxY()}; }
+
+    FakeHost host;
+    FakeQueue queue;
+    FakeLibrary library;
+    FakeWindowSystem system;
+    std::unique_ptr<ClassicSkinPlugin> plugin;
+};
+
+TEST_F(ClassicSkinPluginTest, DescriptorMakesTheClassicPluginAndItsPane)
+{
+    const SkinPluginDescriptor d = ClassicSkinPlugin::descriptor();
+    EXPECT_EQ(d.uuid, "91064DC5-113F-4F22-981D-E690026D96B9");
+    EXPECT_EQ(d.name, "Classic skin");
+    EXPECT_EQ(d.skinExtension, "wsz");
+    ASSERT_TRUE(d.preferencesView);
+    QWidget parent;
+    QWidget* pane = d.preferencesView(&parent);
+    ASSERT_NE(pane, nullptr);
+    EXPECT_EQ(pane->parent(), &parent);
+    ASSERT_TRUE(d.create);
+    std::unique_ptr<SkinPlugin> made = d.create(host, queue, nullptr);
+    ASSERT_TRUE(made);
+    EXPECT_EQ(made->uuid(), d.uuid);
+    // Made, not started: nothing is shown.
+    EXPECT_FALSE(static_cast<ClassicSkinPlugin*>(made.get())->mainWindow()->isVisible());
+}
+
+TEST_F(ClassicSkinPluginTest, FirstRunShowsEveryWindowAtItsDefaultPlace)
+{
+    ClassicSkinPlugin& p = started();
+    struct Case {
+        Window* window;
+        QPointF topLeft;
+        QSizeF size;
+        const char* title;
+    };
+    const std::vector<Case> cases{
+        {p.mainWindow(), {26, 746}, {275, 116}, "Main Window"},
+        {p.playlistWindow(), {26, 514}, {275, 116}, "Playlist Editor"},
+        {p.equalizerWindow(), {26, 630}, {275, 116}, "Equalizer"},
+        {p.albumArtWindow(), {26, 398}, {275, 116}, "Album Art"},
+        {p.mediaLibraryWindow(), {301, 746}, {500, 348}, "Media Library"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(topLeft(c.window), c.topLeft) << c.title;
+        EXPECT_EQ(c.window->frame().size(), c.size) << c.title;
+        EXPECT_TRUE(c.window->isShownOnScreen()) << c.title;
+        EXPECT_FALSE(c.window->isShaded()) << c.title;
+        EXPECT_EQ(c.window->windowTitle(), c.title);
+    }
+    // The windows menu lists them in creation order.
+    const QList<QAction*> items = p.menu()->actions();
+    ASSERT_EQ(items.size(), 5);
+    EXPECT_EQ(items[0]->text(), "Main Window");
+    EXPECT_EQ(items[1]->text(), "Playlist Editor");
+    EXPECT_EQ(items[2]->text(), "Equalizer");
+    EXPECT_EQ(items[4]->text(), "Media Library");
+    EXPECT_EQ(p.menu()->title(), "Windows");
+    // The records follow at once; the library's view sits in its frame.
+    EXPECT_EQ(ClassicSkinConfig::shared().windows.size(), 5u);
+    EXPECT_EQ(library.widget.window(), p.mediaLibraryWindow());
+    EXPECT_EQ(title(), p.defaultTitle());
+}
+
+TEST_F(ClassicSkinPluginTest, SavedRecordsAreRestoredAndClamped)
+{
+    ClassicSkinConfig saved;
+    const auto record = [](const QString& id, QPointF origin, std::optional<QSizeF> size, bool shaded, bool visible) {
+        return ClassicSkinWindowConfig{id, origin, size, shaded, visible};
+    };
+    saved.windows = {
+        record(WindowRecords::mainId, {100, 700}, QSizeF(999, 999), false, true),
+        record(WindowRecords::playlistId, {200, 500}, QSizeF(400, 232), true, true),
+        record(WindowRecords::equalizerId, {300, 300}, std::nullopt, false, false),
+        record(WindowRecords::albumArtId, {600, 400}, QSizeF(50, 1e9), true, true),
+        record("no such window", {1, 1}, std::nullopt, false, true),
+    };
+    saved.common.dimWindowTitleBars = false;
+    saveRecord(saved);
+    ClassicSkinPlugin& p = started();
+
+    EXPECT_EQ(ClassicSkinConfig::shared().common.dimWindowTitleBars, false);
+    // The main window's size is its own, whatever the record says.
+    EXPECT_EQ(p.mainWindow()->frame(), ScreenRect(100, 584, 275, 116));
+    // Shaded at 400 wide, its top-left corner exactly the saved one.
+    EXPECT_TRUE(p.playlistWindow()->isShaded());
+    EXPECT_EQ(topLeft(p.playlistWindow()), QPointF(200, 500));
+    EXPECT_EQ(p.playlistWindow()->frame().size(), QSizeF(400, 14));
+    EXPECT_EQ(p.playlistWindow()->nonScaledFrameSize, QSizeF(400, 232));
+    // Hidden stays hidden.
+    EXPECT_EQ(topLeft(p.equalizerWindow()), QPointF(300, 300));
+    EXPECT_FALSE(p.equalizerWindow()->isShownOnScreen());
+    // The framed window opens unshaded with its size kept in bounds.
+    EXPECT_FALSE(p.albumArtWindow()->isShaded());
+    EXPECT_EQ(p.albumArtWindow()->frame().size(), QSizeF(275, 16384));
+    // No record: the library takes its default.
+    EXPECT_EQ(topLeft(p.mediaLibraryWindow()), QPointF(301, 746));
+
+    // The unknown record is dropped by the next capture; the album art is
+    // stored unshaded.
+    p.saveConfig();
+    const ClassicSkinConfig stored = ConfigMapper::classicSkinConfig(host.records[0].entities, host.records[0].values);
+    ASSERT_EQ(stored.windows.size(), 5u);
+    EXPECT_FALSE(WindowRecords::find(stored.windows, "no such window"));
+    EXPECT_FALSE(WindowRecords::find(stored.windows, WindowRecords::albumArtId)->shaded);
+    EXPECT_TRUE(WindowRecords::find(stored.windows, WindowRecords::playlistId)->shaded);
+    EXPECT_EQ(WindowRecords::find(stored.windows, WindowRecords::playlistId)->size, QSizeF(400, 232));
+    EXPECT_FALSE(WindowRecords::find(stored.windows, WindowRecords::mainId)->size);
+    EXPECT_FALSE(stored.common.dimWindowTitleBars);
+}
+
+TEST_F(ClassicSkinPluginTest, DoubleSizeScalesOnlyTheMainAndEqualizerWindows)
+{
+    host.doubleSize = true;
+    ClassicSkinPlugin& p = started();
+    EXPECT_EQ(p.mainWindow()->frame().size(), QSizeF(550, 232));
+    EXPECT_EQ(p.equalizerWindow()->frame().size(), QSizeF(550, 232));
+    EXPECT_EQ(p.playlistWindow()->frame().size(), QSizeF(275, 116));
+    EXPECT_EQ(p.mediaLibraryWindow()->frame().size(), QSizeF(500, 348));
+    EXPECT_EQ(topLeft(p.mainWindow()), QPointF(26, 746));
+}
+
+TEST_F(ClassicSkinPluginTest, VisibilityChangesRewriteTheRecordsButMinimizingDoesNot)
+{
+    ClassicSkinPlugin& p = started();
+    // Hiding from the windows menu goes through the record-keeping path.
+    p.menu()->actions()[2]->trigger();
+    EXPECT_FALSE(WindowRecords::find(ClassicSkinConfig::shared().windows, WindowRecords::equalizerId)->isVisible);
+
+    // Minimise: only the main window goes to the taskbar, the others hide
+    // silently, and a save keeps their saved visibility.
+    mainView()->minimizeButton->action(mainView()->minimizeButton);
+    EXPECT_TRUE(p.mainWindow()->isMinimized());
+    EXPECT_FALSE(p.playlistWindow()->isShownOnScreen());
+    EXPECT_FALSE(p.mediaLibraryWindow()->isShownOnScreen());
+    p.saveConfig();
+    const ClassicSkinConfig stored = ConfigMapper::classicSkinConfig(host.records[0].entities, host.records[0].values);
+    EXPECT_TRUE(WindowRecords::find(stored.windows, WindowRecords::playlistId)->isVisible);
+    EXPECT_TRUE(WindowRecords::find(stored.windows, WindowRecords::mediaLibraryId)->isVisible);
+    EXPECT_FALSE(WindowRecords::find(stored.windows, WindowRecords::equalizerId)->isVisible);
+}
+
+TEST_F(ClassicSkinPluginTest, ReopenRestoresSavedVisibilityAndNeverLeavesNothingShown)
+{
+    ClassicSkinPlugin& p = started();
+    p.menu()->actions()[3]->trigger(); // album art hidden, and so recorded
+    // Close with "close quits" off hides everything and records nothing.
+    host.closeQuits = false;
+    mainView()->closeButton->action(mainView()->closeButton);
+    for (Window* w : p.appWindows())
+        EXPECT_FALSE(w->isShownOnScreen());
+    // With visible windows reopening changes nothing.
+    EXPECT_TRUE(p.handleReopen(true));
+    EXPECT_TRUE(p.mainWindow()->isShownOnScreen());
+    for (Window* w : p.appWindows())
+        w->setIsVisibleSilently(false);
+    system.raises.clear();
+    EXPECT_TRUE(p.handleReopen(false));
+    EXPECT_TRUE(p.mainWindow()->isShownOnScreen());
+    EXPECT_TRUE(p.playlistWindow()->isShownOnScreen());
+    EXPECT_FALSE(p.albumArtWindow()->isShownOnScreen());
+    // Each window restored as visible was brought to the front.
+    EXPECT_GE(std::count_if(system.raises.begin(), system.raises.end(),
+                            [](const QString& r) { return r.startsWith("front"); }),
+              4);
+
+    // Every window recorded as hidden: the main window still comes back.
+    for (Window* w : p.appWindows())
+        w->setIsVisible(false);
+    EXPECT_TRUE(p.handleReopen(false));
+    EXPECT_TRUE(p.mainWindow()->isShownOnScreen());
+    EXPECT_FALSE(p.playlistWindow()->isShownOnScreen());
+}
+
+TEST_F(ClassicSkinPluginTest, CloseQuitsWhenTheSettingSaysSo)
+{
+    ClassicSkinPlugin& p = started();
+    int quits = 0;
+    p.terminateHandler = [&] { ++quits; };
+    host.closeQuits = true;
+    QTest::mouseClick(mainView()->closeButton, Qt::LeftButton);
+    EXPECT_EQ(quits, 1);
+    EXPECT_TRUE(p.mainWindow()->isShownOnScreen());
+}
+
+TEST_F(ClassicSkinPluginTest, TransportButtonsOfBothWindowsDriveTheHost)
+{
+    started();
+    struct Case {
+        Button* main;
+        Button* list;
+        const char* call;
+    };
+    const std::vector<Case> cases{
+        {mainView()->previousButton, listView()->previousButton, "previous"},
+        {mainView()->playButton, listView()->playButton, "play"},
+        {mainView()->pauseButton, listView()->pauseButton, "pause"},
+        {mainView()->stopButton, listView()->stopButton, "stop"},
+        {mainView()->nextButton, listView()->nextButton, "next"},
+        {mainView()->ejectButton, listView()->ejectButton, "openFiles clear"},
+    };
+    for (const Case& c : cases) {
+        for (Button* b : {c.main, c.list}) {
+            host.calls.clear();
+            QTest::mouseClick(b, Qt::LeftButton, {}, QPoint(2, 2));
+            EXPECT_EQ(host.calls, std::vector<std::string>{c.call}) << c.call;
+        }
+    }
+    // Play on an empty queue asks for files instead.
+    queue.items.clear();
+    host.calls.clear();
+    QTest::mouseClick(mainView()->playButton, Qt::LeftButton, {}, QPoint(2, 2));
+    EXPECT_EQ(host.calls, std::vector<std::string>{"openFiles clear"});
+}
+
+TEST_F(ClassicSkinPluginTest, VolumeAndBalanceShowFeedbackUntilRelease)
+{
+    started();
+    const QString trackTitle = title();
+    Slider* volume = mainView()->volumeSlider;
+    volume->setIntegerValue(45);
+    plugin->volumeChanged(volume);
+    EXPECT_EQ(host.volume_, 45);
+    EXPECT_EQ(title(), "Volume: 45%");
+    release(volume);
+    settle();
+    EXPECT_EQ(title(), trackTitle);
+
+    const std::vector<std::tuple<int, int, const char*>> balances{
+        {-23, 0, "Balance: Center"}, {23, 0, "Balance: Center"}, {24, 24, "Balance: 24% Right"},
+        {-24, -24, "Balance: 24% Left"}};
+    for (const auto& [moved, stored, text] : balances) {
+        Slider* balance = mainView()->balanceSlider;
+        balance->setIntegerValue(moved);
+        plugin->balanceChanged(balance);
+        EXPECT_EQ(host.balance_, stored) << moved;
+        EXPECT_EQ(balance->integerValue(), stored) << moved;
+        EXPECT_EQ(title(), text);
+    }
+    // The equalizer's shade strip drives the same settings and texts.
+    plugin->equalizerWindow()->setShaded(true);
+    auto* eqShade = qobject_cast<EqualizerShadeView*>(plugin->equalizerWindow()->contentView());
+    ASSERT_NE(eqShade, nullptr);
+    EXPECT_EQ(eqShade->volumeSlider->integerValue(), 45);
+    eqShade->volumeSlider->setIntegerValue(80);
+    eqShade->volumeSlider->action(eqShade->volumeSlider);
+    EXPECT_EQ(host.volume_, 80);
+    EXPECT_EQ(mainView()->volumeSlider->integerValue(), 80);
+    EXPECT_EQ(title(), "Volume: 80%");
+}
+
+TEST_F(ClassicSkinPluginTest, PositionSeeksOnlyOnRelease)
+{
+    host.state = State::playing();
+    host.seekable = true;
+    host.duration_ = 296;
+    host.position_ = 10;
+    started();
+    Slider* position = mainView()->positionSlider;
+    EXPECT_EQ(position->maxValue(), 296);
+    position->setIntegerValue(83);
+    plugin->positionChanged(position);
+    EXPECT_EQ(title(), "Seek to: 01:23/04:56 (28%)");
+    EXPECT_TRUE(mainView()->positionSliderLocked);
+    EXPECT_FALSE(host.called("seek 83"));
+    // The tick leaves the held knob alone but counts on in the big digits.
+    plugin->timerTick();
+    EXPECT_EQ(position->integerValue(), 83);
+    EXPECT_EQ(mainView()->timerDisplay->duration, 10);
+    release(position);
+    EXPECT_EQ(host.count("seek 83"), 1);
+    EXPECT_FALSE(mainView()->positionSliderLocked);
+    EXPECT_EQ(mainView()->timerDisplay->duration, 83);
+
+    // Shaded: the small digits preview the target and freeze until release.
+    plugin->mainWindow()->setShaded(true);
+    PlayerShadeView* shade = mainShade();
+    ASSERT_NE(shade, nullptr);
+    shade->positionSlider->setIntegerValue(100);
+    plugin->positionChanged(shade->positionSlider);
+    EXPECT_EQ(shade->timerDisplay->duration, 100);
+    host.position_ = 20;
+    plugin->timerTick();
+    EXPECT_EQ(shade->timerDisplay->duration, 100);
+    EXPECT_EQ(shade->positionSlider->integerValue(), 100);
+}
+
+TEST_F(ClassicSkinPluginTest, ClutterBarHoverTextsAndActions)
+{
+    started();
+    const QString trackTitle = title();
+    struct Case {
+        int item;
+        const char* hover;
+        const char* call;
+    };
+    const std::vector<Case> cases{{0, "Options menu", "showPreferences"},
+                                  {1, "Enable always on top", nullptr},
+                                  {2, "File info box", "showInfo"},
+                                  {3, "Enable double size mode", nullptr},
+                                  {4, "Visualization menu", nullptr}};
+    for (const Case& c : cases) {
+        host.calls.clear();
+        mainView()->overItemHandler(c.item);
+        EXPECT_EQ(title(), c.hover);
+        mainView()->selectItemHandler(c.item);
+        settle();
+        EXPECT_EQ(title(), trackTitle) << c.item;
+        if (c.call)
+            EXPECT_EQ(host.calls, std::vector<std::string>{c.call});
+        else
+            EXPECT_TRUE(host.calls.empty()) << c.item;
+    }
+    // A and D toggled their modes, and the windows follow.
+    EXPECT_TRUE(host.onTop);
+    EXPECT_TRUE(host.doubleSize);
+    EXPECT_TRUE(plugin->mainWindow()->alwaysOnTop());
+    EXPECT_EQ(plugin->mainWindow()->frame().size(), QSizeF(550, 232));
+    EXPECT_TRUE(mainView()->clutterBar->alwaysOnTopEnabled);
+    EXPECT_TRUE(mainView()->clutterBar->doubleSizedEnabled);
+    mainView()->overItemHandler(3);
+    EXPECT_EQ(title(), "Disable double size mode");
+    // Releasing outside the bar runs nothing and still restores the title.
+    host.calls.clear();
+    mainView()->selectItemHandler(std::nullopt);
+    settle();
+    EXPECT_EQ(title(), trackTitle);
+    EXPECT_TRUE(host.calls.empty());
+}
+
+TEST_F(ClassicSkinPluginTest, ToggleButtonsFollowWindowsAndQueue)
+{
+    ClassicSkinPlugin& p = started();
+    PlayerNormalView* v = mainView();
+    EXPECT_TRUE(v->playlistButton->isOn());
+    EXPECT_TRUE(v->equalizerButton->isOn());
+    QTest::mouseClick(v->playlistButton, Qt::LeftButton, {}, QPoint(2, 2));
+    EXPECT_FALSE(p.playlistWindow()->isShownOnScreen());
+    EXPECT_FALSE(v->playlistButton->isOn());
+    QTest::mouseClick(v->equalizerButton, Qt::LeftButton, {}, QPoint(2, 2));
+    EXPECT_FALSE(p.equalizerWindow()->isShownOnScreen());
+    EXPECT_FALSE(v->equalizerButton->isOn());
+    QTest::mouseClick(v->repeatButton, Qt::LeftButton, {}, QPoint(2, 2));
+    QTest::mouseClick(v->shuffleButton, Qt::LeftButton, {}, QPoint(2, 2));
+    EXPECT_TRUE(queue.repeating_);
+    EXPECT_TRUE(queue.shuffle_);
+    EXPECT_TRUE(v->repeatButton->isOn());
+    EXPECT_TRUE(v->shuffleButton->isOn());
+}
+
+TEST_F(ClassicSkinPluginTest, TimersFollowThePlaybackState)
+{
+    ClassicSkinPlugin& p = started();
+    EXPECT_FALSE(p.isTickRunning());
+    EXPECT_FALSE(p.isFlashRunning());
+
+    host.state = State::playing();
+    host.position_ = 65.9;
+    host.duration_ = 200;
+    p.playbackStateChanged();
+    EXPECT_TRUE(p.isTickRunning());
+    EXPECT_FALSE(p.isFlashRunning());
+    p.timerTick();
+    EXPECT_EQ(mainView()->timerDisplay->duration, 65);
+    EXPECT_EQ(mainView()->positionSlider->integerValue(), 65);
+    EXPECT_EQ(listView()->timerDisplay->duration, 65);
+    EXPECT_GT(host.fftReads, 0);
+    EXPECT_EQ(host.waveReads, 0);
+
+    host.state = State::paused();
+    p.playbackStateChanged();
+    EXPECT_FALSE(p.isTickRunning());
+    EXPECT_TRUE(p.isFlashRunning());
+    p.displayFlashTick();
+    EXPECT_TRUE(p.displayFlashIsHidden());
+    EXPECT_FALSE(mainView()->timerDisplay->isVisibleTo(mainView()));
+    EXPECT_FALSE(listView()->timerDisplay->isVisibleTo(listView()));
+    p.displayFlashTick();
+    EXPECT_FALSE(p.displayFlashIsHidden());
+    EXPECT_TRUE(mainView()->timerDisplay->isVisibleTo(mainView()));
+    p.displayFlashTick();
+
+    // Resuming: the tick again, no flash, the digits shown.
+    host.state = State::playing();
+    p.playbackStateChanged();
+    EXPECT_TRUE(p.isTickRunning());
+    EXPECT_FALSE(p.isFlashRunning());
+    EXPECT_FALSE(p.displayFlashIsHidden());
+    EXPECT_TRUE(listView()->timerDisplay->isVisibleTo(listView()));
+
+    host.state = State::stopped();
+    host.position_.reset();
+    p.playbackStateChanged();
+    EXPECT_FALSE(p.isTickRunning());
+    EXPECT_FALSE(p.isFlashRunning());
+    // Without a stream the tick touches nothing.
+    mainView()->timerDisplay->duration = 7;
+    p.timerTick();
+    EXPECT_EQ(mainView()->timerDisplay->duration, 7);
+}
+
+TEST_F(ClassicSkinPluginTest, TheVisualizerReadsOnlyWhatItsTypeNeeds)
+{
+    ClassicSkinPlugin& p = started();
+    host.position_ = 1;
+    const std::vector<std::tuple<ClassicSkinVisStyle, int, int, bool>> cases{
+        {ClassicSkinVisStyle::spectrum, 1, 0, true},
+        {ClassicSkinVisStyle::oscilloscope, 0, 1, true},
+        {ClassicSkinVisStyle::off, 0, 0, false}};
+    for (const auto& [type, fft, wave, picture] : cases) {
+        ClassicSkinConfig::shared().visualizer.type = type;
+        p.updateAll();
+        host.fftReads = host.waveReads = 0;
+        p.timerTick();
+        EXPECT_EQ(host.fftReads, fft);
+        EXPECT_EQ(host.waveReads, wave);
+        EXPECT_EQ(mainView()->visualizer->hasPicture(), picture);
+    }
+}
+
+TEST_F(ClassicSkinPluginTest, TitleLineAndPlaylistTimes)
+{
+    queue.fill(5);
+    queue.items[3].title = "Song";
+    queue.items[3].duration = 125;
+    queue.items[1].duration = 30;
+    queue.items[2].duration = 45;
+    queue.items[0].duration = 3600 - 200;
+    queue.active = 3;
+    ClassicSkinPlugin& p = started();
+    EXPECT_EQ(title(), "4. Song (2:05)");
+    EXPECT_EQ(listView()->infoDisplay->text, "0:00/1:00:00");
+    queue.items[1].selected = queue.items[2].selected = true;
+    p.updateTitleText();
+    EXPECT_EQ(listView()->infoDisplay->text, "1:15/1:00:00");
+
+    ClassicSkinConfig::shared().common.displayPlaylistPosition = false;
+    queue.items[3].title.reset();
+    queue.items[3].duration.reset();
+    p.updateTitleText();
+    EXPECT_EQ(title(), "/music/3.mp3");
+
+    // Shaded, the song line shows the title and its length apart.
+    queue.items[3].title = "Song";
+    queue.items[3].duration = 125;
+    ClassicSkinConfig::shared().common.displayPlaylistPosition = true;
+    p.playlistWindow()->setShaded(false);
+    p.playlistWindow()->setShaded(true);
+    settle();
+    auto* shade = qobject_cast<PlaylistShadeView*>(p.playlistWindow()->contentView());
+    ASSERT_NE(shade, nullptr);
+    EXPECT_EQ(shade->plSongDisplay->text, "4. Song");
+    EXPECT_EQ(shade->plSongDisplay->duration, "2:05");
+
+    // Nothing active: the default title.
+    queue.active.reset();
+    p.updateTitleText();
+    EXPECT_EQ(title(), p.defaultTitle());
+    EXPECT_EQ(shade->plSongDisplay->text, "No file");
+}
+
+TEST_F(ClassicSkinPluginTest, TitleUpdatesFromAnotherThreadRunOnTheMainThread)
+{
+    queue.active = 0;
+    ClassicSkinPlugin& p = started();
+    mainView()->titleDisplay->text = QString("stale");
+    std::thread worker([&] { p.updateTitle(); });
+    worker.join();
+    EXPECT_EQ(title(), "stale");
+    settle();
+    EXPECT_EQ(title(), "1. Song 0");
+}
+
+TEST_F(ClassicSkinPluginTest, EqualizerSlidersSwitchesAndPresets)
+{
+    host.eqValues = {31, 0, 31, 31, 31, 63, 31, 31, 31, 31, 31};
+    started();
+    EqualizerNormalView* eq = eqView();
+    ASSERT_NE(eq, nullptr);
+    EXPECT_EQ(eq->sliderValues(), host.eqValues);
+    const QString trackTitle = title();
+
+    const std::vector<std::tuple<int, int, const char*>> cases{
+        {0, 0, "EQ: PREAMP: +12.0 DB"}, {4, 31, "EQ: 600HZ: +0.0 DB"}, {5, 63, "EQ: 1KHZ: -12.0 DB"}};
+    for (const auto& [tag, value, text] : cases) {
+        Slider* s = eq->sliders[static_cast<size_t>(tag)];
+        s->setIntegerValue(EqualizerNormalView::maxValue - value);
+        eq->sliderChanged(s);
+        EXPECT_EQ(host.eqValues[static_cast<size_t>(tag)], value);
+        EXPECT_EQ(title(), text);
+    }
+    release(eq->sliders[5]);
+    settle();
+    EXPECT_EQ(title(), trackTitle);
+
+    QTest::mouseClick(eq->enableEqButton, Qt::LeftButton, {}, QPoint(2, 2));
+    EXPECT_TRUE(host.eqOn);
+    EXPECT_TRUE(eq->enableEqButton->isOn());
+    QTest::mouseClick(eq->autoButton, Qt::LeftButton, {}, QPoint(2, 2));
+    EXPECT_TRUE(host.eqAuto);
+    EXPECT_TRUE(eq->autoButton->isOn());
+    QTest::mouseClick(eq->presetButton, Qt::LeftButton, {}, QPoint(2, 2));
+    EXPECT_TRUE(host.presetsMenu.isVisible());
+    host.presetsMenu.hide();
+
+    // Shaded main window: the values still go out, no text is shown.
+    plugin->mainWindow()->setShaded(true);
+    host.calls.clear();
+    eq->sliders[1]->setIntegerValue(10);
+    eq->sliderChanged(eq->sliders[1]);
+    EXPECT_TRUE(host.called("eqValues"));
+}
+
+TEST_F(ClassicSkinPluginTest, PlaylistStripsRunTheQueueCommands)
+{
+    started();
+    struct Case {
+        PopupButton* button;
+        int item;
+        const char* hostCall;
+        const char* queueCall;
+    };
+    PlaylistNormalView* v = listView();
+    const std::vector<Case> cases{
+        {v->addButton, 0, "openFiles add", nullptr},   {v->addButton, 1, "openFolder add", nullptr},
+        {v->addButton, 2, "openUrl add", nullptr},     {v->removeButton, 0, nullptr, "removeSelected"},
+        {v->removeButton, 1, nullptr, "cropSelected"}, {v->removeButton, 2, nullptr, "clear"},
+        {v->selectButton, 0, nullptr, "selectAll"},    {v->selectButton, 1, nullptr, "deselectAll"},
+        {v->selectButton, 2, nullptr, "invertSelection"}, {v->miscButton, 1, "showInfo", nullptr},
+        {v->listButton, 0, "openPlaylist", nullptr},   {v->listButton, 1, "savePlaylist", nullptr},
+        {v->listButton, 2, nullptr, "clear"},          {v->addButton, 3, nullptr, nullptr},
+        {v->listButton, 7, nullptr, nullptr},
+    };
+    for (const Case& c : cases) {
+        host.calls.clear();
+        queue.calls.clear();
+        c.button->onAction(c.item);
+        EXPECT_EQ(host.calls, c.hostCall ? std::vector<std::string>{c.hostCall} : std::vector<std::string>{});
+        EXPECT_EQ(queue.calls, c.queueCall ? std::vector<std::string>{c.queueCall} : std::vector<std::string>{});
+    }
+
+    // The strips' menus open at the pointer; an item runs its command once.
+    QTest::mouseMove(v, QPoint(30, 100));
+    const std::vector<std::tuple<PopupButton*, int, std::vector<std::string>>> menus{
+        {v->removeButton, 3, {"removeMissingFiles", "physicallyRemoveSelected"}},
+        {v->miscButton, 0, {"generateHtmlPlaylist", "", "rebuildSelectedTitles"}},
+        {v->miscButton, 2, {"sortByTitle", "sortByFilename", "sortByPathAndFilename", "", "reverseList", "randomize"}}};
+    for (const auto& [button, item, commands] : menus) {
+        button->onAction(item);
+        QMenu* menu = plugin->lastStripMenu();
+        ASSERT_NE(menu, nullptr);
+        ASSERT_EQ(menu->actions().size(), static_cast<qsizetype>(commands.size()));
+        for (size_t i = 0; i < commands.size(); ++i) {
+            QAction* entry = menu->actions()[static_cast<qsizetype>(i)];
+            EXPECT_EQ(entry->isSeparator(), commands[i].empty());
+            if (commands[i].empty())
+                continue;
+            queue.calls.clear();
+            entry->trigger();
+            EXPECT_EQ(queue.calls, std::vector<std::string>{commands[i]});
+        }
+        menu->hide();
+    }
+}
+
+TEST_F(ClassicSkinPluginTest, TheListReadsAndEditsTheQueueThroughThePlugin)
+{
+    queue.fill(6);
+    queue.items[5].selected = queue.items[2].selected = true;
+    queue.active = 1;
+    ClassicSkinPlugin& p = started();
+    EXPECT_EQ(p.count(), 6);
+    EXPECT_EQ(p.firstSelectedIndex(), 2);
+    EXPECT_TRUE(p.isItemSelected(5));
+    EXPECT_FALSE(p.isItemSelected(6));
+    EXPECT_FALSE(p.item(6));
+    EXPECT_EQ(p.item(1)->title, "Song 1");
+    EXPECT_EQ(p.activeIndex(), 1);
+    queue.items[5].selected = queue.items[2].selected = false;
+    EXPECT_FALSE(p.firstSelectedIndex());
+
+    p.activateItem(4);
+    EXPECT_EQ(queue.calls.back(), "active 4");
+    EXPECT_EQ(host.calls.back(), "play");
+    p.swapItems(3, 2);
+    p.insert({"/a", "/b"}, 9);
+    p.selectItem(1);
+    p.deselectItem(1);
+    p.deselectAll();
+    const std::vector<std::string> expected{"active 4", "swap 3 2", "insert 9 2", "select 1", "deselect 1",
+                                            "deselectAll"};
+    EXPECT_EQ(queue.calls, expected);
+    // The list is wired to the plug-in in both directions.
+    PlaylistView* list = listView()->playlistView;
+    EXPECT_EQ(listView()->delegate(), &p);
+    EXPECT_EQ(listView()->dataSource(), &p);
+    EXPECT_GT(list->visibleRows(), 0);
+    p.showContextMenu(QPoint(40, 40));
+    EXPECT_TRUE(host.playlistMenu.isVisible());
+    host.playlistMenu.hide();
+}
+
+TEST_F(ClassicSkinPluginTest, ShadingRewiresEveryWindow)
+{
+    ClassicSkinPlugin& p = started();
+    for (int round = 0; round < 2; ++round) {
+        p.mainWindow()->setShaded(true);
+        p.mainWindow()->setShaded(false);
+        p.playlistWindow()->setShaded(true);
+        p.playlistWindow()->setShaded(false);
+        p.equalizerWindow()->setShaded(true);
+        p.equalizerWindow()->setShaded(false);
+    }
+    host.calls.clear();
+    QTest::mouseClick(mainView()->stopButton, Qt::LeftButton, {}, QPoint(2, 2));
+    QTest::mouseClick(listView()->nextButton, Qt::LeftButton, {}, QPoint(2, 2));
+    listView()->addButton->onAction(1);
+    QTest::mouseClick(eqView()->enableEqButton, Qt::LeftButton, {}, QPoint(2, 2));
+    EXPECT_EQ(host.calls, (std::vector<std::string>{"stop", "next", "openFolder add"}));
+    EXPECT_TRUE(host.eqOn);
+    EXPECT_EQ(listView()->dataSource(), &p);
+    EXPECT_EQ(mainView()->volumeSlider->integerValue(), host.volume_);
+    // The shaded main window's transport works too.
+    p.mainWindow()->setShaded(true);
+    host.calls.clear();
+    mainShade()->playButton->action(mainShade()->playButton);
+    EXPECT_EQ(host.calls, std::vector<std::string>{"play"});
+}
+
+TEST_F(ClassicSkinPluginTest, PreferencesAndSettingsReachTheWindows)
+{
+    host.font = "Courier";
+    host.textSize = 15;
+    host.numbers = false;
+    ClassicSkinPlugin& p = started();
+    EXPECT_EQ(listView()->playlistView->fontName, "Courier");
+    EXPECT_EQ(listView()->playlistView->fontSize, 15);
+    EXPECT_FALSE(listView()->playlistView->showPlaylistNumbers);
+    EXPECT_TRUE(mainView()->clutterBar->isVisibleTo(mainView()));
+
+    ClassicSkinCommonConfig& common = ClassicSkinConfig::shared().common;
+    common.alwaysShowClutterbar = false;
+    common.oldSchoolPlaylistButtonBehavior = true;
+    common.enableSmoothWindowResizing = true;
+    common.dimWindowTitleBars = false;
+    common.useSkinnedMouseCursors = false;
+    common.useSkinneFontForMainWindow = true;
+    ClassicSkinConfig::shared().visualizer.barsFalloff = 0;
+    NotificationHub::instance().postPluginPreferencesUpdated();
+    EXPECT_FALSE(mainView()->clutterBar->isVisibleTo(mainView()));
+    EXPECT_TRUE(listView()->oldSchoolMode);
+    EXPECT_TRUE(p.playlistWindow()->smoothResizeMode);
+    EXPECT_FALSE(mainView()->dimTitleBarWhenInactive);
+    EXPECT_FALSE(mainView()->skinCursorEnabled());
+    EXPECT_FALSE(mainView()->playButton->skinCursorEnabled());
+    EXPECT_TRUE(mainView()->titleDisplay->bitmapStyle);
+    EXPECT_EQ(mainView()->visualizer->barsFalloff(), Visualizer::kBarsFalloffValues[0]);
+
+    // A click on the visualizer that changes its type is kept for the save.
+    mainView()->visualizer->config.type = ClassicSkinVisStyle::off;
+    mainView()->visualizer->styleChangedHandler();
+    EXPECT_EQ(ClassicSkinConfig::shared().visualizer.type, ClassicSkinVisStyle::off);
+}
+
+TEST_F(ClassicSkinPluginTest, MenusShortcutsDropsAndSkinReload)
+{
+    QAction shortcut("Play");
+    host.shortcuts = {&shortcut};
+    QStringList dropped;
+    host.dragged = [&](const QStringList& paths) { dropped = paths; };
+    ClassicSkinPlugin& p = started();
+    for (Window* w : p.appWindows())
+        EXPECT_TRUE(w->actions().contains(&shortcut)) << w->windowTitle().toStdString();
+
+    mainView()->filesDragged({"/a.mp3", "/b.mp3"});
+    EXPECT_EQ(dropped, (QStringList{"/a.mp3", "/b.mp3"}));
+
+    // The menu button and a right click on a window's body open the main menu.
+    QTest::mouseClick(mainView()->menuButton, Qt::LeftButton, {}, QPoint(2, 2));
+    EXPECT_TRUE(host.menuBar.isVisible());
+    host.menuBar.hide();
+    QContextMenuEvent onBody(QContextMenuEvent::Mouse, QPoint(100, 5), QPoint(100, 5));
+    QCoreApplication::sendEvent(p.equalizerWindow(), &onBody);
+    EXPECT_TRUE(host.menuBar.isVisible());
+    host.menuBar.hide();
+    // On the playlist's rows the list's own menu is meant, not the main one.
+    PlaylistView* rows = listView()->playlistView;
+    const QPoint onRows = rows->mapTo(p.playlistWindow(), rows->rect().center());
+    QContextMenuEvent onList(QContextMenuEvent::Mouse, onRows, onRows);
+    QCoreApplication::sendEvent(p.playlistWindow(), &onList);
+    EXPECT_FALSE(host.menuBar.isVisible());
+
+    // A new skin reaches every window: the title bar now comes from the
+    // fixture skin's TITLEBAR sheet, and the library rereads its colours.
+    const auto skinDir = makeTempDir("skin");
+    skins::writeCompleteSkin(skinDir);
+    SkinFiles::setFolder(skinDir);
+    p.reloadSkin();
+    EXPECT_EQ(library.reloads, 1);
+    const QImage shown = mainView()->grab().toImage();
+    const auto pixel = skins::decodeColor(shown.pixel(0, 0));
+    SkinFiles::resetFolder();
+    SkinImages::instance().reload();
+    ASSERT_TRUE(pixel);
+    EXPECT_EQ(pixel->sheet, skins::sheetSpec("TITLEBAR").number);
+}
+
+TEST_F(ClassicSkinPluginTest, AReleasedPluginLeavesInertControls)
+{
+    started();
+    Button* play = mainView()->playButton;
+    auto handler = play->action;
+    plugin.reset();
+    host.calls.clear();
+    handler(nullptr);
+    EXPECT_TRUE(host.calls.empty());
+}
+
+} // namespace
+} // namespace kavio::test
