@@ -217,9 +217,15 @@ void ClassicSkinPlugin::start()
     addObservers();
     addWindowShortcuts();
 
-    menu_.setWindows(mainWindow_.get(), appWindows());
+    // The menu switches windows the way their records follow.
+    menu_.setVisibilitySetter([](QWidget* widget, bool visible) {
+        if (auto* window = qobject_cast<Window*>(widget))
+            window->setIsVisible(visible);
+        else
+            widget->setVisible(visible);
+    });
     for (Window* window : appWindows())
-        menu_.addWindowItem(window->windowTitle());
+        menu_.addWindowItem(window);
     ensureMainWindowShown();
 }
 

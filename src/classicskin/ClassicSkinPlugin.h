@@ -3,10 +3,10 @@
 #include "app/api/SkinPlugin.h"
 #include "app/api/SkinPluginDescriptor.h"
 #include "classicskin/AlbumArtView.h"
-#include "classicskin/ClassicMenu.h"
 #include "classicskin/PlaylistViewDataSource.h"
 #include "classicskin/PlaylistViewDelegate.h"
 #include "platform/log/Logger.h"
+#include "skin/ClassicMenu.h"
 #include "skin/ClassicSkinConfig.h"
 
 #include <QObject>

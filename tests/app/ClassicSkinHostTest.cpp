@@ -97,6 +97,15 @@ TEST_F(ClassicSkinHostTest, PlayDragVolumeToggleWindowsDoubleSizeAndShade)
     const bool wasOn = host->equalizerEnabled();
     click(eq->enableEqButton);
     EXPECT_EQ(host->equalizerEnabled(), !wasOn);
+    // The windows menu hides it as well, and the EQ toggle follows.
+    QAction* eqItem = plugin->menu()->actions()[2];
+    EXPECT_EQ(eqItem->text(), plugin->equalizerWindow()->windowTitle());
+    eqItem->trigger();
+    EXPECT_FALSE(plugin->equalizerWindow()->isVisible());
+    EXPECT_FALSE(mainView()->equalizerButton->isOn());
+    eqItem->trigger();
+    EXPECT_TRUE(plugin->equalizerWindow()->isVisible());
+    EXPECT_TRUE(mainView()->equalizerButton->isOn());
 
     // The playlist opens and shows the queue.
     click(mainView()->playlistButton);

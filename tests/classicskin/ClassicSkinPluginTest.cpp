@@ -161,6 +161,12 @@ TEST_F(ClassicSkinPluginTest, FirstRunShowsEveryWindowAtItsDefaultPlace)
     EXPECT_EQ(items[2]->text(), "Equalizer");
     EXPECT_EQ(items[4]->text(), "Media Library");
     EXPECT_EQ(p.menu()->title(), "Windows");
+    // Its items switch a window through the path that keeps the records
+    // (the fake window system shows nothing, so the menu always shows).
+    p.albumArtWindow()->setIsVisible(false);
+    items[3]->trigger();
+    EXPECT_TRUE(p.albumArtWindow()->isShownOnScreen());
+    EXPECT_TRUE(WindowRecords::find(ClassicSkinConfig::shared().windows, WindowRecords::albumArtId)->isVisible);
     // The records follow at once; the library's view sits in its frame.
     EXPECT_EQ(ClassicSkinConfig::shared().windows.size(), 5u);
     EXPECT_EQ(library.widget.window(), p.mediaLibraryWindow());
@@ -228,8 +234,8 @@ TEST_F(ClassicSkinPluginTest, DoubleSizeScalesOnlyTheMainAndEqualizerWindows)
 TEST_F(ClassicSkinPluginTest, VisibilityChangesRewriteTheRecordsButMinimizingDoesNot)
 {
     ClassicSkinPlugin& p = started();
-    // Hiding from the windows menu goes through the record-keeping path.
-    p.menu()->actions()[2]->trigger();
+    // Hiding as the windows menu does goes through the record-keeping path.
+    p.equalizerWindow()->setIsVisible(false);
     EXPECT_FALSE(WindowRecords::find(ClassicSkinConfig::shared().windows, WindowRecords::equalizerId)->isVisible);
 
     // Minimise: only the main window goes to the taskbar, the others hide
@@ -248,7 +254,7 @@ TEST_F(ClassicSkinPluginTest, VisibilityChangesRewriteTheRecordsButMinimizingDoe
 TEST_F(ClassicSkinPluginTest, ReopenRestoresSavedVisibilityAndNeverLeavesNothingShown)
 {
     ClassicSkinPlugin& p = started();
-    p.menu()->actions()[3]->trigger(); // album art hidden, and so recorded
+    p.albumArtWindow()->setIsVisible(false); // hidden, and so recorded
     // Close with "close quits" off hides everything and records nothing.
     host.closeQuits = false;
     mainView()->closeButton->action(mainView()->closeButton);
