@@ -184,9 +184,10 @@ MLTableDrop dropOf(const MLTableView& view, const QDropEvent& event)
 
 void MLTableView::dragEnterEvent(QDragEnterEvent* event)
 {
-    // Taken so that the moves follow; each move decides.
-    event->accept();
     dragMoveEvent(event);
+    // Always taken, so that the moves follow (an ignored enter would end
+    // them): each move decides where a drop goes.
+    event->accept();
 }
 
 void MLTableView::dragMoveEvent(QDragMoveEvent* event)

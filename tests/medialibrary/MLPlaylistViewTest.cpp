@@ -387,8 +387,11 @@ TEST(MLPlaylistView, TakesFilesFromOtherProgramsAtAnyRow)
     EXPECT_TRUE(test::dropFromOutside(view, *files, QPoint(10, betweenRows)));
     EXPECT_EQ(r.added, (std::vector<QStringList>(2, {"/music/x.mp3", "/music/y folder"})));
     EXPECT_EQ(titles(view.items()), "ABCDE");
-    // Onto the middle of a row: refused.
+    // Onto the middle of a row: refused; a drag that entered there and
+    // moved between rows is taken.
     EXPECT_FALSE(test::dropFromOutside(view, *files, rowPoint(view, 1)));
+    EXPECT_TRUE(test::dropFromOutside(view, *files, QPoint(10, betweenRows), rowPoint(view, 1)));
+    r.added.pop_back();
 
     const auto web = test::urlMime({QUrl("https://example.com/stream")});
     EXPECT_FALSE(view.acceptDrop(test::drop(*web, 0, Position::above, nullptr)));

@@ -77,12 +77,15 @@ std::unique_ptr<QMimeData> urlMime(const QList<QUrl>& urls)
     return mime;
 }
 
-bool dropFromOutside(MLBaseTableView& view, const QMimeData& mime, const QPoint& pos)
+bool dropFromOutside(MLBaseTableView& view, const QMimeData& mime, const QPoint& pos, std::optional<QPoint> enterPos)
 {
     QWidget* viewport = view.tableView()->viewport();
     const Qt::DropActions actions = Qt::CopyAction | Qt::MoveAction;
-    QDragEnterEvent enter(pos, actions, &mime, Qt::LeftButton, Qt::NoModifier);
+    QDragEnterEvent enter(enterPos.value_or(pos), actions, &mime, Qt::LeftButton, Qt::NoModifier);
     QApplication::sendEvent(viewport, &enter);
+    // A drag that is not taken on entering gets no moves.
+    if (!enter.isAccepted())
+        return false;
     QDragMoveEvent move(pos, actions, &mime, Qt::LeftButton, Qt::NoModifier);
     QApplication::sendEvent(viewport, &move);
     QDropEvent dropped(QPointF(pos), actions, &mime, Qt::LeftButton, Qt::NoModifier);

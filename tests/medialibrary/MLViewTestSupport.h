@@ -9,6 +9,7 @@
 #include <QUrl>
 
 #include <memory>
+#include <optional>
 
 class QMenu;
 class QMimeData;
@@ -39,9 +40,11 @@ void clickMenuEntry(QMenu& menu, const QString& objectName);
 std::unique_ptr<QMimeData> fileMime(const QStringList& paths);
 std::unique_ptr<QMimeData> urlMime(const QList<QUrl>& urls);
 
-// Sends enter, move and drop events of an outside drag at `pos` of the
-// table's viewport; true when the table took the drop.
-bool dropFromOutside(MLBaseTableView& view, const QMimeData& mime, const QPoint& pos);
+// Sends enter (at `enterPos`, else `pos`), move and drop events of an
+// outside drag at `pos` of the table's viewport; true when the table took
+// the drop.
+bool dropFromOutside(MLBaseTableView& view, const QMimeData& mime, const QPoint& pos,
+                     std::optional<QPoint> enterPos = std::nullopt);
 
 // A drop proposal as the table makes it, for drags from inside the program.
 MLTableDrop drop(const QMimeData& mime, int row, MLTableDrop::Position position, const QObject* source);
