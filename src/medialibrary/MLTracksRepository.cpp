@@ -210,7 +210,11 @@ std::string MLTracksRepository::orderClause(MLSortType sortType, bool ascending)
         primary = "mt.name " + d + ", a.name " + d + ", al.name " + d;
         break;
     default:
-        primary = std::string("t.") + rawValue(sortType) + " " + d;
+        // "+" keeps SQLite from walking the title index row by row (a
+        // table lookup per row): reading the table whole and sorting it
+        // takes half the time for the whole library and a quarter for a
+        // search. The order is the same.
+        primary = std::string("+t.") + rawValue(sortType) + " " + d;
         break;
     }
     return " ORDER BY " + primary + ", t.disc " + d + ", t.discs " + d + ", t.track " + d;

@@ -88,15 +88,15 @@ TEST_F(MLTracksRepositoryTest, OrderClausesAreBuiltFromTheSortType)
         const char* clause;
     };
     const Case cases[] = {
-        {MLSortType::title, true, " ORDER BY t.title ASC, t.disc ASC, t.discs ASC, t.track ASC"},
+        {MLSortType::title, true, " ORDER BY +t.title ASC, t.disc ASC, t.discs ASC, t.track ASC"},
         {MLSortType::artist, false, " ORDER BY a.name DESC, al.name DESC, t.disc DESC, t.discs DESC, t.track DESC"},
         {MLSortType::album, true, " ORDER BY al.name ASC, t.disc ASC, t.discs ASC, t.track ASC"},
         {MLSortType::genre, true,
          " ORDER BY ge.name ASC, a.name ASC, al.name ASC, t.disc ASC, t.discs ASC, t.track ASC"},
         {MLSortType::mediaType, false,
          " ORDER BY mt.name DESC, a.name DESC, al.name DESC, t.disc DESC, t.discs DESC, t.track DESC"},
-        {MLSortType::lastPlayed, true, " ORDER BY t.lastPlayed ASC, t.disc ASC, t.discs ASC, t.track ASC"},
-        {MLSortType::duration, false, " ORDER BY t.duration DESC, t.disc DESC, t.discs DESC, t.track DESC"},
+        {MLSortType::lastPlayed, true, " ORDER BY +t.lastPlayed ASC, t.disc ASC, t.discs ASC, t.track ASC"},
+        {MLSortType::duration, false, " ORDER BY +t.duration DESC, t.disc DESC, t.discs DESC, t.track DESC"},
     };
     for (const Case& c : cases)
         EXPECT_EQ(MLTracksRepository::orderClause(c.type, c.ascending), c.clause);
