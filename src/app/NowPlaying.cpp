@@ -87,7 +87,7 @@ void NowPlaying::update()
             metadata.lengthMicroseconds = toMicroseconds(*length);
         else if (item->duration && *item->duration > 0)
             metadata.lengthMicroseconds = *item->duration * int64_t{1'000'000};
-        if (const std::optional<QImage> art = coreApi_.albumArt())
+        if (const std::optional<QImage> art = handlers_.artwork ? handlers_.artwork() : coreApi_.albumArt())
             metadata.artUrl = artwork_.show(*art);
         else
             artwork_.clear();

@@ -3,6 +3,7 @@
 #include "platform/MprisArtwork.h"
 #include "playback/State.h"
 
+#include <QImage>
 #include <QString>
 #include <QStringList>
 
@@ -56,6 +57,10 @@ public:
         std::function<void(const QStringList& paths)> open;
         std::function<void()> raise;
         std::function<void()> quit;
+        // Where the cover picture comes from; unset: CoreApiService::albumArt()
+        // (read from the file's tags on every rebuild). The controller hands
+        // in the picture it already read for its own Now Playing state.
+        std::function<std::optional<QImage>()> artwork;
     };
 
     NowPlaying(CoreApiService& coreApi, Playlist& playlist, MprisService& mpris, Handlers handlers);

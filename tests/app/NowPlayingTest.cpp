@@ -127,6 +127,19 @@ TEST_F(NowPlayingTest, TheActiveEntryIsShownWithTitleLengthAndCover)
     EXPECT_EQ(shown.value("xesam:title").toString(), queue->item(1)->title.value_or(QString()));
     EXPECT_NEAR(shown.value("mpris:length").toLongLong(), 60e6, 0.2e6);
 
+    // A picture handed in by the application takes the place of the file's.
+    NowPlaying::Handlers handedIn;
+    handedIn.artwork = [] {
+        QImage red(8, 6, QImage::Format_RGB32);
+        red.fill(Qt::red);
+        return std::optional<QImage>(red);
+    };
+    nowPlaying.reset();
+    nowPlaying = std::make_unique<NowPlaying>(*host, *queue, *mpris, handedIn, artwork.get());
+    const QUrl given(metadata().value("mpris:artUrl").toString());
+    ASSERT_TRUE(given.isLocalFile());
+    EXPECT_EQ(QImage(given.toLocalFile()).size(), QSize(8, 6));
+
     // An empty queue is no track at all.
     host->stop();
     queue->clear();
