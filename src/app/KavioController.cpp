@@ -6,6 +6,7 @@
 #include "app/CoreFileApi.h"
 #include "app/CorePlaylistApi.h"
 #include "app/MainMenu.h"
+#include "app/NowPlaying.h"
 #include "app/SkinManager.h"
 #include "app/api/SkinPlugin.h"
 #include "classicskin/Window.h"
@@ -17,11 +18,17 @@
 #include "playback/PlaylistManager.h"
 #include "playback/PlaylistMigration.h"
 #include "platform/DispatchQueue.h"
+#include "platform/MprisService.h"
+#include "platform/UpdateChecker.h"
 #include "platform/QtLogText.h"
 #include "platform/StringTable.h"
 #include "skin/SkinnedWindowRegistry.h"
+#include "foundation/Bundle.h"
 
 #include <QApplication>
+#include <QDesktopServices>
+#include <QMessageBox>
+#include <QPushButton>
 #include <QDir>
 #include <QFileInfo>
 
@@ -82,6 +89,14 @@ KavioController::KavioController(Parts parts)
     coreApi_->setHostCommands(hostCommands_.get());
     mediaLibrary_ = std::make_unique<MLController>(*coreApi_, config_);
     mainMenu_ = std::make_unique<MainMenu>(*coreApi_, *playlist_);
+    mpris_ = std::make_unique<MprisService>();
+    if (parts.publishNowPlaying)
+        mpris_->start();
+    NowPlaying::Handlers remote;
+    remote.open = [this](const QStringList& paths) { openFiles(paths); };
+    remote.raise = [this] { handleReopen(false); };
+    remote.quit = [] { QCoreApplication::quit(); };
+    nowPlaying_ = std::make_unique<NowPlaying>(*coreApi_, *playlist_, *mpris_, std::move(remote));
     skins_ = std::make_unique<SkinManager>(*coreApi_, *playlist_, mediaLibrary_.get(), config_, plugins_);
     wire();
 }
@@ -97,6 +112,7 @@ KavioController::~KavioController()
     coreApi_->setDelegate(nullptr);
     audioEngine_->setMetadataUpdatedHandler({});
     skins_.reset();
+    nowPlaying_.reset();
     coreApi_->setHostCommands(nullptr);
 }
 
@@ -141,6 +157,21 @@ void KavioController::wire()
             skinPlugin()->updateAll();
     });
     mainMenu_->setHideHandler([this] { hideWindows(); });
+    mainMenu_->setCheckForUpdatesHandler([this] { checkForUpdates(); });
+    updateChecker_ = std::make_unique<UpdateChecker>(UpdateChecker::configuredFeedUrl(), Bundle::shortVersion());
+    connect(updateChecker_.get(), &UpdateChecker::finished, this, [this](const UpdateChecker::Result& result) {
+        const bool asked = std::exchange(updateCheckAsked_, false);
+        using Status = UpdateChecker::Result::Status;
+        // A check of its own shows only what the user would want to know.
+        if (!asked && result.status != Status::UpdateAvailable)
+            return;
+        QString version, page;
+        if (result.release) {
+            version = result.release->version;
+            page = result.release->page ? result.release->page->toString() : QString();
+        }
+        showUpdateResult(static_cast<int>(result.status), version, page, result.error);
+    });
 
     // The queue tells its changes from its own threads; the plug-in's part
     // runs on the main thread, where the plug-in can be replaced.
@@ -148,7 +179,7 @@ void KavioController::wire()
         onMain([this] {
             if (skinPlugin())
                 skinPlugin()->updateTitle();
-            refreshNowPlayingTitle();
+            queueChanged();
         });
     });
     playlist_->setActiveItemChangedCallback([this](std::optional<int> index) {
@@ -157,6 +188,7 @@ void KavioController::wire()
                 coreApi_->stop();
             if (skinPlugin())
                 skinPlugin()->scrollToActiveItem(index);
+            queueChanged();
         });
     });
     playlist_->setPhysicallyRemovedItemCallback([this, alive](const std::map<int, QString>& files) {
@@ -304,6 +336,51 @@ void KavioController::showPreferences()
     panel.runModal();
 }
 
+// ---------------------------------------------------------------- updates
+
+void KavioController::checkForUpdates()
+{
+    updateCheckAsked_ = true;
+    updateChecker_->setIncludeBeta(config_.common.updateChannel == UpdateChannelConfig::beta);
+    updateChecker_->check();
+}
+
+void KavioController::checkForUpdatesIfAutomatic()
+{
+    if (UpdateChecker::configuredFeedUrl().isEmpty())
+        return;
+    updateChecker_->setIncludeBeta(config_.common.updateChannel == UpdateChannelConfig::beta);
+    updateChecker_->checkIfAutomatic(config_.common.checkUpdatesAutomatically);
+}
+
+void KavioController::showUpdateResult(int status, const QString& version, const QString& page,
+                                       const QString& error)
+{
+    const auto text = [](const char* key) { return StringTable::text(StringTable::main, QString::fromLatin1(key)); };
+    QMessageBox box;
+    box.setWindowTitle(text("update.title"));
+    QPushButton* open = nullptr;
+    switch (static_cast<UpdateChecker::Result::Status>(status)) {
+    case UpdateChecker::Result::Status::UpdateAvailable:
+        box.setText(StringTable::format(StringTable::main, QStringLiteral("update.available"), version,
+                                        Bundle::shortVersion()));
+        if (!page.isEmpty())
+            open = box.addButton(text("update.openPage"), QMessageBox::AcceptRole);
+        break;
+    case UpdateChecker::Result::Status::UpToDate:
+        box.setText(StringTable::format(StringTable::main, QStringLiteral("update.upToDate"), Bundle::shortVersion()));
+        break;
+    case UpdateChecker::Result::Status::Failed:
+        box.setText(StringTable::format(StringTable::main, QStringLiteral("update.failed"), error));
+        break;
+    }
+    box.addButton(QMessageBox::Close);
+    box.exec();
+    // The feed names https pages only.
+    if (open && box.clickedButton() == open)
+        QDesktopServices::openUrl(QUrl(page));
+}
+
 // ---------------------------------------------------------------- windows
 
 void KavioController::keepWindowsOnScreen()
@@ -356,26 +433,14 @@ void KavioController::stateUpdate()
                                       : state.kind == State::Kind::paused  ? "paused"
                                       : state.kind == State::Kind::stalled ? "stalled"
                                                                            : "stopped"});
-    switch (state.kind) {
-    case State::Kind::playing:
-        updateNowPlayingInfo();
-        if (skinPlugin())
-            skinPlugin()->playbackStateChanged();
-        sendNowPlayingState(NowPlayingState::playing);
-        break;
-    case State::Kind::paused:
-    case State::Kind::stopped:
-        if (skinPlugin())
-            skinPlugin()->playbackStateChanged();
-        sendNowPlayingState(state.kind == State::Kind::paused ? NowPlayingState::paused : NowPlayingState::stopped);
-        break;
-    case State::Kind::stalled:
-        // The plug-in follows the title through the queue's change.
+    if (state.kind == State::Kind::stalled) {
+        // The plug-in follows the title through the queue's change; Now
+        // Playing reads it after the write (the queue runs writes first).
         writeActiveTitle(bufferingTitle(state.percent));
-        updateNowPlayingInfo();
-        sendNowPlayingState(NowPlayingState::interrupted);
-        break;
+    } else if (skinPlugin()) {
+        skinPlugin()->playbackStateChanged();
     }
+    nowPlaying_->playbackStateChanged();
 }
 
 void KavioController::trackEnded()
@@ -429,61 +494,22 @@ QString KavioController::metadataTitle(const std::optional<AudioEngineMeta>& met
 
 void KavioController::updateNowPlayingInfo()
 {
-    const std::optional<int> active = playlist_->activeIndex();
-    if (!active) {
-        sendNowPlaying(std::nullopt);
+    onMain([this] { nowPlaying_->update(); });
+}
+
+void KavioController::queueChanged()
+{
+    Shown now;
+    now.count = playlist_->count();
+    now.active = playlist_->activeIndex();
+    if (now.active) {
+        if (const std::optional<PlaylistItem> item = playlist_->item(*now.active))
+            now.title = item->title;
+    }
+    if (now == shown_)
         return;
-    }
-    const std::optional<PlaylistItem> item = playlist_->item(*active);
-    if (!item) {
-        sendNowPlaying(std::nullopt);
-        return;
-    }
-    NowPlayingInfo info;
-    info.title = item->title;
-    info.artwork = coreApi_->albumArt();
-    sendNowPlaying(std::move(info));
-}
-
-void KavioController::refreshNowPlayingTitle()
-{
-    // Tags are read after an entry is added, so the active entry's title
-    // often arrives after playback started; Now Playing follows it. The
-    // picture is read from the file again only when the title changed.
-    const std::optional<int> active = playlist_->activeIndex();
-    const std::optional<PlaylistItem> item = active ? playlist_->item(*active) : std::nullopt;
-    const std::optional<QString> title = item ? item->title : std::nullopt;
-    {
-        std::lock_guard lock(nowPlayingMutex_);
-        if (!nowPlaying_ || nowPlaying_->title == title)
-            return;
-    }
-    updateNowPlayingInfo();
-}
-
-void KavioController::sendNowPlaying(std::optional<NowPlayingInfo> info)
-{
-    {
-        std::lock_guard lock(nowPlayingMutex_);
-        nowPlaying_ = std::move(info);
-    }
-    onMain([this] {
-        if (nowPlayingObserver_)
-            nowPlayingObserver_();
-    });
-}
-
-void KavioController::sendNowPlayingState(NowPlayingState state)
-{
-    nowPlayingState_ = state;
-    if (nowPlayingObserver_)
-        nowPlayingObserver_();
-}
-
-KavioController::NowPlayingInfo KavioController::nowPlayingInfo() const
-{
-    std::lock_guard lock(nowPlayingMutex_);
-    return nowPlaying_.value_or(NowPlayingInfo{});
+    shown_ = now;
+    nowPlaying_->update();
 }
 
 } // namespace kavio

@@ -18,7 +18,6 @@
 #include <atomic>
 #include <functional>
 #include <memory>
-#include <mutex>
 #include <optional>
 
 class QWidget;
@@ -32,10 +31,13 @@ class CoreFileApi;
 class CorePlaylistApi;
 class Equalizer;
 class MainMenu;
+class MprisService;
+class NowPlaying;
 class MLController;
 class PlaylistManager;
 class SkinManager;
 class SkinPlugin;
+class UpdateChecker;
 
 // The application controller: builds every long-lived service of the
 // player in a fixed order (settings, engine, plug-in registry, play queue,
@@ -53,18 +55,13 @@ class SkinPlugin;
 // Nothing throws: failures are logged by the services and here.
 class KavioController : public QObject, public AudioEngineDelegate {
 public:
-    // What Now Playing shows of the active entry.
-    struct NowPlayingInfo {
-        std::optional<QString> title;
-        std::optional<QImage> artwork;
-    };
-    // The playback state told to Now Playing.
-    enum class NowPlayingState { playing = 1, paused = 2, stopped = 3, interrupted = 4 };
-
     // What the controller is made of; tests hand in a registry of their own.
     struct Parts {
         std::optional<Plugins> plugins;  // none: the program's built-in types
         AudioEngine::Parts engine;
+        // Whether Now Playing is offered on the session bus (tests without
+        // a bus of their own keep it local).
+        bool publishNowPlaying = true;
     };
 
     KavioController();
@@ -120,6 +117,15 @@ public:
     // installed.
     void installSkins(const QStringList& paths);
 
+    // ------------------------------------------------ updates
+    // Looks for a newer release and shows what it found (the menu's Check
+    // for Updates).
+    void checkForUpdates();
+    // At launch: looks for a newer release when a feed is configured and
+    // automatic checks are on; shows only a release found.
+    void checkForUpdatesIfAutomatic();
+    UpdateChecker& updateChecker() { return *updateChecker_; }
+
     // ------------------------------------------------ windows
     // Moves every skinned window that lies on no screen to the nearest
     // screen's visible area.
@@ -137,14 +143,11 @@ public:
     void showConnecting(const QString& url) override;
     // The engine's stream metadata or buffering changed. Any thread.
     void metadataUpdated();
-    // Rebuilds the Now Playing information from the active entry.
+    // Rebuilds the Now Playing information from the active entry (on the
+    // main queue). Any thread.
     void updateNowPlayingInfo();
-
-    // What Now Playing shows now (for the desktop's media service).
-    NowPlayingInfo nowPlayingInfo() const;
-    NowPlayingState nowPlayingState() const { return nowPlayingState_.load(); }
-    // Told on the main thread whenever the information or the state is sent.
-    void setNowPlayingObserver(std::function<void()> observer) { nowPlayingObserver_ = std::move(observer); }
+    // The desktop's Now Playing (MPRIS) as the controller keeps it.
+    MprisService& mpris() { return *mpris_; }
 
     // The titles the controller writes into the active entry.
     static QString bufferingTitle(int64_t percent);
@@ -160,9 +163,11 @@ private:
     void wire();
     void stateUpdate();
     void writeActiveTitle(const QString& title);
-    void sendNowPlaying(std::optional<NowPlayingInfo> info);
-    void refreshNowPlayingTitle();
-    void sendNowPlayingState(NowPlayingState state);
+    // After a change of the queue: Now Playing follows the count and the
+    // active entry (its title often arrives with the tags, after playback
+    // started), not the titles of the other entries.
+    void queueChanged();
+    void showUpdateResult(int status, const QString& version, const QString& page, const QString& error);
     void showHiddenWindows();
     // Runs the preferences window modally.
     void showPreferences();
@@ -186,14 +191,21 @@ private:
     std::unique_ptr<CoreHostCommands> hostCommands_;
     std::unique_ptr<MLController> mediaLibrary_;
     std::unique_ptr<MainMenu> mainMenu_;
+    std::unique_ptr<UpdateChecker> updateChecker_;
+    std::unique_ptr<MprisService> mpris_;
+    std::unique_ptr<NowPlaying> nowPlaying_;
+    bool updateCheckAsked_ = false;
     // Declared last, destroyed first: it owns the skin plug-in, whose
     // windows go before the services they show.
     std::unique_ptr<SkinManager> skins_;
 
-    mutable std::mutex nowPlayingMutex_;
-    std::optional<NowPlayingInfo> nowPlaying_;
-    std::atomic<NowPlayingState> nowPlayingState_{NowPlayingState::stopped};
-    std::function<void()> nowPlayingObserver_;
+    struct Shown {
+        int count = -1;
+        std::optional<int> active;
+        std::optional<QString> title;
+        bool operator==(const Shown&) const = default;
+    };
+    Shown shown_;
     QList<QPointer<QWidget>> hiddenWindows_;
     bool stateSaved_ = false;
 };

@@ -80,6 +80,8 @@ void MainApp::didFinishLaunching()
         main->activateWindow();
     }
 
+    controller_->checkForUpdatesIfAutomatic();
+
     QSettings defaults(QStringLiteral("Kavio"), QStringLiteral("Kavio"));
     if (!defaults.value(appRunnedEarlyKey, false).toBool() && !playlistLoadedOnAppStart_) {
         const QString demo = DemoTrack::path();

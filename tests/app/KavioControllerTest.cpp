@@ -11,6 +11,7 @@
 #include "foundation/DemoTrack.h"
 #include "foundation/FileManager.h"
 #include "playback/Equalizer.h"
+#include "platform/MprisService.h"
 #include "playback/PlaylistManager.h"
 #include "skin/SkinnedWindowRegistry.h"
 #include "support/TestEnvironment.h"
@@ -20,6 +21,7 @@
 #include <QAction>
 #include <QDir>
 #include <QGuiApplication>
+#include <QMessageBox>
 #include <QScreen>
 #include <QFile>
 #include <QMenu>
@@ -122,6 +124,7 @@ protected:
             types.push_back(type);
         }
         parts.plugins = Plugins(std::move(types));
+        parts.publishNowPlaying = false;
         return std::make_unique<KavioController>(std::move(parts));
     }
 
@@ -377,13 +380,16 @@ TEST_F(ControllerTest, TitlesWrittenIntoTheActiveEntry)
     k.metadataUpdated();
     k.playlist().queue().sync([] {});
     EXPECT_EQ(k.playlist().count(), 0) << "no active entry: nothing written";
-    EXPECT_EQ(k.nowPlayingInfo().title, std::nullopt);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(k.mpris().metadata(), MprisMetadata{}) << "no track shown";
 
     k.playlist().add({QStringLiteral("http://radio.example/x")});
     k.playlist().setActiveIndex(0);
     k.showConnecting(QStringLiteral("http://radio.example/x"));
     EXPECT_EQ(k.playlist().item(0)->title, QStringLiteral("[Connecting] http://radio.example/x"));
-    EXPECT_EQ(k.nowPlayingInfo().title, QStringLiteral("[Connecting] http://radio.example/x"));
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] { return k.mpris().metadata().title == QStringLiteral("[Connecting] http://radio.example/x"); }))
+        << "Now Playing shows the written title";
     k.metadataUpdated();
     EXPECT_EQ(k.playlist().item(0)->title, QStringLiteral(" - ")) << "no stream: no metadata";
 }
@@ -494,6 +500,23 @@ TEST_F(ControllerTest, PreferencesOpenFromTheMenuAndLoadSkinsThroughTheHost)
     EXPECT_EQ(driver.runs(), 1);
     EXPECT_EQ(c.config().common.skin, QStringLiteral("gone.wsz"));
     EXPECT_EQ(std::count(calls.begin(), calls.end(), "reloadSkin"), 1);
+}
+
+TEST_F(ControllerTest, CheckForUpdatesShowsWhatTheCheckFound)
+{
+    userDefaults().setValue(MainApp::appRunnedEarlyKey, true);
+    auto app = launch();
+    // No feed is configured in the tests: the check fails and says so.
+    QString shown;
+    PanelDriver driver([&](QWidget* modal) {
+        auto* box = qobject_cast<QMessageBox*>(modal);
+        ASSERT_NE(box, nullptr);
+        shown = box->text();
+        box->reject();
+    });
+    app->controller().mainMenu().action(QStringLiteral("CheckForUpdatesTitleTopMenuKey"))->trigger();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return driver.runs() == 1; }));
+    EXPECT_TRUE(shown.startsWith(QStringLiteral("The check for updates failed"))) << shown.toStdString();
 }
 
 } // namespace

@@ -7,11 +7,17 @@
 
 #include <gtest/gtest.h>
 
+#include <QDBusArgument>
+#include <QDBusConnection>
+#include <QDBusInterface>
+#include <QDBusReply>
+#include <QDBusVariant>
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QProcess>
 #include <QSettings>
+#include <QTest>
 
 #include <nlohmann/json.hpp>
 
@@ -111,6 +117,33 @@ private:
     QByteArray log_;
 };
 
+// The running player's MPRIS properties, read over the private bus.
+QVariant mprisProperty(const QString& name)
+{
+    QDBusConnection bus = QDBusConnection::connectToBus(PrivateBus::instance().address, QStringLiteral("program-test"));
+    QDBusInterface properties(QStringLiteral("org.mpris.MediaPlayer2.kavio"), QStringLiteral("/org/mpris/MediaPlayer2"),
+                              QStringLiteral("org.freedesktop.DBus.Properties"), bus);
+    const QDBusReply<QDBusVariant> reply =
+        properties.call(QStringLiteral("Get"), QStringLiteral("org.mpris.MediaPlayer2.Player"), name);
+    return reply.isValid() ? reply.value().variant() : QVariant();
+}
+
+QString mprisTitle()
+{
+    const QVariant metadata = mprisProperty(QStringLiteral("Metadata"));
+    if (!metadata.canConvert<QDBusArgument>())
+        return {};
+    return qdbus_cast<QVariantMap>(metadata.value<QDBusArgument>()).value(QStringLiteral("xesam:title")).toString();
+}
+
+void mprisCall(const QString& interface, const QString& method)
+{
+    QDBusConnection bus = QDBusConnection::connectToBus(PrivateBus::instance().address, QStringLiteral("program-test"));
+    QDBusInterface player(QStringLiteral("org.mpris.MediaPlayer2.kavio"), QStringLiteral("/org/mpris/MediaPlayer2"),
+                          interface, bus);
+    player.call(method);
+}
+
 TEST(ProgramTest, FirstLaunchPlaysTheDemoNextRestoresTheQueueAndSigtermSavesEverything)
 {
     ASSERT_TRUE(PrivateBus::instance().ok());
@@ -120,6 +153,13 @@ TEST(ProgramTest, FirstLaunchPlaysTheDemoNextRestoresTheQueueAndSigtermSavesEver
     {
         ProgramRun run(home);
         ASSERT_TRUE(run.waitForLog("Playback state: playing")) << run.log().toStdString();
+        // The desktop's media controls show the demo track playing; its title
+        // comes with its tags ("Kavio - Kavio Demo").
+        EXPECT_TRUE(QTest::qWaitFor(
+            [] { return mprisProperty(QStringLiteral("PlaybackStatus")).toString() == QStringLiteral("Playing"); },
+            10000));
+        EXPECT_TRUE(QTest::qWaitFor([] { return mprisTitle().contains(QStringLiteral("Kavio Demo")); }, 10000))
+            << mprisTitle().toStdString();
         EXPECT_EQ(run.endWith(SIGTERM), 0) << run.log().toStdString();
     }
     EXPECT_NE(readText(app / "playlist.m3u").find("demo.mp3"), std::string::npos) << "the demo track was queued";
@@ -141,7 +181,9 @@ TEST(ProgramTest, FirstLaunchPlaysTheDemoNextRestoresTheQueueAndSigtermSavesEver
     {
         ProgramRun run(home);
         ASSERT_TRUE(run.waitForLog("Launch finished")) << run.log().toStdString();
-        EXPECT_EQ(run.endWith(SIGINT), 0) << run.log().toStdString();
+        // Quit from the desktop's media controls takes the same way out.
+        mprisCall(QStringLiteral("org.mpris.MediaPlayer2"), QStringLiteral("Quit"));
+        EXPECT_EQ(run.waitForExit(), 0) << run.log().toStdString();
     }
     const std::string m3u = readText(app / "playlist.m3u");
     EXPECT_NE(m3u.find(first), std::string::npos);
@@ -170,7 +212,7 @@ TEST(ProgramTest, ALaterLaunchHandsItsFilesToTheRunningPlayerAndEnds)
         EXPECT_FALSE(second.log().contains("Launch finished")) << "the second one builds no player";
     }
     ASSERT_TRUE(first.waitForLog("Playback state: playing")) << first.log().toStdString();
-    EXPECT_EQ(first.endWith(SIGHUP), 0) << first.log().toStdString();
+    EXPECT_EQ(first.endWith(SIGINT), 0) << first.log().toStdString();
     EXPECT_NE(readText(home / "data" / "Kavio" / "playlist.m3u").find(tone.string()), std::string::npos)
         << "the handed-over file, made absolute, is the queue";
 }
