@@ -519,5 +519,24 @@ TEST_F(ControllerTest, CheckForUpdatesShowsWhatTheCheckFound)
     EXPECT_TRUE(shown.startsWith(QStringLiteral("The check for updates failed"))) << shown.toStdString();
 }
 
+TEST_F(ControllerTest, ShiftAloneAtLaunchSwitchesTheAlternateTitleBarsOn)
+{
+    struct Case {
+        const char* name;
+        MainApp::LaunchKeys keys;
+        bool eggMode;
+    };
+    const Case cases[] = {
+        {"nothing held", {false, false}, false},
+        {"Shift alone", {true, false}, true},
+    };
+    userDefaults().setValue(MainApp::appRunnedEarlyKey, true);
+    for (const Case& c : cases) {
+        MainApp app(makeController());
+        app.willFinishLaunching(c.keys);
+        EXPECT_EQ(app.controller().coreApi().eggMode(), c.eggMode) << c.name;
+    }
+}
+
 } // namespace
 } // namespace kavio::test
