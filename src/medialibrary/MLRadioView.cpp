@@ -1,0 +1,481 @@
+#include "medialibrary/MLRadioView.h"
+
+#include "dialogs/ProgressPanel.h"
+#include "medialibrary/MLPasteboardCodec.h"
+#include "medialibrary/MLTableHeaderView.h"
+#include "medialibrary/MLTableView.h"
+#include "platform/StringTable.h"
+
+#include <QAction>
+#include <QComboBox>
+#include <QContextMenuEvent>
+#include <QHBoxLayout>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMessageBox>
+#include <QMimeData>
+#include <QPushButton>
+#include <QSet>
+#include <QSettings>
+#include <QVBoxLayout>
+
+#include <array>
+#include <utility>
+
+namespace kavio {
+
+namespace {
+
+QString mlText(const char* key) { return StringTable::text(StringTable::mediaLibrary, QString::fromLatin1(key)); }
+
+struct ColumnSpec {
+    const char* id;
+    const char* titleKey;
+    int width;
+};
+
+constexpr std::array<ColumnSpec, MLRadioView::columnCount> columnSpecs {{
+    {"name", "ML.Radio.Header.Name", 250},
+    {"homepage", "ML.Radio.Header.HomePage", 250},
+    {"country", "ML.Radio.Header.Country", 150},
+    {"language", "ML.Radio.Header.Language", 100},
+    {"votes", "ML.Radio.Header.Votes", 100},
+    {"codec", "ML.Radio.Header.Codec", 40},
+    {"bitrate", "ML.Radio.Header.Bitrate", 60},
+}};
+
+QSettings userDefaults() { return QSettings(QStringLiteral("Kavio"), QStringLiteral("Kavio")); }
+
+} // namespace
+
+MLRadioView::MLRadioView(QWidget* parent)
+    : MLRadioView(Options {}, parent)
+{
+}
+
+MLRadioView::MLRadioView(Options options, QWidget* parent)
+    : MLBaseTableView(parent)
+    , options_(std::move(options))
+    , searchField_(new QLineEdit(this))
+    , countriesButton_(new QComboBox(this))
+{
+    searchTimer_.setSingleShot(true);
+    searchTimer_.setInterval(options_.searchDelayMs);
+    setup();
+}
+
+MLRadioView::~MLRadioView()
+{
+    // The client goes first: nothing it still has running calls back.
+    client_.reset();
+    delete progressPanel_.data();
+}
+
+QString MLRadioView::columnId(Column column)
+{
+    if (column < 0 || column >= columnCount)
+        return {};
+    return QString::fromLatin1(columnSpecs[static_cast<std::size_t>(column)].id);
+}
+
+// ----------------------------------------------------------------- building
+
+std::vector<MLBaseTableViewColumn> MLRadioView::columns() const
+{
+    std::vector<MLBaseTableViewColumn> list;
+    for (const ColumnSpec& spec : columnSpecs)
+        list.push_back({QString::fromLatin1(spec.id), mlText(spec.titleKey), spec.width});
+    return list;
+}
+
+void MLRadioView::setupViews()
+{
+    searchField_->setFrame(false);
+    searchField_->setClearButtonEnabled(false);
+    searchField_->setAutoFillBackground(true);
+    searchField_->setAttribute(Qt::WA_MacShowFocusRect, false);
+    // Only the user's edits search; the field cleared by a country choice
+    // does not.
+    connect(searchField_, &QLineEdit::textEdited, this, [this](const QString& text) {
+        pendingSearch_ = text;
+        searchTimer_.start();
+    });
+    connect(&searchTimer_, &QTimer::timeout, this, [this] { search(pendingSearch_); });
+
+    // The stations keep the directory's order: no column sorts.
+    headerView()->setSectionsClickable(false);
+    headerView()->setSortIndicatorShown(false);
+    restoreColumnWidths();
+    connect(headerView(), &QHeaderView::sectionResized, this, [this] {
+        if (!restoringWidths_)
+            saveColumnWidths();
+    });
+
+    countriesButton_->setSizeAdjustPolicy(QComboBox::AdjustToContents);
+    countriesButton_->setMinimumContentsLength(12);
+    connect(countriesButton_, &QComboBox::activated, this, &MLRadioView::countryChosen);
+
+    // The clicked row of a context menu is taken before the table shows it.
+    tableView()->viewport()->installEventFilter(this);
+    tableView()->installEventFilter(this);
+}
+
+void MLRadioView::setupConstraints()
+{
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 5, 0, 0);
+    layout->setSpacing(5);
+    auto* row = new QHBoxLayout;
+    row->setContentsMargins(5, 0, 5, 0);
+    row->setSpacing(5);
+    row->addWidget(searchField_, 1, Qt::AlignVCenter);
+    row->addWidget(countriesButton_, 0, Qt::AlignVCenter);
+    layout->addLayout(row);
+    layout->addWidget(tableView(), 1);
+}
+
+void MLRadioView::setupBindings()
+{
+    // The client's loading callbacks are connected when it is made.
+}
+
+MLRadioClient& MLRadioView::client()
+{
+    if (!client_) {
+        client_ = std::make_unique<MLRadioClient>(options_.client);
+        QPointer<MLRadioView> self(this);
+        client_->showLoadingWindow = [self] {
+            if (self)
+                self->showLoadingWindow();
+        };
+        client_->hideLoadingWindow = [self] {
+            if (self)
+                self->hideLoadingWindow();
+        };
+    }
+    return *client_;
+}
+
+// ----------------------------------------------------------------- loading
+
+void MLRadioView::loadCountriesIfNeeded()
+{
+    if (countriesButton_->count() > 0)
+        return;
+    QPointer<MLRadioView> self(this);
+    client().fetchCountries([self](std::vector<MLRadioCountryModel> countries) {
+        if (self)
+            self->countriesLoaded(countries);
+    });
+}
+
+void MLRadioView::countriesLoaded(const std::vector<MLRadioCountryModel>& countries)
+{
+    countriesButton_->clear();
+    // The empty item stands for all countries; a pop-up holds one item per
+    // title, so a name that comes twice (or is empty) adds nothing.
+    QSet<QString> titles {QString()};
+    countriesButton_->addItem(QString());
+    for (const MLRadioCountryModel& country : countries) {
+        if (titles.contains(country.name))
+            continue;
+        titles.insert(country.name);
+        countriesButton_->addItem(country.name);
+    }
+    countriesButton_->setCurrentIndex(0);
+    emit countriesShown();
+    loadTopStations();
+}
+
+void MLRadioView::loadTopStations()
+{
+    requestStations([](MLRadioClient& client, MLRadioClient::Stations done) {
+        client.fetchTopVotedStations(std::move(done));
+    });
+}
+
+void MLRadioView::search(const std::optional<QString>& name)
+{
+    const QString country = selectedCountry_;
+    if (!name.value_or(QString()).isEmpty() || !country.isEmpty()) {
+        requestStations([name, country](MLRadioClient& client, MLRadioClient::Stations done) {
+            client.searchStations(name, country, std::move(done));
+        });
+        return;
+    }
+    loadTopStations();
+}
+
+void MLRadioView::requestStations(const std::function<void(MLRadioClient&, MLRadioClient::Stations)>& request)
+{
+    const std::uint64_t generation = ++requestGeneration_;
+    QPointer<MLRadioView> self(this);
+    request(client(), [self, generation](std::vector<MLRadioStationModel> stations) {
+        if (self)
+            self->stationsLoaded(generation, std::move(stations));
+    });
+}
+
+void MLRadioView::stationsLoaded(std::uint64_t generation, std::vector<MLRadioStationModel> stations)
+{
+    // An answer to a request that a newer one replaced is not shown.
+    if (generation != requestGeneration_)
+        return;
+    stations_ = std::move(stations);
+    reloadData();
+    emit stationsShown();
+}
+
+void MLRadioView::countryChosen(int index)
+{
+    if (index < 0)
+        return;
+    selectedCountry_ = countriesButton_->itemText(index);
+    // The country wins over a search still waiting to be typed out.
+    searchTimer_.stop();
+    searchField_->clear();
+    search(std::nullopt);
+}
+
+// ----------------------------------------------------------------- loading window
+
+void MLRadioView::showLoadingWindow()
+{
+    if (progressPanel_ && progressPanel_->state() == ProgressPanel::State::created)
+        return;
+    if (progressPanel_)
+        progressPanel_->deleteLater();
+    auto* panel = new ProgressPanel;
+    panel->setWindowTitle(mlText("ML.Radio.FetchRadioData.Title"));
+    QPointer<MLRadioView> self(this);
+    panel->cancelButtonAction = [self] {
+        if (self && self->client_)
+            self->client_->cancel();
+    };
+    progressPanel_ = panel;
+    panel->performShowModal();
+}
+
+void MLRadioView::hideLoadingWindow()
+{
+    if (progressPanel_)
+        progressPanel_->performCloseModal();
+}
+
+// ----------------------------------------------------------------- table
+
+int MLRadioView::numberOfRows() const { return static_cast<int>(stations_.size()); }
+
+std::optional<QString> MLRadioView::cellText(int column, int row) const
+{
+    if (row < 0 || row >= numberOfRows() || column < 0 || column >= columnCount)
+        return std::nullopt;
+    const MLRadioStationModel& station = stations_[static_cast<std::size_t>(row)];
+    switch (static_cast<Column>(column)) {
+    case name:
+        return station.name;
+    case homepage:
+        return station.homepage;
+    case country:
+        return station.country;
+    case language:
+        return station.language;
+    case votes:
+        return QString::number(station.votes);
+    case codec:
+        return station.codec;
+    case bitrate:
+        return QString::number(station.bitrate);
+    case columnCount:
+        break;
+    }
+    return QString();
+}
+
+void MLRadioView::rowDoubleClicked(int row)
+{
+    if (row < 0 || row >= numberOfRows())
+        return;
+    const MLRadioStationModel& station = stations_[static_cast<std::size_t>(row)];
+    // The directory counts the play; the stream played is the station's own
+    // URL, whatever that answer says (or whether it comes at all).
+    client().click(station.stationuuid);
+    if (playSelected)
+        playSelected(QStringList {station.url}, std::nullopt);
+}
+
+QMimeData* MLRadioView::mimeDataForRows(const std::vector<int>& rows)
+{
+    MLPasteboardCodec::Payload payload;
+    payload.source = MLPasteboardCodec::Source::radio;
+    for (int row : rows) {
+        if (row >= 0 && row < numberOfRows())
+            payload.items.push_back({std::nullopt, QString(), stations_[static_cast<std::size_t>(row)].url});
+    }
+    if (payload.items.empty())
+        return nullptr;
+    auto* mime = new QMimeData;
+    MLPasteboardCodec::write(*mime, payload);
+    return mime;
+}
+
+Qt::DropAction MLRadioView::validateDrop(const MLTableDrop&)
+{
+    // The directory's list takes nothing dropped on it.
+    return Qt::IgnoreAction;
+}
+
+bool MLRadioView::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::ContextMenu) {
+        auto* menuEvent = static_cast<QContextMenuEvent*>(event);
+        if (watched == tableView()->viewport() && menuEvent->reason() == QContextMenuEvent::Mouse) {
+            const int row = tableView()->rowAt(menuEvent->pos().y());
+            clickedRow_ = row >= 0 && row < numberOfRows() ? std::optional<int>(row) : std::nullopt;
+        } else if (watched == tableView()) {
+            clickedRow_.reset();
+        }
+    }
+    return MLBaseTableView::eventFilter(watched, event);
+}
+
+void MLRadioView::saveColumnWidths() const
+{
+    userDefaults().setValue(autosaveName, headerView()->saveState());
+}
+
+void MLRadioView::restoreColumnWidths()
+{
+    const QByteArray state = userDefaults().value(autosaveName).toByteArray();
+    if (state.isEmpty())
+        return;
+    restoringWidths_ = true;
+    // A saved state of another column set is refused by the header, which
+    // then keeps the default widths.
+    const bool restored = headerView()->restoreState(state) && headerView()->count() == columnCount;
+    if (!restored) {
+        const std::vector<MLBaseTableViewColumn> list = columns();
+        for (std::size_t i = 0; i < list.size(); ++i)
+            headerView()->resizeSection(static_cast<int>(i), list[i].width);
+    }
+    headerView()->setSectionsClickable(false);
+    headerView()->setSortIndicatorShown(false);
+    restoringWidths_ = false;
+}
+
+// ----------------------------------------------------------------- actions
+
+QStringList MLRadioView::selectedUrls() const
+{
+    QStringList urls;
+    for (int row : selectedRows()) {
+        if (row >= 0 && row < numberOfRows())
+            urls << stations_[static_cast<std::size_t>(row)].url;
+    }
+    return urls;
+}
+
+void MLRadioView::playSelectedRows()
+{
+    if (playSelected)
+        playSelected(selectedUrls(), std::nullopt);
+}
+
+void MLRadioView::enqueueSelectedRows()
+{
+    if (enqueueSelected)
+        enqueueSelected(selectedUrls());
+}
+
+void MLRadioView::voteForClickedRow()
+{
+    if (!clickedRow_ || *clickedRow_ >= numberOfRows())
+        return;
+    QPointer<MLRadioView> self(this);
+    client().vote(stations_[static_cast<std::size_t>(*clickedRow_)].stationuuid,
+                  [self](bool, std::optional<QString> message) {
+                      if (self && message)
+                          self->showVoteRefused(*message);
+                  });
+}
+
+void MLRadioView::showVoteRefused(const QString& message)
+{
+    QMessageBox alert(QMessageBox::Information, QString(), message, QMessageBox::NoButton, this);
+    // The directory's text, never markup.
+    alert.setTextFormat(Qt::PlainText);
+    alert.addButton(mlText("ML.Dialog.OK"), QMessageBox::AcceptRole);
+    alert.exec();
+}
+
+QMenu* MLRadioView::actionsMenu() { return songActionsMenu(); }
+
+QMenu* MLRadioView::songActionsMenu()
+{
+    if (songActionsMenu_)
+        return songActionsMenu_;
+    auto* menu = new QMenu(this);
+    addMenuEntry(*menu, "ML.Tracks.PlaySelected", [this] { playSelectedRows(); });
+    addMenuEntry(*menu, "ML.Tracks.EnqueueSelected", [this] { enqueueSelectedRows(); });
+    menu->addSeparator();
+    addMenuEntry(*menu, "ML.Tracks.AddToPlaylist", {})->setMenu(playlistsMenu());
+    menu->addSeparator();
+    addMenuEntry(*menu, "ML.Tracks.SelectAll", [this] { selectAllRows(); });
+    menu->addSeparator();
+    addMenuEntry(*menu, "ML.Radio.Vote", [this] { voteForClickedRow(); });
+    songActionsMenu_ = menu;
+    return menu;
+}
+
+QMenu* MLRadioView::playlistsMenu()
+{
+    if (playlistsMenu_)
+        return playlistsMenu_;
+    playlistsMenu_ = new QMenu(this);
+    playlistsMenu_->setObjectName(QStringLiteral("SubMenu"));
+    // Filled anew each time it opens.
+    connect(playlistsMenu_, &QMenu::aboutToShow, this, &MLRadioView::fillPlaylistsMenu);
+    return playlistsMenu_;
+}
+
+void MLRadioView::fillPlaylistsMenu()
+{
+    QMenu* menu = playlistsMenu();
+    menu->clear();
+    addMenuEntry(*menu, "ML.Tracks.Menu.CreateNewPlaylist", [this] {
+        if (createPlaylistWithItems)
+            createPlaylistWithItems({}, selectedUrls());
+    });
+    menu->addSeparator();
+    if (!allPlaylists)
+        return;
+    for (const MLPlaylistName& playlist : allPlaylists()) {
+        // A playlist's name is the user's text: shown as it is, never as a
+        // shortcut marker.
+        QString title = playlist.name;
+        title.replace(QLatin1Char('&'), QStringLiteral("&&"));
+        QAction* entry = menu->addAction(title);
+        entry->setData(QVariant::fromValue<qlonglong>(playlist.playlistId));
+        const std::int64_t id = playlist.playlistId;
+        connect(entry, &QAction::triggered, this, [this, id] {
+            if (addItemsToPlaylist)
+                addItemsToPlaylist(id, {}, selectedUrls());
+        });
+    }
+}
+
+// ----------------------------------------------------------------- style
+
+void MLRadioView::applyStyle(const MLStyle& style)
+{
+    MLBaseTableView::applyStyle(style);
+    QPalette palette = searchField_->palette();
+    palette.setColor(QPalette::Base, style.backgroundColor);
+    palette.setColor(QPalette::Window, style.backgroundColor);
+    palette.setColor(QPalette::Text, style.textColor);
+    palette.setColor(QPalette::PlaceholderText, style.textColor);
+    searchField_->setPalette(palette);
+    searchField_->setPlaceholderText(mlText("ML.Tracks.SearchLibrary"));
+}
+
+} // namespace kavio
