@@ -11,6 +11,7 @@
 #include "medialibrary/MLPlaylistManager.h"
 #include "medialibrary/MLPlaylistPane.h"
 #include "medialibrary/MLPlaylistRepository.h"
+#include "medialibrary/MLRadioView.h"
 #include "medialibrary/MLPlaylistView.h"
 #include "medialibrary/MLSidebarView.h"
 #include "medialibrary/MLSongsManager.h"
@@ -103,7 +104,7 @@ void MLController::buildViews(Panes panes, const MediaLibraryConfig& settings)
     sideBarView_ = new MLSidebarView;
     songsView_ = panes.songs ? panes.songs : new MLSongsView;
     playlistView_ = panes.playlist ? panes.playlist : new MLPlaylistView;
-    radioView_ = panes.radio ? panes.radio : new MLComingSoonView;
+    radioView_ = panes.radio ? panes.radio : new MLRadioView;
     comingSoonView_ = new MLComingSoonView;
     songsView_->restoreTableState(settings);
 
@@ -256,6 +257,14 @@ void MLController::installCallbacks()
     sidebar.removeDeadItems = removeDead;
     sidebar.selectItemHandler =
         guarded([](MLController& c, const MLSidebarViewItemType& item) { c.selectSidebarItem(item); });
+
+    if (auto* radio = qobject_cast<MLRadioView*>(radioView_)) {
+        radio->playSelected = playSelected;
+        radio->enqueueSelected = enqueueSelected;
+        radio->allPlaylists = playlistManager_->allPlaylistsCallback();
+        radio->createPlaylistWithItems = newPlaylist;
+        radio->addItemsToPlaylist = playlistManager_->addItemsToPlaylistCallback();
+    }
 }
 
 // ----------------------------------------------------------------- settings and style
@@ -278,8 +287,10 @@ void MLController::applyStyle(const MLStyle& style)
     sideBarView_->applyStyle(style);
     songsView_->applyStyle(style);
     playlistView_->applyStyle(style);
-    if (auto* radio = dynamic_cast<MLComingSoonView*>(radioView_))
-        styleComingSoon(*radio, style);
+    if (auto* radio = qobject_cast<MLRadioView*>(radioView_))
+        radio->applyStyle(style);
+    else if (auto* soon = dynamic_cast<MLComingSoonView*>(radioView_))
+        styleComingSoon(*soon, style);
     styleComingSoon(*comingSoonView_, style);
 }
 
@@ -309,8 +320,12 @@ void MLController::selectSidebarItem(const MLSidebarViewItemType& item)
         reloadTracks();
         return;
     case Kind::internetRadio:
-        if (current != radioView_)
-            showPane(radioView_);
+        if (current == radioView_)
+            return;
+        showPane(radioView_);
+        // The directory is asked for its countries until it has answered once.
+        if (auto* radio = qobject_cast<MLRadioView*>(radioView_))
+            radio->loadCountriesIfNeeded();
         return;
     default:
         if (current != comingSoonView_)

@@ -8,6 +8,7 @@
 #include "medialibrary/MLPlaylistManager.h"
 #include "medialibrary/MLPlaylistPane.h"
 #include "medialibrary/MLPlaylistRepository.h"
+#include "medialibrary/MLRadioView.h"
 #include "medialibrary/MLSidebarModel.h"
 #include "medialibrary/MLSidebarView.h"
 #include "medialibrary/MLSongsPane.h"
@@ -16,12 +17,14 @@
 #include "medialibrary/MLSplitView.h"
 #include "medialibrary/MLTestSupport.h"
 #include "medialibrary/MLTracksRepository.h"
+#include "RadioTestServer.h"
 #include "RecordingHost.h"
 #include "settings/Config.h"
 #include "skin/MLMapper.h"
 #include "support/TestEnvironment.h"
 
 #include <QDropEvent>
+#include <QComboBox>
 #include <QFile>
 #include <QMimeData>
 #include <QLabel>
@@ -108,7 +111,9 @@ protected:
     {
         songs_ = new TestSongsPane;
         playlist_ = new TestPlaylistPane;
-        return std::make_unique<MLController>(host_, config_, MLController::Panes{songs_, playlist_, nullptr});
+        // The radio pane's directory can't be reached: nothing leaves this machine.
+        radio_ = new MLRadioView(MLRadioView::Options{unreachableDirectory()});
+        return std::make_unique<MLController>(host_, config_, MLController::Panes{songs_, playlist_, radio_});
     }
     // Opens the library and waits for the first tracks.
     std::unique_ptr<MLController> openController()
@@ -141,6 +146,7 @@ protected:
     Config config_;
     TestSongsPane* songs_ = nullptr;
     TestPlaylistPane* playlist_ = nullptr;
+    MLRadioView* radio_ = nullptr;
     std::map<QString, std::int64_t> ids_;
     std::int64_t mixed_ = 0;
     std::int64_t empty_ = 0;
@@ -518,6 +524,42 @@ TEST_F(MLControllerTest, AppliesTheStyleToEveryPart)
     EXPECT_EQ(songs_->styled, QColor(4, 5, 6));
     EXPECT_EQ(controller->comingSoonView()->style().textColor, QColor(4, 5, 6));
     EXPECT_EQ(controller->comingSoonView()->label()->font().pixelSize(), 16);
+    EXPECT_EQ(radio_->style().textColor, QColor(4, 5, 6));
+    EXPECT_EQ(radio_->searchField()->palette().color(QPalette::Text), QColor(4, 5, 6));
+}
+
+TEST_F(MLControllerTest, TheRadioPaneAsksForCountriesWhenFirstShownAndPlaysThroughTheHost)
+{
+    seed();
+    auto controller = openController();
+    ASSERT_EQ(controller->radioView(), radio_);
+    MLSidebarView& sidebar = *controller->sideBarView();
+    EXPECT_FALSE(radio_->hasClient());
+    // The directory fails here: the pop-up keeps only its empty item, and
+    // the stations are still asked for.
+    QSignalSpy countries(radio_, &MLRadioView::countriesShown);
+    QSignalSpy stations(radio_, &MLRadioView::stationsShown);
+    sidebar.selectItemHandler(MLSidebarViewItemType::of(Kind::internetRadio));
+    EXPECT_EQ(controller->currentPane(), radio_);
+    ASSERT_TRUE(countries.wait(10000));
+    ASSERT_TRUE(stations.count() > 0 || stations.wait(10000));
+    EXPECT_EQ(radio_->countriesButton()->count(), 1);
+
+    host_.calls.clear();
+    radio_->playSelected({"http://radio.example/a"}, std::nullopt);
+    radio_->enqueueSelected({"http://radio.example/b"});
+    const std::vector<RecordingHost::Call> expected{
+        {"replace", {"http://radio.example/a"}, {}}, {"play", {}, {}}, {"add", {"http://radio.example/b"}, {}}};
+    EXPECT_EQ(host_.calls, expected);
+    ASSERT_TRUE(radio_->allPlaylists);
+    EXPECT_EQ(radio_->allPlaylists().size(), 2u);
+    EXPECT_TRUE(radio_->createPlaylistWithItems);
+    ASSERT_TRUE(radio_->addItemsToPlaylist);
+    radio_->addItemsToPlaylist(empty_, {}, {"http://radio.example/c"});
+    MLDatabase db(path_);
+    const auto items = db.playlists().playlistItems(empty_);
+    ASSERT_EQ(items.size(), 1u);
+    EXPECT_EQ(items[0].item, QString("http://radio.example/c"));
 }
 
 TEST_F(MLControllerTest, AContentViewDeletedByItsWindowIsBuiltAgainInTheSameState)

@@ -167,6 +167,17 @@ MLRadioClient::Options clientOptions(const RadioTestServer& server, std::shared_
     return options;
 }
 
+MLRadioClient::Options unreachableDirectory()
+{
+    MLRadioClient::Options options;
+    options.directory.dnsName = QStringLiteral("radio.kavio.test");
+    options.directory.domain = QStringLiteral("localhost");
+    options.directory.fallbackHosts = {QStringLiteral("localhost")};
+    options.directory.port = 1;
+    options.resolver = std::make_shared<FakeResolver>();
+    return options;
+}
+
 bool waitUntil(const std::function<bool()>& done, int timeoutMs)
 {
     if (done())

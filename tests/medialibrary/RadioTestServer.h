@@ -73,6 +73,12 @@ private:
 // trusted.
 MLRadioClient::Options clientOptions(const RadioTestServer& server, std::shared_ptr<FakeResolver> resolver = {});
 
+// Options for a client that must never leave this machine (a pane built by
+// code under test that isn't about the directory): nothing resolves, and the
+// fallback server is a closed port on 127.0.0.1, so every request fails at
+// once.
+MLRadioClient::Options unreachableDirectory();
+
 // Runs the event loop until `done` is true or `timeoutMs` has passed.
 bool waitUntil(const std::function<bool()>& done, int timeoutMs = 15000);
 
