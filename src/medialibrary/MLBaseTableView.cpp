@@ -9,6 +9,7 @@
 
 #include <QAction>
 #include <QKeyEvent>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMimeData>
 #include <QUrl>
@@ -164,6 +165,45 @@ Qt::DropAction MLBaseTableView::validateDrop(const MLTableDrop&)
 bool MLBaseTableView::acceptDrop(const MLTableDrop&)
 {
     return false;
+}
+
+void MLBaseTableView::fillPlaylistsMenu(QMenu& menu, const std::function<std::vector<MLPlaylistName>()>& playlists,
+                                        const std::function<void(std::optional<std::int64_t>)>& chosen)
+{
+    menu.clear();
+    // The create entry has an action of its own, so a playlist whose stored
+    // id happens to be -1 is still just a playlist.
+    addMenuEntry(menu, "ML.Tracks.Menu.CreateNewPlaylist", [chosen] { chosen(std::nullopt); });
+    menu.addSeparator();
+    if (!playlists)
+        return;
+    for (const MLPlaylistName& playlist : playlists()) {
+        // A name is shown as it is: "&" marks no shortcut letter.
+        QString title = playlist.name;
+        title.replace(QLatin1Char('&'), QLatin1String("&&"));
+        QAction* item = menu.addAction(title);
+        const std::int64_t id = playlist.playlistId;
+        item->setData(QVariant::fromValue<qint64>(id));
+        connect(item, &QAction::triggered, this, [chosen, id] { chosen(id); });
+    }
+}
+
+void MLBaseTableView::setupSearchField(QLineEdit& field)
+{
+    field.setFrame(false);
+    field.setClearButtonEnabled(false);
+    field.setAutoFillBackground(true);
+}
+
+void MLBaseTableView::styleSearchField(QLineEdit& field, const MLStyle& style)
+{
+    QPalette palette = field.palette();
+    palette.setColor(QPalette::Base, style.backgroundColor);
+    palette.setColor(QPalette::Window, style.backgroundColor);
+    palette.setColor(QPalette::Text, style.textColor);
+    palette.setColor(QPalette::PlaceholderText, style.textColor);
+    field.setPalette(palette);
+    field.setPlaceholderText(StringTable::text(StringTable::mediaLibrary, QStringLiteral("ML.Tracks.SearchLibrary")));
 }
 
 QAction* MLBaseTableView::addMenuEntry(QMenu& menu, const char* key, std::function<void()> action)

@@ -1,18 +1,21 @@
 #pragma once
 
 #include "medialibrary/MLBaseTableViewColumn.h"
+#include "medialibrary/MLPlaylistName.h"
 #include "medialibrary/MLTableDrop.h"
 #include "skin/MLStyle.h"
 
 #include <QStringList>
 #include <QWidget>
 
+#include <cstdint>
 #include <functional>
 #include <optional>
 #include <vector>
 
 class QAction;
 class QKeyEvent;
+class QLineEdit;
 class QMenu;
 class QMimeData;
 
@@ -101,6 +104,19 @@ protected:
     // A new entry of `menu` titled with the library text of `key` (also its
     // object name) that runs `action` while this view lives.
     QAction* addMenuEntry(QMenu& menu, const char* key, std::function<void()> action);
+
+    // Fills the "add to playlist" submenu of a list anew: the create entry,
+    // a separator, then one entry per playlist that `playlists` gives (none
+    // when it is unset), each name shown as it is. `chosen` gets none for the
+    // create entry, else the playlist's id.
+    void fillPlaylistsMenu(QMenu& menu, const std::function<std::vector<MLPlaylistName>()>& playlists,
+                           const std::function<void(std::optional<std::int64_t>)>& chosen);
+
+    // The search field above a list: frameless and filled with its
+    // background. styleSearchField gives it the skin's colours and its
+    // placeholder text (it has none before a skin's colours arrive).
+    static void setupSearchField(QLineEdit& field);
+    static void styleSearchField(QLineEdit& field, const MLStyle& style);
 
     // The local files a drop from another program carries, in order; none
     // when it is no drop from another program, carries no file list, or only

@@ -90,10 +90,7 @@ std::vector<MLBaseTableViewColumn> MLRadioView::columns() const
 
 void MLRadioView::setupViews()
 {
-    searchField_->setFrame(false);
-    searchField_->setClearButtonEnabled(false);
-    searchField_->setAutoFillBackground(true);
-    searchField_->setAttribute(Qt::WA_MacShowFocusRect, false);
+    setupSearchField(*searchField_);
     // Only the user's edits search; the field cleared by a country choice
     // does not.
     connect(searchField_, &QLineEdit::textEdited, this, [this](const QString& text) {
@@ -434,34 +431,20 @@ QMenu* MLRadioView::playlistsMenu()
     playlistsMenu_ = new QMenu(this);
     playlistsMenu_->setObjectName(QStringLiteral("SubMenu"));
     // Filled anew each time it opens.
-    connect(playlistsMenu_, &QMenu::aboutToShow, this, &MLRadioView::fillPlaylistsMenu);
+    connect(playlistsMenu_, &QMenu::aboutToShow, this, &MLRadioView::rebuildPlaylistsMenu);
     return playlistsMenu_;
 }
 
-void MLRadioView::fillPlaylistsMenu()
+void MLRadioView::rebuildPlaylistsMenu()
 {
-    QMenu* menu = playlistsMenu();
-    menu->clear();
-    addMenuEntry(*menu, "ML.Tracks.Menu.CreateNewPlaylist", [this] {
-        if (createPlaylistWithItems)
-            createPlaylistWithItems({}, selectedUrls());
+    fillPlaylistsMenu(*playlistsMenu(), allPlaylists, [this](std::optional<std::int64_t> id) {
+        if (!id) {
+            if (createPlaylistWithItems)
+                createPlaylistWithItems({}, selectedUrls());
+        } else if (addItemsToPlaylist) {
+            addItemsToPlaylist(*id, {}, selectedUrls());
+        }
     });
-    menu->addSeparator();
-    if (!allPlaylists)
-        return;
-    for (const MLPlaylistName& playlist : allPlaylists()) {
-        // A playlist's name is the user's text: shown as it is, never as a
-        // shortcut marker.
-        QString title = playlist.name;
-        title.replace(QLatin1Char('&'), QStringLiteral("&&"));
-        QAction* entry = menu->addAction(title);
-        entry->setData(QVariant::fromValue<qlonglong>(playlist.playlistId));
-        const std::int64_t id = playlist.playlistId;
-        connect(entry, &QAction::triggered, this, [this, id] {
-            if (addItemsToPlaylist)
-                addItemsToPlaylist(id, {}, selectedUrls());
-        });
-    }
 }
 
 // ----------------------------------------------------------------- style
@@ -469,13 +452,7 @@ void MLRadioView::fillPlaylistsMenu()
 void MLRadioView::applyStyle(const MLStyle& style)
 {
     MLBaseTableView::applyStyle(style);
-    QPalette palette = searchField_->palette();
-    palette.setColor(QPalette::Base, style.backgroundColor);
-    palette.setColor(QPalette::Window, style.backgroundColor);
-    palette.setColor(QPalette::Text, style.textColor);
-    palette.setColor(QPalette::PlaceholderText, style.textColor);
-    searchField_->setPalette(palette);
-    searchField_->setPlaceholderText(mlText("ML.Tracks.SearchLibrary"));
+    styleSearchField(*searchField_, style);
 }
 
 } // namespace kavio

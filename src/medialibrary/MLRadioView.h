@@ -134,7 +134,7 @@ private:
     void requestStations(const std::function<void(MLRadioClient&, MLRadioClient::Stations)>& request);
     void stationsLoaded(std::uint64_t generation, std::vector<MLRadioStationModel> stations);
     QStringList selectedUrls() const;
-    void fillPlaylistsMenu();
+    void rebuildPlaylistsMenu();
     void showLoadingWindow();
     void hideLoadingWindow();
     void showVoteRefused(const QString& message);

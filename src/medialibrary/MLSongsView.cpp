@@ -117,9 +117,7 @@ std::vector<MLBaseTableViewColumn> MLSongsView::columns() const
 
 void MLSongsView::setupViews()
 {
-    searchField_->setFrame(false);
-    searchField_->setClearButtonEnabled(false);
-    searchField_->setAutoFillBackground(true);
+    setupSearchField(*searchField_);
     connect(searchField_, &QLineEdit::textChanged, this, [this](const QString& text) {
         if (searchQueryDidChange)
             searchQueryDidChange(text);
@@ -147,13 +145,7 @@ void MLSongsView::setupConstraints()
 void MLSongsView::applyStyle(const MLStyle& style)
 {
     MLBaseTableView::applyStyle(style);
-    QPalette palette = searchField_->palette();
-    palette.setColor(QPalette::Base, style.backgroundColor);
-    palette.setColor(QPalette::Window, style.backgroundColor);
-    palette.setColor(QPalette::Text, style.textColor);
-    palette.setColor(QPalette::PlaceholderText, style.textColor);
-    searchField_->setPalette(palette);
-    searchField_->setPlaceholderText(mlText("ML.Tracks.SearchLibrary"));
+    styleSearchField(*searchField_, style);
 }
 
 void MLSongsView::setItems(std::vector<MLTrackItem> items)
@@ -407,23 +399,7 @@ QMenu* MLSongsView::playlistsMenu()
 
 void MLSongsView::rebuildPlaylistsMenu()
 {
-    QMenu* menu = playlistsMenu_;
-    menu->clear();
-    // The create entry has an action of its own, so a playlist whose stored
-    // id happens to be -1 is still just a playlist.
-    addMenuEntry(*menu, "ML.Tracks.Menu.CreateNewPlaylist", [this] { playlistChosen(std::nullopt); });
-    menu->addSeparator();
-    if (!allPlaylists)
-        return;
-    for (const MLPlaylistName& playlist : allPlaylists()) {
-        // A name is shown as it is: "&" marks no shortcut letter.
-        QString title = playlist.name;
-        title.replace(QLatin1Char('&'), QLatin1String("&&"));
-        QAction* item = menu->addAction(title);
-        const std::int64_t id = playlist.playlistId;
-        item->setData(QVariant::fromValue<qint64>(id));
-        connect(item, &QAction::triggered, this, [this, id] { playlistChosen(id); });
-    }
+    fillPlaylistsMenu(*playlistsMenu_, allPlaylists, [this](std::optional<std::int64_t> id) { playlistChosen(id); });
 }
 
 void MLSongsView::playlistChosen(std::optional<std::int64_t> playlistId)
