@@ -10,6 +10,8 @@
 #include "platform/QtLogText.h"
 #include "skin/SkinnedWindowRegistry.h"
 
+#include <QCoreApplication>
+#include <QEvent>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QScreen>
@@ -108,5 +110,12 @@ bool MainApp::handleReopen(bool hasVisibleWindows) { return controller_->handleR
 void MainApp::screenParametersChanged() { controller_->keepWindowsOnScreen(); }
 
 void MainApp::willTerminate() { controller_->saveState(); }
+
+bool MainApp::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::Quit && watched == QCoreApplication::instance())
+        willTerminate();
+    return QObject::eventFilter(watched, event);
+}
 
 } // namespace kavio

@@ -55,6 +55,11 @@ public:
     // The quit sequence; runs once.
     void willTerminate();
 
+    // Installed on the application object: runs the quit sequence when a
+    // quit begins, before the application closes its windows, so the
+    // windows are recorded as the user left them.
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     void watchScreens();
 

@@ -165,6 +165,19 @@ TEST(ProgramTest, FirstLaunchPlaysTheDemoNextRestoresTheQueueAndSigtermSavesEver
     EXPECT_NE(readText(app / "playlist.m3u").find("demo.mp3"), std::string::npos) << "the demo track was queued";
     auto config = nlohmann::json::parse(readText(app / "config"));
     EXPECT_EQ(config["common"]["playlistActiveItem"], 0);
+    // Every window was on screen when the signal came: a quit closes the
+    // windows on its way out, but the records keep them shown for the next
+    // launch.
+    ASSERT_TRUE(config["values"].is_array() && !config["values"].empty()) << config.dump();
+    const auto& windows = config["values"][0]["entities"];
+    ASSERT_FALSE(windows.empty()) << config.dump();
+    for (const auto& window : windows) {
+        bool recordedVisible = false;
+        for (const auto& value : window["values"])
+            if (value["name"] == "isVisible")
+                recordedVisible = value["value"] == "true";
+        EXPECT_TRUE(recordedVisible) << window.dump();
+    }
     EXPECT_TRUE(std::filesystem::exists(app / "equalizer"));
     EXPECT_TRUE(QSettings(QString::fromStdString((home / "config" / "Kavio" / "Kavio.conf").string()),
                           QSettings::IniFormat)

@@ -49,6 +49,10 @@ int main(int argc, char** argv)
     // on the way out.
     kavio::QuitSignals quitSignals;
     QObject::connect(&quitSignals, &kavio::QuitSignals::quitRequested, &app, [] { QCoreApplication::quit(); });
+    // A quit closes every window before the event loop ends: the state is
+    // saved as the quit begins, while the windows are still as the user left
+    // them; aboutToQuit covers a quit that skips the event.
+    app.installEventFilter(&mainApp);
     QObject::connect(&app, &QCoreApplication::aboutToQuit, &mainApp, &kavio::MainApp::willTerminate);
     QObject::connect(&instance, &kavio::SingleInstance::filesReceived, &mainApp, &kavio::MainApp::openFiles);
     QObject::connect(&instance, &kavio::SingleInstance::reopenRequested, &mainApp, [&mainApp] {
