@@ -9,9 +9,11 @@ namespace kavio {
 
 // The library's one SQLite connection and the one lock that every repository
 // call holds while it uses it. The connection is used from the main thread
-// and from the import thread; SQLite's serialized mode alone would let a
-// second BEGIN fail while another thread's transaction is open, so each
-// repository call, and every transaction as a whole, runs under this lock.
+// and from the import thread. It is opened in SQLite's multi-thread mode
+// (SQLite itself locks nothing), and a second BEGIN would fail while another
+// thread's transaction is open, so each repository call, and every
+// transaction as a whole, runs under this lock: nothing touches the
+// connection, or a statement made on it, without holding it.
 // The lock is recursive: a repository call may call another one (a save
 // looks names up, creating a playlist adds its entries).
 class MLConnection {

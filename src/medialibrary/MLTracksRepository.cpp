@@ -12,6 +12,7 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <array>
 #include <string_view>
 
 #include <unordered_map>
@@ -20,17 +21,65 @@ namespace kavio {
 
 namespace {
 
-constexpr const char* selectTracks = "SELECT\n"
-                                     "t.trackId, t.title, t.filePath, t.duration, t.comment, t.track, t.tracks, "
-                                     "t.disc, t.discs, t.bitrate, t.frequency, t.playCount, t.rating, t.year, "
-                                     "t.artistId, a.name as artistName, t.albumId, al.name as albumName, "
-                                     "t.genreId, ge.name as genreName, t.mediaTypeId, mt.name as mediaType, "
-                                     "t.addedAt, t.updatedAt, t.lastPlayed\n"
-                                     "FROM tracks t\n"
-                                     "LEFT JOIN artists a ON t.artistId = a.artistId\n"
-                                     "LEFT JOIN albums al ON t.albumId = al.albumId\n"
-                                     "LEFT JOIN genres ge ON t.genreId = ge.genreId\n"
-                                     "LEFT JOIN mediaTypes mt ON t.mediaTypeId = mt.mediaTypeId";
+// The four name tables a track refers to by id, in the order of their
+// columns in a fetched row.
+struct NameTable {
+    const char* table;
+    const char* alias;
+    const char* idColumn;
+};
+constexpr NameTable nameTables[] = {
+    {"artists", "a", "artistId"},
+    {"albums", "al", "albumId"},
+    {"genres", "ge", "genreId"},
+    {"mediaTypes", "mt", "mediaTypeId"},
+};
+enum NameTableIndex { artistTable, albumTable, genreTable, mediaTypeTable, nameTableCount };
+
+// The tables a sort orders by, which a fetch has to join; the names of the
+// others are looked up once per distinct id instead of once per row.
+std::array<bool, nameTableCount> joinedTables(MLSortType sortType)
+{
+    switch (sortType) {
+    case MLSortType::artist:
+        return {true, true, false, false};
+    case MLSortType::album:
+        return {false, true, false, false};
+    case MLSortType::genre:
+        return {true, true, true, false};
+    case MLSortType::mediaType:
+        return {true, true, false, true};
+    default:
+        return {false, false, false, false};
+    }
+}
+
+// The columns of a fetched row; a name of a table that isn't joined reads
+// as NULL there and is looked up by its id.
+std::string selectTracks(const std::array<bool, nameTableCount>& joined)
+{
+    auto name = [&](NameTableIndex index) {
+        return joined[index] ? std::string(nameTables[index].alias) + ".name" : std::string("NULL");
+    };
+    std::string sql = "SELECT\n"
+                      "t.trackId, t.title, t.filePath, t.duration, t.comment, t.track, t.tracks, "
+                      "t.disc, t.discs, t.bitrate, t.frequency, t.playCount, t.rating, t.year, "
+                      "t.artistId, "
+                      + name(artistTable) + " as artistName, t.albumId, " + name(albumTable)
+                      + " as albumName, t.genreId, " + name(genreTable) + " as genreName, t.mediaTypeId, "
+                      + name(mediaTypeTable)
+                      + " as mediaType, "
+                        "t.addedAt, t.updatedAt, t.lastPlayed\n"
+                        "FROM tracks t";
+    for (int index = 0; index < nameTableCount; ++index) {
+        if (!joined[index])
+            continue;
+        const NameTable& table = nameTables[index];
+        sql += std::string("\nLEFT JOIN ") + table.table + " " + table.alias + " ON t." + table.idColumn + " = "
+               + table.alias + "." + table.idColumn;
+    }
+    return sql;
+}
 
 constexpr const char* insertTrack =
     "    INSERT OR IGNORE INTO tracks (\n"
@@ -110,9 +159,10 @@ private:
 };
 
 // The names of one name table as a fetch meets them, by id: each name is
-// converted once and then shared by every row that refers to it. Ids are
-// handed out in sequence, so a vector indexed by id serves the usual
-// library; far-out ids go to a map.
+// read and converted once and then shared by every row that refers to it.
+// A table the fetch joins gives the name in the row; else it is looked up
+// by id the first time the id comes up. Ids are handed out in sequence, so
+// a vector indexed by id serves the usual library; far-out ids go to a map.
 class NameColumnReader {
 public:
     NameColumnReader(int idColumn, int nameColumn)
@@ -120,10 +170,16 @@ public:
         , nameColumn_(nameColumn)
     {
     }
+    // Looks names up with `lookup` (one bound id, the name as its column)
+    // instead of reading them from the row.
+    void setLookup(RawStatement lookup) { lookup_ = std::move(lookup); }
+    // False once a lookup failed; the fetch then fails as a whole.
+    bool ok() const { return ok_; }
+
     std::optional<QString> read(const RowReader& row)
     {
         if (!row.isInteger(idColumn_))
-            return row.optionalText(nameColumn_);
+            return lookup_ ? std::nullopt : row.optionalText(nameColumn_);
         const std::int64_t id = row.integer(idColumn_);
         if (id >= 0 && id < maxDenseId) {
             const auto index = static_cast<std::size_t>(id);
@@ -131,17 +187,34 @@ public:
                 dense_.resize(std::max(index + 1, dense_.size() * 2));
             Slot& slot = dense_[index];
             if (!slot.known) {
-                slot.name = row.optionalText(nameColumn_);
+                slot.name = name(row, id);
                 slot.known = true;
             }
             return slot.name;
         }
         if (const auto it = sparse_.find(id); it != sparse_.end())
             return it->second;
-        return sparse_.emplace(id, row.optionalText(nameColumn_)).first->second;
+        return sparse_.emplace(id, name(row, id)).first->second;
     }
 
 private:
+    std::optional<QString> name(const RowReader& row, std::int64_t id)
+    {
+        if (!lookup_)
+            return row.optionalText(nameColumn_);
+        sqlite3_stmt* statement = lookup_.get();
+        sqlite3_reset(statement);
+        sqlite3_bind_int64(statement, 1, id);
+        const int rc = sqlite3_step(statement);
+        std::optional<QString> result;
+        if (rc == SQLITE_ROW)
+            result = RowReader(statement).optionalText(0);
+        else if (rc != SQLITE_DONE)
+            ok_ = false;
+        sqlite3_reset(statement);
+        return result;
+    }
+
     static constexpr std::int64_t maxDenseId = 1 << 20;
     struct Slot {
         bool known = false;
@@ -149,6 +222,8 @@ private:
     };
     int idColumn_;
     int nameColumn_;
+    RawStatement lookup_;
+    bool ok_ = true;
     std::vector<Slot> dense_;
     std::unordered_map<std::int64_t, std::optional<QString>> sparse_;
 };
@@ -182,6 +257,19 @@ private:
     static constexpr std::size_t maxRemembered = 65536;
     std::unordered_map<std::string, std::optional<QDateTime>, TextHash, std::equal_to<>> parsed_;
 };
+
+// The number of stored tracks, to size the list of a whole-library fetch;
+// 0 when it can't be counted (the list then grows as it is read).
+std::size_t trackCount(sqlite3* handle)
+{
+    sqlite3_stmt* statement = nullptr;
+    std::size_t count = 0;
+    if (sqlite3_prepare_v2(handle, "SELECT count(*) FROM tracks", -1, &statement, nullptr) == SQLITE_OK
+        && sqlite3_step(statement) == SQLITE_ROW)
+        count = static_cast<std::size_t>(std::max<sqlite3_int64>(0, sqlite3_column_int64(statement, 0)));
+    sqlite3_finalize(statement);
+    return count;
+}
 
 } // namespace
 
@@ -224,27 +312,44 @@ std::vector<MLTrackItem> MLTracksRepository::fetchTracks(const std::optional<QSt
                                                          const std::vector<std::int64_t>& ids, MLSortType sortType,
                                                          bool ascending) const
 {
-    std::string sql = selectTracks;
+    const auto joined = joinedTables(sortType);
+    std::string sql = selectTracks(joined);
     enum class Filter { none, ids, query } filter = Filter::none;
     if (!ids.empty()) {
         sql += " WHERE t.trackId IN (SELECT value FROM json_each(?))";
         filter = Filter::ids;
     } else if (query && !query->isEmpty()) {
-        sql += " WHERE t.title LIKE ? OR a.name LIKE ?";
+        // The artist names are matched in their own table, once, instead of
+        // joining each track to its artist.
+        sql += " WHERE t.title LIKE ?1 OR t.artistId IN (SELECT artistId FROM artists WHERE name LIKE ?1)";
         filter = Filter::query;
     }
     sql += orderClause(sortType, ascending);
 
     auto held = connection_->lock();
     sqlite3* handle = connection_->database().getHandle();
-    RawStatement statement;
-    {
+    auto prepare = [handle](const std::string& text) {
         sqlite3_stmt* prepared = nullptr;
-        if (sqlite3_prepare_v2(handle, sql.c_str(), static_cast<int>(sql.size()), &prepared, nullptr) != SQLITE_OK) {
+        if (sqlite3_prepare_v2(handle, text.c_str(), static_cast<int>(text.size()), &prepared, nullptr) != SQLITE_OK) {
             sqlite3_finalize(prepared);
-            return {}; // a statement that can't be prepared gives no tracks
+            return RawStatement();
         }
-        statement.reset(prepared);
+        return RawStatement(prepared);
+    };
+    RawStatement statement = prepare(sql);
+    if (!statement)
+        return {}; // a statement that can't be prepared gives no tracks
+    NameColumnReader artists(14, 15), albums(16, 17), genres(18, 19), mediaTypes(20, 21);
+    NameColumnReader* names[] = {&artists, &albums, &genres, &mediaTypes};
+    for (int index = 0; index < nameTableCount; ++index) {
+        if (joined[index])
+            continue;
+        const NameTable& table = nameTables[index];
+        RawStatement lookup =
+            prepare(std::string("SELECT name FROM ") + table.table + " WHERE " + table.idColumn + " = ?");
+        if (!lookup)
+            return {};
+        names[index]->setLookup(std::move(lookup));
     }
     if (filter == Filter::ids) {
         const std::string json = idListJson(ids);
@@ -257,18 +362,26 @@ std::vector<MLTrackItem> MLTracksRepository::fetchTracks(const std::optional<QSt
     }
 
     std::vector<MLTrackItem> result;
+    if (filter == Filter::ids)
+        result.reserve(ids.size());
+    else if (filter == Filter::none)
+        result.reserve(trackCount(handle));
     const RowReader row(statement.get());
-    NameColumnReader artists(14, 15), albums(16, 17), genres(18, 19), mediaTypes(20, 21);
     DateColumnReader dates; // one for all three columns: they share their texts
     int rc = SQLITE_ROW;
     while ((rc = sqlite3_step(statement.get())) == SQLITE_ROW) {
-        if (!row.isInteger(0) || !row.isText(2) || !row.isInteger(3) || !row.isText(21))
+        if (!row.isInteger(0) || !row.isText(2) || !row.isInteger(3))
             continue;
-        MLTrackItem item;
+        auto mediaType = mediaTypes.read(row);
+        if (!mediaType)
+            continue;
+        // Filled in place: a track record is large, and moving 100k of them
+        // into the list costs more than building them there.
+        MLTrackItem& item = result.emplace_back();
         item.trackId = row.integer(0);
         item.filePath = row.text(2);
         item.duration = row.integer(3);
-        item.mediaType = *mediaTypes.read(row);
+        item.mediaType = std::move(*mediaType);
         item.title = row.optionalText(1);
         item.comment = row.optionalText(4);
         item.track = row.optionalInt(5);
@@ -296,8 +409,9 @@ std::vector<MLTrackItem> MLTracksRepository::fetchTracks(const std::optional<QSt
             }
         }
         item.lastPlayed = dates.read(row, 24);
-        result.push_back(std::move(item));
     }
+    if (rc == SQLITE_DONE && !(artists.ok() && albums.ok() && genres.ok() && mediaTypes.ok()))
+        rc = SQLITE_ERROR;
     if (rc != SQLITE_DONE) {
         logger_.error("Failed to fetch tracks: %@", {sqlite3_errmsg(handle)});
         return {};
