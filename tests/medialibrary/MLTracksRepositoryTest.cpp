@@ -10,7 +10,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
+#include <tuple>
 
 namespace kavio {
 namespace {
@@ -177,6 +179,39 @@ TEST_F(MLTracksRepositoryTest, SearchesTitlesAndArtists)
     }
     EXPECT_EQ(paths(tracks().fetchTracks(QString("beat"), {}, MLSortType::title, true)),
               (std::vector<QString>{"/1", "/2", "/3"}));
+}
+
+TEST_F(MLTracksRepositoryTest, EverySortAndSearchGivesTheSameNames)
+{
+    const std::vector<MLTrackItem> saved = {
+        makeTrack("/1", "Beat It", "Michael", "Thriller", "Pop", "MP3"),
+        makeTrack("/2", "Other", "The Beatles", "Abbey Road", "Rock", "FLAC"),
+        makeTrack("/3", "Upbeat", QString(), QString(), QString(), "OGG"),
+        makeTrack("/4", "Quiet", "Michael", "Bad", "Pop", "MP3"),
+        makeTrack("/5", "Loud", "Beat Group", "Thriller", QString(), "MP3"),
+    };
+    tracks().saveTracks(saved, false);
+    auto names = [](const MLTrackItem& item) {
+        return std::make_tuple(item.filePath, item.artist, item.album, item.genre, item.mediaType);
+    };
+    auto byPath = [&](std::vector<MLTrackItem> items) {
+        std::sort(items.begin(), items.end(),
+                  [](const MLTrackItem& a, const MLTrackItem& b) { return a.filePath < b.filePath; });
+        std::vector<decltype(names(items[0]))> result;
+        for (const auto& item : items)
+            result.push_back(names(item));
+        return result;
+    };
+    std::vector<MLTrackItem> beat;
+    for (const auto& item : saved)
+        if (item.filePath != "/4")
+            beat.push_back(item);
+    for (MLSortType type : allMLSortTypes) {
+        SCOPED_TRACE(rawValue(type));
+        EXPECT_EQ(byPath(tracks().fetchTracks(std::nullopt, {}, type, true)), byPath(saved));
+        // Title or artist: "/5" only by its artist, "/2" by its artist, "/3" by its title.
+        EXPECT_EQ(byPath(tracks().fetchTracks(QString("beat"), {}, type, false)), byPath(beat));
+    }
 }
 
 TEST_F(MLTracksRepositoryTest, IdListIsOneParameterAndKeepsTheSort)
