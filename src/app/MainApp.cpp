@@ -5,8 +5,11 @@
 #include "dialogs/OpenPanel.h"
 #include "dialogs/SavePanel.h"
 #include "foundation/DemoTrack.h"
+#include "foundation/FileManager.h"
 #include "medialibrary/MLSelector.h"
 #include "playback/PlaylistManager.h"
+#include "platform/CrashReporter.h"
+#include "platform/InstallLocation.h"
 #include "platform/QtLogText.h"
 #include "skin/SkinnedWindowRegistry.h"
 
@@ -53,6 +56,12 @@ void MainApp::watchScreens()
 
 void MainApp::willFinishLaunching(const LaunchKeys& keys)
 {
+    // Nothing is ever moved on Linux: where the program runs from is only
+    // logged, so a report from a build tree is told apart from an install.
+    if (InstallLocation::isInstalled())
+        log_.debug("Running from the installed program folder");
+    else
+        log_.debug("Running from %@, not from the installed program folder", {InstallLocation::executablePath()});
     if (keys.shiftAlone && !keys.option)
         controller_->coreApi().setEggMode(true);
     // Alt held: the user picks the library file (or names a new one); the
@@ -77,6 +86,16 @@ void MainApp::openFiles(const QStringList& paths)
 
 void MainApp::didFinishLaunching()
 {
+    // Crash reports are written (and sent, when this build names an
+    // endpoint) only when the user allows anonymous statistics.
+    if (controller_->config().common.sendAnonymousStatistics && !crashReporter_) {
+        crashReporter_ = std::make_unique<CrashReporter>(CrashReporter::buildSettings(FileManager::applicationFolder()));
+        if (crashReporter_->start())
+            crashReporter_->sendPendingReports();
+        else
+            crashReporter_.reset();
+    }
+
     if (QWidget* main = SkinnedWindowRegistry::instance().mainWindow()) {
         main->raise();
         main->activateWindow();

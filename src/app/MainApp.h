@@ -10,6 +10,8 @@
 
 namespace kavio {
 
+class CrashReporter;
+
 class KavioController;
 
 // The application object's delegate: owns the one controller and turns the
@@ -54,6 +56,9 @@ public:
     void screenParametersChanged();
     // The quit sequence; runs once.
     void willTerminate();
+    // The crash reporter, started at launch only when the user allows
+    // anonymous statistics; null otherwise.
+    const CrashReporter* crashReporter() const { return crashReporter_.get(); }
 
     // Installed on the application object: runs the quit sequence when a
     // quit begins, before the application closes its windows, so the
@@ -66,6 +71,7 @@ private:
     Logger log_{"KavioMain"};
     std::unique_ptr<KavioController> controller_;
     bool playlistLoadedOnAppStart_ = false;
+    std::unique_ptr<CrashReporter> crashReporter_;
 };
 
 } // namespace kavio

@@ -11,6 +11,7 @@
 #include "foundation/DemoTrack.h"
 #include "foundation/FileManager.h"
 #include "playback/Equalizer.h"
+#include "platform/CrashReporter.h"
 #include "platform/MprisService.h"
 #include "playback/PlaylistManager.h"
 #include "skin/SkinnedWindowRegistry.h"
@@ -24,6 +25,7 @@
 #include <QMessageBox>
 #include <QScreen>
 #include <QFile>
+#include <QFileInfo>
 #include <QMenu>
 #include <QSettings>
 #include <QUrl>
@@ -535,6 +537,28 @@ TEST_F(ControllerTest, ShiftAloneAtLaunchSwitchesTheAlternateTitleBarsOn)
         MainApp app(makeController());
         app.willFinishLaunching(c.keys);
         EXPECT_EQ(app.controller().coreApi().eggMode(), c.eggMode) << c.name;
+    }
+}
+
+
+TEST_F(ControllerTest, CrashReportsAreKeptOnlyWhenTheUserAllowsStatistics)
+{
+    userDefaults().setValue(MainApp::appRunnedEarlyKey, true);
+    const QString reports = QDir(FileManager::applicationFolder()).filePath(CrashReporter::folderName);
+    for (const bool allowed : {false, true}) {
+        SCOPED_TRACE(allowed ? "allowed" : "not allowed");
+        QDir(reports).removeRecursively();
+        {
+            Config config;
+            config.common.sendAnonymousStatistics = allowed;
+            QDir().mkpath(FileManager::applicationFolder());
+            ASSERT_TRUE(ConfigManager().save(config));
+        }
+        auto app = launch();
+        EXPECT_EQ(app->crashReporter() != nullptr, allowed);
+        EXPECT_EQ(app->crashReporter() && app->crashReporter()->isStarted(), allowed);
+        EXPECT_EQ(QFileInfo(reports).isDir(), allowed);
+        app->willTerminate();
     }
 }
 
