@@ -48,6 +48,9 @@ protected:
             return nullptr;
         };
         parts.plugins = Plugins({type});
+        // The launch tests never claim Now Playing on whatever session bus
+        // the test runs under.
+        parts.publishNowPlaying = false;
         return std::make_unique<KavioController>(std::move(parts));
     }
 
