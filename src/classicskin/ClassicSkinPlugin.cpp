@@ -1098,6 +1098,11 @@ void ClassicSkinPlugin::wirePlaylistDelegates()
     if (auto* list = viewOf<PlaylistNormalView>(playlistWindow_.get())) {
         list->setDelegate(this);
         list->setDataSource(this);
+        // Rows dragged from the library are read by the library itself.
+        if (mediaLibrary_) {
+            list->playlistView->setLibraryRowsReader(
+                [library = mediaLibrary_](const QMimeData& mime) { return library->droppedRows(mime); });
+        }
     }
 }
 

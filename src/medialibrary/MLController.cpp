@@ -8,6 +8,7 @@
 #include "medialibrary/MLComingSoonView.h"
 #include "medialibrary/MLDatabase.h"
 #include "medialibrary/MLFilesProcessor.h"
+#include "medialibrary/MLPasteboardCodec.h"
 #include "medialibrary/MLPlaylistManager.h"
 #include "medialibrary/MLPlaylistPane.h"
 #include "medialibrary/MLPlaylistRepository.h"
@@ -20,12 +21,15 @@
 #include "medialibrary/MLSplitView.h"
 #include "medialibrary/MLTracksRepository.h"
 #include "medialibrary/MLUICommon.h"
+#include "platform/QtLogText.h"
 #include "platform/StringTable.h"
+#include "platform/log/Logger.h"
 #include "settings/Config.h"
 #include "skin/MLMapper.h"
 
 #include <QFileInfo>
 #include <QLabel>
+#include <QMimeData>
 #include <QStackedWidget>
 #include <QUrl>
 
@@ -156,6 +160,23 @@ QWidget* MLController::view()
 }
 
 void MLController::reloadStyle() { applyStyle(MLMapper().colors()); }
+
+std::optional<QStringList> MLController::droppedRows(const QMimeData& mime) const
+{
+    if (!mime.hasFormat(MLPasteboardCodec::mimeType()))
+        return std::nullopt;
+    QString error;
+    const std::optional<MLPasteboardCodec::Payload> payload = MLPasteboardCodec::read(mime, &error);
+    if (!payload) {
+        // Another program may put anything under the type; the drop is refused.
+        Logger("MLController").error("Can't read the dropped library rows: %@", {error});
+        return std::nullopt;
+    }
+    QStringList paths = MLPasteboardCodec::dropPaths(*payload);
+    if (paths.isEmpty())
+        return std::nullopt;
+    return paths;
+}
 
 QWidget* MLController::currentPane() const { return mlView_ ? panes_->currentWidget() : nullptr; }
 

@@ -96,6 +96,7 @@ public:
     // it, a new content view is built in the same state.
     QWidget* view() override;
     void reloadStyle() override;
+    std::optional<QStringList> droppedRows(const QMimeData& mime) const override;
 
     // Parts, for the host and for tests.
     MLSplitView* mlView() const { return mlView_; }

@@ -17,7 +17,10 @@
 #include "classicskin/PlaylistView.h"
 #include "classicskin/PlaylistWindow.h"
 #include "classicskin/WindowRecords.h"
+#include "medialibrary/MLController.h"
+#include "medialibrary/MLPasteboardCodec.h"
 #include "platform/NotificationHub.h"
+#include "settings/Config.h"
 #include "skin/ConfigMapper.h"
 #include "skin/PlSongDisplay.h"
 #include "skin/PlaylistInfoDisplay.h"
@@ -29,8 +32,10 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QContextMenuEvent>
 #include <QCoreApplication>
+#include <QMimeData>
 #include <QTest>
 
 #include <cmath>
@@ -44,8 +49,16 @@ class FakeLibrary : public MediaLibraryView {
 public:
     QWidget* view() override { return &widget; }
     void reloadStyle() override { ++reloads; }
+    std::optional<QStringList> droppedRows(const QMimeData& mime) const override
+    {
+        readFormats.push_back(mime.formats());
+        return rows;
+    }
     QWidget widget;
     int reloads = 0;
+    // What droppedRows() answers, and the formats of every data it was asked about.
+    std::optional<QStringList> rows;
+    mutable std::vector<QStringList> readFormats;
 };
 
 // One 1280 x 800 screen with a 25-high panel at the top.
@@ -75,6 +88,17 @@ protected:
         make().start();
         settle();
         return *plugin;
+    }
+    // Drops `mime` on the playlist list over row `row`; true when the list took it.
+    bool dropOnList(QMimeData& mime, int row)
+    {
+        PlaylistView* list = listView()->playlistView;
+        const QPointF at(10 * list->scale(), (row - list->displayOffset() + 0.5) * list->rowHeight() * list->scale());
+        QDragEnterEvent enter(at.toPoint(), Qt::CopyAction, &mime, Qt::LeftButton, {});
+        QApplication::sendEvent(list, &enter);
+        QDropEvent drop(at, Qt::CopyAction, &mime, Qt::LeftButton, {});
+        QApplication::sendEvent(list, &drop);
+        return drop.isAccepted();
     }
     // Runs the title updates and other work queued to the main thread.
     void settle() { QCoreApplication::sendPostedEvents(); }
@@ -709,6 +733,88 @@ TEST_F(ClassicSkinPluginTest, TheListReadsAndEditsTheQueueThroughThePlugin)
     p.showContextMenu(QPoint(40, 40));
     EXPECT_TRUE(host.playlistMenu.isVisible());
     host.playlistMenu.hide();
+}
+
+TEST_F(ClassicSkinPluginTest, LibraryRowsDroppedOnTheListReachTheQueueInDragOrder)
+{
+    Config config;
+    MLController realLibrary(host, config);
+    plugin = std::make_unique<ClassicSkinPlugin>(host, queue, &realLibrary, &system);
+    plugin->start();
+    settle();
+
+    MLPasteboardCodec::Payload payload;
+    payload.source = MLPasteboardCodec::Source::playlist;
+    payload.items = {{7, QStringLiteral("/music/c.flac"), {}},
+                     {std::nullopt, {}, QStringLiteral("ftp://radio/skipped")},
+                     {std::nullopt, {}, QStringLiteral("https://radio.example/live")},
+                     {3, QStringLiteral("/music/a b.mp3"), QStringLiteral("http://ignored/for/the/path")},
+                     {std::nullopt, {}, QUrl::fromLocalFile(QStringLiteral("/music/z.ogg")).toString()}};
+    QMimeData rows;
+    MLPasteboardCodec::write(rows, payload);
+    // A file URL beside the rows is not what the list takes.
+    rows.setUrls({QUrl::fromLocalFile(QStringLiteral("/elsewhere.mp3"))});
+    ASSERT_TRUE(dropOnList(rows, 1));
+    ASSERT_EQ(queue.inserted.size(), 1u);
+    EXPECT_EQ(queue.inserted.back(), (QStringList{"/music/c.flac", "https://radio.example/live", "/music/a b.mp3",
+                                                  "/music/z.ogg"}));
+    EXPECT_EQ(queue.calls.back(), "insert 1 4");
+
+    // After the playlist window is rebuilt the list still reads library rows.
+    plugin->playlistWindow()->setShaded(true);
+    plugin->playlistWindow()->setShaded(false);
+    ASSERT_TRUE(dropOnList(rows, 0));
+    EXPECT_EQ(queue.inserted.back().size(), 4);
+    EXPECT_EQ(queue.calls.back(), "insert 0 4");
+
+    // Broken rows are refused and logged; with file URLs beside them the
+    // files are taken instead.
+    LogCapture capture;
+    const size_t before = queue.inserted.size();
+    const std::vector<QByteArray> broken{"{\"source\":\"songs\",\"items\":[{\"path\":5}]}",
+                                         "{\"source\":\"elsewhere\",\"items\":[]}", "[1,2]", "\xff\xfe"};
+    for (const QByteArray& bytes : broken) {
+        QMimeData bad;
+        bad.setData(MLPasteboardCodec::mimeType(), bytes);
+        EXPECT_FALSE(dropOnList(bad, 1)) << bytes.toStdString();
+    }
+    EXPECT_TRUE(capture.containsError("Can't read the dropped library rows"));
+    // Valid rows of which none can be played are refused as well.
+    MLPasteboardCodec::Payload unplayable;
+    unplayable.items = {{std::nullopt, {}, QStringLiteral("ftp://radio/x")}, {5, {}, {}}};
+    QMimeData nothing;
+    MLPasteboardCodec::write(nothing, unplayable);
+    EXPECT_FALSE(dropOnList(nothing, 1));
+    EXPECT_EQ(queue.inserted.size(), before);
+
+    QMimeData badWithFiles;
+    badWithFiles.setData(MLPasteboardCodec::mimeType(), "not json");
+    badWithFiles.setUrls({QUrl::fromLocalFile(QStringLiteral("/music/file.wav"))});
+    ASSERT_TRUE(dropOnList(badWithFiles, 2));
+    EXPECT_EQ(queue.inserted.back(), QStringList{"/music/file.wav"});
+    plugin.reset();
+}
+
+TEST_F(ClassicSkinPluginTest, TheListAsksThePluginsLibraryAndReadsOnlyFilesWithoutOne)
+{
+    library.rows = QStringList{"/from/library.mp3"};
+    started();
+    QMimeData mime;
+    mime.setData(MLPasteboardCodec::mimeType(), "anything");
+    mime.setUrls({QUrl::fromLocalFile(QStringLiteral("/from/urls.mp3"))});
+    ASSERT_TRUE(dropOnList(mime, 0));
+    ASSERT_EQ(library.readFormats.size(), 1u);
+    EXPECT_TRUE(library.readFormats[0].contains(MLPasteboardCodec::mimeType()));
+    EXPECT_EQ(queue.inserted.back(), QStringList{"/from/library.mp3"});
+
+    // A plug-in made without a library reads the same drop as files.
+    plugin.reset();
+    plugin = std::make_unique<ClassicSkinPlugin>(host, queue, nullptr, &system);
+    plugin->start();
+    settle();
+    ASSERT_TRUE(dropOnList(mime, 0));
+    EXPECT_EQ(queue.inserted.back(), QStringList{"/from/urls.mp3"});
+    EXPECT_EQ(library.readFormats.size(), 1u);
 }
 
 TEST_F(ClassicSkinPluginTest, ShadingRewiresEveryWindow)

@@ -113,6 +113,7 @@ void FakeQueue::add(const QStringList& paths)
 void FakeQueue::insert(const QStringList& paths, int index)
 {
     calls.push_back("insert " + std::to_string(index) + " " + std::to_string(paths.size()));
+    inserted.push_back(paths);
 }
 
 void FakeQueue::swapItems(int a, int b) { calls.push_back("swap " + std::to_string(a) + " " + std::to_string(b)); }

@@ -134,6 +134,8 @@ public:
     std::optional<int> active;
     bool shuffle_ = false, repeating_ = false;
     std::vector<std::string> calls;
+    // The paths of every insert, in call order.
+    std::vector<QStringList> inserted;
     bool called(const std::string& name) const;
 
     void fill(int n);

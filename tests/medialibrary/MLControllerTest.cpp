@@ -5,6 +5,7 @@
 #include "medialibrary/MLController.h"
 #include "medialibrary/MLDatabase.h"
 #include "medialibrary/MLNameAlert.h"
+#include "medialibrary/MLPasteboardCodec.h"
 #include "medialibrary/MLPlaylistManager.h"
 #include "medialibrary/MLPlaylistPane.h"
 #include "medialibrary/MLPlaylistRepository.h"
@@ -31,6 +32,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QUrl>
 
 #include <gtest/gtest.h>
 
@@ -609,6 +611,10 @@ TEST_F(MLControllerTest, RowsDraggedFromTheTracksTableOntoASidebarPlaylistAreSto
 
     std::unique_ptr<QMimeData> mime(songs->mimeDataForRows({2, 0}));
     ASSERT_TRUE(mime);
+    // Dropped on a play queue, the same rows are their paths in drag order.
+    EXPECT_EQ(controller.droppedRows(*mime),
+              (QStringList{QStringLiteral("http://stream.example/live"), QStringLiteral("/music/a.mp3")}));
+    EXPECT_EQ(songs->items()[2].filePath, QStringLiteral("http://stream.example/live"));
     QDragEnterEvent enter(pos, Qt::CopyAction, mime.get(), Qt::LeftButton, {});
     QApplication::sendEvent(sidebar.viewport(), &enter);
     QDragMoveEvent move(pos, Qt::CopyAction, mime.get(), Qt::LeftButton, {});
@@ -622,6 +628,34 @@ TEST_F(MLControllerTest, RowsDraggedFromTheTracksTableOntoASidebarPlaylistAreSto
     for (const auto& item : db.playlists().playlistItems(empty_))
         stored.push_back(item.trackId);
     EXPECT_EQ(stored, (std::vector<std::optional<std::int64_t>>{songs->items()[2].trackId, songs->items()[0].trackId}));
+}
+
+TEST_F(MLControllerTest, DroppedRowsAreReadOnlyFromValidLibraryData)
+{
+    auto controller = makeController();
+    LogCapture capture;
+    QMimeData files;
+    files.setUrls({QUrl::fromLocalFile(QStringLiteral("/music/a.mp3"))});
+    EXPECT_FALSE(controller->droppedRows(files));
+    EXPECT_FALSE(capture.containsError("Can't read the dropped library rows")) << "plain files are no error";
+
+    for (const char* bytes : {"{\"source\":\"radio\",\"items\":[{\"url\":[]}]}", "{\"items\":[]}", "nope"}) {
+        QMimeData bad;
+        bad.setData(MLPasteboardCodec::mimeType(), bytes);
+        EXPECT_FALSE(controller->droppedRows(bad)) << bytes;
+    }
+    EXPECT_TRUE(capture.containsError("Can't read the dropped library rows"));
+
+    MLPasteboardCodec::Payload payload;
+    payload.source = MLPasteboardCodec::Source::radio;
+    payload.items = {{std::nullopt, {}, QStringLiteral("mailto:someone@example.org")}};
+    QMimeData unplayable;
+    MLPasteboardCodec::write(unplayable, payload);
+    EXPECT_FALSE(controller->droppedRows(unplayable));
+    payload.items.push_back({std::nullopt, {}, QStringLiteral("https://radio.example/a")});
+    QMimeData stations;
+    MLPasteboardCodec::write(stations, payload);
+    EXPECT_EQ(controller->droppedRows(stations), QStringList{QStringLiteral("https://radio.example/a")});
 }
 
 TEST_F(MLControllerTest, CallbacksDoNothingOnceTheControllerIsGone)

@@ -1,5 +1,10 @@
 #pragma once
 
+#include <QStringList>
+
+#include <optional>
+
+class QMimeData;
 class QWidget;
 
 namespace kavio {
@@ -17,6 +22,12 @@ public:
     virtual QWidget* view() = 0;
     // Re-reads the library's colours from the current skin and redraws.
     virtual void reloadStyle() = 0;
+    // What a playlist takes from library rows dragged or pasted onto it:
+    // each row's path, else its http(s) URL or local file URL, in drag
+    // order. None when `mime` holds no library rows, when they are not
+    // valid (the reason is logged) or when no row has anything playable;
+    // the caller then reads the data in its other forms.
+    virtual std::optional<QStringList> droppedRows(const QMimeData& mime) const = 0;
 };
 
 } // namespace kavio
