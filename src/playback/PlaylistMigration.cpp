@@ -1,5 +1,7 @@
 #include "playback/PlaylistMigration.h"
 
+#include "playback/OldPlaylistItem.h"
+
 #include "foundation/FileManager.h"
 #include "foundation/UrlUtil.h"
 #include "platform/QtLogText.h"
@@ -58,15 +60,39 @@ int64_t integerValue(const json& value, const char* key)
     throw PlaylistMigration::DecodeError(std::string("\"") + key + "\" is not an integer");
 }
 
-void requireBool(const json& value, const char* key)
+bool boolValue(const json& value, const char* key)
 {
     if (!value.is_boolean())
         throw PlaylistMigration::DecodeError(std::string("\"") + key + "\" is not a Boolean");
+    return value.get<bool>();
 }
 
-QString pathOf(const std::string& text)
+std::optional<QString> optionalString(const json& entry, const char* key)
 {
-    const QString address = QString::fromStdString(text);
+    if (const json* value = optionalMember(entry, key))
+        return QString::fromStdString(stringValue(*value, key));
+    return std::nullopt;
+}
+
+// One entry of the old file; throws DecodeError when it isn't one.
+OldPlaylistItem oldItem(const json& entry)
+{
+    if (!entry.is_object())
+        throw PlaylistMigration::DecodeError("an entry is not an object");
+    OldPlaylistItem item;
+    item.streamName = optionalString(entry, "streamName");
+    item.artist = optionalString(entry, "artist");
+    item.title = QString::fromStdString(stringValue(member(entry, "title"), "title"));
+    item.url = optionalString(entry, "url");
+    item.beginOffset = integerValue(member(entry, "beginOffset"), "beginOffset");
+    item.duration = integerValue(member(entry, "duration"), "duration");
+    item.saveable = boolValue(member(entry, "saveable"), "saveable");
+    item.isNowPlaying = boolValue(member(entry, "isNowPlaying"), "isNowPlaying");
+    return item;
+}
+
+QString pathOf(const QString& address)
+{
     const QUrl url(address, QUrl::StrictMode);
     if (address.isEmpty() || !url.isValid())
         throw PlaylistMigration::DecodeError("\"url\" is not a URL");
@@ -102,29 +128,19 @@ std::vector<PlaylistItem> PlaylistMigration::decode(const QByteArray& bytes)
     if (!document.is_array())
         throw DecodeError("the text is not a list");
 
-    std::vector<PlaylistItem> items;
-    for (const json& entry : document) {
-        if (!entry.is_object())
-            throw DecodeError("an entry is not an object");
-        for (const char* key : {"streamName", "artist"})
-            if (const json* value = optionalMember(entry, key))
-                stringValue(*value, key);
-        const QString title = QString::fromStdString(stringValue(member(entry, "title"), "title"));
-        std::optional<QString> path;
-        if (const json* url = optionalMember(entry, "url"))
-            path = pathOf(stringValue(*url, "url"));
-        const int64_t beginOffset = integerValue(member(entry, "beginOffset"), "beginOffset");
-        const int64_t duration = integerValue(member(entry, "duration"), "duration");
-        requireBool(member(entry, "saveable"), "saveable");
-        requireBool(member(entry, "isNowPlaying"), "isNowPlaying");
+    std::vector<OldPlaylistItem> oldItems;
+    for (const json& entry : document)
+        oldItems.push_back(oldItem(entry));
 
-        if (!path)
+    std::vector<PlaylistItem> items;
+    for (const OldPlaylistItem& old : oldItems) {
+        if (!old.url)
             continue;
-        PlaylistItem item(*path);
-        item.title = title;
-        if (beginOffset != 0)
-            item.beginOffset = beginOffset;
-        item.duration = duration;
+        PlaylistItem item(pathOf(*old.url));
+        item.title = old.title;
+        if (old.beginOffset != 0)
+            item.beginOffset = old.beginOffset;
+        item.duration = old.duration;
         items.push_back(std::move(item));
     }
     return items;
