@@ -3,7 +3,7 @@
 
 #include "DsfWriter.h"
 #include "platform/audio/KavioAudio.h"
-#include "platform/audio/Spectrum.h"
+#include "platform/audio/FftMagnitudes.h"
 
 #include <benchmark/benchmark.h>
 
@@ -155,7 +155,7 @@ double fullChain(const fs::path& path, double& audio, int bands = 10, bool withS
         KA_PARAMEQ p{centres[i], 18.0f, static_cast<float>(i % 5) - 2.0f};
         KA_FXSetParameters(KA_ChannelSetFX(d, KA_FX_PARAMEQ, 0), &p);
     }
-    audio::Spectrum spectrum(1024);
+    audio::FftMagnitudes spectrum(1024);
     const uint32_t chunk = info.freq / 30;
     std::vector<float> buf(static_cast<size_t>(chunk) * info.chans);
     std::vector<float> mono(1024);

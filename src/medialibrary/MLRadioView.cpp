@@ -28,13 +28,13 @@ namespace {
 
 QString mlText(const char* key) { return StringTable::text(StringTable::mediaLibrary, QString::fromLatin1(key)); }
 
-struct ColumnSpec {
+struct ColumnInfo {
     const char* id;
     const char* titleKey;
     int width;
 };
 
-constexpr std::array<ColumnSpec, MLRadioView::columnCount> columnSpecs {{
+constexpr std::array<ColumnInfo, MLRadioView::columnCount> columnInfos {{
     {"name", "ML.Radio.Header.Name", 250},
     {"homepage", "ML.Radio.Header.HomePage", 250},
     {"country", "ML.Radio.Header.Country", 150},
@@ -75,7 +75,7 @@ QString MLRadioView::columnId(Column column)
 {
     if (column < 0 || column >= columnCount)
         return {};
-    return QString::fromLatin1(columnSpecs[static_cast<std::size_t>(column)].id);
+    return QString::fromLatin1(columnInfos[static_cast<std::size_t>(column)].id);
 }
 
 // ----------------------------------------------------------------- building
@@ -83,8 +83,8 @@ QString MLRadioView::columnId(Column column)
 std::vector<MLBaseTableViewColumn> MLRadioView::columns() const
 {
     std::vector<MLBaseTableViewColumn> list;
-    for (const ColumnSpec& spec : columnSpecs)
-        list.push_back({QString::fromLatin1(spec.id), mlText(spec.titleKey), spec.width});
+    for (const ColumnInfo& column : columnInfos)
+        list.push_back({QString::fromLatin1(column.id), mlText(column.titleKey), column.width});
     return list;
 }
 

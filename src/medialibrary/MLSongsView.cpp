@@ -24,13 +24,13 @@ namespace kavio {
 
 namespace {
 
-struct ColumnSpec {
+struct ColumnInfo {
     const char* id;
     const char* titleKey;
     int width;
 };
 
-constexpr std::array<ColumnSpec, MLSongsView::columnCount> columnSpecs{{
+constexpr std::array<ColumnInfo, MLSongsView::columnCount> columnInfos{{
     {"artist", "ML.Tracks.Header.Artist", 150},
     {"title", "ML.Tracks.Header.Title", 250},
     {"album", "ML.Tracks.Header.Album", 150},
@@ -96,7 +96,7 @@ QString MLSongsView::columnId(Column column)
 {
     if (column < 0 || column >= columnCount)
         return {};
-    return QString::fromLatin1(columnSpecs[static_cast<std::size_t>(column)].id);
+    return QString::fromLatin1(columnInfos[static_cast<std::size_t>(column)].id);
 }
 
 std::optional<MLSortType> MLSongsView::sortTypeOfColumn(const QString& columnId)
@@ -110,8 +110,8 @@ std::optional<MLSortType> MLSongsView::sortTypeOfColumn(const QString& columnId)
 std::vector<MLBaseTableViewColumn> MLSongsView::columns() const
 {
     std::vector<MLBaseTableViewColumn> list;
-    for (const ColumnSpec& spec : columnSpecs)
-        list.push_back({QString::fromLatin1(spec.id), mlText(spec.titleKey), spec.width});
+    for (const ColumnInfo& column : columnInfos)
+        list.push_back({QString::fromLatin1(column.id), mlText(column.titleKey), column.width});
     return list;
 }
 

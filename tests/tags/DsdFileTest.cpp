@@ -81,7 +81,7 @@ TEST(DsdFiles, LengthsRatesAndTagsOfTheFixtures)
 
 TEST(DsdFiles, LayoutParsersReadWhatTheWriterWrote)
 {
-    DsdWriter::Spec recipe;
+    DsdWriter::Recipe recipe;
     recipe.seconds = 0.5;
     recipe.channels = 1;
     recipe.id3 = test::Id3v2Writer(4).text("TIT2", "x").render();
@@ -110,7 +110,7 @@ TEST(DsdFiles, LayoutParsersReadWhatTheWriterWrote)
 
 TEST(DsdFiles, HostileHeadersAreRefusedOrBounded)
 {
-    DsdWriter::Spec recipe;
+    DsdWriter::Recipe recipe;
     recipe.seconds = 0.1;
     const Bytes dsf = DsdWriter::dsf(recipe);
     const Bytes dff = DsdWriter::dff(recipe);
@@ -248,7 +248,7 @@ TEST(DsdFiles, SavesThatCantWorkFailAndSaySo)
 
 TEST(DsdWriter, TheBitStreamCarriesTheSine)
 {
-    DsdWriter::Spec recipe;
+    DsdWriter::Recipe recipe;
     recipe.frequency = 1000;
     recipe.amplitude = 0.5;
     const std::size_t bytes = 2822400 / 8 / 100; // 10 ms
@@ -287,7 +287,7 @@ namespace {
 
 TEST(DsdFiles, AnId3v23BlockKeepsEveryFieldOnSave)
 {
-    test::DsdWriter::Spec recipe;
+    test::DsdWriter::Recipe recipe;
     recipe.seconds = 0.2;
     recipe.id3 = test::Id3v2Writer(3).text("TIT2", "Old ✓").text("TPE1", "Artist").render();
     const auto dir = test::makeTempDir("v23");

@@ -1,4 +1,4 @@
-#include "PictureInspector.h"
+#include "PictureReadback.h"
 #include "TagTestSupport.h"
 
 #include "support/TestEnvironment.h"

@@ -3,7 +3,7 @@
 #include "platform/audio/AudioConfig.h"
 #include "platform/audio/NetStream.h"
 #include "platform/audio/ParamEqEffect.h"
-#include "platform/audio/Spectrum.h"
+#include "platform/audio/FftMagnitudes.h"
 #include "platform/audio/SyncDispatcher.h"
 
 extern "C" {
@@ -32,11 +32,11 @@ const char* internName(const std::string& name)
     return names->insert(name).first->c_str();
 }
 
-Spectrum& spectrumOfSize(int size)
+FftMagnitudes& spectrumOfSize(int size)
 {
-    thread_local Spectrum s512(512);
-    thread_local Spectrum s1024(1024);
-    thread_local Spectrum s2048(2048);
+    thread_local FftMagnitudes s512(512);
+    thread_local FftMagnitudes s1024(1024);
+    thread_local FftMagnitudes s2048(2048);
     return size == 512 ? s512 : size == 2048 ? s2048 : s1024;
 }
 

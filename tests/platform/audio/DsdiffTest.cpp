@@ -17,7 +17,7 @@ using namespace kavio::test;
 TEST(AudioDsdiff, PlaysAsPcmAndAsDsdOverPcm)
 {
     AudioSession session;
-    DsdWriter::Spec recipe;
+    DsdWriter::Recipe recipe;
     recipe.seconds = 0.25;
     const auto bytes = DsdWriter::dff(recipe);
     const auto file = writeFile("tone.dff", bytes);

@@ -1,4 +1,4 @@
-#include "platform/audio/Spectrum.h"
+#include "platform/audio/FftMagnitudes.h"
 
 extern "C" {
 #include <libavutil/tx.h>
@@ -8,7 +8,7 @@ extern "C" {
 
 namespace kavio::audio {
 
-Spectrum::Spectrum(int size) : size_(size), window_(size), in_(size + 2), out_(size + 2)
+FftMagnitudes::FftMagnitudes(int size) : size_(size), window_(size), in_(size + 2), out_(size + 2)
 {
     for (int i = 0; i < size; ++i)
         window_[i] = static_cast<float>(0.5 - 0.5 * std::cos(2.0 * M_PI * i / size));
@@ -19,9 +19,9 @@ Spectrum::Spectrum(int size) : size_(size), window_(size), in_(size + 2), out_(s
     fn_ = fn;
 }
 
-Spectrum::~Spectrum() { av_tx_uninit(&ctx_); }
+FftMagnitudes::~FftMagnitudes() { av_tx_uninit(&ctx_); }
 
-void Spectrum::compute(const float* mono, float* out)
+void FftMagnitudes::compute(const float* mono, float* out)
 {
     const int bins = size_ / 2;
     if (!ctx_) {

@@ -11,12 +11,12 @@ namespace kavio::audio {
 // Magnitude spectrum of a block of mono samples: Hann window, real FFT
 // (libavutil av_tx), scaled so a full-scale sine at a bin centre reads
 // about 1.0. One analyser per size; not shared between threads.
-class Spectrum {
+class FftMagnitudes {
 public:
-    explicit Spectrum(int size);  // 512, 1024 or 2048
-    ~Spectrum();
-    Spectrum(const Spectrum&) = delete;
-    Spectrum& operator=(const Spectrum&) = delete;
+    explicit FftMagnitudes(int size);  // 512, 1024 or 2048
+    ~FftMagnitudes();
+    FftMagnitudes(const FftMagnitudes&) = delete;
+    FftMagnitudes& operator=(const FftMagnitudes&) = delete;
     int size() const { return size_; }
     // `mono` holds size() samples; writes size()/2 magnitudes.
     void compute(const float* mono, float* out);

@@ -1,4 +1,4 @@
-#include "PictureInspector.h"
+#include "PictureReadback.h"
 
 #include "tags/DsdFile.h"
 #include "tags/TagLibWrapper.h"
