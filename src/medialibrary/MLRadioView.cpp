@@ -28,11 +28,7 @@ namespace {
 
 QString mlText(const char* key) { return StringTable::text(StringTable::mediaLibrary, QString::fromLatin1(key)); }
 
-struct ColumnInfo {
-    const char* id;
-    const char* titleKey;
-    int width;
-};
+using ColumnInfo = MLBaseTableViewColumn::Entry;
 
 constexpr std::array<ColumnInfo, MLRadioView::columnCount> columnInfos {{
     {"name", "ML.Radio.Header.Name", 250},
@@ -82,10 +78,7 @@ QString MLRadioView::columnId(Column column)
 
 std::vector<MLBaseTableViewColumn> MLRadioView::columns() const
 {
-    std::vector<MLBaseTableViewColumn> list;
-    for (const ColumnInfo& column : columnInfos)
-        list.push_back({QString::fromLatin1(column.id), mlText(column.titleKey), column.width});
-    return list;
+    return MLBaseTableViewColumn::fromEntries(columnInfos);
 }
 
 void MLRadioView::setupViews()

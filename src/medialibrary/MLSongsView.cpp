@@ -24,11 +24,7 @@ namespace kavio {
 
 namespace {
 
-struct ColumnInfo {
-    const char* id;
-    const char* titleKey;
-    int width;
-};
+using ColumnInfo = MLBaseTableViewColumn::Entry;
 
 constexpr std::array<ColumnInfo, MLSongsView::columnCount> columnInfos{{
     {"artist", "ML.Tracks.Header.Artist", 150},
@@ -49,10 +45,6 @@ constexpr std::array<ColumnInfo, MLSongsView::columnCount> columnInfos{{
     {"updatedAt", "ML.Tracks.Header.DateModified", 200},
 }};
 
-QString mlText(const char* key)
-{
-    return StringTable::text(StringTable::mediaLibrary, QString::fromLatin1(key));
-}
 
 QString text(const std::optional<QString>& value)
 {
@@ -109,10 +101,7 @@ std::optional<MLSortType> MLSongsView::sortTypeOfColumn(const QString& columnId)
 
 std::vector<MLBaseTableViewColumn> MLSongsView::columns() const
 {
-    std::vector<MLBaseTableViewColumn> list;
-    for (const ColumnInfo& column : columnInfos)
-        list.push_back({QString::fromLatin1(column.id), mlText(column.titleKey), column.width});
-    return list;
+    return MLBaseTableViewColumn::fromEntries(columnInfos);
 }
 
 void MLSongsView::setupViews()
