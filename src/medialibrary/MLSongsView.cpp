@@ -45,7 +45,6 @@ constexpr std::array<ColumnInfo, MLSongsView::columnCount> columnInfos{{
     {"updatedAt", "ML.Tracks.Header.DateModified", 200},
 }};
 
-
 QString text(const std::optional<QString>& value)
 {
     return value ? *value : QString();
