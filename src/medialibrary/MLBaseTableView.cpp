@@ -102,6 +102,16 @@ void MLBaseTableView::reloadData()
     model_->reload();
 }
 
+void MLBaseTableView::appendData(int oldCount, int newCount, const std::function<void()>& change)
+{
+    if (newCount <= oldCount) {
+        change();
+        reloadData();
+        return;
+    }
+    model_->appendRows(oldCount, newCount - 1, change);
+}
+
 std::vector<int> MLBaseTableView::selectedRows() const
 {
     return tableView_->selectedRowList();

@@ -53,6 +53,10 @@ public:
 
     // The rows changed: the table asks again for the count and the texts.
     void reloadData();
+    // Rows were added after the last one: `change` adds them (numberOfRows()
+    // grows from `oldCount` to `newCount`); the selection and the scroll
+    // place stay.
+    void appendData(int oldCount, int newCount, const std::function<void()>& change);
 
     // The selected rows, ascending.
     std::vector<int> selectedRows() const;

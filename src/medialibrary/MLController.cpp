@@ -380,14 +380,30 @@ void MLController::loadTracks(const std::optional<QString>& query)
     const MLSortType sortType = sortType_;
     const bool ascending = sortDirectionAscending_;
     background_.async([this, database, query, sortType, ascending, generation] {
-        auto tracks = database->tracks().fetchTracks(query, {}, sortType, ascending);
+        // The first screenfuls are read and shown first: reading and sorting
+        // a whole large library takes far longer than the eye waits.
+        auto page = database->tracks().fetchFirstTracks(query, sortType, ascending, firstRowsShown);
+        const bool complete = page.complete;
         QMetaObject::invokeMethod(
             this,
-            [this, generation, tracks = std::move(tracks)]() mutable {
+            [this, generation, complete, tracks = std::move(page.tracks)]() mutable {
                 // A newer load was asked for meanwhile: its result wins.
                 if (generation != loadGeneration_ || !mlView_)
                     return;
                 songsView_->setItems(std::move(tracks));
+                if (complete)
+                    emit tracksShown();
+            },
+            Qt::QueuedConnection);
+        if (complete || generation != loadGeneration_)
+            return;
+        auto tracks = database->tracks().fetchTracks(query, {}, sortType, ascending);
+        QMetaObject::invokeMethod(
+            this,
+            [this, generation, tracks = std::move(tracks)]() mutable {
+                if (generation != loadGeneration_ || !mlView_)
+                    return;
+                songsView_->extendItems(std::move(tracks));
                 emit tracksShown();
             },
             Qt::QueuedConnection);

@@ -14,6 +14,7 @@
 #include <QStringList>
 #include <QTimer>
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -62,6 +63,9 @@ public:
         QWidget* radio = nullptr;
     };
     static constexpr int progressThreshold = 100;
+    // A load shows this many rows first, then the whole list: more than the
+    // tallest window holds.
+    static constexpr std::size_t firstRowsShown = 256;
     static constexpr int searchDelayMs = 300;
 
     // Builds everything with the program's panes (MLSongsView,
@@ -118,7 +122,8 @@ public:
     void waitForBackgroundWork();
 
 signals:
-    // A load's result was put into the tracks pane.
+    // A load's whole result was put into the tracks pane (after its first
+    // rows, when there were more than firstRowsShown).
     void tracksShown();
     // An import has ended (its tracks stored; the reload follows).
     void importFinished();
@@ -171,7 +176,9 @@ private:
     MLSortType sortType_ = MLSortType::title;
     bool sortDirectionAscending_ = true;
     QTimer searchTimer_;
-    std::uint64_t loadGeneration_ = 0;
+    // Raised by each load on the main thread; a background load reads it to
+    // skip the rest of its work once a newer one was asked for.
+    std::atomic<std::uint64_t> loadGeneration_{0};
     // Declared last, destroyed first: waits for the background work while
     // everything it uses still exists.
     DispatchQueue background_{"MLController", DispatchQueue::Kind::Concurrent};

@@ -143,6 +143,19 @@ void MLSongsView::setItems(std::vector<MLTrackItem> items)
     reloadData();
 }
 
+void MLSongsView::extendItems(std::vector<MLTrackItem> items)
+{
+    const bool extends = items.size() > items_.size() && std::equal(items_.begin(), items_.end(), items.begin());
+    if (!extends) {
+        setItems(std::move(items));
+        return;
+    }
+    ++loadGeneration_;
+    const int oldCount = numberOfRows();
+    const int newCount = static_cast<int>(items.size());
+    appendData(oldCount, newCount, [&] { items_ = std::move(items); });
+}
+
 std::uint64_t MLSongsView::beginLoad()
 {
     return ++loadGeneration_;

@@ -46,6 +46,7 @@ public:
     QWidget* paneWidget() override { return this; }
     const std::vector<MLTrackItem>& items() const override { return items_; }
     void setItems(std::vector<MLTrackItem> items) override;
+    void extendItems(std::vector<MLTrackItem> items) override;
 
     // Loads that run in the background show their result in the order they
     // were begun, never an older one over a newer one: a load takes a ticket

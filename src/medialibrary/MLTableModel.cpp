@@ -23,6 +23,13 @@ void MLTableModel::reload()
     endResetModel();
 }
 
+void MLTableModel::appendRows(int first, int last, const std::function<void()>& change)
+{
+    beginInsertRows({}, first, last);
+    change();
+    endInsertRows();
+}
+
 void MLTableModel::refreshCells()
 {
     const int rows = rowCount();

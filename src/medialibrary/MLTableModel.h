@@ -4,6 +4,7 @@
 
 #include <QAbstractTableModel>
 
+#include <functional>
 #include <vector>
 
 namespace kavio {
@@ -23,6 +24,10 @@ public:
 
     // The view's rows were replaced: everything is read again.
     void reload();
+    // Rows `first` up to the new row count were added at the end by
+    // `change`, which the model runs between telling the table before and
+    // after (so the table keeps its selection and scroll place).
+    void appendRows(int first, int last, const std::function<void()>& change);
     // The cells' texts changed, the rows did not.
     void refreshCells();
 

@@ -312,6 +312,30 @@ std::vector<MLTrackItem> MLTracksRepository::fetchTracks(const std::optional<QSt
                                                          const std::vector<std::int64_t>& ids, MLSortType sortType,
                                                          bool ascending) const
 {
+    std::size_t rowsRead = 0;
+    return fetch(query, ids, sortType, ascending, std::nullopt, rowsRead);
+}
+
+MLTracksRepository::Page MLTracksRepository::fetchFirstTracks(const std::optional<QString>& query,
+                                                              MLSortType sortType, bool ascending,
+                                                              std::size_t count) const
+{
+    count = std::max<std::size_t>(count, 1);
+    std::size_t rowsRead = 0;
+    Page page;
+    page.tracks = fetch(query, {}, sortType, ascending, count, rowsRead);
+    // A page that filled its limit may or may not have been followed by
+    // more rows: only the whole fetch tells.
+    page.complete = rowsRead < count;
+    return page;
+}
+
+std::vector<MLTrackItem> MLTracksRepository::fetch(const std::optional<QString>& query,
+                                                   const std::vector<std::int64_t>& ids, MLSortType sortType,
+                                                   bool ascending, std::optional<std::size_t> limit,
+                                                   std::size_t& rowsRead) const
+{
+    rowsRead = 0;
     const auto joined = joinedTables(sortType);
     std::string sql = selectTracks(joined);
     enum class Filter { none, ids, query } filter = Filter::none;
@@ -325,6 +349,8 @@ std::vector<MLTrackItem> MLTracksRepository::fetchTracks(const std::optional<QSt
         filter = Filter::query;
     }
     sql += orderClause(sortType, ascending);
+    if (limit)
+        sql += " LIMIT " + std::to_string(*limit);
 
     auto held = connection_->lock();
     sqlite3* handle = connection_->database().getHandle();
@@ -364,12 +390,15 @@ std::vector<MLTrackItem> MLTracksRepository::fetchTracks(const std::optional<QSt
     std::vector<MLTrackItem> result;
     if (filter == Filter::ids)
         result.reserve(ids.size());
+    else if (limit)
+        result.reserve(*limit);
     else if (filter == Filter::none)
         result.reserve(trackCount(handle));
     const RowReader row(statement.get());
     DateColumnReader dates; // one for all three columns: they share their texts
     int rc = SQLITE_ROW;
     while ((rc = sqlite3_step(statement.get())) == SQLITE_ROW) {
+        ++rowsRead;
         if (!row.isInteger(0) || !row.isText(2) || !row.isInteger(3))
             continue;
         auto mediaType = mediaTypes.read(row);
@@ -413,6 +442,7 @@ std::vector<MLTrackItem> MLTracksRepository::fetchTracks(const std::optional<QSt
     if (rc == SQLITE_DONE && !(artists.ok() && albums.ok() && genres.ok() && mediaTypes.ok()))
         rc = SQLITE_ERROR;
     if (rc != SQLITE_DONE) {
+        rowsRead = 0;
         logger_.error("Failed to fetch tracks: %@", {sqlite3_errmsg(handle)});
         return {};
     }

@@ -33,6 +33,18 @@ public:
     std::vector<MLTrackItem> fetchTracks(const std::optional<QString>& query, const std::vector<std::int64_t>& ids,
                                          MLSortType sortType, bool ascending) const;
 
+    // The first rows of a fetch, read before the whole of it so a long list
+    // shows at once: the first `count` rows of fetchTracks(query, {},
+    // sortType, ascending), fewer where stored rows can't be read.
+    // `complete` tells that no row came after them, so the page is the whole
+    // result. An error gives an empty, complete page.
+    struct Page {
+        std::vector<MLTrackItem> tracks;
+        bool complete = true;
+    };
+    Page fetchFirstTracks(const std::optional<QString>& query, MLSortType sortType, bool ascending,
+                          std::size_t count) const;
+
     // Inserts new tracks (update false; a file already in the library is
     // skipped and keeps its row) or updates the tags of stored ones (update
     // true; path, duration, bit rate, frequency and media type stay). One
@@ -49,6 +61,12 @@ public:
     static std::string orderClause(MLSortType sortType, bool ascending);
 
 private:
+    // fetchTracks reading at most `limit` rows; `rowsRead` gets the number
+    // of rows the statement gave (the unreadable ones included).
+    std::vector<MLTrackItem> fetch(const std::optional<QString>& query, const std::vector<std::int64_t>& ids,
+                                   MLSortType sortType, bool ascending, std::optional<std::size_t> limit,
+                                   std::size_t& rowsRead) const;
+
     Logger logger_{"MLTracksRepository"};
     std::shared_ptr<MLConnection> connection_;
     std::shared_ptr<MLCommonRepository> common_;

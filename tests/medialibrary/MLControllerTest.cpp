@@ -50,6 +50,12 @@ public:
     {
         items_ = std::move(items);
         ++loads;
+        shown.push_back(items_.size());
+    }
+    void extendItems(std::vector<MLTrackItem> items) override
+    {
+        items_ = std::move(items);
+        extended.push_back(items_.size());
     }
     const std::vector<MLTrackItem>& items() const override { return items_; }
     void restoreTableState(const MediaLibraryConfig& config) override { restored = config; }
@@ -57,6 +63,8 @@ public:
     void applyStyle(const MLStyle& style) override { styled = style.textColor; }
 
     int loads = 0;
+    std::vector<std::size_t> shown;    // the row counts of setItems, in order
+    std::vector<std::size_t> extended; // the row counts of extendItems, in order
     std::optional<MediaLibraryConfig> restored;
     QColor styled;
 
@@ -233,6 +241,38 @@ TEST_F(MLControllerTest, OnlyTheNewestLoadIsShown)
     QCoreApplication::processEvents();
     EXPECT_EQ(songs_->loads, loadsBefore + 1);
     EXPECT_EQ(titlesOf(songs_->items()), QStringList{"Charlie"});
+}
+
+TEST_F(MLControllerTest, ALargeLibraryShowsItsFirstRowsBeforeTheWhole)
+{
+    const std::size_t total = MLController::firstRowsShown + 44;
+    {
+        MLDatabase db(path_);
+        std::vector<MLTrackItem> many;
+        for (std::size_t i = 0; i < total; ++i)
+            many.push_back(makeTrack(QString("/music/%1.mp3").arg(i), QString("Song %1").arg(i, 4, 10, QChar('0'))));
+        db.tracks().saveTracks(many, false);
+    }
+    auto controller = makeController();
+    QSignalSpy whole(controller.get(), &MLController::tracksShown);
+    ASSERT_TRUE(controller->openDatabase(path_));
+    ASSERT_TRUE(whole.wait(10000));
+    controller->waitForBackgroundWork();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(whole.count(), 1) << "shown once, when the whole list is there";
+    EXPECT_EQ(songs_->shown, std::vector<std::size_t>{MLController::firstRowsShown});
+    EXPECT_EQ(songs_->extended, std::vector<std::size_t>{total});
+    EXPECT_EQ(songs_->items(), MLDatabase(path_).tracks().fetchTracks(std::nullopt, {}, MLSortType::title, true));
+
+    // A search that finds fewer rows than a page is read once.
+    songs_->shown.clear();
+    songs_->extended.clear();
+    controller->loadTracks(QString("Song 001"));
+    waitForTracks(*controller);
+    controller->waitForBackgroundWork();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(songs_->shown, std::vector<std::size_t>{10});
+    EXPECT_TRUE(songs_->extended.empty());
 }
 
 TEST_F(MLControllerTest, SortChangesReloadWithTheSearchAndReachTheSettingsAtSave)

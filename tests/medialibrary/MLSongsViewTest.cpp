@@ -21,6 +21,7 @@
 #include <QLocale>
 #include <QMenu>
 #include <QMimeData>
+#include <QScrollBar>
 #include <QTest>
 
 #include <filesystem>
@@ -520,6 +521,38 @@ TEST(MLSongsView, OnlyTheNewestLoadIsShown)
     EXPECT_FALSE(view.finishLoad(third, tracks(4)));
     EXPECT_EQ(view.numberOfRows(), 1);
     EXPECT_EQ(view.tableView()->model()->rowCount(), 1);
+}
+
+TEST(MLSongsView, TheRestOfAListKeepsTheSelectionAndScrollPlace)
+{
+    MLSongsView view;
+    test::showView(view);
+    view.setItems(tracks(200));
+    select(view, {3, 5});
+    QApplication::processEvents(); // lays the rows out
+    view.tableView()->scrollTo(view.tableView()->model()->index(150, 0));
+    const int scrolled = view.tableView()->verticalScrollBar()->value();
+    ASSERT_GT(scrolled, 0);
+
+    view.extendItems(tracks(300));
+    EXPECT_EQ(view.numberOfRows(), 300);
+    EXPECT_EQ(view.tableView()->model()->rowCount(), 300);
+    EXPECT_EQ(view.selectedRows(), (std::vector<int>{3, 5}));
+    EXPECT_EQ(view.tableView()->verticalScrollBar()->value(), scrolled);
+    EXPECT_EQ(cell(view, MLSongsView::title, 299), "Song 299");
+
+    // A list that doesn't start with the rows shown (a row changed between
+    // the two reads) replaces them.
+    auto changed = tracks(400);
+    changed[7].title = "Renamed";
+    view.extendItems(changed);
+    EXPECT_EQ(view.numberOfRows(), 400);
+    EXPECT_EQ(cell(view, MLSongsView::title, 7), "Renamed");
+    EXPECT_TRUE(view.selectedRows().empty());
+
+    // A shorter list is no rest either.
+    view.extendItems(tracks(10));
+    EXPECT_EQ(view.tableView()->model()->rowCount(), 10);
 }
 
 TEST(MLSongsView, StyleColoursTheSearchFieldAndGivesItsPlaceholder)

@@ -214,6 +214,49 @@ TEST_F(MLTracksRepositoryTest, EverySortAndSearchGivesTheSameNames)
     }
 }
 
+TEST_F(MLTracksRepositoryTest, FirstRowsAreTheStartOfTheWholeFetch)
+{
+    tracks().saveTracks({makeTrack("/1", "Beat It", "Michael"), makeTrack("/2", "Other", "The Beatles"),
+                         makeTrack("/3", "Upbeat", QString()), makeTrack("/4", "Quiet", "Nobody"),
+                         makeTrack("/5", "Anthem", "Beat Group"), makeTrack("/6", "Zero", "Nobody")},
+                        false);
+    {
+        // A row the fetch can't read still counts as read: it is no end.
+        SQLite::Database db = inspect(path_);
+        db.exec("UPDATE tracks SET mediaTypeId = NULL WHERE filePath = '/2'");
+    }
+    struct Case {
+        std::optional<QString> query;
+        MLSortType sort;
+        bool ascending;
+        std::size_t count;
+        std::vector<QString> paths;
+        bool complete;
+    };
+    const Case cases[] = {
+        {std::nullopt, MLSortType::title, true, 2, {"/5", "/1"}, false},
+        {std::nullopt, MLSortType::filePath, true, 2, {"/1"}, false}, // "/2" read, not shown
+        {std::nullopt, MLSortType::filePath, false, 3, {"/6", "/5", "/4"}, false},
+        {std::nullopt, MLSortType::title, true, 6, {"/5", "/1", "/4", "/3", "/6"}, false}, // a full page can't tell
+        {std::nullopt, MLSortType::title, true, 7, {"/5", "/1", "/4", "/3", "/6"}, true},
+        {QString("beat"), MLSortType::artist, false, 2, {"/1"}, false}, // after "The Beatles" ("/2")
+        {QString("beat"), MLSortType::title, true, 10, {"/5", "/1", "/3"}, true},
+        {QString("nothing like it"), MLSortType::title, true, 5, {}, true},
+        {std::nullopt, MLSortType::title, true, 0, {"/5"}, false}, // at least one row
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.query.value_or("-").toStdString() << " " << rawValue(c.sort) << " "
+                                        << c.ascending << " " << c.count);
+        const auto page = tracks().fetchFirstTracks(c.query, c.sort, c.ascending, c.count);
+        EXPECT_EQ(paths(page.tracks), c.paths);
+        EXPECT_EQ(page.complete, c.complete);
+        // The page is what the whole fetch starts with, record for record.
+        const auto whole = tracks().fetchTracks(c.query, {}, c.sort, c.ascending);
+        ASSERT_LE(page.tracks.size(), whole.size());
+        EXPECT_TRUE(std::equal(page.tracks.begin(), page.tracks.end(), whole.begin()));
+    }
+}
+
 TEST_F(MLTracksRepositoryTest, IdListIsOneParameterAndKeepsTheSort)
 {
     std::vector<MLTrackItem> items;
