@@ -100,7 +100,8 @@ TEST_F(MLRadioClientTest, FetchesCountriesWithTheClientsHeaders)
     for (const auto& entry : capture.entries())
         EXPECT_NE(entry.level, Logger::Level::Error) << entry.message;
     EXPECT_EQ(shown_, 0);
-    EXPECT_GE(hidden_, 1);
+    // Once when the request starts (ending any earlier one), once when it ends.
+    EXPECT_EQ(hidden_, 2);
 }
 
 TEST_F(MLRadioClientTest, TopVotedStationsLeaveOutStreamsThatAreNotHttp)
@@ -201,14 +202,13 @@ TEST_F(MLRadioClientTest, StalledAnswerFailsAfterTheTransferTimeout)
     server_->setRoute("/json/countries", {{"mode", "stall"}, {"body", R"([{"name":"Aus)"}});
     auto options = test::clientOptions(*server_);
     options.transferTimeoutMs = 600;
-    options.loadingDelayMs = 100;
+    options.loadingDelayMs = 20000;
     auto client = makeClient(options);
     test::LogCapture capture;
     const auto list = countries(*client);
     ASSERT_TRUE(list);
     EXPECT_TRUE(list->empty());
-    EXPECT_EQ(shown_, 1);
-    EXPECT_GE(hidden_, 1);
+    EXPECT_EQ(hidden_, 2) << "the failed request ends its loading step";
     EXPECT_TRUE(capture.containsError("No data received for 600 ms"));
 }
 
@@ -242,13 +242,19 @@ TEST_F(MLRadioClientTest, DefaultRequestsCarryTheTenSecondTransferTimeout)
 
 TEST_F(MLRadioClientTest, SlowAnswerAsksForTheLoadingWindowOnce)
 {
-    server_->setRoute("/json/countries", {{"delay", 1.4}, {"body", countriesBody}});
+    // The server holds the answer until the loading window has been asked
+    // for, so the request is slow however fast the machine is.
+    server_->setRoute("/json/countries", {{"hold", true}, {"body", countriesBody}});
     auto client = makeClient();
-    const auto list = countries(*client);
-    ASSERT_TRUE(list);
-    EXPECT_EQ(list->size(), 2u);
+    std::optional<std::vector<MLRadioCountryModel>> result;
+    client->fetchCountries([&](std::vector<MLRadioCountryModel> list) { result = std::move(list); });
+    ASSERT_TRUE(waitUntil([&] { return shown_ > 0; }));
+    const int hiddenBefore = hidden_;
+    server_->setJson("/json/countries", countriesBody);
+    ASSERT_TRUE(waitUntil([&] { return result.has_value(); }));
+    EXPECT_EQ(result->size(), 2u);
     EXPECT_EQ(shown_, 1);
-    EXPECT_GE(hidden_, 1);
+    EXPECT_EQ(hidden_, hiddenBefore + 1);
 }
 
 TEST_F(MLRadioClientTest, OversizedAnswersAreRefused)
@@ -301,7 +307,8 @@ TEST_F(MLRadioClientTest, UntrustedCertificateFailsTheRequest)
 
 TEST_F(MLRadioClientTest, NewerRequestSupersedesTheOneInFlight)
 {
-    server_->setRoute("/json/countries", {{"delay", 0.8}, {"body", countriesBody}});
+    // The countries answer is held until the newer request has ended.
+    server_->setRoute("/json/countries", {{"hold", true}, {"body", countriesBody}});
     server_->setJson("/json/stations/topvote?limit=100", json::array({stationJson(1)}).dump());
     auto client = makePatientClient();
     int countriesCalls = 0;
@@ -314,14 +321,16 @@ TEST_F(MLRadioClientTest, NewerRequestSupersedesTheOneInFlight)
     const auto list = topVoted(*client);
     ASSERT_TRUE(list);
     EXPECT_EQ(list->size(), 1u);
-    // The superseded request was aborted: it calls nothing, now or later.
+    // The superseded request was aborted: it calls nothing, not even with
+    // an empty list.
     EXPECT_EQ(countriesCalls, 0);
     EXPECT_EQ(shown_, 0);
+    server_->setJson("/json/countries", countriesBody);  // lets the held answer go
 }
 
 TEST_F(MLRadioClientTest, CancelDeliversAnEmptyList)
 {
-    server_->setRoute("/json/countries", {{"delay", 3.0}, {"body", countriesBody}});
+    server_->setRoute("/json/countries", {{"hold", true}, {"body", countriesBody}});
     auto client = makeClient();
     std::optional<std::vector<MLRadioCountryModel>> result;
     client->fetchCountries([&](std::vector<MLRadioCountryModel> list) { result = std::move(list); });
@@ -333,6 +342,7 @@ TEST_F(MLRadioClientTest, CancelDeliversAnEmptyList)
     ASSERT_TRUE(waitUntil([&] { return result.has_value(); }));
     EXPECT_TRUE(result->empty());
     EXPECT_TRUE(capture.containsError("Operation canceled"));
+    server_->setJson("/json/countries", countriesBody);
 }
 
 TEST_F(MLRadioClientTest, VotesAndClicks)
@@ -415,8 +425,10 @@ TEST_F(MLRadioClientTest, ForgedReverseNameNeverChoosesTheServer)
     resolver->reverse["127.0.0.1"] = "localhost.evil.example.org";
     options.directory.fallbackHosts = {"localhost"};
     server_->setJson("/json/countries", countriesBody);
-    auto client = makeClient(options);
+    // Discovery logs from its own thread as soon as the client is made, so
+    // the capture must be in place before.
     test::LogCapture capture;
+    auto client = makeClient(options);
     const auto list = countries(*client);
     ASSERT_TRUE(list);
     EXPECT_EQ(list->size(), 2u);

@@ -8,6 +8,11 @@ is read again for every request, so a test can change it between requests:
   {"/json/countries": {"status": 200, "body": "[...]", "delay": 0.0,
                        "mode": "normal"}}
 
+A route with "hold": true answers nothing until the test replaces it with
+one without "hold" (or for a minute at most); the request is logged first,
+so a test can hold an answer until what it waits for has happened, then
+let it go.
+
 Modes: "normal" (the body with its length), "stall" (headers and a part of
 the body, then nothing), "declared-huge" (a Content-Length of `size`
 bytes, then a trickle), "stream" (`size` bytes of the body repeated, no
@@ -51,6 +56,11 @@ def main():
             with open(args.routes, encoding="utf-8") as f:
                 routes = json.load(f)
             route = routes.get(self.path, {"status": 404, "body": "Not found"})
+            held_until = time.monotonic() + 60
+            while route.get("hold") and time.monotonic() < held_until:
+                time.sleep(0.01)
+                with open(args.routes, encoding="utf-8") as f:
+                    route = json.load(f).get(self.path, {"status": 404, "body": "Not found"})
             time.sleep(route.get("delay", 0.0))
             mode = route.get("mode", "normal")
             data = route.get("body", "").encode("utf-8")
@@ -88,7 +98,14 @@ def main():
         do_GET = answer
         do_POST = answer
 
-    server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), Handler)
+    class Server(http.server.ThreadingHTTPServer):
+        def handle_error(self, request, client_address):
+            # A client that went away (an aborted or superseded request)
+            # is no fault of the server's.
+            if not isinstance(sys.exc_info()[1], OSError):
+                super().handle_error(request, client_address)
+
+    server = Server(("127.0.0.1", 0), Handler)
     server.daemon_threads = True
     context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
     context.load_cert_chain(args.cert, args.key)
