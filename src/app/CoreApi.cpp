@@ -325,6 +325,7 @@ void CoreApi::submitPlay(std::optional<int> index, bool writeIndex)
     request.writeIndex = writeIndex;
     request.stopGeneration = stopGeneration_.load();
     request.sequence = ++playSequence_;
+    newestRequestGeneration_ = request.stopGeneration;
     if (index) {
         uint64_t seen = latestIndexedRequest_.load();
         while (seen < request.sequence && !latestIndexedRequest_.compare_exchange_weak(seen, request.sequence)) {
@@ -421,8 +422,10 @@ void CoreApi::step(bool forward)
     if (!moved)
         return;
     // Playing, paused or stalled (or about to play): the new entry is
-    // started, so the old stream's titles never land on it.
-    const bool running = playbackState().kind != State::Kind::stopped || pendingPlays_.load() > 0;
+    // started, so the old stream's titles never land on it. Requests made
+    // before a stop will start nothing, so they don't count.
+    const bool aboutToPlay = pendingPlays_.load() > 0 && newestRequestGeneration_.load() == stopGeneration_.load();
+    const bool running = playbackState().kind != State::Kind::stopped || aboutToPlay;
     if (!running)
         return;
     // The queue has made the entry active already; the request doesn't

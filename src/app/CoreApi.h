@@ -190,9 +190,12 @@ private:
     // earlier queued request moot (it stops and sets the index itself).
     std::atomic<uint64_t> playSequence_{0};
     std::atomic<uint64_t> latestIndexedRequest_{0};
-    // Requests queued or running: while any is, stepping starts the new
-    // entry as it would while playing.
+    // Requests queued or running: while any made since the last stop is,
+    // stepping starts the new entry as it would while playing.
     std::atomic<int> pendingPlays_{0};
+    // The stop generation of the newest request: when it is older than the
+    // current one, every pending request is moot.
+    std::atomic<uint64_t> newestRequestGeneration_{0};
     std::atomic<bool> closing_{false};
     // Declared last, destroyed first: waits for queued requests while every
     // member they use still exists.

@@ -325,6 +325,20 @@ public:
         cv.wait(lock, [&] { return !hold; });
     }
     QMenu* presetsMenu() override { return nullptr; }
+    // Waits until the play worker has opened an item and is held here.
+    bool waitUntilHeld()
+    {
+        std::unique_lock lock(mutex);
+        return cv.wait_for(lock, std::chrono::seconds(20), [&] { return arrived; });
+    }
+    void release()
+    {
+        {
+            std::lock_guard lock(mutex);
+            hold = false;
+        }
+        cv.notify_all();
+    }
 
     std::vector<int> values = std::vector<int>(11, 31);
     std::mutex mutex;
@@ -378,21 +392,14 @@ TEST_F(HostTest, AStopOrAReplaceSentWhileAPlayRequestIsPendingIsNeverLost)
         host->setEqualizer(&eq);
 
         host->play(0);
-        {
-            // The worker has opened item 0 and waits inside the automatic preset.
-            std::unique_lock lock(eq.mutex);
-            ASSERT_TRUE(eq.cv.wait_for(lock, std::chrono::seconds(20), [&] { return eq.arrived; }));
-        }
+        // The worker has opened item 0 and waits inside the automatic preset.
+        ASSERT_TRUE(eq.waitUntilHeld());
         host->play(1);  // queued behind it
         if (replace)
             playlistApi->replace(fresh);
         else
             host->stop();
-        {
-            std::lock_guard lock(eq.mutex);
-            eq.hold = false;
-        }
-        eq.cv.notify_all();
+        eq.release();
         host->waitForPlayWorker();
 
         EXPECT_EQ(engine->stream(), 0u);
@@ -404,6 +411,42 @@ TEST_F(HostTest, AStopOrAReplaceSentWhileAPlayRequestIsPendingIsNeverLost)
     // A play asked for afterwards starts as usual.
     playAndWait(1);
     EXPECT_EQ(QString::fromStdString(streamFile()), fresh[1]);
+}
+
+TEST_F(HostTest, NextWhileAPlayRequestIsPendingPlaysTheNewItemUnlessStoppedSince)
+{
+    KA_SetConfig(KA_CONFIG_NOSOUND_SPEED, 1);
+    config.sound.equalizerAutoEnable = true;
+    const QStringList files{q(toneFile(20, 1170)), q(toneFile(20, 1180)), q(toneFile(20, 1190))};
+    struct Case {
+        bool stopFirst;
+        bool playing;  // after the next press
+    };
+    // A request still pending counts as playing, unless a stop came after
+    // it: then it starts nothing, and next only moves the active item.
+    for (const Case c : {Case{false, true}, Case{true, false}}) {
+        SCOPED_TRACE(c.stopFirst ? "stopped, then next" : "next");
+        host->stop();
+        queue->clear();
+        fill(files);
+        RecordingEqualizer eq(*engine);
+        eq.hold = true;
+        host->setEqualizer(&eq);
+
+        host->play(0);
+        // The worker has opened item 0 and waits inside the automatic preset.
+        ASSERT_TRUE(eq.waitUntilHeld());
+        if (c.stopFirst)
+            host->stop();
+        host->next();
+        eq.release();
+        host->waitForPlayWorker();
+
+        EXPECT_EQ(queue->activeIndex(), 1);
+        EXPECT_EQ(host->playbackState().kind, c.playing ? State::Kind::playing : State::Kind::stopped);
+        EXPECT_EQ(streamFile(), c.playing ? files[1].toStdString() : std::string());
+        host->setEqualizer(nullptr);
+    }
 }
 
 TEST_F(HostTest, PlayFilesReplacesTheQueueAndPlaysTheFirstItem)
