@@ -959,6 +959,9 @@ void ClassicSkinPlugin::clutterBarOverItem(int item)
 
 void ClassicSkinPlugin::clutterBarSelectedItem(std::optional<int> item)
 {
+    // The options and file-info panels are modal: asked for before they
+    // open, the title comes back while they are shown, not when they close.
+    updateTitle();
     switch (item.value_or(-1)) {
     case 0:
         coreApi_.showPreferences();

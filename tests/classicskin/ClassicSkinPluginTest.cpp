@@ -34,6 +34,7 @@
 
 #include <QApplication>
 #include <QContextMenuEvent>
+#include <QDialog>
 #include <QCoreApplication>
 #include <QMimeData>
 #include <QTest>
@@ -461,6 +462,39 @@ TEST_F(ClassicSkinPluginTest, ClutterBarHoverTextsAndActions)
     settle();
     EXPECT_EQ(title(), trackTitle);
     EXPECT_TRUE(host.calls.empty());
+}
+
+TEST_F(ClassicSkinPluginTest, ClutterBarPanelsOpenOverTheTrackTitle)
+{
+    queue.active = 0;
+    started();
+    const QString trackTitle = title();
+    ASSERT_EQ(trackTitle, "1. Song 0");
+    // The options and file-info panels are modal: they run their own event
+    // loop until closed. This one reads the title once the loop has run
+    // what was already queued, then closes.
+    std::optional<QString> titleWhileOpen;
+    host.panelOpened = [&] {
+        QDialog panel;
+        QMetaObject::invokeMethod(
+            &panel,
+            [&] {
+                titleWhileOpen = title();
+                panel.accept();
+            },
+            Qt::QueuedConnection);
+        panel.exec();
+    };
+    const std::vector<std::pair<int, const char*>> cases{{0, "Options menu"}, {2, "File info box"}};
+    for (const auto& [item, hover] : cases) {
+        titleWhileOpen.reset();
+        mainView()->overItemHandler(item);
+        EXPECT_EQ(title(), hover);
+        mainView()->selectItemHandler(item);
+        EXPECT_EQ(titleWhileOpen.value_or("(panel never ran)").toStdString(), trackTitle.toStdString()) << item;
+        settle();
+        EXPECT_EQ(title(), trackTitle) << item;
+    }
 }
 
 TEST_F(ClassicSkinPluginTest, ToggleButtonsFollowWindowsAndQueue)

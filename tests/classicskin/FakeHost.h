@@ -46,6 +46,8 @@ public:
     std::function<void(const QStringList&)> dragged;
     QMenu presetsMenu, playlistMenu, menuBar;
     std::vector<QAction*> shortcuts;
+    // Runs inside showInfo() and showPreferences(), as the panel they open would.
+    std::function<void()> panelOpened;
 
     int volume() const override { return volume_; }
     void setVolume(int v) override { volume_ = std::clamp(v, 0, 100); calls.push_back("volume " + std::to_string(v)); }
@@ -105,10 +107,20 @@ public:
     void openFolder(bool clear) override { calls.push_back(clear ? "openFolder clear" : "openFolder add"); }
     void openUrl(bool clear) override { calls.push_back(clear ? "openUrl clear" : "openUrl add"); }
     void savePlaylist() override { calls.push_back("savePlaylist"); }
-    void showInfo() override { calls.push_back("showInfo"); }
+    void showInfo() override
+    {
+        calls.push_back("showInfo");
+        if (panelOpened)
+            panelOpened();
+    }
     void editMetadata(const QStringList&, std::function<void()>) override { calls.push_back("editMetadata"); }
     void showSearch() override { calls.push_back("showSearch"); }
-    void showPreferences() override { calls.push_back("showPreferences"); }
+    void showPreferences() override
+    {
+        calls.push_back("showPreferences");
+        if (panelOpened)
+            panelOpened();
+    }
     QMenu* contextMenu() override { return &playlistMenu; }
     QMenu* mainMenu() override { return &menuBar; }
     QList<QAction*> shortcutActions() const override { return {shortcuts.begin(), shortcuts.end()}; }
