@@ -13,6 +13,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 using kavio::MetadataPanel;
 using kavio::TagLibItem;
 
@@ -274,4 +276,45 @@ TEST(MetadataPanel, CancelChangesNothingAndAnEmptyPanelConfirmsNothing)
     empty.completion = [&](std::vector<TagLibItem>& done) { count = done.size(); };
     empty.okButtonPressed();
     EXPECT_EQ(count, 0u);
+}
+
+// Return in a field confirms the edit with what was typed (genre case
+// included, the list doesn't correct it); Escape cancels it.
+TEST(MetadataPanel, ReturnInAFieldConfirmsAndEscapeCancels)
+{
+    struct Case {
+        const char* name;
+        std::function<QLineEdit*(kavio::MetadataPanelView&)> field;
+        const char* typed;
+        std::function<std::optional<QString>(const TagLibItem&)> stored;
+    };
+    const std::vector<Case> cases = {
+        {"title", [](auto& v) { return v.titleTextField; }, "New title", [](const TagLibItem& i) { return i.title; }},
+        {"genre", [](auto& v) { return v.genreComboBox->lineEdit(); }, "rock", [](const TagLibItem& i) { return i.genre; }},
+        {"year", [](auto& v) { return v.yearTextField; }, "1987", [](const TagLibItem& i) { return i.date; }},
+        {"track", [](auto& v) { return v.trackTextField; }, "7",
+         [](const TagLibItem& i) { return i.trackNumber ? std::optional(QString::number(*i.trackNumber)) : std::nullopt; }},
+    };
+    for (const Case& c : cases) {
+        for (const Qt::Key key : {Qt::Key_Return, Qt::Key_Enter, Qt::Key_Escape}) {
+            SCOPED_TRACE(std::string(c.name) + (key == Qt::Key_Escape ? " escape" : " return"));
+            MetadataPanel panel;
+            panel.setItems({item("/k.flac")});
+            std::optional<std::vector<TagLibItem>> saved;
+            panel.completion = [&](std::vector<TagLibItem>& done) { saved = done; };
+            panel.show();
+            QLineEdit* field = c.field(*panel.view());
+            field->setFocus();
+            QTest::keyClicks(field, QString::fromUtf8(c.typed));
+            QTest::keyClick(field, key);
+            EXPECT_FALSE(panel.isVisible());
+            if (key == Qt::Key_Escape) {
+                EXPECT_FALSE(saved);
+                continue;
+            }
+            ASSERT_TRUE(saved);
+            ASSERT_EQ(saved->size(), 1u);
+            EXPECT_EQ(c.stored(saved->front()), QString::fromUtf8(c.typed));
+        }
+    }
 }
