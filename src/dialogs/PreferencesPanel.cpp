@@ -150,7 +150,8 @@ PreferencesPanel::PreferencesPanel(Config& config, Host host)
     loadSkinNames();
     buildToolbar();
     setContentView(content);
-    resize(520, 380);
+    // Closable but not resizable, and large enough for its largest tab.
+    setFixedSize(QSize(520, 380).expandedTo(sizeHint()));
     showTab(generalIdentifier);
 
     wireSkinsTab();

@@ -487,5 +487,27 @@ TEST_F(PreferencesPanelTest, OnlyOneWindowIsOpen)
     EXPECT_FALSE(PreferencesPanel::isOpen());
 }
 
+TEST_F(PreferencesPanelTest, TheWindowClosesButIsNotResizedAndFitsItsLargestTab)
+{
+    // A plug-in pane larger than the built-in tabs.
+    auto panel = open({typeWithPane([](QWidget* parent) {
+        auto* pane = new TestPane(parent);
+        pane->setMinimumSize(700, 500);
+        return pane;
+    })});
+    panel->show();
+    const Qt::WindowFlags flags = panel->windowFlags();
+    EXPECT_TRUE(flags & Qt::WindowTitleHint);
+    EXPECT_TRUE(flags & Qt::WindowCloseButtonHint);
+    for (const Qt::WindowType hint : {Qt::WindowMinimizeButtonHint, Qt::WindowMaximizeButtonHint})
+        EXPECT_FALSE(flags & hint) << hint;
+    EXPECT_EQ(panel->minimumSize(), panel->maximumSize());
+    EXPECT_EQ(panel->size(), panel->minimumSize());
+    panel->toolbarItems().back()->trigger();
+    QWidget* pane = panel->currentTab();
+    EXPECT_GE(pane->width(), 700);
+    EXPECT_GE(pane->height(), 500);
+}
+
 } // namespace
 } // namespace kavio::test

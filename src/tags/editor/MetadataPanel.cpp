@@ -183,7 +183,10 @@ MetadataPanel::MetadataPanel()
     , view_(new MetadataPanelView(this))
 {
     setContentView(view_);
-    resize(670, 440);
+    // A title bar only: OK and Cancel (or Escape) are the ways out, and the
+    // layout is made for this one size.
+    setWindowFlag(Qt::WindowCloseButtonHint, false);
+    setFixedSize(670, 440);
     const QPointer<MetadataPanel> self(this);
     connect(view_->okButton, &QPushButton::clicked, this, [self] {
         if (self) {

@@ -318,3 +318,19 @@ TEST(MetadataPanel, ReturnInAFieldConfirmsAndEscapeCancels)
         }
     }
 }
+
+// The tag panel has only a title bar: OK, Cancel and Escape are the ways
+// out, and it keeps the one size its layout is made for.
+TEST(MetadataPanel, TheWindowHasNoCloseButtonAndKeepsItsSize)
+{
+    MetadataPanel panel;
+    panel.show();
+    const Qt::WindowFlags flags = panel.windowFlags();
+    EXPECT_TRUE(flags & Qt::WindowTitleHint);
+    for (const Qt::WindowType hint : {Qt::WindowCloseButtonHint, Qt::WindowMinimizeButtonHint, Qt::WindowMaximizeButtonHint})
+        EXPECT_FALSE(flags & hint) << hint;
+    EXPECT_EQ(panel.size(), QSize(670, 440));
+    EXPECT_EQ(panel.minimumSize(), panel.maximumSize());
+    QTest::keyClick(&panel, Qt::Key_Escape);
+    EXPECT_FALSE(panel.isVisible());
+}
