@@ -23,6 +23,9 @@ OnlineInfoPanel::OnlineInfoPanel(QString path)
     , path_(std::move(path))
     , network_(new QNetworkAccessManager(this))
 {
+    // Titled only, without a close box of its own: Close (or Escape) is the
+    // way out.
+    setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::CustomizeWindowHint);
     setContentView(view_);
     view_->pathTextField()->setText(path_);
     connect(view_->closeButton(), &QPushButton::clicked, this, [this] { closePanel(0); });

@@ -16,8 +16,8 @@ class OnlineInfoPanelView;
 
 // What an internet stream tells about itself: the address the user opened
 // and the stream's metadata (station, main address, title now playing,
-// genre, server, content type, description) and the station logo. Close,
-// Escape and the window's close button end the modal run with 0.
+// genre, server, content type, description) and the station logo. The
+// window has no close box; Close and Escape end the modal run with 0.
 //
 // The logo is fetched in the background on the main thread's event loop,
 // only from http(s), at most StationLogo::maxBytes, with a transfer

@@ -2,6 +2,7 @@
 #include "dialogs/OnlineInfoPanelView.h"
 #include "dialogs/StationLogo.h"
 
+#include <QApplication>
 #include <QBuffer>
 #include <QImage>
 #include <QLabel>
@@ -125,11 +126,19 @@ TEST(OnlineInfoPanel, MetadataOnlyForTheItemPlaying)
     EXPECT_EQ(panel.view()->stationTextField()->text(), "Station");
 }
 
-TEST(OnlineInfoPanel, CloseEndsTheModalRun)
+TEST(OnlineInfoPanel, ItsCloseButtonIsTheWayOut)
 {
     OnlineInfoPanel panel(QStringLiteral("http://a.example/"));
-    QTimer::singleShot(0, &panel, [&panel] { QTest::mouseClick(panel.view()->closeButton(), Qt::LeftButton); });
+    // Titled, application-modal, and no close box of its own.
+    EXPECT_TRUE(panel.windowFlags() & Qt::WindowTitleHint);
+    EXPECT_FALSE(panel.windowFlags() & Qt::WindowCloseButtonHint);
+    EXPECT_EQ(panel.windowModality(), Qt::ApplicationModal);
+    QTimer::singleShot(0, &panel, [&panel] {
+        EXPECT_EQ(QApplication::activeModalWidget(), &panel);
+        QTest::mouseClick(panel.view()->closeButton(), Qt::LeftButton);
+    });
     EXPECT_EQ(panel.exec(), 0);
+    EXPECT_FALSE(panel.isVisible());
 }
 
 TEST(OnlineInfoPanel, LogoLoadsOnceAndStays)
