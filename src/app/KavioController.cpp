@@ -412,11 +412,21 @@ void KavioController::showHiddenWindows()
 
 bool KavioController::handleReopen(bool hasVisibleWindows)
 {
-    if (!hiddenWindows_.isEmpty()) {
+    bool handled = true;
+    if (!hiddenWindows_.isEmpty())
         showHiddenWindows();
-        return true;
+    else
+        handled = skinPlugin() ? skinPlugin()->handleReopen(hasVisibleWindows) : false;
+    // A reopen (or Raise from the desktop's media controls) brings the player
+    // to the front even when its windows were shown already, only behind
+    // others; nothing else of the desktop does that for us.
+    for (QWidget* window : SkinnedWindowRegistry::instance().windows()) {
+        if (SkinnedWindowRegistry::isShown(window))
+            window->raise();
     }
-    return skinPlugin() ? skinPlugin()->handleReopen(hasVisibleWindows) : false;
+    if (QWidget* main = SkinnedWindowRegistry::instance().mainWindow(); main && SkinnedWindowRegistry::isShown(main))
+        main->activateWindow();
+    return handled;
 }
 
 // ---------------------------------------------------------------- engine events

@@ -133,8 +133,9 @@ public:
     // Hides every shown skinned window (the menu's Hide) and remembers them.
     void hideWindows();
     // The desktop asked to reopen the program (a second launch without
-    // files): shows the windows Hide hid, else asks the plug-in. False
-    // without a plug-in.
+    // files, or Raise): shows the windows Hide hid, else asks the plug-in;
+    // then the shown windows come to the front and the main window becomes
+    // the active one. False without a plug-in.
     bool handleReopen(bool hasVisibleWindows);
 
     // ------------------------------------------------ engine events

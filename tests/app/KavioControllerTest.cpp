@@ -20,6 +20,7 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QApplication>
 #include <QDir>
 #include <QGuiApplication>
 #include <QMessageBox>
@@ -417,6 +418,31 @@ TEST_F(ControllerTest, HideHidesEverySkinnedWindowAndReopenShowsThemAgain)
     EXPECT_TRUE(calls.empty()) << "windows Hide hid come back without the plug-in";
     EXPECT_TRUE(app->handleReopen(true));
     EXPECT_EQ(calls, std::vector<std::string>{"handleReopen"});
+}
+
+TEST_F(ControllerTest, AReopenBringsThePlayerInFrontOfOtherWindows)
+{
+    userDefaults().setValue(MainApp::appRunnedEarlyKey, true);
+    // With and without a plug-in: the windows are shown, only behind another
+    // program's window, and the reopen (a second launch, or Raise) must
+    // bring the main window to the front.
+    for (const bool withPlugin : {true, false}) {
+        SCOPED_TRACE(withPlugin ? "with a plug-in" : "without one");
+        auto app = launch({}, withPlugin);
+        QWidget main, eq, other;
+        SkinnedWindowRegistry::instance().add(&main, true);
+        SkinnedWindowRegistry::instance().add(&eq);
+        main.show();
+        eq.show();
+        other.show();
+        other.activateWindow();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::activeWindow() == &other; }));
+        EXPECT_EQ(app->handleReopen(true), withPlugin);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return QApplication::activeWindow() == &main; }))
+            << "the active window is still the other one";
+        EXPECT_TRUE(eq.isVisible());
+        SkinnedWindowRegistry::instance().clear();
+    }
 }
 
 TEST_F(ControllerTest, WindowsOnNoScreenComeBackToTheNearestVisibleArea)

@@ -230,5 +230,23 @@ TEST(ProgramTest, ALaterLaunchHandsItsFilesToTheRunningPlayerAndEnds)
         << "the handed-over file, made absolute, is the queue";
 }
 
+TEST(ProgramTest, QtsOwnCommandLineOptionsAreNotOpenedAsFiles)
+{
+    ASSERT_TRUE(PrivateBus::instance().ok());
+    const std::filesystem::path home = makeTempDir("qt-options");
+    // Qt takes these for itself; were they files, the first launch would
+    // open them instead of playing the demo track.
+    ProgramRun run(home, {QStringLiteral("-platform"), QStringLiteral("offscreen"), QStringLiteral("-qwindowtitle"),
+                          QStringLiteral("Ghost.mp3")});
+    ASSERT_TRUE(run.waitForLog("Launch finished")) << run.log().toStdString();
+    EXPECT_TRUE(QTest::qWaitFor([] { return mprisTitle().contains(QStringLiteral("Kavio Demo")); }, 10000))
+        << mprisTitle().toStdString();
+    EXPECT_EQ(run.endWith(SIGTERM), 0) << run.log().toStdString();
+    const std::string m3u = readText(home / "data" / "Kavio" / "playlist.m3u");
+    EXPECT_NE(m3u.find("demo.mp3"), std::string::npos) << m3u;
+    for (const char* option : {"-platform", "offscreen", "-qwindowtitle", "Ghost.mp3"})
+        EXPECT_EQ(m3u.find(option), std::string::npos) << option << " was queued: " << m3u;
+}
+
 } // namespace
 } // namespace kavio::test

@@ -12,12 +12,21 @@
 #include <cstdio>
 #include <cstdlib>
 
-int main(int argc, char** argv)
+namespace {
+
+QStringList argumentsOf(int argc, char** argv)
 {
     QStringList arguments;
     for (int i = 1; i < argc; ++i)
         arguments << QString::fromLocal8Bit(argv[i]);
-    if (arguments.contains(QStringLiteral("--version"))) {
+    return arguments;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (argumentsOf(argc, argv).contains(QStringLiteral("--version"))) {
         std::printf("Kavio %s\n", KAVIO_VERSION);
         return 0;
     }
@@ -34,6 +43,9 @@ int main(int argc, char** argv)
     QApplication::setDesktopFileName(QStringLiteral("kavio"));
     // Closing the last window doesn't end the player.
     QApplication::setQuitOnLastWindowClosed(false);
+    // Qt has taken its own options (-platform, -style, -qwindowgeometry...)
+    // out of argv; what is left is ours, so they are never opened as files.
+    const QStringList arguments = argumentsOf(argc, argv);
 
     // One player per session: a later launch hands its files (or a reopen)
     // to the running one and ends here.
