@@ -109,6 +109,20 @@ void MainMenu::setPluginMenu(QMenu* menu)
     pluginItem_ = menu ? menu->menuAction() : emptyPluginItem_;
     pluginItem_->setVisible(menu != nullptr);
     addAction(pluginItem_);
+    if (!menu)
+        return;
+    // The plug-in owns its menu: when a plug-in is replaced its menu goes
+    // before the next one is hung, and the item must never point at it.
+    // (The menu's end is watched, not its action's: a menu drops every
+    // connection of an action that leaves it.)
+    QAction* hung = pluginItem_;
+    connect(menu, &QObject::destroyed, this, [this, hung] {
+        if (pluginItem_ != hung)
+            return;
+        pluginItem_ = emptyPluginItem_;
+        pluginItem_->setVisible(false);
+        addAction(pluginItem_);
+    });
 }
 
 QAction* MainMenu::action(const QString& titleKey) const

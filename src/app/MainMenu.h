@@ -64,7 +64,7 @@ public:
     // The last item of the tree: the plug-in's menu, or a hidden empty item.
     QAction* pluginItem() const { return pluginItem_; }
     // Hangs `menu` (not owned) under the plug-in item and shows the item with
-    // the menu's title; null hides the item.
+    // the menu's title; null hides the item, and so does the menu's end.
     void setPluginMenu(QMenu* menu);
 
     // Whether the playlist commands may run; true until replaced.

@@ -330,6 +330,24 @@ TEST_F(ControllerTest, ThePluginIsStartedItsMenuHungAndItIsToldOfChanges)
     EXPECT_EQ(calls.front(), "saveConfig") << "the plug-in stores its windows first";
 }
 
+TEST_F(ControllerTest, APluginSwitchAfterLaunchHangsTheNewPluginsMenu)
+{
+    userDefaults().setValue(MainApp::appRunnedEarlyKey, true);
+    auto app = launch({}, true);
+    KavioController& c = app->controller();
+    calls.clear();
+    // No type claims ".zip": the default type replaces the running plug-in,
+    // which saves its settings and goes (its menu with it); the new one is
+    // given the skin and started.
+    c.loadSkin(QStringLiteral("other.zip"));
+    ASSERT_EQ(calls, (std::vector<std::string>{"saveConfig", "reloadSkin", "start"}));
+    const QList<QAction*> top = c.mainMenu().actions();
+    ASSERT_EQ(top.size(), 6);
+    EXPECT_EQ(top.last(), c.mainMenu().pluginItem());
+    EXPECT_EQ(c.mainMenu().pluginItem()->menu(), lastPlugin->menu());
+    EXPECT_TRUE(c.mainMenu().pluginItem()->isVisible());
+}
+
 TEST_F(ControllerTest, WithoutAPluginTheMenuItemIsHiddenAndPlaylistCommandsAreOff)
 {
     userDefaults().setValue(MainApp::appRunnedEarlyKey, true);

@@ -4,7 +4,10 @@
 
 #include <QAction>
 #include <QKeySequence>
+#include <QMenu>
 #include <QSet>
+
+#include <memory>
 
 namespace kavio::test {
 namespace {
@@ -130,6 +133,34 @@ TEST_F(MainMenuTest, MenusComeInOrderWithThePluginItemLastAndHidden)
     EXPECT_EQ(menu->actions().last(), menu->pluginItem());
     menu->setPluginMenu(nullptr);
     EXPECT_FALSE(menu->pluginItem()->isVisible());
+    EXPECT_EQ(menu->actions().size(), 6);
+}
+
+TEST_F(MainMenuTest, APluginMenuThatGoesLeavesTheEmptyItemInItsPlace)
+{
+    // A replaced plug-in takes its menu with it before the next one is hung.
+    auto windows = std::make_unique<QMenu>(QStringLiteral("Windows"));
+    menu->setPluginMenu(windows.get());
+    const QAction* hung = windows->menuAction();
+    windows.reset();
+    ASSERT_NE(menu->pluginItem(), hung) << "the item still names the menu that is gone";
+    EXPECT_FALSE(menu->pluginItem()->isVisible());
+    ASSERT_EQ(menu->actions().size(), 6);
+    EXPECT_EQ(menu->actions().last(), menu->pluginItem());
+
+    QMenu next(QStringLiteral("Next"));
+    menu->setPluginMenu(&next);
+    EXPECT_EQ(menu->pluginItem()->menu(), &next);
+    EXPECT_TRUE(menu->pluginItem()->isVisible());
+    EXPECT_EQ(menu->actions().size(), 6);
+    EXPECT_EQ(menu->actions().last(), next.menuAction());
+
+    // A menu that is no longer hung changes nothing when it goes.
+    auto earlier = std::make_unique<QMenu>(QStringLiteral("Earlier"));
+    menu->setPluginMenu(earlier.get());
+    menu->setPluginMenu(&next);
+    earlier.reset();
+    EXPECT_EQ(menu->pluginItem(), next.menuAction());
     EXPECT_EQ(menu->actions().size(), 6);
 }
 
