@@ -5,6 +5,7 @@
 
 #include <QChar>
 #include <QPainter>
+#include <QTextBoundaryFinder>
 
 #include <cmath>
 
@@ -112,8 +113,17 @@ int EmbedWindowMapper::drawTitleText(QPainter* painter, bool inactive) const
     if (!title || charsActive.size() != 26)
         return 0;
     int x = 0;
-    for (const char32_t c : title->toUcs4()) {
-        const Sprite* g = glyph(c, inactive);
+    // Character by character as a reader sees them: a base with its
+    // combining marks, or an emoji sequence, is one character. Only a
+    // character of a single code point can have a glyph.
+    QTextBoundaryFinder characters(QTextBoundaryFinder::Grapheme, *title);
+    for (qsizetype start = 0; start < title->size();) {
+        qsizetype end = characters.toNextBoundary();
+        if (end <= start)
+            end = title->size();
+        const QList<uint> points = QStringView(*title).mid(start, end - start).toUcs4();
+        start = end;
+        const Sprite* g = points.size() == 1 ? glyph(points.front(), inactive) : nullptr;
         const int advance = g && !g->isNull() ? g->size().width() : kBlankAdvance;
         if (x + advance >= maxWidth)
             return x;

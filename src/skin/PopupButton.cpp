@@ -7,11 +7,9 @@
 
 namespace kavio {
 
-PopupButton::PopupButton(QWidget* parent) : SkinWidget(parent)
-{
-    // The first click acts even while the window is inactive.
-    setAttribute(Qt::WA_NoMousePropagation);
-}
+// Left presses are taken here and go no further; anything else (a right
+// click asking for the window's menu) goes on to the window behind.
+PopupButton::PopupButton(QWidget* parent) : SkinWidget(parent) {}
 
 PopupButton::~PopupButton() { removeMonitor(); }
 

@@ -126,6 +126,13 @@ TEST_F(EmbedWindowMapperTest, WritesTitles)
                  {QStringLiteral("...."), 12, 10},
                  {QStringLiteral("é漢!"), 100, 15},
                  {QStringLiteral("12:3-"), 100, 25},
+                 // A character is what a reader sees as one: a letter with
+                 // a combining accent, a digit with one, or an emoji with its
+                 // modifier has no glyph and advances once.
+                 {QStringLiteral("Ae\u0301"), 100, 10},
+                 {QStringLiteral("1\u20E3A"), 100, 10},
+                 {QString::fromUcs4(U"\U0001F44D\U0001F3FDA"), 100, 10},
+                 {QString::fromUcs4(U"\U0001F468\u200D\U0001F469"), 100, 5},
                  {QStringLiteral("A"), 0, 0}};
     for (const auto& c : cases)
         EXPECT_EQ(widthOf(c.title, c.maxWidth), c.width) << (c.title ? c.title->toStdString() : "none");

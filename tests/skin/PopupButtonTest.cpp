@@ -3,6 +3,7 @@
 #include "skin/PopupButton.h"
 
 #include <QApplication>
+#include <QContextMenuEvent>
 #include <QMouseEvent>
 
 #include <memory>
@@ -278,6 +279,58 @@ TEST_F(PopupButtonTest, AStripGoneWhileOpenLeavesNoWatcherBehind)
     strip = nullptr;
     send(QEvent::MouseButtonPress, kOutside, Qt::LeftButton, elsewhere);
     EXPECT_EQ(elsewhere->presses, 1);
+}
+
+// Counts the events of one type that reach the widget it watches.
+class EventCounter : public QObject {
+public:
+    EventCounter(QWidget* watched, QEvent::Type type) : type_(type) { watched->installEventFilter(this); }
+    int count = 0;
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == type_)
+            ++count;
+        return false;
+    }
+
+private:
+    QEvent::Type type_;
+};
+
+TEST_F(PopupButtonTest, ARightClickReachesTheWindowButALeftPressStaysWithTheStrip)
+{
+    // The window behind the strip opens its menu on a right click, as it
+    // does everywhere else on its body; a left press is the strip's own and
+    // must not start anything in the window (a drag).
+    const struct {
+        const char* name;
+        bool open;
+        QEvent::Type type;
+        bool reachesWindow;
+    } cases[] = {
+        {"right click, closed", false, QEvent::ContextMenu, true},
+        {"right click, open", true, QEvent::ContextMenu, true},
+        {"left press, closed", false, QEvent::MouseButtonPress, false},
+        {"left press, open", true, QEvent::MouseButtonPress, false},
+    };
+    for (const auto& c : cases) {
+        strip->setMenuIsOpened(c.open);
+        EventCounter atWindow(&host, c.type);
+        const QPointF global = host.mapToGlobal(kItem0);
+        const QPoint local = strip->mapFromGlobal(global).toPoint();
+        if (c.type == QEvent::ContextMenu) {
+            QContextMenuEvent event(QContextMenuEvent::Mouse, local, global.toPoint());
+            QApplication::sendEvent(strip, &event);
+        } else {
+            QMouseEvent event(c.type, local, global, Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+            QApplication::sendEvent(strip, &event);
+        }
+        EXPECT_EQ(atWindow.count > 0, c.reachesWindow) << c.name;
+        strip->setMenuIsOpened(false);
+        strip->waitingForClick = false;
+    }
 }
 
 } // namespace
