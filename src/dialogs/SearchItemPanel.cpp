@@ -15,6 +15,8 @@ SearchItemPanel::SearchItemPanel(PlaylistManager& playlist)
     , playlist_(playlist)
     , view_(new SearchItemPanelView)
 {
+    // Titled only: a double click or Cancel (or Escape) ends it, no close box.
+    setWindowFlag(Qt::WindowCloseButtonHint, false);
     setWindowTitle(StringTable::text(StringTable::main, QStringLiteral("panel.search.title")));
     setContentView(view_);
 

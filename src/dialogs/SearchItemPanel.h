@@ -17,8 +17,8 @@ class SearchItemPanelView;
 // whose title contains the typed text (case-insensitive; entries without a
 // title never match a text), and a double click on a row reports that
 // entry's queue position through the completion, then ends the modal run
-// with 1. Cancel, Escape and the close button end it with 0 and report
-// nothing. The panel only reads the queue, each time through one
+// with 1. Cancel and Escape end it with 0 and report nothing; the window
+// has no close box. The panel only reads the queue, each time through one
 // synchronous block on the queue's own dispatch queue. Main thread only.
 class SearchItemPanel : public ModalPanel {
 public:

@@ -38,6 +38,8 @@ UrlPanel::UrlPanel()
     , view_(new UrlPanelView)
     , confirmReset_(askResetConfirmation)
 {
+    // Titled only: Open and Cancel (or Escape) end it, no close box.
+    setWindowFlag(Qt::WindowCloseButtonHint, false);
     setContentView(view_);
     setClearPlaylistWhenAddItems(false);
 

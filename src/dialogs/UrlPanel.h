@@ -13,8 +13,8 @@ class UrlPanelView;
 // The dialog in which the user types or picks the address of an internet
 // stream. It plays and stores nothing itself: the finished address and the
 // history list leave through the two callbacks, which run before the panel
-// closes. Open ends the modal run with 1, Cancel (also Escape and the
-// window's close button) with 0; Reset clears the history after a
+// closes. Open ends the modal run with 1, Cancel (also Escape) with 0;
+// the window has no close box. Reset clears the history after a
 // confirmation and leaves the panel open. An address that isn't http(s)
 // keeps the panel open with a note. Main thread only.
 class UrlPanel : public ModalPanel {

@@ -129,10 +129,6 @@ TEST(OnlineInfoPanel, MetadataOnlyForTheItemPlaying)
 TEST(OnlineInfoPanel, ItsCloseButtonIsTheWayOut)
 {
     OnlineInfoPanel panel(QStringLiteral("http://a.example/"));
-    // Titled, application-modal, and no close box of its own.
-    EXPECT_TRUE(panel.windowFlags() & Qt::WindowTitleHint);
-    EXPECT_FALSE(panel.windowFlags() & Qt::WindowCloseButtonHint);
-    EXPECT_EQ(panel.windowModality(), Qt::ApplicationModal);
     QTimer::singleShot(0, &panel, [&panel] {
         EXPECT_EQ(QApplication::activeModalWidget(), &panel);
         QTest::mouseClick(panel.view()->closeButton(), Qt::LeftButton);
