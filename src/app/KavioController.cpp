@@ -345,12 +345,15 @@ void KavioController::checkForUpdates()
     updateChecker_->check();
 }
 
-void KavioController::checkForUpdatesIfAutomatic()
+bool KavioController::checkForUpdatesIfAutomatic()
 {
     if (UpdateChecker::configuredFeedUrl().isEmpty())
-        return;
+        return false;
     updateChecker_->setIncludeBeta(config_.common.updateChannel == UpdateChannelConfig::beta);
-    updateChecker_->checkIfAutomatic(config_.common.checkUpdatesAutomatically);
+    // The settings file's checkUpdatesAutomatically is only carried along:
+    // the switch is the update layer's own key, off while it is missing, as
+    // the preferences' check box shows it.
+    return updateChecker_->checkIfAutomatic(false);
 }
 
 void KavioController::showUpdateResult(int status, const QString& version, const QString& page,

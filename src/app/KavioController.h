@@ -122,8 +122,10 @@ public:
     // for Updates).
     void checkForUpdates();
     // At launch: looks for a newer release when a feed is configured and
-    // automatic checks are on; shows only a release found.
-    void checkForUpdatesIfAutomatic();
+    // automatic checks are on (off until the user turns them on in the
+    // preferences, whose box shows the same); shows only a release found.
+    // Returns whether a check started.
+    bool checkForUpdatesIfAutomatic();
     UpdateChecker& updateChecker() { return *updateChecker_; }
 
     // ------------------------------------------------ windows

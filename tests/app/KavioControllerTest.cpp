@@ -13,6 +13,7 @@
 #include "playback/Equalizer.h"
 #include "platform/CrashReporter.h"
 #include "platform/MprisService.h"
+#include "platform/UpdateChecker.h"
 #include "playback/PlaylistManager.h"
 #include "skin/SkinnedWindowRegistry.h"
 #include "support/TestEnvironment.h"
@@ -563,6 +564,34 @@ TEST_F(ControllerTest, CheckForUpdatesShowsWhatTheCheckFound)
     app->controller().mainMenu().action(QStringLiteral("CheckForUpdatesTitleTopMenuKey"))->trigger();
     ASSERT_TRUE(QTest::qWaitFor([&] { return driver.runs() == 1; }));
     EXPECT_TRUE(shown.startsWith(QStringLiteral("The check for updates failed"))) << shown.toStdString();
+}
+
+TEST_F(ControllerTest, AutomaticUpdateChecksRunOnlyOnceTheUserTurnedThemOn)
+{
+    // A feed nobody answers: a check that starts fails quietly.
+    userDefaults().setValue(UpdateChecker::feedUrlKey, QStringLiteral("https://127.0.0.1:9/feed.json"));
+    struct Case {
+        const char* name;
+        std::optional<bool> key;
+        bool checks;
+    };
+    const Case cases[] = {
+        {"never set (the preferences show it off)", std::nullopt, false},
+        {"turned off", false, false},
+        {"turned on", true, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.key)
+            userDefaults().setValue(UpdateChecker::automaticChecksKey, *c.key);
+        else
+            userDefaults().remove(UpdateChecker::automaticChecksKey);
+        auto controller = makeController();
+        EXPECT_TRUE(controller->config().common.checkUpdatesAutomatically) << "the stored default is on";
+        EXPECT_EQ(controller->checkForUpdatesIfAutomatic(), c.checks);
+    }
+    userDefaults().remove(UpdateChecker::automaticChecksKey);
+    userDefaults().remove(UpdateChecker::feedUrlKey);
 }
 
 TEST_F(ControllerTest, ShiftAloneAtLaunchSwitchesTheAlternateTitleBarsOn)
