@@ -144,6 +144,14 @@ void MLSidebarView::selectionChanged(const QItemSelection& selected, const QItem
         selectItemHandler(item->item());
 }
 
+QItemSelectionModel::SelectionFlags MLSidebarView::selectionCommand(const QModelIndex& index,
+                                                                   const QEvent* event) const
+{
+    if (index.isValid() && !(model_->flags(index) & Qt::ItemIsSelectable))
+        return QItemSelectionModel::NoUpdate;
+    return QTreeView::selectionCommand(index, event);
+}
+
 // ----------------------------------------------------------------- menus
 
 QMenu* MLSidebarView::menuFor(const QModelIndex& index)

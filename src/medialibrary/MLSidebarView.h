@@ -77,6 +77,10 @@ protected:
     void dropEvent(QDropEvent* event) override;
     void drawBranches(QPainter* painter, const QRect& rect, const QModelIndex& index) const override;
     void selectionChanged(const QItemSelection& selected, const QItemSelection& deselected) override;
+    // Sections that hold rows are never selected: a click or an arrow key
+    // that reaches one leaves the selected row as it is.
+    QItemSelectionModel::SelectionFlags selectionCommand(const QModelIndex& index,
+                                                         const QEvent* event = nullptr) const override;
 
 private:
     // The playlist row a drop at `pos` (viewport coordinates) would go

@@ -11,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 namespace kavio::test {
 namespace {
 
@@ -134,6 +136,40 @@ TEST_F(MLSidebarViewTest, ClickingRowsTellsTheController)
     EXPECT_EQ(selected_[0], MLSidebarViewItemType::section("BOOKMARKS"));
     EXPECT_EQ(selected_[1], MLSidebarViewItemType::playlist(12, "Night"));
     EXPECT_EQ(selected_[2], MLSidebarViewItemType::of(Kind::internetRadio));
+}
+
+TEST_F(MLSidebarViewTest, SectionsWithRowsNeverTakeOrClearTheSelection)
+{
+    // The row shown stays selected whatever reaches a section that holds rows.
+    struct Case {
+        const char* what;
+        std::function<void()> act;
+    };
+    const auto click = [this](int section) {
+        return [this, section] {
+            QTest::mouseClick(sidebar_.viewport(), Qt::LeftButton, {}, centreOf(sectionIndex(section)));
+        };
+    };
+    const std::vector<Case> cases{
+        {"a click on LOCAL LIBRARY", click(0)},
+        {"a click on PLAYLISTS", click(1)},
+        {"Up from Audio onto LOCAL LIBRARY", [this] { QTest::keyClick(&sidebar_, Qt::Key_Up); }},
+        {"Down from Audio onto PLAYLISTS", [this] { QTest::keyClick(&sidebar_, Qt::Key_Down); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        sidebar_.setFocus();
+        sidebar_.selectDefaultItem();
+        selected_.clear();
+        c.act();
+        EXPECT_EQ(sidebar_.selectionModel()->selectedRows(), QModelIndexList{audioIndex()});
+        EXPECT_TRUE(selected_.empty());
+    }
+    // The next row below a section is reached as usual.
+    sidebar_.selectDefaultItem();
+    QTest::keyClick(&sidebar_, Qt::Key_Down);
+    QTest::keyClick(&sidebar_, Qt::Key_Down);
+    EXPECT_EQ(sidebar_.selectedItem(), MLSidebarViewItemType::playlist(7, "Road"));
 }
 
 TEST_F(MLSidebarViewTest, ContextMenusSelectTheRightClickedLeafFirst)
