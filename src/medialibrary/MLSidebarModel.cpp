@@ -2,6 +2,8 @@
 
 #include "platform/StringTable.h"
 
+#include <QTextDocument>
+
 namespace kavio {
 
 namespace {
@@ -114,8 +116,12 @@ QVariant MLSidebarModel::data(const QModelIndex& index, int role) const
     MLSidebarViewItem* item = itemAt(index);
     if (!item)
         return {};
-    if (role == Qt::DisplayRole || role == Qt::ToolTipRole)
+    if (role == Qt::DisplayRole)
         return item->title();
+    // A tool tip takes text that looks like markup for rich text; a playlist
+    // name is shown as it is.
+    if (role == Qt::ToolTipRole)
+        return Qt::convertFromPlainText(item->title(), Qt::WhiteSpacePre);
     return {};
 }
 

@@ -8,6 +8,7 @@
 #include <QMenu>
 #include <QMimeData>
 #include <QTest>
+#include <QTextDocument>
 
 #include <gtest/gtest.h>
 
@@ -293,6 +294,27 @@ TEST_F(MLSidebarViewTest, DropsAnywhereButOntoAPlaylistAreRefused)
     bool offered = false;
     EXPECT_FALSE(drop(centreOf(playlistIndex(0)), damaged, &offered)) << "damaged rows";
     EXPECT_EQ(calls, 0);
+}
+
+TEST_F(MLSidebarViewTest, ToolTipsShowPlaylistNamesAsTheyAre)
+{
+    const QStringList names{"Night", "<b>Loud</b> & <i>soft</i>", "<img src=\"cover.png\">", "a  <  b"};
+    std::vector<MLPlaylistName> playlists;
+    for (int i = 0; i < names.size(); ++i)
+        playlists.push_back({i + 1, names[i]});
+    sidebar_.setPlaylists(playlists);
+    for (int i = 0; i < names.size(); ++i) {
+        SCOPED_TRACE(names[i].toStdString());
+        // What a tool tip label shows for the text (it guesses the format).
+        const QString tip = sidebar_.sidebarModel().data(playlistIndex(i), Qt::ToolTipRole).toString();
+        QTextDocument shown;
+        if (Qt::mightBeRichText(tip))
+            shown.setHtml(tip);
+        else
+            shown.setPlainText(tip);
+        EXPECT_EQ(shown.toPlainText(), names[i]);
+        EXPECT_EQ(sidebar_.sidebarModel().data(playlistIndex(i)).toString(), names[i]);
+    }
 }
 
 TEST_F(MLSidebarViewTest, ReplacingPlaylistsKeepsTheSelectedOneQuietly)
