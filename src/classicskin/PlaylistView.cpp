@@ -130,8 +130,30 @@ void PlaylistView::draw(QPainter& painter)
         line += item->title ? *item->title : item->path;
         const double room = std::max(0.0, width - w);
         painter.drawText(QRectF(0, y, room, h), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
-                         metrics.elidedText(line, Qt::ElideRight, room));
+                         elideLine(metrics, line, room));
     }
+}
+
+QString PlaylistView::elideLine(const QFontMetricsF& metrics, const QString& line, double room)
+{
+    // Eliding lays out the whole text, and titles can be far longer than a
+    // row. Cut the line well past the point where the sum of its characters'
+    // advances overflows the row, then elide the rest. When that part turns
+    // out to fit after all (shaping made it narrower than the sum: combining
+    // marks, ligatures), the whole line is elided instead.
+    const double limit = room + 4 * metrics.maxWidth();
+    double sum = 0;
+    for (qsizetype i = 0; i < line.size(); ++i) {
+        sum += metrics.horizontalAdvance(line.at(i));
+        if (sum > limit) {
+            const QString head = line.left(i + 1);
+            const QString shown = metrics.elidedText(head, Qt::ElideRight, room);
+            if (shown != head)
+                return shown;
+            break;
+        }
+    }
+    return metrics.elidedText(line, Qt::ElideRight, room);
 }
 
 // Scrolling

@@ -10,6 +10,7 @@
 #include <functional>
 #include <optional>
 
+class QFontMetricsF;
 class QMimeData;
 
 namespace kavio {
@@ -88,6 +89,11 @@ public:
     void moveSelectedItems(bool up);
     // The row number text of the 1-based number m ("7." or "007.").
     QString numberText(int m) const;
+
+    // `line` cut at the tail with an ellipsis to fit `room` pixels, exactly
+    // as eliding the whole line would; only the part of a long line that can
+    // show is laid out.
+    static QString elideLine(const QFontMetricsF& metrics, const QString& line, double room);
 
     // Whether a key press is one the list takes before the menu shortcuts.
     static bool takesShortcutOverride(const QKeyEvent& event);

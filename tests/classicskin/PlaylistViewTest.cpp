@@ -9,6 +9,7 @@
 #include <QApplication>
 #include <QDragEnterEvent>
 #include <QDropEvent>
+#include <QFontMetricsF>
 #include <QKeyEvent>
 #include <QMimeData>
 #include <QMouseEvent>
@@ -498,6 +499,39 @@ TEST_F(PlaylistViewTest, DrawsRowsInTheSkinsColours)
         EXPECT_FALSE(rowHas(1, 0x102030, image.width() * 3 / 4, image.width())); // no duration
         EXPECT_TRUE(rowHas(2, 0x405060, 0, image.width() / 4));
         EXPECT_FALSE(rowHas(2, 0x102030, 0, image.width()));
+    }
+}
+
+TEST(PlaylistViewText, LongLinesAreCutExactlyAsElidingTheWholeLine)
+{
+    // Long lines are only partly laid out; what shows must not change.
+    const QString words = QStringLiteral(" - a rather long title that never fits the row of the playlist");
+    const struct {
+        const char* name;
+        QString line;
+    } lines[] = {
+        {"empty", QString()},
+        {"short", QStringLiteral("7. Short")},
+        {"long", QStringLiteral("12345. Artist") + words.repeated(6)},
+        {"no blanks", QStringLiteral("W").repeated(400)},
+        {"combining marks", QStringLiteral("a\u0301\u0323\u0308").repeated(200)},
+        {"zero-width joiners", QStringLiteral("x\u200D").repeated(500) + QStringLiteral("tail")},
+        {"Devanagari", QStringLiteral("\u0915\u094D\u0937\u093F ").repeated(150)},
+        {"Arabic", QStringLiteral("\u0627\u0644\u0639\u0631\u0628\u064A\u0629 ").repeated(100)},
+        {"CJK", QStringLiteral("\u6F22\u5B57\u4EEE\u540D").repeated(100)},
+        {"emoji", QString::fromUcs4(U"\U0001F44D\U0001F3FD\U0001F468\u200D\U0001F469 ").repeated(100)},
+    };
+    for (int pixelSize : {12, 7, 30}) {
+        QFont font(QStringLiteral("Arial"));
+        font.setPixelSize(pixelSize);
+        const QFontMetricsF metrics(font);
+        for (const auto& l : lines) {
+            for (double room : {0.0, 5.0, 211.0, 243.0, 1000.0}) {
+                EXPECT_EQ(PlaylistView::elideLine(metrics, l.line, room),
+                          metrics.elidedText(l.line, Qt::ElideRight, room))
+                    << l.name << " at " << pixelSize << " px in " << room;
+            }
+        }
     }
 }
 
