@@ -46,7 +46,8 @@ public:
     // The engine's stream metadata changed: a stream information panel now
     // running shows the new values (or empty fields when its address is not
     // the one playing). The application calls it on the main thread from
-    // the engine's metadata handler.
+    // the engine's metadata handler and after each playback state change
+    // (a stop or another entry leaves the panel's stream).
     void streamMetadataChanged();
 
     void openPlaylist() override;

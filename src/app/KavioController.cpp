@@ -454,6 +454,9 @@ void KavioController::stateUpdate()
         skinPlugin()->playbackStateChanged();
     }
     nowPlaying_->playbackStateChanged();
+    // A stream information panel left by its stream empties its fields.
+    if (hostCommands_)
+        hostCommands_->streamMetadataChanged();
 }
 
 void KavioController::trackEnded()

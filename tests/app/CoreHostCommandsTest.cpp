@@ -434,6 +434,14 @@ TEST_F(CoreHostCommandsTest, TheInfoPanelFollowsThePlayingStreamsMetadata)
             seen << info->view()->playlingTextField()->text();
             server.release();
         }
+        // The stream stops while the panel is open: what the application
+        // does on a playback state change empties the fields.
+        host->stop();
+        EXPECT_TRUE(waitUntil([&] {
+            commands->streamMetadataChanged();
+            return info->view()->stationTextField()->text().isEmpty()
+                && info->view()->playlingTextField()->text().isEmpty();
+        }));
         QTest::keyClick(modal, Qt::Key_Escape);
     });
     host->showInfo();
