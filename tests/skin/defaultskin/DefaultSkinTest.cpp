@@ -230,6 +230,29 @@ TEST(DefaultSkinDigits, AreDistinctLedCellsWithAMinusOnTheMiddleRow)
     EXPECT_FALSE(samePixels(ex, {99, 0, 9, 13}, {90, 0, 9, 13}));
 }
 
+TEST(DefaultSkinSheets, ThePlaylistTimerHasItsColonBetweenMinutesAndSeconds)
+{
+    // The playlist's small timer draws TEXT digits at x 8, 13, 21 and 26 of
+    // its 30x6 frame, 65 px into the bottom bar's right part (x 126, y 72
+    // of PLEDIT) and 23 px down; the colon is the art's, in the gap.
+    const QImage& pledit = sheet("pledit.bmp");
+    const QImage& text = sheet("text.bmp");
+    const QPoint timer(126 + 65, 72 + 23);
+    // TEXT's colon: cell 12 of the second row, its one lit column centred.
+    const QPoint colon(5 * 12 + 2, 6);
+    int lit = 0;
+    for (int y = 0; y < 6; ++y) {
+        const bool on = text.pixel(colon.x(), colon.y() + y) != text.pixel(0, 6);
+        lit += on ? 1 : 0;
+        EXPECT_EQ(pledit.pixel(timer.x() + 19, timer.y() + y), text.pixel(colon.x(), colon.y() + y)) << y;
+        // Nothing else is lit in the gap.
+        for (int x : {18, 20})
+            EXPECT_EQ(pledit.pixel(timer.x() + x, timer.y() + y), pledit.pixel(timer.x() + 1, timer.y() + 1))
+                << x << "," << y;
+    }
+    EXPECT_EQ(lit, 2);
+}
+
 TEST(DefaultSkinText, GlyphCellsAreLegibleAndTheColoursReadable)
 {
     const QImage& t = sheet("text.bmp");

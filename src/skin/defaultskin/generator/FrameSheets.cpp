@@ -191,6 +191,10 @@ QImage FrameSheets::plEdit()
     c.vline(275, 72, 38, shadow);
     c.lcdPanel(QRect(126 + 5, 72 + 8, 94, 9));
     c.lcdPanel(QRect(126 + 63, 72 + 21, 33, 9));
+    // The small timer draws only its digits (from x 65, y 23 of this part):
+    // the colon between minutes and seconds belongs to the art, in the
+    // three-pixel gap after the second minute digit.
+    c.text(PixelFont::text(), 126 + 65 + 19, 72 + 23, QStringLiteral(":"), led);
     const int tx[6] = {6, 13, 23, 34, 42, 50};
     const int tw[6] = {7, 10, 11, 8, 8, 8};
     for (int i = 0; i < 6; ++i) {
