@@ -256,13 +256,17 @@ void AudioEngine::openLocal(const QString& path, std::optional<int64_t> start, s
     checkBassError();
     stream_ = h;
 
-    if (start && length && *length >= 1) {
-        uint64_t from = KA_ChannelSeconds2Bytes(h, static_cast<double>(*start));
-        uint64_t to = KA_ChannelSeconds2Bytes(h, static_cast<double>(*start + *length));
+    const bool toTheEnd = start && *start > 0 && !length;
+    if (start && ((length && *length >= 1) || toTheEnd)) {
         // A segment reaching past the file (a sheet's last track with a
         // length of its own) ends with the file instead.
         const uint64_t total = KA_ChannelGetLength(h, KA_POS_BYTE);
         const bool lengthKnown = KA_ErrorGetCode() == KA_OK;
+        // A start without a length runs to the file's end, which must be known.
+        if (toTheEnd && !lengthKnown)
+            return;
+        uint64_t from = KA_ChannelSeconds2Bytes(h, static_cast<double>(*start));
+        uint64_t to = toTheEnd ? total : KA_ChannelSeconds2Bytes(h, static_cast<double>(*start + *length));
         if (lengthKnown) {
             from = std::min(from, total);
             to = std::min(to, total);

@@ -95,7 +95,8 @@ public:
     // stream, not yet playing; a stream still open is freed first. With
     // `start` and `length` >= 1 (seconds) only that segment plays and the
     // stream ends at start + length, or at the file's end when that comes
-    // first. An internet stream's metadata handler runs once before this
+    // first; a `start` above 0 without a `length` plays from there to the
+    // file's end (the whole file when its length is unknown). An internet stream's metadata handler runs once before this
     // returns, so what the stream sent while it was being opened (its first
     // title among it) is read too. Throws AudioEngineError.
     void openStream(const QString& path, std::optional<int64_t> start = std::nullopt,

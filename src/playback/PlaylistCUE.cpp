@@ -114,14 +114,21 @@ std::vector<PlaylistItem> PlaylistCUE::parse(QStringView text, const QString& sh
     if (pending)
         items.push_back(std::move(*pending));
 
+    // A track lasts until the next one starts. The last track of a file (of
+    // the sheet, or the one before the next FILE line) has no next start in
+    // its file: it keeps its own start and plays to the end of the file, so
+    // choosing it never plays the album from its first track. A track with no
+    // INDEX 01, or followed in its file by one without, plays its whole file.
     for (size_t i = 0; i < items.size(); ++i) {
         PlaylistItem& item = items[i];
-        if (i + 1 < items.size() && item.beginOffset && items[i + 1].beginOffset) {
-            item.duration = *items[i + 1].beginOffset - *item.beginOffset;
-        } else {
+        const bool lastOfItsFile = i + 1 == items.size() || items[i + 1].path != item.path;
+        item.duration.reset();
+        if (!item.beginOffset)
             item.beginOffset = 0;
-            item.duration.reset();
-        }
+        else if (!lastOfItsFile && items[i + 1].beginOffset)
+            item.duration = *items[i + 1].beginOffset - *item.beginOffset;
+        else if (!lastOfItsFile)
+            item.beginOffset = 0;
     }
     return items;
 }

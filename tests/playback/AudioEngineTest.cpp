@@ -304,10 +304,11 @@ TEST_F(EngineTest, AStartWithoutAUsableLengthPlaysTheWholeFile)
     AudioEngine& e = engine();
     const auto wav = engineAudio("ten.wav", "sine=frequency=440:duration=10:sample_rate=8000", "-ac 1 -c:a pcm_s16le");
     const std::vector<std::pair<std::optional<int64_t>, std::optional<int64_t>>> cases = {
-        {60, std::nullopt}, {5, 0}, {5, -3}, {std::nullopt, 4}};
+        {0, std::nullopt}, {-5, std::nullopt}, {5, 0}, {5, -3}, {std::nullopt, 4}};
     for (const auto& [start, length] : cases) {
         e.openStream(q(wav), start, length);
         EXPECT_EQ(KA_ChannelGetPosition(e.stream(), KA_POS_BYTE), 0u);
+        EXPECT_FALSE(e.segment().has_value());
     }
     // The last one plays to the file's end.
     PositionWatch watch;
@@ -318,17 +319,19 @@ TEST_F(EngineTest, AStartWithoutAUsableLengthPlaysTheWholeFile)
     EXPECT_THAT(watch.reached(), ElementsAre(nine));
 }
 
-TEST_F(EngineTest, ASegmentReachingPastTheEndIsCutAtTheFilesEnd)
+TEST_F(EngineTest, ASegmentReachingPastTheEndOrWithoutALengthEndsWithTheFile)
 {
     AudioEngine& e = engine();
     const auto wav = engineAudio("ten.wav", "sine=frequency=440:duration=10:sample_rate=8000", "-ac 1 -c:a pcm_s16le");
     struct Case {
         int64_t start;
-        int64_t length;
+        std::optional<int64_t> length;
         double from;  // seconds into the file
         double to;
     };
-    for (const Case& c : {Case{2, 3, 2, 5}, Case{8, 200, 8, 10}, Case{60, 200, 10, 10}}) {
+    // No length (a sheet's last track): from the start to the file's end.
+    for (const Case& c : {Case{2, 3, 2, 5}, Case{8, 200, 8, 10}, Case{60, 200, 10, 10}, Case{3, std::nullopt, 3, 10},
+                          Case{60, std::nullopt, 10, 10}}) {
         SCOPED_TRACE(c.start);
         LogCapture log;
         e.openStream(q(wav), c.start, c.length);

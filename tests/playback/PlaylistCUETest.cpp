@@ -56,7 +56,7 @@ INSTANTIATE_TEST_SUITE_P(
     Table, CueParse,
     ::testing::Values(
         CueCase{"Album", album,
-                {{flac, "The Band - One", 0, 250}, {flac, "Guest - Two", 250, 232}, {flac, "Three", 0}}},
+                {{flac, "The Band - One", 0, 250}, {flac, "Guest - Two", 250, 232}, {flac, "Three", 482}}},
         CueCase{"PerformerOnly", "FILE \"a.wav\" WAVE\nTRACK 01 AUDIO\nPERFORMER P\n",
                 {{"/music/Album/a.wav", "P - ", 0}}},
         CueCase{"TwoTitlesRunTogether", "FILE \"a.wav\" WAVE\nTRACK 01 AUDIO\nTITLE A\nTITLE \"B\"\n",
@@ -73,16 +73,26 @@ INSTANTIATE_TEST_SUITE_P(
                 Error::Kind::invalidTimeFormat},
         CueCase{"Index00ChangesNothing", "FILE \"a.wav\" WAVE\nTRACK 01 AUDIO\nINDEX 00 zz\nINDEX 01 00:01:00\n"
                                          "TRACK 02 AUDIO\nINDEX 01 00:05:00\n",
-                {{"/music/Album/a.wav", {}, 1, 4}, {"/music/Album/a.wav", {}, 0}}},
+                {{"/music/Album/a.wav", {}, 1, 4}, {"/music/Album/a.wav", {}, 5}}},
         CueCase{"IndexBeforeTrackNotLookedAt", "INDEX 01 garbage\nFILE \"a.wav\" WAVE\nTRACK 01 AUDIO\n",
                 {{"/music/Album/a.wav", {}, 0}}},
         CueCase{"MissingIndexPlaysWhole", "FILE \"a.wav\" WAVE\nTRACK 01 AUDIO\nTRACK 02 AUDIO\nINDEX 01 00:05:00\n"
                                           "TRACK 03 AUDIO\nINDEX 01 00:09:00\n",
-                {{"/music/Album/a.wav", {}, 0}, {"/music/Album/a.wav", {}, 5, 4}, {"/music/Album/a.wav", {}, 0}}},
+                {{"/music/Album/a.wav", {}, 0}, {"/music/Album/a.wav", {}, 5, 4}, {"/music/Album/a.wav", {}, 9}}},
+        // The next track's INDEX 01 is missing: this one's end is unknown.
+        CueCase{"NextIndexMissingPlaysWhole", "FILE \"a.wav\" WAVE\nTRACK 01 AUDIO\nINDEX 01 00:05:00\n"
+                                              "TRACK 02 AUDIO\n",
+                {{"/music/Album/a.wav", {}, 0}, {"/music/Album/a.wav", {}, 0}}},
         CueCase{"TwoFiles", "FILE \"a.wav\" WAVE\nTRACK 01 AUDIO\nINDEX 01 00:00:00\nTRACK 02 AUDIO\n"
                             "INDEX 01 03:00:00\nFILE \"sub/b c.wav\" WAVE\nTRACK 03 AUDIO\nINDEX 01 00:00:00\n",
-                {{"/music/Album/a.wav", {}, 0, 180}, {"/music/Album/a.wav", {}, 180, -180},
+                {{"/music/Album/a.wav", {}, 0, 180}, {"/music/Album/a.wav", {}, 180},
                  {"/music/Album/sub/b c.wav", {}, 0}}},
+        // The last track of each file runs from its start to that file's end.
+        CueCase{"TwoFilesEachWithLaterTracks", "FILE \"a.wav\" WAVE\nTRACK 01 AUDIO\nINDEX 01 00:00:00\n"
+                                               "TRACK 02 AUDIO\nINDEX 01 03:00:00\nFILE \"b.wav\" WAVE\n"
+                                               "TRACK 03 AUDIO\nINDEX 01 00:00:00\nTRACK 04 AUDIO\nINDEX 01 01:30:00\n",
+                {{"/music/Album/a.wav", {}, 0, 180}, {"/music/Album/a.wav", {}, 180},
+                 {"/music/Album/b.wav", {}, 0, 90}, {"/music/Album/b.wav", {}, 90}}},
         CueCase{"AbsoluteAndEscapedNames", "FILE \"/x/y%20z.wav\" WAVE\nTRACK 01 AUDIO\n",
                 {{"/x/y z.wav", {}, 0}}},
         CueCase{"CommandsAreCaseSensitive", "FILE \"a.wav\" WAVE\nTRACK 01 AUDIO\ntitle X\n",
@@ -112,7 +122,7 @@ TEST(CueFiles, ReadsSheetBesideItsFiles)
     EXPECT_EQ(format.fileExtensions(), QStringList({"cue"}));
     const QString file = qpath(dir / "My Album" / "The Album.flac");
     expectItems(format.read(qpath(sheet)),
-                {{file, "The Band - One", 0, 250}, {file, "Guest - Two", 250, 232}, {file, "Three", 0}});
+                {{file, "The Band - One", 0, 250}, {file, "Guest - Two", 250, 232}, {file, "Three", 482}});
 
     writeBytes(dir / "bad.cue", "TRACK 01 AUDIO\n");
     writeBytes(dir / "latin1.cue", "FILE \"caf\xE9.wav\" WAVE\nTRACK 01 AUDIO\n");

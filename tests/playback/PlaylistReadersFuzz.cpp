@@ -111,8 +111,10 @@ TEST(PlaylistReadersFuzz, RandomMutationsNeverBreakTheReaders)
             std::vector<PlaylistItem> d;
             try {
                 d = PlaylistCUE::parse(*text, QStringLiteral("/music/album.cue"));
+                // The sheet's last track runs to the end of its file.
                 if (!d.empty()) {
-                    ASSERT_EQ(*d.back().beginOffset, 0);
+                    ASSERT_TRUE(d.back().beginOffset.has_value());
+                    ASSERT_FALSE(d.back().duration.has_value());
                 }
             } catch (const PlaylistCUE::CueParserError&) {
             }
