@@ -14,6 +14,7 @@
 #include <QMimeData>
 #include <QUrl>
 #include <QPainter>
+#include <QSettings>
 #include <QVBoxLayout>
 
 namespace kavio {
@@ -95,6 +96,44 @@ void MLBaseTableView::applyStyle(const MLStyle& style)
     header_->viewport()->update();
     tableView_->viewport()->update();
     update();
+}
+
+void MLBaseTableView::autosaveColumns(const QString& name)
+{
+    autosaveName_ = name;
+    restoreColumns();
+    auto changed = [this] {
+        if (!restoringColumns_)
+            saveColumns();
+    };
+    connect(header_, &QHeaderView::sectionResized, this, changed);
+    connect(header_, &QHeaderView::sectionMoved, this, changed);
+}
+
+void MLBaseTableView::saveColumns() const
+{
+    QSettings(QStringLiteral("Kavio"), QStringLiteral("Kavio")).setValue(autosaveName_, header_->saveState());
+}
+
+void MLBaseTableView::restoreColumns()
+{
+    const QByteArray state = QSettings(QStringLiteral("Kavio"), QStringLiteral("Kavio")).value(autosaveName_).toByteArray();
+    if (state.isEmpty())
+        return;
+    restoringColumns_ = true;
+    // The header itself refuses a damaged state; one of another column set
+    // would give the header its sections, so the state before is put back.
+    const QByteArray before = header_->saveState();
+    const bool movable = header_->sectionsMovable();
+    const bool clickable = header_->sectionsClickable();
+    const bool indicator = header_->isSortIndicatorShown();
+    if (!header_->restoreState(state) || header_->count() != static_cast<int>(columns().size()))
+        header_->restoreState(before);
+    // What the view allows stays the view's, not the saved state's.
+    header_->setSectionsMovable(movable);
+    header_->setSectionsClickable(clickable);
+    header_->setSortIndicatorShown(indicator);
+    restoringColumns_ = false;
 }
 
 void MLBaseTableView::reloadData()

@@ -130,6 +130,11 @@ protected:
     // Builds the table from the hooks: columns, then setupViews(),
     // setupConstraints(), setupBindings().
     void setup();
+    // Keeps the column widths (and order) in the user defaults under
+    // `name`: restores them now and saves them after every change. A saved
+    // state that is damaged or made for other columns is ignored, and the
+    // columns keep their default widths. Call once, after setup().
+    void autosaveColumns(const QString& name);
 
     virtual std::vector<MLBaseTableViewColumn> columns() const { return {}; }
     // Built by the subclass on first use and kept; none: no context menu.
@@ -142,7 +147,12 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
+    void saveColumns() const;
+    void restoreColumns();
+
     MLStyle style_;
+    QString autosaveName_;
+    bool restoringColumns_ = false;
     MLTableModel* model_;
     MLTableView* tableView_;
     MLTableHeaderView* header_;

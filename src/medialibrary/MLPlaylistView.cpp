@@ -44,6 +44,7 @@ MLPlaylistView::MLPlaylistView(QWidget* parent)
     : MLBaseTableView(parent)
 {
     setup();
+    autosaveColumns(autosaveName);
 }
 
 MLPlaylistView::~MLPlaylistView() = default;

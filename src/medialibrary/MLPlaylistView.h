@@ -31,6 +31,9 @@ public:
     explicit MLPlaylistView(QWidget* parent = nullptr);
     ~MLPlaylistView() override;
 
+    // The user defaults key under which the table's column widths are kept.
+    static inline const QString autosaveName = QStringLiteral("MLPlaylistViewAutoSave");
+
     QWidget* paneWidget() override { return this; }
     const std::vector<MLPlaylistItem>& items() const override { return items_; }
     void setItems(std::vector<MLPlaylistItem> items) override;

@@ -16,7 +16,6 @@
 #include <QMimeData>
 #include <QPushButton>
 #include <QSet>
-#include <QSettings>
 #include <QVBoxLayout>
 
 #include <array>
@@ -39,8 +38,6 @@ constexpr std::array<ColumnInfo, MLRadioView::columnCount> columnInfos {{
     {"codec", "ML.Radio.Header.Codec", 40},
     {"bitrate", "ML.Radio.Header.Bitrate", 60},
 }};
-
-QSettings userDefaults() { return QSettings(QStringLiteral("Kavio"), QStringLiteral("Kavio")); }
 
 } // namespace
 
@@ -95,11 +92,7 @@ void MLRadioView::setupViews()
     // The stations keep the directory's order: no column sorts.
     headerView()->setSectionsClickable(false);
     headerView()->setSortIndicatorShown(false);
-    restoreColumnWidths();
-    connect(headerView(), &QHeaderView::sectionResized, this, [this] {
-        if (!restoringWidths_)
-            saveColumnWidths();
-    });
+    autosaveColumns(autosaveName);
 
     countriesButton_->setSizeAdjustPolicy(QComboBox::AdjustToContents);
     countriesButton_->setMinimumContentsLength(12);
@@ -327,30 +320,6 @@ bool MLRadioView::eventFilter(QObject* watched, QEvent* event)
         }
     }
     return MLBaseTableView::eventFilter(watched, event);
-}
-
-void MLRadioView::saveColumnWidths() const
-{
-    userDefaults().setValue(autosaveName, headerView()->saveState());
-}
-
-void MLRadioView::restoreColumnWidths()
-{
-    const QByteArray state = userDefaults().value(autosaveName).toByteArray();
-    if (state.isEmpty())
-        return;
-    restoringWidths_ = true;
-    // A saved state of another column set is refused by the header, which
-    // then keeps the default widths.
-    const bool restored = headerView()->restoreState(state) && headerView()->count() == columnCount;
-    if (!restored) {
-        const std::vector<MLBaseTableViewColumn> list = columns();
-        for (std::size_t i = 0; i < list.size(); ++i)
-            headerView()->resizeSection(static_cast<int>(i), list[i].width);
-    }
-    headerView()->setSectionsClickable(false);
-    headerView()->setSortIndicatorShown(false);
-    restoringWidths_ = false;
 }
 
 // ----------------------------------------------------------------- actions

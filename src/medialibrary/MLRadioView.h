@@ -138,8 +138,6 @@ private:
     void showLoadingWindow();
     void hideLoadingWindow();
     void showVoteRefused(const QString& message);
-    void saveColumnWidths() const;
-    void restoreColumnWidths();
 
     Options options_;
     std::unique_ptr<MLRadioClient> client_;
@@ -156,7 +154,6 @@ private:
     // Every stations request gets the next number; only the newest one's
     // answer is shown.
     std::uint64_t requestGeneration_ = 0;
-    bool restoringWidths_ = false;
 };
 
 } // namespace kavio

@@ -6,6 +6,7 @@
 #include "medialibrary/MLPlaylistRepository.h"
 #include "medialibrary/MLPlaylistView.h"
 #include "medialibrary/MLSongsView.h"
+#include "medialibrary/MLTableHeaderView.h"
 #include "medialibrary/MLTableView.h"
 #include "medialibrary/MLTracksRepository.h"
 
@@ -15,6 +16,10 @@
 #include <QKeyEvent>
 #include <QMenu>
 #include <QMimeData>
+#include <QHeaderView>
+#include <QSettings>
+#include <QStandardItemModel>
+#include <QTableView>
 #include <QTest>
 
 namespace kavio {
@@ -133,6 +138,49 @@ TEST(MLPlaylistView, CellsShowNumberTitleAndLength)
     }
     EXPECT_EQ(view.cellText(MLPlaylistView::columnCount, 0), std::nullopt);
     EXPECT_EQ(view.cellText(MLPlaylistView::title, 6), std::nullopt);
+}
+
+TEST(MLPlaylistView, ColumnWidthsAreKeptInTheUserDefaults)
+{
+    auto defaults = [] { return QSettings(QStringLiteral("Kavio"), QStringLiteral("Kavio")); };
+    struct Case {
+        const char* what;
+        std::function<void()> prepare;
+        int titleWidth;
+        int lengthWidth;
+    };
+    const std::vector<Case> cases = {
+        {"nothing saved", [] {}, 350, 150},
+        {"widths changed by the user",
+         [] {
+             MLPlaylistView view;
+             view.headerView()->resizeSection(MLPlaylistView::title, 222);
+             view.headerView()->resizeSection(MLPlaylistView::length, 77);
+         },
+         222, 77},
+        {"a damaged saved value",
+         [&] { defaults().setValue(MLPlaylistView::autosaveName, QByteArray("\x00\x01garbage", 9)); }, 350, 150},
+        {"the state of a table with other columns",
+         [&] {
+             QStandardItemModel model(0, 7);
+             QTableView other;
+             other.setModel(&model);
+             other.horizontalHeader()->resizeSection(1, 123);
+             defaults().setValue(MLPlaylistView::autosaveName, other.horizontalHeader()->saveState());
+         },
+         350, 150},
+    };
+    for (const Case& c : cases) {
+        defaults().remove(MLPlaylistView::autosaveName);
+        c.prepare();
+        MLPlaylistView view;
+        EXPECT_EQ(view.headerView()->count(), MLPlaylistView::columnCount) << c.what;
+        EXPECT_EQ(view.headerView()->sectionSize(MLPlaylistView::title), c.titleWidth) << c.what;
+        EXPECT_EQ(view.headerView()->sectionSize(MLPlaylistView::length), c.lengthWidth) << c.what;
+        EXPECT_EQ(view.headerView()->sectionSize(MLPlaylistView::trackNumber), 110) << c.what;
+        EXPECT_FALSE(view.headerView()->sectionsMovable()) << c.what;
+    }
+    defaults().remove(MLPlaylistView::autosaveName);
 }
 
 TEST(MLPlaylistView, MovesRowsAsOneBlock)
