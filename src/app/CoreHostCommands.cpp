@@ -8,6 +8,7 @@
 #include "dialogs/SearchItemPanel.h"
 #include "dialogs/UrlPanel.h"
 #include "foundation/SelectorWrapper.h"
+#include "playback/PlaylistFormatSaveable.h"
 #include "foundation/UrlUtil.h"
 #include "platform/StringTable.h"
 #include "playback/AudioEngine.h"
@@ -137,8 +138,12 @@ void CoreHostCommands::savePlaylist()
         return;
     SavePanel panel;
     panel.savePanel()->setWindowTitle(text("SavePlaylistTitleKey"));
+    // Only the formats the queue can write are offered (a CUE sheet is read,
+    // never written: choosing it saved nothing).
     std::vector<SavePanel::Format> formats;
     for (const auto& format : host_.playlist().playlistFormats()) {
+        if (!dynamic_cast<const PlaylistFormatSaveable*>(format.get()))
+            continue;
         const QStringList& extensions = format->fileExtensions();
         formats.push_back({extensions.isEmpty() ? QString() : extensions.front(), format->description()});
     }

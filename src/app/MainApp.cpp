@@ -104,7 +104,11 @@ void MainApp::didFinishLaunching()
     controller_->checkForUpdatesIfAutomatic();
 
     QSettings defaults(QStringLiteral("Kavio"), QStringLiteral("Kavio"));
-    if (!defaults.value(appRunnedEarlyKey, false).toBool() && !playlistLoadedOnAppStart_) {
+    // The demo track comes with the first plain launch. A first launch that
+    // opened files leaves it for later, but the queue that run saved is the
+    // user's: it comes back instead.
+    if (!defaults.value(appRunnedEarlyKey, false).toBool() && !playlistLoadedOnAppStart_
+        && !QFileInfo::exists(controller_->playlistFilePath())) {
         const QString demo = DemoTrack::path();
         if (!demo.isEmpty()) {
             if (controller_->config().common.enqueueFilesOnDoubleClick) {

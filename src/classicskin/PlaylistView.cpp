@@ -368,8 +368,16 @@ void PlaylistView::mousePressEvent(QMouseEvent* event)
     mouseDown(skinPosition(event), clicks, event->modifiers());
 }
 
-// Qt sends a press for the second click too; that press is the one counted.
-void PlaylistView::mouseDoubleClickEvent(QMouseEvent* event) { event->accept(); }
+// Qt delivers the second click of a double click as this event instead of
+// a press: it is counted as that press. A press already delivered for the
+// same click (same time, same place) is not counted twice.
+void PlaylistView::mouseDoubleClickEvent(QMouseEvent* event)
+{
+    event->accept();
+    if (clicks_ > 0 && event->timestamp() == lastPressTime_ && event->globalPosition() == lastPressPoint_)
+        return;
+    mousePressEvent(event);
+}
 
 void PlaylistView::mouseReleaseEvent(QMouseEvent* event)
 {

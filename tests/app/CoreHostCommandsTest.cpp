@@ -272,8 +272,13 @@ TEST_F(CoreHostCommandsTest, TheSavePanelWritesEachFormat)
     std::filesystem::copy_file(toneFile(2, 710), tracks / "one.wav");
     std::filesystem::copy_file(toneFile(2, 720), tracks / "two.wav");
     fillTitled({{"One", q(tracks / "one.wav")}, {"Two", q(tracks / "two.wav")}});
-    const auto& formats = queue->playlistFormats();
-    ASSERT_EQ(formats.size(), 3u);
+    // The panel offers the formats the queue can write, in its order: M3U
+    // and PLS (a CUE sheet is only read).
+    std::vector<std::shared_ptr<const PlaylistFormat>> formats;
+    for (const auto& format : queue->playlistFormats())
+        if (format->fileExtensions().contains(QStringLiteral("m3u")) || format->fileExtensions().contains(QStringLiteral("pls")))
+            formats.push_back(format);
+    ASSERT_EQ(formats.size(), 2u);
 
     struct Case {
         int format;  // index in the panel's format chooser
@@ -284,8 +289,9 @@ TEST_F(CoreHostCommandsTest, TheSavePanelWritesEachFormat)
     const std::vector<Case> cases{
         {0, false, "relative.m3u", {"#EXTM3U", "#EXTINF:2,One", "tracks/one.wav", "tracks/two.wav"}},
         {0, true, "absolute.m3u", {"#EXTINF:2,Two"}},
-        {2, false, "list.pls", {"[playlist]", "Title1=One", "NumberOfEntries=2"}},
-        {1, false, "sheet.cue", {}},  // CUE has no writer: nothing is written
+        {1, false, "list.pls", {"[playlist]", "Title1=One", "NumberOfEntries=2"}},
+        // A name of a format that can't be written gets the chosen one's.
+        {0, false, "sheet.cue", {}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -298,7 +304,7 @@ TEST_F(CoreHostCommandsTest, TheSavePanelWritesEachFormat)
                 if (auto* view = dynamic_cast<SavePanelAccessoryView*>(child))
                     accessory = view;
             ASSERT_NE(accessory, nullptr);
-            ASSERT_EQ(accessory->comboBox()->count(), 3);
+            ASSERT_EQ(accessory->comboBox()->count(), 2);
             EXPECT_EQ(accessory->comboBox()->itemText(c.format), formats[size_t(c.format)]->description());
             accessory->comboBox()->setCurrentIndex(c.format);
             accessory->checkBox()->setChecked(c.absolute);
@@ -311,6 +317,7 @@ TEST_F(CoreHostCommandsTest, TheSavePanelWritesEachFormat)
         QFile f(q(dir / c.name));
         if (c.lines.empty()) {
             EXPECT_FALSE(f.exists());
+            EXPECT_TRUE(QFile::exists(q(dir / c.name) + QStringLiteral(".m3u")));
             continue;
         }
         ASSERT_TRUE(f.open(QIODevice::ReadOnly));

@@ -208,6 +208,20 @@ TEST_F(ControllerTest, FilesOpenedAtLaunchFormTheQueueAndKeepTheDemoForLater)
         << "a later plain launch still gets the demo";
 }
 
+TEST_F(ControllerTest, TheQueueOfAFirstLaunchWithFilesComesBackInsteadOfTheDemo)
+{
+    const QStringList files{q(toneFile(30, 440)), q(toneFile(30, 660))};
+    {
+        auto app = launch(files);
+        app->willTerminate();
+    }
+    // The next plain launch is the first without files, but the queue the
+    // user had is restored; the demo doesn't replace it.
+    auto app = launch();
+    EXPECT_EQ(queuePaths(app->controller()), files);
+    EXPECT_EQ(app->controller().playlist().activeIndex(), 0);
+}
+
 TEST_F(ControllerTest, QuitSavesQueueActiveEntrySettingsAndPresetsAndTheNextLaunchRestoresThem)
 {
     userDefaults().setValue(MainApp::appRunnedEarlyKey, true);

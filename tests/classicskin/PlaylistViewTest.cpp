@@ -256,6 +256,20 @@ TEST_F(PlaylistViewTest, DoubleClickActivatesAndATripleDoesNothing)
     EXPECT_EQ(std::count(queue->calls.begin(), queue->calls.end(), "activate 6"), 0);
 }
 
+TEST_F(PlaylistViewTest, TheDoubleClickEventAloneIsTheSecondClick)
+{
+    // What Qt delivers for a double click: press, release, double click,
+    // release (no second press).
+    make(10, 14);
+    const double y = yOf(5);
+    mouse(QEvent::MouseButtonPress, Qt::LeftButton, y, {}, 7000);
+    mouse(QEvent::MouseButtonRelease, Qt::LeftButton, y, {}, 7050);
+    mouse(QEvent::MouseButtonDblClick, Qt::LeftButton, y, {}, 7100);
+    mouse(QEvent::MouseButtonRelease, Qt::LeftButton, y, {}, 7150);
+    EXPECT_EQ(std::count(queue->calls.begin(), queue->calls.end(), "activate 5"), 1);
+    EXPECT_EQ(queue->selection(), (std::set<int>{5}));
+}
+
 TEST_F(PlaylistViewTest, RightClickSelectsAndAsksForTheMenu)
 {
     make(10, 14);
