@@ -373,6 +373,9 @@ void ClassicSkinPlugin::captureWindowConfigs()
 
 void ClassicSkinPlugin::applyWindowOptions()
 {
+    // All windows switch double size together, so the docking is that of
+    // the layout before the switch.
+    Window::setDoubleSized(appWindows(), coreApi_.doubleSized());
     for (Window* window : appWindows())
         applyWindowOptions(*window);
 }

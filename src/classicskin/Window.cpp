@@ -9,9 +9,16 @@
 #include <QMouseEvent>
 
 #include <algorithm>
+#include <map>
 #include <memory>
 
 namespace kavio {
+
+namespace {
+// The frames the docking is tested on while several windows change size in
+// turn; null when none is running. Main thread only.
+const std::map<const Window*, ScreenRect>* dockingFrames = nullptr;
+} // namespace
 
 Window::Window(WindowSystem* system, bool isMain)
     : QWidget(nullptr, Qt::Window | Qt::FramelessWindowHint | Qt::WindowMinimizeButtonHint |
@@ -145,6 +152,22 @@ void Window::setDoubleSized(bool doubleSized)
     clearTemporaryFrames();
 }
 
+void Window::setDoubleSized(const std::vector<Window*>& windows, bool doubleSized)
+{
+    std::map<const Window*, ScreenRect> frames;
+    for (Window* w : allWindows())
+        frames.emplace(w, w->frame());
+    struct Scope {
+        explicit Scope(const std::map<const Window*, ScreenRect>* f) { dockingFrames = f; }
+        ~Scope() { dockingFrames = nullptr; }
+        Scope(const Scope&) = delete;
+        Scope& operator=(const Scope&) = delete;
+    } scope(&frames);
+    for (Window* w : windows)
+        if (w && w->supportsDoubleSize() && w->doubleSized() != doubleSized)
+            w->setDoubleSized(doubleSized);
+}
+
 void Window::setAlwaysOnTop(bool onTop)
 {
     alwaysOnTop_ = onTop;
@@ -204,13 +227,29 @@ void Window::moveDockedWindows()
     const double dx = temporaryFrame->width - frame_.width;
     const double dy = temporaryFrame->height - frame_.height;
 
+    // Docked now, and already before a change of several windows began: an
+    // edge an earlier change of the batch moved onto a window that only
+    // overlapped another makes no docking. A window not shown when the batch
+    // began has no earlier frame: its own stands in.
+    const auto earlierFrame = [](const Window* w) {
+        if (dockingFrames) {
+            const auto found = dockingFrames->find(w);
+            if (found != dockingFrames->end())
+                return found->second;
+        }
+        return w->frame();
+    };
+    const auto isDocked = [&earlierFrame](const Window* a, const Window* b, bool horizontal) {
+        return SnapUtil::isDocked(a->frame(), b->frame(), horizontal) &&
+               SnapUtil::isDocked(earlierFrame(a), earlierFrame(b), horizontal);
+    };
     // Every window of the chain hanging from this window's edge, in the order
     // of `others`; the tests use the frames before any move.
     const auto chain = [&](bool horizontal) {
         std::vector<Window*> docked;
         const auto contains = [&docked](Window* w) { return std::find(docked.begin(), docked.end(), w) != docked.end(); };
         for (Window* w : others)
-            if (SnapUtil::isDocked(w->frame(), frame_, horizontal))
+            if (isDocked(w, this, horizontal))
                 docked.push_back(w);
         for (bool added = !docked.empty(); added;) {
             added = false;
@@ -218,7 +257,7 @@ void Window::moveDockedWindows()
                 if (contains(w))
                     continue;
                 const bool hangs = std::any_of(docked.begin(), docked.end(), [&](Window* d) {
-                    return SnapUtil::isDocked(w->frame(), d->frame(), horizontal);
+                    return isDocked(w, d, horizontal);
                 });
                 if (hangs) {
                     docked.push_back(w);

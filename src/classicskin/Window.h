@@ -74,6 +74,13 @@ public:
     void setAlwaysOnTop(bool onTop);
     bool doubleSized() const { return doubleSized_; }
     void setDoubleSized(bool doubleSized);
+    // Switches double size on every window of `windows` that supports it and
+    // is not at `doubleSized` yet, one after the other. Only windows docked
+    // already before the first change follow a window's edges: one that
+    // merely overlaps another is never picked up because an earlier change
+    // moved an edge onto its own, so switching on and off again puts every
+    // window back where it was.
+    static void setDoubleSized(const std::vector<Window*>& windows, bool doubleSized);
 
     // Shows or hides the window and tells hiddenHandler.
     void setIsVisible(bool visible);
@@ -88,7 +95,10 @@ public:
     // Snaps temporaryFrame against the other visible windows during a drag.
     virtual void snapFrame();
     // Moves the windows docked along the bottom and right edges for the
-    // coming size in temporaryFrame (the frame still has the old size).
+    // coming size in temporaryFrame (the frame still has the old size). The
+    // docking is tested on the current frames; while setDoubleSized(windows,
+    // ...) runs, a window must also have been docked in the frames it took
+    // before its first change.
     virtual void moveDockedWindows();
 
     // The pointer handling in the screen frame: a left press at `location`

@@ -256,6 +256,56 @@ TEST_F(ClassicSkinPluginTest, DoubleSizeScalesOnlyTheMainAndEqualizerWindows)
     EXPECT_EQ(topLeft(p.mainWindow()), QPointF(26, 746));
 }
 
+TEST_F(ClassicSkinPluginTest, DoubleSizeOnAndOffKeepsTheDockingOfTheLayoutBeforeTheSwitch)
+{
+    // The playlist grows downwards by its grip first; the grip moves no
+    // other window, so from 29 pixels on the album art, docked below the
+    // playlist at first, lies over the playlist's lower part.
+    struct Case {
+        double gripDown;
+        QPointF albumArtDoubled;
+    };
+    const std::vector<Case> cases{
+        {0, {26, 166}},  // still docked below the playlist: it follows it down
+        {29, {26, 398}}, // overlapped: it stays, as it is docked to nothing
+        {87, {26, 398}},
+        {116, {26, 398}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.gripDown);
+        host.doubleSize = false;
+        ClassicSkinConfig::shared() = ClassicSkinConfig();
+        ClassicSkinPlugin& p = started();
+        PlaylistWindow* list = p.playlistWindow();
+        const ScreenRect before = list->frame();
+        const QPointF grip(before.maxX() - 5, before.minY() + 5);
+        list->resizableMouseDown({before.width - 5, 5}, grip, 1);
+        list->resizableMouseDragged(grip - QPointF(0, c.gripDown), false);
+        list->resizableMouseUp();
+        ASSERT_EQ(list->frame().height, 116 + c.gripDown);
+
+        const std::vector<Window*> windows{p.mainWindow(), p.equalizerWindow(), list, p.albumArtWindow(),
+                                           p.mediaLibraryWindow()};
+        std::vector<ScreenRect> frames;
+        for (Window* w : windows)
+            frames.push_back(w->frame());
+
+        host.doubleSize = true;
+        p.updateAll();
+        EXPECT_EQ(topLeft(p.mainWindow()), QPointF(26, 746));
+        EXPECT_EQ(topLeft(p.equalizerWindow()), QPointF(26, 514));
+        EXPECT_EQ(topLeft(list), QPointF(26, 282));
+        EXPECT_EQ(topLeft(p.albumArtWindow()), c.albumArtDoubled);
+        EXPECT_EQ(topLeft(p.mediaLibraryWindow()), QPointF(576, 746));
+
+        host.doubleSize = false;
+        p.updateAll();
+        for (std::size_t i = 0; i < windows.size(); ++i)
+            EXPECT_EQ(windows[i]->frame(), frames[i]) << windows[i]->windowTitle().toStdString();
+        plugin.reset();
+    }
+}
+
 TEST_F(ClassicSkinPluginTest, VisibilityChangesRewriteTheRecordsButMinimizingDoesNot)
 {
     ClassicSkinPlugin& p = started();
