@@ -106,6 +106,8 @@ void CoreApi::setVolume(int volume)
     // applies from the next stream on.
     audioEngine_.setVolume(std::clamp(volume, 0, 100));
     config_.sound.volume = audioEngine_.volume();
+    if (volumeObserver_)
+        volumeObserver_();
 }
 
 int CoreApi::balance() const { return audioEngine_.balance(); }

@@ -79,6 +79,10 @@ public:
     // and tests). Not from the play worker.
     void waitForPlayWorker();
 
+    // Called on the calling thread after every setVolume (the value may be
+    // unchanged). Unset: nothing.
+    void setVolumeObserver(std::function<void()> observer) { volumeObserver_ = std::move(observer); }
+
     // CoreApiService
     int volume() const override;
     void setVolume(int volume) override;
@@ -173,6 +177,7 @@ private:
     CoreApiPlaylistServices& playlistServices_;
     CoreApiFileServices& fileServices_;
     HostCommands* commands_ = nullptr;
+    std::function<void()> volumeObserver_;
     std::atomic<AudioEngineDelegate*> delegate_{nullptr};
 
     int leftVuMeter_ = 0;

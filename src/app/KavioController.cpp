@@ -97,6 +97,7 @@ KavioController::KavioController(Parts parts)
     remote.raise = [this] { handleReopen(false); };
     remote.quit = [] { QCoreApplication::quit(); };
     nowPlaying_ = std::make_unique<NowPlaying>(*coreApi_, *playlist_, *mpris_, std::move(remote));
+    coreApi_->setVolumeObserver([this] { nowPlaying_->volumeChanged(); });
     skins_ = std::make_unique<SkinManager>(*coreApi_, *playlist_, mediaLibrary_.get(), config_, plugins_);
     wire();
 }
@@ -112,6 +113,7 @@ KavioController::~KavioController()
     coreApi_->setDelegate(nullptr);
     audioEngine_->setMetadataUpdatedHandler({});
     skins_.reset();
+    coreApi_->setVolumeObserver({});
     nowPlaying_.reset();
     coreApi_->setHostCommands(nullptr);
 }

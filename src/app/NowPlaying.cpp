@@ -110,6 +110,8 @@ void NowPlaying::update()
     mpris_.setVolume(coreApi_.volume() / 100.0);
 }
 
+void NowPlaying::volumeChanged() { mpris_.setVolume(coreApi_.volume() / 100.0); }
+
 void NowPlaying::installCommands()
 {
     MprisCommands c;

@@ -75,6 +75,9 @@ public:
     void update();
     // Reads the host's state and shows it (and the track with it).
     void playbackStateChanged();
+    // The player's volume changed (from a window, a menu or the desktop):
+    // the desktop's media controls get the new value.
+    void volumeChanged();
 
     static MprisPlaybackStatus statusOf(const State& state);
     // The id under which the current entry is shown; empty without one.

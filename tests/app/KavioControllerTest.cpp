@@ -580,6 +580,18 @@ TEST_F(ControllerTest, CheckForUpdatesShowsWhatTheCheckFound)
     EXPECT_TRUE(shown.startsWith(QStringLiteral("The check for updates failed"))) << shown.toStdString();
 }
 
+TEST_F(ControllerTest, TheDesktopsMediaControlsFollowTheVolume)
+{
+    userDefaults().setValue(MainApp::appRunnedEarlyKey, true);
+    auto app = launch();
+    KavioController& k = app->controller();
+    // As a window's volume slider or the menu's volume items set it.
+    for (const auto& [set, shown] : std::vector<std::pair<int, double>>{{40, 0.4}, {0, 0.0}, {130, 1.0}, {73, 0.73}}) {
+        k.coreApi().setVolume(set);
+        EXPECT_DOUBLE_EQ(k.mpris().volume(), shown) << set;
+    }
+}
+
 TEST_F(ControllerTest, AutomaticUpdateChecksRunOnlyOnceTheUserTurnedThemOn)
 {
     // A feed nobody answers: a check that starts fails quietly.
