@@ -9,8 +9,6 @@
 #include <QMouseEvent>
 #include <QPainter>
 
-#include <cstdlib>
-
 namespace {
 
 using kavio::PlaylistView;
@@ -98,14 +96,3 @@ void BM_SelectAllThenArrowTenThousand(benchmark::State& state)
 BENCHMARK(BM_SelectAllThenArrowTenThousand)->Unit(benchmark::kMillisecond);
 
 } // namespace
-
-int main(int argc, char** argv)
-{
-    if (!std::getenv("QT_QPA_PLATFORM"))
-        setenv("QT_QPA_PLATFORM", "offscreen", 1);
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}

@@ -1,4 +1,4 @@
-// The benchmarks of this folder paint widgets: they run with an application
+// main() of the benchmarks that paint widgets: they run with an application
 // object, on Qt's offscreen platform unless another one is asked for.
 
 #include <QApplication>
