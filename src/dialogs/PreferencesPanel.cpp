@@ -437,41 +437,24 @@ void PreferencesPanel::installChosenSkins(bool folders)
 void PreferencesPanel::installSkins(const QStringList& paths)
 {
     QStringList files;
-    // Every visible regular file below a chosen folder; links are not followed.
-    std::function<void(const fs::path&)> collect = [&](const fs::path& folder) {
-        std::error_code ec;
-        fs::directory_iterator it(folder, ec);
-        if (ec) {
-            log_.error("Error process path: %@ : %@",
-                       {DirectoryWalk::toQString(folder), QString::fromLocal8Bit(ec.message().c_str())});
-            return;
-        }
-        std::vector<fs::path> entries;
-        for (; it != fs::directory_iterator(); it.increment(ec)) {
-            if (ec) {
-                log_.error("Error process path: %@ : %@",
-                           {DirectoryWalk::toQString(folder), QString::fromLocal8Bit(ec.message().c_str())});
-                break;
-            }
-            if (!it->path().filename().string().starts_with('.'))
-                entries.push_back(it->path());
-        }
-        std::sort(entries.begin(), entries.end());
-        for (const fs::path& entry : entries) {
-            const fs::file_status status = fs::symlink_status(entry, ec);
-            if (ec)
-                continue;
-            if (fs::is_directory(status))
-                collect(entry);
-            else if (fs::is_regular_file(status))
-                files << DirectoryWalk::toQString(entry);
-        }
+    const auto logUnreadable = [this](const fs::path& folder, const std::error_code& ec) {
+        log_.error("Error process path: %@ : %@",
+                   {DirectoryWalk::toQString(folder), QString::fromLocal8Bit(ec.message().c_str())});
     };
     for (const QString& path : paths) {
-        if (QFileInfo(path).isDir())
-            collect(DirectoryWalk::toPath(path));
-        else
+        if (!QFileInfo(path).isDir()) {
             files << path;
+            continue;
+        }
+        // Every visible regular file below a chosen folder; links are not followed.
+        DirectoryWalk::walk(
+            DirectoryWalk::toPath(path), false,
+            [&](const DirectoryWalk::Entry& entry) {
+                if (entry.type == DirectoryWalk::Type::File)
+                    files << DirectoryWalk::toQString(entry.path);
+                return true;
+            },
+            logUnreadable);
     }
 
     for (const QString& path : files) {

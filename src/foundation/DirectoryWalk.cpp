@@ -29,15 +29,22 @@ DirectoryWalk::Type typeOf(const fs::directory_entry& e)
 
 // The entries of one folder in byte order of their names; false when the
 // folder can't be listed.
-bool list(const fs::path& folder, bool includeHidden, std::vector<DirectoryWalk::Entry>& out)
+bool list(const fs::path& folder, bool includeHidden, std::vector<DirectoryWalk::Entry>& out,
+          const DirectoryWalk::ErrorHandler& onError)
 {
     std::error_code ec;
     fs::directory_iterator it(folder, ec);
-    if (ec)
+    if (ec) {
+        if (onError)
+            onError(folder, ec);
         return false;
+    }
     for (; it != fs::directory_iterator(); it.increment(ec)) {
-        if (ec)
+        if (ec) {
+            if (onError)
+                onError(folder, ec);
             break;
+        }
         const std::string name = it->path().filename().native();
         if (!includeHidden && !name.empty() && name[0] == '.')
             continue;
@@ -51,10 +58,11 @@ bool list(const fs::path& folder, bool includeHidden, std::vector<DirectoryWalk:
 
 } // namespace
 
-bool DirectoryWalk::walk(const fs::path& root, bool includeHidden, const std::function<bool(const Entry&)>& visit)
+bool DirectoryWalk::walk(const fs::path& root, bool includeHidden, const std::function<bool(const Entry&)>& visit,
+                         const ErrorHandler& onError)
 {
     std::vector<Entry> top;
-    if (!list(root, includeHidden, top))
+    if (!list(root, includeHidden, top, onError))
         return false;
     // A stack of entries still to visit, the next one last.
     std::vector<Entry> pending(top.rbegin(), top.rend());
@@ -65,7 +73,7 @@ bool DirectoryWalk::walk(const fs::path& root, bool includeHidden, const std::fu
             return true;
         if (entry.type == Type::Folder) {
             std::vector<Entry> children;
-            list(entry.path, includeHidden, children);
+            list(entry.path, includeHidden, children, onError);
             pending.insert(pending.end(), std::make_move_iterator(children.rbegin()),
                            std::make_move_iterator(children.rend()));
         }

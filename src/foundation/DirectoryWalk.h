@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <functional>
+#include <system_error>
 
 namespace kavio {
 
@@ -12,7 +13,7 @@ namespace kavio {
 // right after the folder itself. Hidden entries (a leading ".") are skipped
 // unless asked for; symbolic links are reported but never followed; no
 // folder is treated as a package. Folders that can't be read are passed
-// over silently. Any thread.
+// over, told to `onError` when one is given. Any thread.
 class DirectoryWalk {
 public:
     enum class Type { File, Folder, Symlink, Other };
@@ -22,10 +23,14 @@ public:
         Type type;
     };
 
+    // A folder (`root` among them) that can't be listed, or whose listing
+    // broke off, and the error; the walk goes on without the rest of it.
+    using ErrorHandler = std::function<void(const std::filesystem::path&, const std::error_code&)>;
+
     // Calls `visit` for every entry below `root` (not for `root`); stops
     // when it returns false. Returns false when `root` can't be listed.
     static bool walk(const std::filesystem::path& root, bool includeHidden,
-                     const std::function<bool(const Entry&)>& visit);
+                     const std::function<bool(const Entry&)>& visit, const ErrorHandler& onError = {});
 
     // The path as a QString, and a QString path as the file system's bytes.
     static QString toQString(const std::filesystem::path& p);
