@@ -40,15 +40,6 @@ namespace kavio {
 
 namespace {
 
-// The path extension of a file name: the text after the last dot of its
-// last component, letter case kept; empty without a dot.
-QString pathExtension(const QString& path)
-{
-    const QString name = QFileInfo(path).fileName();
-    const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
-    return dot < 0 ? QString() : name.mid(dot + 1);
-}
-
 std::optional<int> savedIndex(const std::optional<int64_t>& saved)
 {
     if (!saved)
@@ -280,7 +271,7 @@ void KavioController::openMediaLibrary(std::optional<QString> path)
 void KavioController::openFiles(const QStringList& paths)
 {
     const QStringList skinExtensions = plugins_.skinExtensions();
-    if (!paths.isEmpty() && skinExtensions.contains(pathExtension(paths.first()))) {
+    if (!paths.isEmpty() && skinExtensions.contains(SkinManager::pathExtension(paths.first()))) {
         installSkins(paths);
         return;
     }
