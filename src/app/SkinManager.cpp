@@ -56,10 +56,7 @@ void SkinManager::start()
     if (started_)
         return;
     started_ = true;
-    if (plugin_)
-        plugin_->start();
-    if (pluginReplaced_)
-        pluginReplaced_(plugin_.get());
+    announcePlugin();
 }
 
 void SkinManager::loadSkin(const std::optional<QString>& name)
