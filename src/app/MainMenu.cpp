@@ -75,15 +75,6 @@ QAction* MainMenu::addItem(QMenu* menu, const QString& titleKey, QKeySequence sh
     return action;
 }
 
-MainMenu::Item* MainMenu::itemOf(const QAction* action)
-{
-    for (Item& item : items_) {
-        if (item.action == action)
-            return &item;
-    }
-    return nullptr;
-}
-
 void MainMenu::perform(std::size_t index)
 {
     Item& item = items_[index];

@@ -108,7 +108,6 @@ private:
     void perform(std::size_t index);
     void seekBy(double seconds);
     bool playlistAvailable() const;
-    Item* itemOf(const QAction* action);
 
     void buildAppMenu();
     void buildFileMenu();
