@@ -96,7 +96,9 @@ std::optional<std::vector<UpdateRelease>> UpdateFeed::parse(const QByteArray& by
             break;
         const QJsonObject object = entry.toObject();
         const QString version = object.value(QLatin1String("version")).toString().trimmed();
-        if (version.isEmpty() || version.size() > 64 || split(version).empty() || !split(version).front().number)
+        if (version.isEmpty() || version.size() > 64)
+            continue;
+        if (const std::vector<Part> parts = split(version); parts.empty() || !parts.front().number)
             continue;
         const QString channel = object.value(QLatin1String("channel")).toString(QStringLiteral("stable"));
         if (channel != QLatin1String("stable") && channel != QLatin1String("beta"))
