@@ -385,8 +385,8 @@ void ClassicSkinPlugin::applyWindowOptions(Window& window)
     const ClassicSkinCommonConfig& common = ClassicSkinConfig::shared().common;
     if (window.alwaysOnTop() != coreApi_.alwaysOnTop())
         window.setAlwaysOnTop(coreApi_.alwaysOnTop());
-    if (window.supportsDoubleSize() && window.doubleSized() != coreApi_.doubleSized())
-        window.setDoubleSized(coreApi_.doubleSized());
+    if (auto* resizable = dynamic_cast<ResizableWindow*>(&window))
+        resizable->smoothResizeMode = common.enableSmoothWindowResizing;
     if (auto* view = viewOf<BaseView>(&window)) {
         view->dimTitleBarWhenInactive = common.dimWindowTitleBars;
         if (auto* player = qobject_cast<PlayerBaseView*>(view))
@@ -394,10 +394,6 @@ void ClassicSkinPlugin::applyWindowOptions(Window& window)
         if (auto* eq = qobject_cast<EqualizerBaseView*>(view))
             eq->updateTitleBarButtons();
         view->update();
-    }
-    if (auto* resizable = dynamic_cast<ResizableWindow*>(&window))
-        resizable->smoothResizeMode = common.enableSmoothWindowResizing;
-    if (auto* view = viewOf<BaseView>(&window)) {
         if (view->skinCursorEnabled() != common.useSkinnedMouseCursors)
             view->setSkinCursorEnabled(common.useSkinnedMouseCursors);
         for (QObject* child : view->children()) {
