@@ -187,33 +187,11 @@ void ClassicSkinPlugin::start()
         ClassicSkinConfig::shared() = ConfigMapper::classicSkinConfig(record->entities, record->values);
 
     setupWindows();
-    updateMainWindow();
-    updatePlaybackState();
-    updateVolumeAndBalance();
-    applyWindowOptions();
-    updateStreamInfo();
-    wireMainWindow();
-    setupTimers();
-    updateTitle();
-    updatePlaylistTimer();
-    wirePlaylistDelegates();
-    wirePlaylistMenuButtons();
-    wirePlaylistTransport();
-    updatePlaylistSettings();
-    if (auto* base = viewOf<PlaylistBaseView>(playlistWindow_.get()))
-        base->reloadPlaylist();
-    updateVolumeAndBalance();
-    wireEqualizerWindow();
-    updateEqualizerWindow();
+    setUpMainView();
+    setUpPlaylistView();
+    setUpEqualizerView();
     installShadeHandlers();
-    applyVisualizerSettings();
-    updateVolumeAndBalance();
-    updateToggleButtons();
-    updateClutterBar();
-    applyWindowOptions();
-    updateEqualizerWindow();
-    updatePlaylistSettings();
-    updateTitleDisplaySettings();
+    updateAll();
     addObservers();
     addWindowShortcuts();
 
@@ -762,33 +740,47 @@ bool ClassicSkinPlugin::eventFilter(QObject* watched, QEvent* event)
 
 // ---------------------------------------------------------------- main window wiring
 
+void ClassicSkinPlugin::setUpMainView()
+{
+    updateMainWindow();
+    updatePlaybackState();
+    updateVolumeAndBalance();
+    applyWindowOptions();
+    updateStreamInfo();
+    wireMainWindow();
+    setupTimers();
+    updateTitle();
+}
+
+void ClassicSkinPlugin::setUpPlaylistView()
+{
+    updatePlaylistTimer();
+    wirePlaylistDelegates();
+    wirePlaylistMenuButtons();
+    wirePlaylistTransport();
+    updatePlaylistSettings();
+    if (auto* base = viewOf<PlaylistBaseView>(playlistWindow_.get()))
+        base->reloadPlaylist();
+}
+
+void ClassicSkinPlugin::setUpEqualizerView()
+{
+    updateVolumeAndBalance();
+    wireEqualizerWindow();
+    updateEqualizerWindow();
+}
+
 void ClassicSkinPlugin::installShadeHandlers()
 {
+    // Shading swaps in a fresh content view: it is set up as at start.
     mainWindow_->shadeHandler = bind([](ClassicSkinPlugin* self, SkinWidget*) {
-        self->updateMainWindow();
-        self->updatePlaybackState();
-        self->updateVolumeAndBalance();
-        self->applyWindowOptions();
-        self->updateStreamInfo();
-        self->wireMainWindow();
-        self->setupTimers();
-        self->updateTitle();
+        self->setUpMainView();
         self->updateAll();
     });
-    equalizerWindow_->shadeHandler = bind([](ClassicSkinPlugin* self, SkinWidget*) {
-        self->updateVolumeAndBalance();
-        self->wireEqualizerWindow();
-        self->updateEqualizerWindow();
-    });
+    equalizerWindow_->shadeHandler = bind([](ClassicSkinPlugin* self, SkinWidget*) { self->setUpEqualizerView(); });
     if (playlistWindow_)
         playlistWindow_->shadeHandler = bind([](ClassicSkinPlugin* self, SkinWidget*) {
-            self->updatePlaylistTimer();
-            self->wirePlaylistDelegates();
-            self->wirePlaylistMenuButtons();
-            self->wirePlaylistTransport();
-            self->updatePlaylistSettings();
-            if (auto* base = viewOf<PlaylistBaseView>(self->playlistWindow_.get()))
-                base->reloadPlaylist();
+            self->setUpPlaylistView();
             self->updateTitle();
         });
 }

@@ -150,6 +150,11 @@ public:
     bool displayFlashIsHidden() const { return displayFlashIsHidden_; }
 
     // ------------------------------------------------ wiring
+    // Fills and wires a window's current content view (at start and after
+    // shading swapped it).
+    void setUpMainView();
+    void setUpPlaylistView();
+    void setUpEqualizerView();
     void wireMainWindow();
     void wireEqualizerWindow();
     void wirePlaylistDelegates();
