@@ -788,10 +788,7 @@ void ClassicSkinPlugin::installShadeHandlers()
 void ClassicSkinPlugin::wireMainWindow()
 {
     const auto button = [this](Button* b, void (ClassicSkinPlugin::*method)()) {
-        b->action = [self = QPointer<ClassicSkinPlugin>(this), method](Button*) {
-            if (self)
-                (self.data()->*method)();
-        };
+        b->action = bind([method](ClassicSkinPlugin* self, Button*) { (self->*method)(); });
     };
     const auto slider = [this](Slider* s, void (ClassicSkinPlugin::*method)(Slider*)) { s->action = bind(method); };
     if (auto* normal = viewOf<PlayerNormalView>(mainWindow_.get())) {
