@@ -24,7 +24,7 @@ QString FeedbackTexts::formatTime(std::int64_t seconds)
     if (seconds == 0)
         return QStringLiteral("?");
     if (seconds < 3600)
-        return QStringLiteral("%1:%2").arg(seconds / 60).arg(twoDigits(seconds % 60));
+        return minutesSeconds(seconds);
     return QStringLiteral("%1:%2:%3").arg(seconds / 3600).arg(twoDigits((seconds / 60) % 60)).arg(twoDigits(seconds % 60));
 }
 

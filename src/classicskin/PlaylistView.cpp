@@ -1,5 +1,6 @@
 #include "classicskin/PlaylistView.h"
 
+#include "classicskin/FeedbackTexts.h"
 #include "classicskin/PlaylistViewDataSource.h"
 #include "classicskin/PlaylistViewDelegate.h"
 #include "classicskin/PlaylistViewScroller.h"
@@ -121,8 +122,7 @@ void PlaylistView::draw(QPainter& painter)
         painter.setPen(item->active ? currentTextColor : textColor);
         double w = 0;
         if (item->duration) {
-            const int64_t d = *item->duration;
-            const QString text = QStringLiteral("%1:%2").arg(d / 60).arg(d % 60, 2, 10, QLatin1Char('0'));
+            const QString text = FeedbackTexts::minutesSeconds(*item->duration);
             w = std::ceil(metrics.horizontalAdvance(text));
             painter.drawText(QRectF(width - w, y, w, h), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, text);
         }
