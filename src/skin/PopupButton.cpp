@@ -67,12 +67,14 @@ void PopupButton::setSelectedItem(std::optional<int> item)
     update();
 }
 
-void PopupButton::trackLocation(const QPointF& globalPosition)
+std::optional<int> PopupButton::itemAtGlobal(const QPointF& globalPosition) const
 {
     // Mapped afresh: the frame may have changed since the event was made.
     const QPointF local = toSkin(mapFromGlobal(globalPosition));
-    setSelectedItem(itemIndex(QPointF(local.x(), frame().height() - local.y())));
+    return itemIndex(QPointF(local.x(), frame().height() - local.y()));
 }
+
+void PopupButton::trackLocation(const QPointF& globalPosition) { setSelectedItem(itemAtGlobal(globalPosition)); }
 
 void PopupButton::mousePressEvent(QMouseEvent* event)
 {
@@ -147,8 +149,7 @@ bool PopupButton::eventFilter(QObject* watched, QEvent* event)
     QWidget* top = widget->window();
     if (top->childAt(widget->mapTo(top, mouse->position().toPoint())) != widget && widget != top)
         return false;
-    const QPointF local = toSkin(mapFromGlobal(mouse->globalPosition()));
-    if (window() == top && itemIndex(QPointF(local.x(), frame().height() - local.y())))
+    if (window() == top && itemAtGlobal(mouse->globalPosition()))
         return false; // inside: the strip's own press handling follows
     selectedItem.reset();
     setMenuIsOpened(false);

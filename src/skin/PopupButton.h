@@ -78,6 +78,8 @@ private:
     void updateMenuState();
     void finishSelection();
     void setSelectedItem(std::optional<int> item);
+    // The item under a pointer given in global Qt coordinates.
+    std::optional<int> itemAtGlobal(const QPointF& globalPosition) const;
     void removeMonitor();
 
     bool menuIsOpened_ = false;
