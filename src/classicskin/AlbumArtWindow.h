@@ -1,6 +1,7 @@
 #pragma once
 
 #include "classicskin/EmbedWindow.h"
+#include "classicskin/WindowRecords.h"
 
 namespace kavio {
 
@@ -8,12 +9,9 @@ namespace kavio {
 class AlbumArtWindow : public EmbedWindow {
     Q_OBJECT
 public:
-    // The identifier its saved place and state are filed under.
-    static inline const QString kIdentifier = QStringLiteral("BFB6C7B3-2123-460A-B0CF-B85044AA2D3A");
-
     using EmbedWindow::EmbedWindow;
 
-    QString windowIdentifier() const override { return kIdentifier; }
+    QString windowIdentifier() const override { return WindowRecords::albumArtId; }
 };
 
 } // namespace kavio

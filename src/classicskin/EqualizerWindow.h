@@ -1,6 +1,7 @@
 #pragma once
 
 #include "classicskin/Window.h"
+#include "classicskin/WindowRecords.h"
 
 namespace kavio {
 
@@ -9,12 +10,9 @@ namespace kavio {
 class EqualizerWindow : public Window {
     Q_OBJECT
 public:
-    // The identifier its saved place and state are filed under.
-    static inline const QString kIdentifier = QStringLiteral("75079FAA-82FD-4014-AB89-46F808BE6DBA");
-
     using Window::Window;
 
-    QString windowIdentifier() const override { return kIdentifier; }
+    QString windowIdentifier() const override { return WindowRecords::equalizerId; }
     SkinWidget* makeMainView() override;
     SkinWidget* makeShadeView() override;
 };

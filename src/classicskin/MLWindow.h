@@ -1,6 +1,7 @@
 #pragma once
 
 #include "classicskin/EmbedWindow.h"
+#include "classicskin/WindowRecords.h"
 
 namespace kavio {
 
@@ -8,12 +9,9 @@ namespace kavio {
 class MLWindow : public EmbedWindow {
     Q_OBJECT
 public:
-    // The identifier its saved place and state are filed under.
-    static inline const QString kIdentifier = QStringLiteral("CCCAAF15-D8B1-4EBA-8F0F-EFE09902958E");
-
     using EmbedWindow::EmbedWindow;
 
-    QString windowIdentifier() const override { return kIdentifier; }
+    QString windowIdentifier() const override { return WindowRecords::mediaLibraryId; }
 };
 
 } // namespace kavio

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "classicskin/MainWindow.h"
+#include "classicskin/WindowRecords.h"
 
 namespace kavio {
 
@@ -9,12 +10,9 @@ namespace kavio {
 class PlayerWindow : public MainWindow {
     Q_OBJECT
 public:
-    // The identifier its saved place and state are filed under.
-    static inline const QString kIdentifier = QStringLiteral("BB22BA94-050A-4277-B177-611C558CD661");
-
     using MainWindow::MainWindow;
 
-    QString windowIdentifier() const override { return kIdentifier; }
+    QString windowIdentifier() const override { return WindowRecords::mainId; }
     SkinWidget* makeMainView() override;
     SkinWidget* makeShadeView() override;
 };

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "classicskin/ResizableWindow.h"
+#include "classicskin/WindowRecords.h"
 
 namespace kavio {
 
@@ -9,12 +10,9 @@ namespace kavio {
 class PlaylistWindow : public ResizableWindow {
     Q_OBJECT
 public:
-    // The identifier its saved place and state are filed under.
-    static inline const QString kIdentifier = QStringLiteral("6EDAC687-542C-49B1-AF53-97D3A7E9DB02");
-
     using ResizableWindow::ResizableWindow;
 
-    QString windowIdentifier() const override { return kIdentifier; }
+    QString windowIdentifier() const override { return WindowRecords::playlistId; }
     SkinWidget* makeMainView() override;
     SkinWidget* makeShadeView() override;
 };
