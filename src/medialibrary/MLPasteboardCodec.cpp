@@ -123,6 +123,15 @@ std::optional<MLPasteboardCodec::Payload> MLPasteboardCodec::decode(const QByteA
 
 void MLPasteboardCodec::write(QMimeData& mime, const Payload& payload) { mime.setData(mimeType(), encode(payload)); }
 
+QMimeData* MLPasteboardCodec::toMimeData(const Payload& payload)
+{
+    if (payload.items.empty())
+        return nullptr;
+    auto* mime = new QMimeData;
+    write(*mime, payload);
+    return mime;
+}
+
 std::optional<MLPasteboardCodec::Payload> MLPasteboardCodec::read(const QMimeData& mime, QString* error)
 {
     if (!mime.hasFormat(mimeType()))

@@ -39,6 +39,9 @@ public:
 
     // Puts the encoded payload on `mime` under mimeType().
     static void write(QMimeData& mime, const Payload& payload);
+    // A new QMimeData holding the payload, owned by the caller (a drag takes
+    // it over); none when the payload has no items, so nothing is dragged.
+    static QMimeData* toMimeData(const Payload& payload);
     // The payload on `mime`; none when it has no such data or the data is bad.
     static std::optional<Payload> read(const QMimeData& mime, QString* error = nullptr);
 

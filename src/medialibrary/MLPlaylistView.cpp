@@ -230,11 +230,9 @@ QMimeData* MLPlaylistView::mimeDataForRows(const std::vector<int>& rows)
             continue;
         payload.items.push_back({row, *item.path, QString()});
     }
-    if (payload.items.empty())
-        return nullptr;
-    dragGeneration_ = itemsGeneration_;
-    auto* mime = new QMimeData;
-    MLPasteboardCodec::write(*mime, payload);
+    QMimeData* mime = MLPasteboardCodec::toMimeData(payload);
+    if (mime)
+        dragGeneration_ = itemsGeneration_;
     return mime;
 }
 

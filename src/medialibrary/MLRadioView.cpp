@@ -13,7 +13,6 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMessageBox>
-#include <QMimeData>
 #include <QPushButton>
 #include <QSet>
 #include <QVBoxLayout>
@@ -295,11 +294,7 @@ QMimeData* MLRadioView::mimeDataForRows(const std::vector<int>& rows)
         if (row >= 0 && row < numberOfRows())
             payload.items.push_back({std::nullopt, QString(), stations_[static_cast<std::size_t>(row)].url});
     }
-    if (payload.items.empty())
-        return nullptr;
-    auto* mime = new QMimeData;
-    MLPasteboardCodec::write(*mime, payload);
-    return mime;
+    return MLPasteboardCodec::toMimeData(payload);
 }
 
 Qt::DropAction MLRadioView::validateDrop(const MLTableDrop&)

@@ -12,7 +12,6 @@
 #include <QLineEdit>
 #include <QLocale>
 #include <QMenu>
-#include <QMimeData>
 #include <QUrl>
 #include <QVBoxLayout>
 
@@ -327,11 +326,7 @@ QMimeData* MLSongsView::mimeDataForRows(const std::vector<int>& rows)
         const MLTrackItem& t = items_[static_cast<std::size_t>(row)];
         payload.items.push_back({t.trackId, t.filePath, QString()});
     }
-    if (payload.items.empty())
-        return nullptr;
-    auto* mime = new QMimeData;
-    MLPasteboardCodec::write(*mime, payload);
-    return mime;
+    return MLPasteboardCodec::toMimeData(payload);
 }
 
 bool MLSongsView::acceptDrop(const MLTableDrop& drop)
