@@ -578,13 +578,10 @@ void MLController::deletePlaylist(std::int64_t playlistId)
 
 void MLController::removePlaylistItems(const std::vector<std::int64_t>& itemIds)
 {
-    if (!database_ || !mlView_)
-        return;
-    if (!itemIds.empty())
+    if (database_ && mlView_ && !itemIds.empty())
         database_->playlists().deleteItems(itemIds);
     // The rest keep their order (the deleted rows are gone from the store).
-    database_->playlists().updatePositions(playlistView_->items());
-    playlistManager_->reloadPlaylistItems(playlistManager_->playlistIdCache());
+    storePlaylistOrder();
 }
 
 void MLController::storePlaylistOrder()
