@@ -69,7 +69,7 @@ public:
     static constexpr int searchDelayMs = 300;
 
     // Builds everything with the program's panes (MLSongsView,
-    // MLPlaylistView and a placeholder for radio); opens nothing. Reads the
+    // MLPlaylistView and MLRadioView); opens nothing. Reads the
     // sort settings of `config` (an unknown sort type is title order).
     MLController(CoreApiService& coreApi, Config& config);
     // The same with given panes (any null one is the program's own).
