@@ -166,6 +166,9 @@ std::vector<Plan> checkEntries(zip_t* archive)
             plan.fileName = plan.folders.back();
             plan.folders.pop_back();
         }
+        if (plan.folders.size() > SkinArchive::kMaxFolderDepth)
+            throw SkinArchiveError("Refused entry " + inQuotes(plan.storedName) + ": it lies more than "
+                                   + std::to_string(SkinArchive::kMaxFolderDepth) + " folders deep");
         plans.push_back(std::move(plan));
     }
     return plans;

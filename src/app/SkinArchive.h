@@ -31,6 +31,9 @@ public:
 class SkinArchive {
 public:
     static constexpr std::size_t kMaxEntries = 2000;
+    // Folders above an entry at most (a skin keeps its files at the top or
+    // one folder down).
+    static constexpr std::size_t kMaxFolderDepth = 8;
     static constexpr std::uint64_t kMaxTotalBytes = 64ull * 1024 * 1024;
 
     // The relative path an entry's stored name stands for, with "\" read as

@@ -130,6 +130,14 @@ TEST_F(SkinArchiveTest, UnpacksFilesAndFoldersPrivately)
     EXPECT_EQ(st.st_mode & 0777, 0700u);
 }
 
+TEST_F(SkinArchiveTest, AnEntryEightFoldersDownIsUnpacked)
+{
+    ZipWriter zip;
+    zip.add("a/b/c/d/e/f/g/h/main.bmp", "deep");
+    ASSERT_EQ(extract(write(zip)), "");
+    EXPECT_EQ(readFile(destination / "a/b/c/d/e/f/g/h/main.bmp"), QByteArray("deep"));
+}
+
 TEST_F(SkinArchiveTest, TheEntryCapIsTwoThousand)
 {
     for (const std::size_t count : {SkinArchive::kMaxEntries, SkinArchive::kMaxEntries + 1}) {
@@ -218,6 +226,18 @@ INSTANTIATE_TEST_SUITE_P(
                         z.add(entry("outside", "small", 0100644, SkinArchive::kMaxTotalBytes + 1));
                     },
                     "MiB"},
+        HostileCase{"entry nine folders deep",
+                    [](ZipWriter& z, const fs::path&) { z.add("a/b/c/d/e/f/g/h/i/escape.txt", "x"); }, "folders deep"},
+        HostileCase{"folder nine deep",
+                    [](ZipWriter& z, const fs::path&) { z.addFolder("a/b/c/d/e/f/g/h/i/"); }, "folders deep"},
+        HostileCase{"entry two thousand folders deep",
+                    [](ZipWriter& z, const fs::path&) {
+                        std::string name;
+                        for (int i = 0; i < 2000; ++i)
+                            name += "d/";
+                        z.add(name + "escape.txt", "x");
+                    },
+                    "folders deep"},
         HostileCase{"entries together over the size cap",
                     [](ZipWriter& z, const fs::path&) {
                         z.add(entry("outside1", "small", 0100644, SkinArchive::kMaxTotalBytes / 2 + 1));
