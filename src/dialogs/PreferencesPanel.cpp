@@ -413,7 +413,15 @@ QString PreferencesPanel::readmeText(const std::optional<QString>& skinName) con
         log_.error("Error read skin readme: %@", {file.errorString()});
         return {};
     }
-    return Windows1251::decode(file.readAll());
+    // A skin is outside input: a huge readme is refused unread.
+    const QByteArray bytes = file.size() > kMaxReadmeBytes ? QByteArray() : file.read(kMaxReadmeBytes + 1);
+    if (file.size() > kMaxReadmeBytes || bytes.size() > kMaxReadmeBytes) {
+        log_.error("Error read skin readme: %@", {QStringLiteral("%1 is larger than %2 bytes")
+                                                        .arg(*readme)
+                                                        .arg(kMaxReadmeBytes)});
+        return {};
+    }
+    return Windows1251::decode(bytes);
 }
 
 void PreferencesPanel::installChosenSkins(bool folders)

@@ -86,9 +86,11 @@ public:
     const QStringList& skinNames() const { return skinNames_; }
     void loadSkinNames();
     // The text of the description view for a skin (none: the default
-    // skin's text). Empty when the extracted folder holds no readme or it
-    // can't be read.
+    // skin's text). Empty when the extracted folder holds no readme, or it
+    // can't be read or is larger than kMaxReadmeBytes (logged).
     QString readmeText(const std::optional<QString>& skinName) const;
+    // The largest readme read, as for every other text file of a skin.
+    static constexpr qint64 kMaxReadmeBytes = 1 << 20;
     // Copies `paths` (files, and every visible regular file below a
     // folder, flattened) into the skins folder, then rebuilds the list. An
     // installed name is never overwritten.

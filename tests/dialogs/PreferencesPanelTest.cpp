@@ -383,6 +383,24 @@ TEST_F(PreferencesPanelTest, TheReadmeIsWindows1251PlainText)
     EXPECT_TRUE(log.containsError("Error read skin readme: "));
 }
 
+TEST_F(PreferencesPanelTest, AReadmeOverOneMebibyteIsRefusedUnread)
+{
+    writeFile(skins / "Big.wsz", "PK");
+    auto panel = open();
+    const struct {
+        qint64 size;
+        bool shown;
+    } cases[] = {{PreferencesPanel::kMaxReadmeBytes, true}, {PreferencesPanel::kMaxReadmeBytes + 1, false},
+                 {qint64(16) << 20, false}};
+    for (const auto& c : cases) {
+        writeFile(extracted / "readme.txt", QByteArray(c.size, 'a'));
+        LogCapture log;
+        const QString text = panel->readmeText(QStringLiteral("Big.wsz"));
+        EXPECT_EQ(text.size(), c.shown ? c.size : 0) << c.size;
+        EXPECT_EQ(log.containsError("is larger than 1048576 bytes"), !c.shown) << c.size;
+    }
+}
+
 TEST_F(PreferencesPanelTest, InstallingCopiesFilesAndFoldersFlattenedWithoutOverwriting)
 {
     writeFile(skins / "Old.wsz", "installed");
