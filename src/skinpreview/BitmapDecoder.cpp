@@ -3,6 +3,8 @@
 #include <QBuffer>
 #include <QImageReader>
 
+#include <cstdlib>
+
 namespace kavio {
 
 QImage BitmapDecoder::decode(const QByteArray& bytes, std::int64_t maxPixels)
@@ -13,9 +15,11 @@ QImage BitmapDecoder::decode(const QByteArray& bytes, std::int64_t maxPixels)
         buffer.open(QIODevice::ReadOnly);
         QImageReader reader(&buffer);
         // Reads only the header. Every reader built into Qt (BMP among them)
-        // knows the size up front; a format that can't tell is refused.
-        const QSize size = reader.size();
-        if (!size.isValid() || size.isEmpty())
+        // knows the size up front; a format that can't tell is refused. A
+        // top-down BMP states a negative height, which Qt reports as it is.
+        const QSize stated = reader.size();
+        const QSize size(stated.width(), std::abs(stated.height()));
+        if (size.isEmpty())
             return {};
         if (static_cast<std::int64_t>(size.width()) * size.height() > maxPixels)
             return {};

@@ -17,7 +17,8 @@ public:
     static constexpr std::int64_t kMaxPixels = 4096 * 4096;
 
     // The decoded image, or a null QImage when the bytes are no image Qt can
-    // read or their header's width times height exceeds `maxPixels`. Pure:
+    // read or their header's width times height exceeds `maxPixels` (a
+    // top-down bitmap, stored with a negative height, is read). Pure:
     // safe on any thread.
     static QImage decode(const QByteArray& bytes, std::int64_t maxPixels = kMaxPixels);
 };

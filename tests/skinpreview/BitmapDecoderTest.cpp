@@ -6,6 +6,8 @@
 
 #include <QtEndian>
 
+#include <algorithm>
+
 using kavio::BitmapDecoder;
 using namespace kavio::test;
 
@@ -28,7 +30,35 @@ QByteArray bmpHeader(qint32 width, qint32 height, int pixelBytes)
     return bytes + QByteArray(pixelBytes, '\x7f');
 }
 
+// `image` as a 24-bit BMP stored top-down: a negative height, the top row first.
+QByteArray topDownBytes(const QImage& image)
+{
+    const int stride = (image.width() * 3 + 3) & ~3;
+    QByteArray bytes = bmpHeader(image.width(), -image.height(), stride * image.height());
+    char* row = bytes.data() + 54;
+    for (int y = 0; y < image.height(); ++y, row += stride) {
+        std::fill(row, row + stride, '\0');
+        for (int x = 0; x < image.width(); ++x) {
+            const QRgb c = image.pixel(x, y);
+            row[3 * x] = char(qBlue(c));
+            row[3 * x + 1] = char(qGreen(c));
+            row[3 * x + 2] = char(qRed(c));
+        }
+    }
+    return bytes;
+}
+
 } // namespace
+
+TEST(BitmapDecoder, ReadsATopDownBitmapTheRightWayUp)
+{
+    const QImage pattern = patternImage(275, 116, 5);
+    const QImage decoded = BitmapDecoder::decode(topDownBytes(pattern));
+    ASSERT_EQ(decoded.size(), pattern.size());
+    EXPECT_TRUE(rowsMatch(decoded, [&](int x, int y) { return pattern.pixel(x, y); }));
+    // The pixel cap counts the height's size, not its sign.
+    EXPECT_TRUE(BitmapDecoder::decode(topDownBytes(pattern), 275 * 116 - 1).isNull());
+}
 
 TEST(BitmapDecoder, DecodesTrueColourAndPaletteBitmapsExactly)
 {
