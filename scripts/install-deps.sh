@@ -9,7 +9,7 @@ PACKAGES=(
   libasound2-dev libasound2-plugins libcurl4-openssl-dev
   libtag1-dev libsqlite3-dev libsqlitecpp-dev libzip-dev nlohmann-json3-dev
   libgtest-dev libgmock-dev googletest libbenchmark-dev
-  dbus-daemon dbus-bin xvfb xauth
+  dbus-daemon dbus-bin xvfb xauth strace
 )
 
 missing=()

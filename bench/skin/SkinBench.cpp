@@ -1,19 +1,23 @@
+#include "skin/SkinLoader.h"
 #include "skin/Visualizer.h"
 #ifdef KAVIO_HAVE_CLASSICSKIN
 #include "classicskin/PlayerNormalView.h"
 #include "classicskin/PlayerWindow.h"
 #include "fixtures/windowrender/WindowRender.h"
-#include "skin/SkinFiles.h"
-#include "skin/SkinImages.h"
-#include <QTemporaryDir>
 #include <memory>
 #endif
 
+#include "fixtures/skins/FixtureSkin.h"
+
 #include <benchmark/benchmark.h>
 
+#include <QDirIterator>
+#include <QFile>
 #include <QImage>
 #include <QPainter>
+#include <QTemporaryDir>
 
+#include <chrono>
 #include <cmath>
 #include <vector>
 
@@ -32,7 +36,7 @@ void visualizerFrame(benchmark::State& state, kavio::ClassicSkinVisStyle type, i
 {
     kavio::Visualizer visualizer;
     visualizer.setFrame(0, 0, width, height);
-    visualizer.loadSkin();
+    visualizer.loadSkin(*kavio::SkinLoader::builtIn());
     visualizer.config.type = type;
     visualizer.applyFalloff();
     std::vector<std::vector<float>> frames;
@@ -63,7 +67,7 @@ void BM_VisualizerUpdateAndPaint(benchmark::State& state)
     kavio::Visualizer visualizer;
     visualizer.setFrame(0, 0, 76, 16);
     visualizer.setScale(scale);
-    visualizer.loadSkin();
+    visualizer.loadSkin(*kavio::SkinLoader::builtIn());
     QImage target(76 * scale, 16 * scale, QImage::Format_ARGB32_Premultiplied);
     int frame = 0;
     const auto samples = movingSamples(0);
@@ -80,9 +84,6 @@ void BM_VisualizerUpdateAndPaint(benchmark::State& state)
 // one visualizer frame, then every control drawn at the window's scale.
 void BM_MainWindowPaint(benchmark::State& state)
 {
-    QTemporaryDir empty;
-    kavio::SkinFiles::setFolder(empty.path().toStdString());
-    kavio::SkinImages::instance().reload();
     auto window = kavio::test::makeWindow<kavio::PlayerWindow>({275, 116});
     window->setDoubleSized(state.range(0) == 2);
     kavio::test::showSamplePlayback(*window);
@@ -97,6 +98,43 @@ void BM_MainWindowPaint(benchmark::State& state)
 }
 BENCHMARK(BM_MainWindowPaint)->Arg(1)->Arg(2);
 #endif
+
+// One skin load (index, read, decode every sheet, text file and cursor)
+// beside the least any loader does: list the folder, read every file and
+// decode its sheets. Both run in each iteration; "loader_vs_bare" is the ratio.
+void BM_SkinLoad(benchmark::State& state)
+{
+    QTemporaryDir dir;
+    const std::filesystem::path folder = dir.path().toStdString();
+    kavio::test::skins::writeCompleteSkin(folder);
+    kavio::test::skins::writeFile(folder / "pledit.txt", "[Text]\r\nNormal=#00FF00\r\nFont=Arial\r\n");
+    kavio::test::skins::writeFile(folder / "region.txt", "[Normal]\r\nNumPoints=4\r\nPointList=0,0, 275,0, 275,116, 0,116\r\n");
+    (void)kavio::SkinLoader::builtIn(); // made once per process, not per load
+    using Clock = std::chrono::steady_clock;
+    Clock::duration loader{}, bare{};
+    for (auto _ : state) {
+        const auto t0 = Clock::now();
+        const auto skin = kavio::SkinLoader::load(folder);
+        benchmark::DoNotOptimize(skin.get());
+        const auto t1 = Clock::now();
+        QDirIterator it(dir.path(), QDir::Files, QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            QFile file(it.next());
+            if (!file.open(QIODevice::ReadOnly))
+                continue;
+            const QByteArray bytes = file.readAll();
+            if (file.fileName().endsWith(QLatin1String(".bmp"), Qt::CaseInsensitive)) {
+                const QImage image = QImage::fromData(bytes).convertToFormat(QImage::Format_ARGB32_Premultiplied);
+                benchmark::DoNotOptimize(image.constBits());
+            }
+        }
+        const auto t2 = Clock::now();
+        loader += t1 - t0;
+        bare += t2 - t1;
+    }
+    state.counters["loader_vs_bare"] = bare.count() > 0 ? double(loader.count()) / double(bare.count()) : 0.0;
+}
+BENCHMARK(BM_SkinLoad);
 
 BENCHMARK(BM_VisualizerSpectrum);
 BENCHMARK(BM_VisualizerOscilloscope);

@@ -22,6 +22,8 @@
 #include "classicskin/WindowRecords.h"
 #include "classicskin/WindowSystem.h"
 #include "foundation/Bundle.h"
+#include "foundation/DirectoryWalk.h"
+#include "foundation/FileManager.h"
 #include "platform/NotificationHub.h"
 #include "platform/StringTable.h"
 #include "playback/Playlist.h"
@@ -30,7 +32,7 @@
 #include "skin/PlSongDisplay.h"
 #include "skin/PlaylistInfoDisplay.h"
 #include "skin/SmallTimerDisplay.h"
-#include "skin/SkinImages.h"
+#include "skin/SkinLoader.h"
 #include "skin/SkinnedWindowRegistry.h"
 #include "skin/TimerModeHost.h"
 
@@ -123,6 +125,7 @@ ClassicSkinPlugin::ClassicSkinPlugin(CoreApiService& coreApi, Playlist& playlist
     albumArtWindow_ = std::make_unique<AlbumArtWindow>(system);
     mediaLibraryWindow_ = std::make_unique<MLWindow>(system);
     terminateHandler = [] { QMetaObject::invokeMethod(qApp, &QCoreApplication::quit, Qt::QueuedConnection); };
+    skinFolder = [] { return DirectoryWalk::toPath(FileManager::temporaryFolder()); };
 }
 
 ClassicSkinPlugin::~ClassicSkinPlugin()
@@ -172,13 +175,16 @@ bool ClassicSkinPlugin::isPlaylistWindowKey() const { return playlistWindow_ && 
 
 void ClassicSkinPlugin::reloadSkin()
 {
-    SkinImages::instance().reload();
-    for (Window* window : appWindows()) {
-        if (auto* view = viewOf<BaseView>(window))
-            view->reloadSkin();
+    // The one read of the skin's files: the windows draw from the value.
+    skin_ = SkinLoader::load(skinFolder ? skinFolder() : std::filesystem::path());
+    for (Window* window : appWindows())
+        window->setSkin(skin_);
+    if (mediaLibrary_) {
+        const MLStyle& s = skin_->libraryStyle();
+        mediaLibrary_->reloadStyle({s.backgroundColor, s.textColor, s.selectedColor, s.dividerColor,
+                                    s.listviewHeaderBackgroundColor, s.listviewHeaderTextColor,
+                                    s.windowBackgroundColor});
     }
-    if (mediaLibrary_)
-        mediaLibrary_->reloadStyle();
 }
 
 void ClassicSkinPlugin::start()

@@ -8,12 +8,14 @@
 #include "platform/log/Logger.h"
 #include "skin/ClassicMenu.h"
 #include "skin/ClassicSkinConfig.h"
+#include "skin/Skin.h"
 
 #include <QObject>
 #include <QPointer>
 #include <QString>
 #include <QTimer>
 
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -118,6 +120,11 @@ public:
 
     // Runs when the close button should quit (the host's quit by default).
     std::function<void()> terminateHandler;
+    // The folder the host extracted the current skin into (the program's
+    // temporary folder); reloadSkin loads the skin from it.
+    std::function<std::filesystem::path()> skinFolder;
+    // The skin the windows draw from, loaded by the last reloadSkin.
+    const std::shared_ptr<const Skin>& skin() const { return skin_; }
 
     // ------------------------------------------------ window set
     void setupWindows();
@@ -200,6 +207,7 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    std::shared_ptr<const Skin> skin_;
     void installShadeHandlers();
     void addObservers();
     void addWindowShortcuts();

@@ -85,16 +85,16 @@ void EmbedWindowView::frameChanged()
 
 void EmbedWindowView::reloadSkin()
 {
-    skinMapper.loadSkin();
+    skinMapper.loadSkin(skin());
     skinMapper.makeTitleImages();
     closeButton->pressedImage = skinMapper.closeButtonPressed;
     closeButton->updateImages();
-    backgroundColor = PlaylistMapper().viewParams().backgroundColor;
+    backgroundColor = skin().playlistParams().backgroundColor;
     update();
-    normalCursor = AniCursor::load(QStringLiteral("Normal"));
-    titleBarCursor = AniCursor::load(QStringLiteral("TitleBar"));
-    closeButton->setAniCursor(AniCursor::load(QStringLiteral("PClose")));
-    resizeCursor = AniCursor::load(QStringLiteral("PSize"));
+    normalCursor = skin().cursor(QStringLiteral("Normal"));
+    titleBarCursor = skin().cursor(QStringLiteral("TitleBar"));
+    closeButton->setAniCursor(skin().cursor(QStringLiteral("PClose")));
+    resizeCursor = skin().cursor(QStringLiteral("PSize"));
     ResizeHandleView::reloadSkin();
 }
 

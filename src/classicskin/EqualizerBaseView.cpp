@@ -39,7 +39,7 @@ void EqualizerBaseView::setupViews()
 
 void EqualizerBaseView::reloadSkin()
 {
-    closeButton->setAniCursor(AniCursor::load(QStringLiteral("EQClose")));
+    closeButton->setAniCursor(skin().cursor(QStringLiteral("EQClose")));
     updateTitleBarButtons();
     BaseView::reloadSkin();
 }

@@ -20,7 +20,6 @@ public:
     Button* const shadeButton;
     Sprite normalTitleBar;
     Sprite normalDimmedTitleBar;
-    TransparentMapper mapper;
 
     void setupViews() override;
     void reloadSkin() override;

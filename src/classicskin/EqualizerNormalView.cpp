@@ -2,7 +2,7 @@
 
 #include "skin/AniCursor.h"
 #include "skin/EqualizerCell.h"
-#include "skin/SkinImages.h"
+#include "skin/Skin.h"
 
 #include <QMouseEvent>
 #include <QPainter>
@@ -125,7 +125,7 @@ void EqualizerNormalView::mouseReleaseEvent(QMouseEvent* event)
 
 void EqualizerNormalView::reloadSkin()
 {
-    const SkinImage eqmain = skinImage(QStringLiteral("EQMAIN"));
+    const SkinImage eqmain = skin().sheet(QStringLiteral("EQMAIN"));
     backgroundImage = Sprite::cut(eqmain, 0, 0, 275, 116);
     normalTitleBar = Sprite::cut(eqmain, 0, 134, 275, 14);
     normalDimmedTitleBar = Sprite::cut(eqmain, 0, 149, 275, 14);
@@ -141,14 +141,14 @@ void EqualizerNormalView::reloadSkin()
     fourWay(autoButton, 33, 35, 153, 94, 212);
     presetButton->normalImage = Sprite::cut(eqmain, 224, 164, 44, 12);
     presetButton->pressedImage = Sprite::cut(eqmain, 224, 176, 44, 12);
-    shadeButton->pressedImage = Sprite::cut(skinImage(QStringLiteral("EQ_EX")), 1, 38, 9, 9);
+    shadeButton->pressedImage = Sprite::cut(skin().sheet(QStringLiteral("EQ_EX")), 1, 38, 9, 9);
     for (Button* b : {closeButton, enableEqButton, autoButton, presetButton, shadeButton})
         b->updateImages();
 
-    transparentPoints = mapper.polygons(TransparentMapper::Region::equalizer);
-    normalCursor = AniCursor::load(QStringLiteral("EQNormal"));
-    titleBarCursor = AniCursor::load(QStringLiteral("EQTitle"));
-    const auto sliderCursor = AniCursor::load(QStringLiteral("EQSlid"));
+    transparentPoints = skin().region(TransparentMapper::Region::equalizer);
+    normalCursor = skin().cursor(QStringLiteral("EQNormal"));
+    titleBarCursor = skin().cursor(QStringLiteral("EQTitle"));
+    const auto sliderCursor = skin().cursor(QStringLiteral("EQSlid"));
     for (Slider* s : sliders)
         s->setAniCursor(sliderCursor);
     EqualizerBaseView::reloadSkin();

@@ -2,7 +2,7 @@
 
 #include "skin/AniCursor.h"
 #include "skin/BalanceShadedCell.h"
-#include "skin/SkinImages.h"
+#include "skin/Skin.h"
 #include "skin/VolumeShadedCell.h"
 
 #include <QPointer>
@@ -40,7 +40,7 @@ void EqualizerShadeView::setupViews()
 
 void EqualizerShadeView::reloadSkin()
 {
-    const SkinImage eqex = skinImage(QStringLiteral("EQ_EX"));
+    const SkinImage eqex = skin().sheet(QStringLiteral("EQ_EX"));
     normalTitleBar = Sprite::cut(eqex, 0, 0, 275, 14);
     normalDimmedTitleBar = Sprite::cut(eqex, 0, 15, 275, 14);
     closeButton->normalImage = Sprite::cut(eqex, 11, 38, 9, 9);
@@ -48,8 +48,8 @@ void EqualizerShadeView::reloadSkin()
     shadeButton->pressedImage = Sprite::cut(eqex, 1, 47, 9, 9);
     closeButton->updateImages();
     shadeButton->updateImages();
-    transparentPoints = mapper.polygons(TransparentMapper::Region::equalizerws);
-    normalCursor = AniCursor::load(QStringLiteral("EQTitle"));
+    transparentPoints = skin().region(TransparentMapper::Region::equalizerws);
+    normalCursor = skin().cursor(QStringLiteral("EQTitle"));
     EqualizerBaseView::reloadSkin();
     updateMask();
 }

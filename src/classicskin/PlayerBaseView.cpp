@@ -3,7 +3,7 @@
 #include "classicskin/SkinnedTitleBar.h"
 #include "skin/AniCursor.h"
 #include "skin/PositionSliderCell.h"
-#include "skin/SkinImages.h"
+#include "skin/Skin.h"
 
 #include <QPainter>
 #include <QPointer>
@@ -63,7 +63,7 @@ void PlayerBaseView::updateState() {}
 
 void PlayerBaseView::loadTitleBarImages()
 {
-    const SkinImage sheet = skinImage(QStringLiteral("TITLEBAR"));
+    const SkinImage sheet = skin().sheet(QStringLiteral("TITLEBAR"));
     const bool shaded = SkinnedTitleBar::isShaded(this);
     const auto set = [&](Button* b, QRect normal, QRect pressed) {
         b->normalImage = Sprite::cut(sheet, normal);
@@ -89,12 +89,12 @@ void PlayerBaseView::loadTitleBarImages()
 
 void PlayerBaseView::loadTitleBarCursors()
 {
-    closeButton->setAniCursor(AniCursor::load(QStringLiteral("Close")));
-    menuButton->setAniCursor(AniCursor::load(QStringLiteral("MainMenu")));
-    minimizeButton->setAniCursor(AniCursor::load(QStringLiteral("Min")));
-    shadeButton->setAniCursor(AniCursor::load(QStringLiteral("WinBut")));
+    closeButton->setAniCursor(skin().cursor(QStringLiteral("Close")));
+    menuButton->setAniCursor(skin().cursor(QStringLiteral("MainMenu")));
+    minimizeButton->setAniCursor(skin().cursor(QStringLiteral("Min")));
+    shadeButton->setAniCursor(skin().cursor(QStringLiteral("WinBut")));
     positionSlider->setAniCursor(
-        AniCursor::load(SkinnedTitleBar::isShaded(this) ? QStringLiteral("WSPosbar") : QStringLiteral("Posbar")));
+        skin().cursor(SkinnedTitleBar::isShaded(this) ? QStringLiteral("WSPosbar") : QStringLiteral("Posbar")));
 }
 
 void PlayerBaseView::reloadSkin()

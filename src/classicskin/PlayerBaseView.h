@@ -36,7 +36,6 @@ public:
     Slider* const positionSlider;
     Visualizer* const visualizer;
 
-    TransparentMapper mapper;
     PlayState state = PlayState::stopped();
     bool eggMode = false;
     bool positionSliderLocked = false;

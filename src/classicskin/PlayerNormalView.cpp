@@ -3,7 +3,7 @@
 #include "skin/AniCursor.h"
 #include "skin/BalanceCell.h"
 #include "skin/PositionSliderCell.h"
-#include "skin/SkinImages.h"
+#include "skin/Skin.h"
 #include "skin/TransparentMapper.h"
 #include "skin/VolumeCell.h"
 
@@ -112,7 +112,7 @@ void PlayerNormalView::updateState()
 
 void PlayerNormalView::reloadSkin()
 {
-    const SkinImage cbuttons = skinImage(QStringLiteral("CBUTTONS"));
+    const SkinImage cbuttons = skin().sheet(QStringLiteral("CBUTTONS"));
     const auto transport = [&](Button* b, int x, int w, int h) {
         b->normalImage = Sprite::cut(cbuttons, x, 0, w, h);
         b->pressedImage = Sprite::cut(cbuttons, x, h, w, h);
@@ -125,7 +125,7 @@ void PlayerNormalView::reloadSkin()
     transport(nextButton, 92, 22, 18);
     transport(ejectButton, 114, 22, 16);
 
-    const SkinImage shufrep = skinImage(QStringLiteral("SHUFREP"));
+    const SkinImage shufrep = skin().sheet(QStringLiteral("SHUFREP"));
     const auto toggle = [&](Button* b, QRect normal, QRect pressed, QRect on, QRect onPressed) {
         b->normalImage = Sprite::cut(shufrep, normal);
         b->pressedImage = Sprite::cut(shufrep, pressed);
@@ -138,12 +138,12 @@ void PlayerNormalView::reloadSkin()
     toggle(equalizerButton, {0, 61, 23, 12}, {46, 61, 23, 12}, {0, 73, 23, 12}, {46, 73, 23, 12});
     toggle(playlistButton, {23, 61, 23, 12}, {69, 61, 23, 12}, {23, 73, 23, 12}, {69, 73, 23, 12});
 
-    transparentPoints = mapper.polygons(TransparentMapper::Region::normal);
-    normalCursor = AniCursor::load(QStringLiteral("Normal"));
-    titleBarCursor = AniCursor::load(QStringLiteral("TitleBar"));
-    volumeSlider->setAniCursor(AniCursor::load(QStringLiteral("VolBal")));
-    balanceSlider->setAniCursor(AniCursor::load(QStringLiteral("VolBal")));
-    titleDisplay->cursor = AniCursor::load(QStringLiteral("SongName"));
+    transparentPoints = skin().region(TransparentMapper::Region::normal);
+    normalCursor = skin().cursor(QStringLiteral("Normal"));
+    titleBarCursor = skin().cursor(QStringLiteral("TitleBar"));
+    volumeSlider->setAniCursor(skin().cursor(QStringLiteral("VolBal")));
+    balanceSlider->setAniCursor(skin().cursor(QStringLiteral("VolBal")));
+    titleDisplay->cursor = skin().cursor(QStringLiteral("SongName"));
     titleDisplay->updateTrackingAreas();
     PlayerBaseView::reloadSkin();
     updateMask();
@@ -151,7 +151,7 @@ void PlayerNormalView::reloadSkin()
 
 void PlayerNormalView::draw(QPainter& painter)
 {
-    const SkinImage main = skinImage(QStringLiteral("MAIN"));
+    const SkinImage main = skin().sheet(QStringLiteral("MAIN"));
     if (main)
         painter.drawImage(QPointF(0, 0), main->drawable());
     drawTitleBar(painter);

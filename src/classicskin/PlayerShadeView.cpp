@@ -50,8 +50,8 @@ void PlayerShadeView::updateState()
 
 void PlayerShadeView::reloadSkin()
 {
-    transparentPoints = mapper.polygons(TransparentMapper::Region::windowshade);
-    normalCursor = AniCursor::load(QStringLiteral("WSNormal"));
+    transparentPoints = skin().region(TransparentMapper::Region::windowshade);
+    normalCursor = skin().cursor(QStringLiteral("WSNormal"));
     PlayerBaseView::reloadSkin();
     updateMask();
 }

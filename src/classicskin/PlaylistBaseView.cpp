@@ -2,7 +2,7 @@
 
 #include "classicskin/SkinnedTitleBar.h"
 #include "classicskin/Window.h"
-#include "skin/SkinImages.h"
+#include "skin/Skin.h"
 
 #include <QPointer>
 
@@ -64,7 +64,7 @@ QRectF PlaylistBaseView::resizeHandleRect() const
 
 void PlaylistBaseView::loadTitleBarButtonImages()
 {
-    const SkinImage sheet = skinImage(QStringLiteral("PLEDIT"));
+    const SkinImage sheet = skin().sheet(QStringLiteral("PLEDIT"));
     closeButton->pressedImage = Sprite::cut(sheet, 52, 42, 9, 9);
     closeButton->updateImages();
     shadeButton->pressedImage = Sprite::cut(sheet, isWindowShaded() ? 150 : 62, 42, 9, 9);
@@ -74,9 +74,9 @@ void PlaylistBaseView::loadTitleBarButtonImages()
 void PlaylistBaseView::reloadSkin()
 {
     loadTitleBarButtonImages();
-    closeButton->setAniCursor(AniCursor::load(QStringLiteral("PClose")));
-    shadeButton->setAniCursor(AniCursor::load(QStringLiteral("PWinBut")));
-    resizeCursor = AniCursor::load(QStringLiteral("PSize"));
+    closeButton->setAniCursor(skin().cursor(QStringLiteral("PClose")));
+    shadeButton->setAniCursor(skin().cursor(QStringLiteral("PWinBut")));
+    resizeCursor = skin().cursor(QStringLiteral("PSize"));
     ResizeHandleView::reloadSkin();
 }
 

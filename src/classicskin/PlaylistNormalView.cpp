@@ -4,7 +4,7 @@
 #include "classicskin/SkinnedTitleBar.h"
 #include "skin/PlaylistCell.h"
 #include "skin/PlaylistInfoDisplay.h"
-#include "skin/SkinImages.h"
+#include "skin/Skin.h"
 #include "skin/SmallTimerDisplay.h"
 
 #include <QApplication>
@@ -129,7 +129,7 @@ void PlaylistNormalView::applyOldSchoolMode()
 
 void PlaylistNormalView::loadFrameImages()
 {
-    const SkinImage sheet = skinImage(QStringLiteral("PLEDIT"));
+    const SkinImage sheet = skin().sheet(QStringLiteral("PLEDIT"));
     const auto cut = [&sheet](int x, int y, int w, int h) { return Sprite::cut(sheet, x, y, w, h); };
     leftTitleBarPartImage = cut(0, 0, 25, 20);
     titlePartImage = cut(26, 0, 100, 20);
@@ -148,7 +148,7 @@ void PlaylistNormalView::loadFrameImages()
 
 void PlaylistNormalView::loadMenuButtonImages()
 {
-    const SkinImage sheet = skinImage(QStringLiteral("PLEDIT"));
+    const SkinImage sheet = skin().sheet(QStringLiteral("PLEDIT"));
     struct StripArt {
         PopupButton* strip;
         int separatorX;
@@ -182,10 +182,10 @@ void PlaylistNormalView::reloadSkin()
 {
     loadFrameImages();
     loadMenuButtonImages();
-    playlistView->reloadSkin();
-    normalCursor = AniCursor::load(QStringLiteral("PNormal"));
-    titleBarCursor = AniCursor::load(QStringLiteral("PTBar"));
-    slider->setAniCursor(AniCursor::load(QStringLiteral("PVScroll")));
+    playlistView->reloadSkin(skin());
+    normalCursor = skin().cursor(QStringLiteral("PNormal"));
+    titleBarCursor = skin().cursor(QStringLiteral("PTBar"));
+    slider->setAniCursor(skin().cursor(QStringLiteral("PVScroll")));
     PlaylistBaseView::reloadSkin();
 }
 

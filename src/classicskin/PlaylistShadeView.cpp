@@ -1,7 +1,7 @@
 #include "classicskin/PlaylistShadeView.h"
 
 #include "classicskin/SkinnedTitleBar.h"
-#include "skin/SkinImages.h"
+#include "skin/Skin.h"
 
 #include <cmath>
 
@@ -25,7 +25,7 @@ void PlaylistShadeView::layoutForCurrentSize()
 
 void PlaylistShadeView::loadFrameImages()
 {
-    const SkinImage sheet = skinImage(QStringLiteral("PLEDIT"));
+    const SkinImage sheet = skin().sheet(QStringLiteral("PLEDIT"));
     leftTitleBarPartImage = Sprite::cut(sheet, 72, 42, 25, 14);
     middleTitleBarPartImage = Sprite::cut(sheet, 72, 57, 25, 14);
     rightTitleBarPartImage = Sprite::cut(sheet, 99, 42, 50, 14);
@@ -35,7 +35,7 @@ void PlaylistShadeView::loadFrameImages()
 void PlaylistShadeView::reloadSkin()
 {
     loadFrameImages();
-    normalCursor = AniCursor::load(QStringLiteral("PWSNorm"));
+    normalCursor = skin().cursor(QStringLiteral("PWSNorm"));
     PlaylistBaseView::reloadSkin();
 }
 

@@ -55,9 +55,10 @@ void PlaylistView::setOffset(int offset)
 
 // Appearance
 
-void PlaylistView::reloadSkin()
+void PlaylistView::reloadSkin(const Skin& skin)
 {
-    const PlaylistViewParams params = mapper_.viewParams();
+    const PlaylistViewParams& params = skin.playlistParams();
+    skinFontName_ = params.fontName;
     textColor = params.textColor;
     backgroundColor = params.backgroundColor;
     currentTextColor = params.currentTextColor;
@@ -69,7 +70,7 @@ void PlaylistView::reloadSkin()
 
 void PlaylistView::updateFont()
 {
-    const QString name = useSkinFont ? mapper_.viewParams().fontName : fontName;
+    const QString name = useSkinFont ? skinFontName_ : fontName;
     font_ = QFont(QFontDatabase::hasFamily(name) ? name : QStringLiteral("Arial"));
     // A size of 0 or less would give rows of no height.
     font_.setPixelSize(std::max(1, fontSize));

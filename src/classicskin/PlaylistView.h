@@ -1,6 +1,6 @@
 #pragma once
 
-#include "skin/PlaylistMapper.h"
+#include "skin/Skin.h"
 #include "skin/SkinWidget.h"
 
 #include <QColor>
@@ -74,7 +74,7 @@ public:
     // The entry under a y in skin pixels (the fraction of a row dropped).
     int rowAt(double y) const;
 
-    void reloadSkin();
+    void reloadSkin(const Skin& skin);
     void updateFont();
     void updateScroller();
     void scrollToItem();
@@ -125,7 +125,8 @@ private:
     int clickCount(const QMouseEvent& event);
     void selectionChanged();
 
-    PlaylistMapper mapper_;
+    // The font family of the skin's pledit.txt, taken on reloadSkin.
+    QString skinFontName_ = QStringLiteral("Arial");
     QFont font_;
     int rowHeight_ = 1;
     int displayOffset_ = 0;

@@ -1,6 +1,7 @@
 #include "classicskin/Window.h"
 
 #include "classicskin/QtWindowSystem.h"
+#include "skin/BaseView.h"
 #include "skin/SkinWidget.h"
 #include "skin/SkinnedWindowRegistry.h"
 #include "skin/View.h"
@@ -107,12 +108,23 @@ void Window::setContentView(SkinWidget* view)
     }
     if (!view)
         return;
+    if (auto* skinned = qobject_cast<BaseView*>(view))
+        skinned->setSkin(skin_);
     view->setParent(this);
     contentView_ = view;
     const int s = scale();
     view->setScale(s);
     view->setFrame(0, 0, frame_.width / s, frame_.height / s);
     view->show();
+}
+
+void Window::setSkin(std::shared_ptr<const Skin> skin)
+{
+    skin_ = std::move(skin);
+    if (auto* skinned = qobject_cast<BaseView*>(contentView_.data())) {
+        skinned->setSkin(skin_);
+        skinned->reloadSkin();
+    }
 }
 
 void Window::setShaded(bool shaded)

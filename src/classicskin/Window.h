@@ -2,6 +2,7 @@
 
 #include "classicskin/ScreenRect.h"
 #include "classicskin/SnapUtil.h"
+#include "skin/Skin.h"
 #include "skin/SkinWidget.h"
 
 #include <QPointer>
@@ -9,6 +10,7 @@
 #include <QWidget>
 
 #include <functional>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -56,6 +58,11 @@ public:
 
     WindowSystem& windowSystem() const { return *system_; }
     SkinWidget* contentView() const { return contentView_; }
+    // The skin the window's views draw from (none: the built-in skin). Each
+    // content view the window shows is handed it; setting it reloads the
+    // current view.
+    const std::shared_ptr<const Skin>& skin() const { return skin_; }
+    void setSkin(std::shared_ptr<const Skin> skin);
     ScreenRect frame() const { return frame_; }
     // The scale the content is drawn at: 2 at double size, else 1.
     int scale() const { return supportsDoubleSize() && doubleSized_ ? 2 : 1; }
@@ -151,6 +158,7 @@ private:
     WindowSystem* system_;
     ScreenRect frame_;
     QPointer<SkinWidget> contentView_;
+    std::shared_ptr<const Skin> skin_;
     bool shaded_ = false;
     bool alwaysOnTop_ = false;
     bool doubleSized_ = false;

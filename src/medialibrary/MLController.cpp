@@ -159,7 +159,11 @@ QWidget* MLController::view()
     return mlView_;
 }
 
-void MLController::reloadStyle() { applyStyle(MLMapper().colors()); }
+void MLController::reloadStyle(const MediaLibraryColors& c)
+{
+    applyStyle(MLStyle{c.backgroundColor, c.textColor, c.selectedColor, c.dividerColor,
+                       c.listviewHeaderBackgroundColor, c.listviewHeaderTextColor, c.windowBackgroundColor});
+}
 
 std::optional<QStringList> MLController::droppedRows(const QMimeData& mime) const
 {

@@ -99,7 +99,7 @@ public:
     // MediaLibraryView. When the window that hosted the content deleted
     // it, a new content view is built in the same state.
     QWidget* view() override;
-    void reloadStyle() override;
+    void reloadStyle(const MediaLibraryColors& colors) override;
     std::optional<QStringList> droppedRows(const QMimeData& mime) const override;
 
     // Parts, for the host and for tests.

@@ -1,12 +1,7 @@
 #include "skin/AniCursor.h"
 
-#include "platform/log/Logger.h"
 #include "skin/AniCursorReader.h"
 #include "skin/CursorReader.h"
-#include "skin/SkinFiles.h"
-#include "skin/SkinImages.h"
-
-#include <QFile>
 #include <QGuiApplication>
 #include <QPixmap>
 #include <QTimer>
@@ -15,10 +10,6 @@
 #include <cmath>
 
 namespace kavio {
-
-namespace {
-constexpr std::int64_t kMaxCursorBytes = 4 << 20;
-}
 
 AniCursor::AniCursor() : lastUpdateTime_(Clock::now()) {}
 
@@ -56,64 +47,47 @@ QString AniCursor::defaultCursorAssetName(const QString& name)
     return QStringLiteral("DANGER1");
 }
 
-void AniCursor::loadFileData(QByteArrayView bytes)
+AniCursor::Frames AniCursor::decode(QByteArrayView bytes)
 {
+    Frames out;
     if (const auto ani = AniCursorReader::read(bytes)) {
-        defaultFrameRate_ = ani->displayRate;
+        out.defaultFrameRate = ani->displayRate;
         for (const QByteArray& picture : ani->frames) {
             if (auto cursor = cursorFromData(picture))
-                frames_.push_back(*cursor);
+                out.frames.push_back(*cursor);
         }
         if (ani->rates)
-            frameDelays_ = *ani->rates;
+            out.delays = *ani->rates;
         else
-            frameDelays_.assign(frames_.size(), 100);
+            out.delays.assign(out.frames.size(), 100);
         if (ani->sequence) {
-            frameSequence_ = *ani->sequence;
+            out.sequence = *ani->sequence;
         } else {
-            frameSequence_.resize(frames_.size());
-            for (std::size_t i = 0; i < frames_.size(); ++i)
-                frameSequence_[i] = std::uint32_t(i);
+            out.sequence.resize(out.frames.size());
+            for (std::size_t i = 0; i < out.frames.size(); ++i)
+                out.sequence[i] = std::uint32_t(i);
         }
-        return;
+    } else if (auto cursor = cursorFromData(bytes)) {
+        out.frames.push_back(*cursor);
     }
-    if (auto cursor = cursorFromData(bytes))
-        frames_.push_back(*cursor);
-}
-
-std::shared_ptr<AniCursor> AniCursor::fromFileData(QByteArrayView bytes)
-{
-    auto cursor = std::make_shared<AniCursor>();
-    cursor->loadFileData(bytes);
-    return cursor;
-}
-
-std::shared_ptr<AniCursor> AniCursor::load(const QString& name)
-{
-    static const Logger log{"AniCursor"};
-    auto cursor = std::make_shared<AniCursor>();
-    auto path = SkinFiles::find(name + QStringLiteral(".ani"));
-    if (!path)
-        path = SkinFiles::find(name + QStringLiteral(".cur"));
-    if (path) {
-        if (const auto bytes = SkinFiles::readFile(*path, kMaxCursorBytes))
-            cursor->loadFileData(*bytes);
-        if (cursor->frames_.empty())
-            log.error("Can't load cursor %@: %@", {path->string(), std::string("no usable picture")});
-    }
-    if (cursor->frames_.empty()) {
+    if (out.frames.empty()) {
         // A file that decoded partly leaves nothing animated behind.
-        cursor->frameDelays_.clear();
-        cursor->frameSequence_.clear();
-        cursor->defaultFrameRate_ = 0;
-        QFile asset(SkinImages::builtInPath(defaultCursorAssetName(name) + QStringLiteral(".cur")));
-        if (asset.open(QIODevice::ReadOnly)) {
-            if (auto builtIn = cursorFromData(asset.readAll()))
-                cursor->frames_.push_back(*builtIn);
-        }
+        out = Frames{};
     }
+    return out;
+}
+
+std::shared_ptr<AniCursor> AniCursor::fromFrames(const Frames& frames)
+{
+    auto cursor = std::make_shared<AniCursor>();
+    cursor->frames_ = frames.frames;
+    cursor->frameDelays_ = frames.delays;
+    cursor->frameSequence_ = frames.sequence;
+    cursor->defaultFrameRate_ = frames.defaultFrameRate;
     return cursor;
 }
+
+std::shared_ptr<AniCursor> AniCursor::fromFileData(QByteArrayView bytes) { return fromFrames(decode(bytes)); }
 
 bool AniCursor::isAnimating() const { return animationTimer_ != nullptr; }
 

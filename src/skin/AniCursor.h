@@ -18,16 +18,25 @@ class QTimer;
 namespace kavio {
 
 // The skin's cursor of one region of a window ("Normal", "TitleBar",
-// "PSize", ...), static or animated, shared by the views that show it. It
-// comes from the skin's <name>.ani (preferred) or <name>.cur, else from the
-// built-in cursor asset of the region (with the hot spot its file gives).
-// Main thread.
+// "PSize", ...), static or animated, shared by the views that show it. The
+// skin decodes its frames once when it loads (Skin::cursor); each cursor
+// object then only animates them. Main thread.
 class AniCursor {
 public:
     using Clock = std::chrono::steady_clock;
 
-    // Builds the cursor of a region; never fails (it may have no frames).
-    static std::shared_ptr<AniCursor> load(const QString& name);
+    // The decoded pictures of a .cur or .ani file and how they are played.
+    struct Frames {
+        std::vector<QCursor> frames;
+        std::vector<std::uint32_t> delays;
+        std::vector<std::uint32_t> sequence;
+        std::uint32_t defaultFrameRate = 0;
+    };
+    // The frames of the bytes of a .cur or .ani file; no frames when none
+    // of its pictures can be read (then nothing is animated either).
+    static Frames decode(QByteArrayView bytes);
+    // A cursor showing decoded frames.
+    static std::shared_ptr<AniCursor> fromFrames(const Frames& frames);
     // A cursor made from the bytes of a .cur or .ani file (no fallback).
     static std::shared_ptr<AniCursor> fromFileData(QByteArrayView bytes);
 
@@ -68,7 +77,6 @@ public:
     static std::function<bool()>& applicationIsActive();
 
 private:
-    void loadFileData(QByteArrayView bytes);
     void show(std::uint32_t frame);
     void tick();
 

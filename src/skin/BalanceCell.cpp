@@ -1,12 +1,12 @@
 #include "skin/BalanceCell.h"
 
-#include "skin/SkinImages.h"
+#include "skin/Skin.h"
 
 namespace kavio {
 
-void BalanceCell::reloadSkin()
+void BalanceCell::reloadSkin(const Skin& skin)
 {
-    cutSprites(skinImage(QStringLiteral("BALANCE")), [](int i) { return QPoint(9, 15 * i); }, QRect(15, 422, 14, 11),
+    cutSprites(skin.sheet(QStringLiteral("BALANCE")), [](int i) { return QPoint(9, 15 * i); }, QRect(15, 422, 14, 11),
                QRect(0, 422, 14, 11));
 }
 

@@ -8,7 +8,7 @@ namespace kavio {
 // the frame by the distance from the centre, a 14 x 11 knob.
 class BalanceCell : public VolumeCell {
 public:
-    void reloadSkin() override;
+    void reloadSkin(const Skin& skin) override;
 };
 
 } // namespace kavio

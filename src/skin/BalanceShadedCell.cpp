@@ -1,12 +1,12 @@
 #include "skin/BalanceShadedCell.h"
 
-#include "skin/SkinImages.h"
+#include "skin/Skin.h"
 
 #include <cmath>
 
 namespace kavio {
 
-void BalanceShadedCell::reloadSkin() { cutKnobs(skinImage(QStringLiteral("EQ_EX")), 11, 30); }
+void BalanceShadedCell::reloadSkin(const Skin& skin) { cutKnobs(skin.sheet(QStringLiteral("EQ_EX")), 11, 30); }
 
 int BalanceShadedCell::knobIndex() const
 {

@@ -8,7 +8,7 @@ namespace kavio {
 // or right knob sprite by value, no bar.
 class BalanceShadedCell : public ShadedCell {
 public:
-    void reloadSkin() override;
+    void reloadSkin(const Skin& skin) override;
     // ((range / 2 + value - 1) x 3) / range, truncated toward zero; 0 for
     // an empty range.
     int knobIndex() const override;

@@ -1,15 +1,15 @@
 #include "skin/BaseDigitDisplay.h"
 
-#include "skin/SkinImages.h"
+#include "skin/Skin.h"
 #include "skin/TextSheetGlyphs.h"
 
 namespace kavio {
 
 BaseDigitDisplay::BaseDigitDisplay(QWidget* parent) : View(parent) {}
 
-void BaseDigitDisplay::loadSkin()
+void BaseDigitDisplay::loadSkin(const Skin& skin)
 {
-    const SkinImage sheet = skinImage(QStringLiteral("TEXT"));
+    const SkinImage sheet = skin.sheet(QStringLiteral("TEXT"));
     std::vector<Sprite> glyphs = TextSheetGlyphs::digitsAndBlank(sheet);
     glyphs.push_back(Sprite::cut(sheet, 35, 0, 5, 6));
     glyphs.push_back(Sprite::cut(sheet, 10, 0, 5, 6));

@@ -24,7 +24,7 @@ public:
     std::vector<Sprite> numberImages;
     std::optional<int> value;
 
-    void loadSkin() override;
+    void loadSkin(const Skin& skin) override;
 
 protected:
     void draw(QPainter& painter) override;

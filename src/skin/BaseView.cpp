@@ -1,5 +1,6 @@
 #include "skin/BaseView.h"
 
+#include "skin/SkinLoader.h"
 #include "skin/Skinnable.h"
 
 #include <QBitmap>
@@ -93,12 +94,17 @@ void BaseView::scaleChanged()
         updateMask();
 }
 
+const Skin& BaseView::skin() const { return skin_ ? *skin_ : *SkinLoader::builtIn(); }
+
+void BaseView::setSkin(std::shared_ptr<const Skin> skin) { skin_ = std::move(skin); }
+
 void BaseView::reloadSkin()
 {
     ensureSetUp();
+    const Skin& current = skin();
     for (QObject* child : children()) {
         if (auto* skinnable = dynamic_cast<Skinnable*>(child))
-            skinnable->loadSkin();
+            skinnable->loadSkin(current);
     }
     update();
 }

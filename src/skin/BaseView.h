@@ -2,6 +2,7 @@
 
 #include "skin/AniCursor.h"
 #include "skin/SkinCursor.h"
+#include "skin/Skin.h"
 #include "skin/View.h"
 
 #include <QPolygonF>
@@ -63,9 +64,15 @@ public:
     // Shapes the window from transparentPoints at the window's scale. Run
     // when the polygons change; it runs again by itself when the scale changes.
     void updateMask();
-    // Calls loadSkin on every direct subview that is Skinnable, in subview
-    // order, then redraws. Window views first fetch their polygons and
-    // cursors, then call this.
+    // The skin the view draws from: the one last handed to it, else the
+    // built-in skin.
+    const Skin& skin() const;
+    // Keeps `skin` for the next reloadSkin (none: the built-in skin); the
+    // window hands it to each view it shows.
+    void setSkin(std::shared_ptr<const Skin> skin);
+    // Calls loadSkin with skin() on every direct subview that is Skinnable,
+    // in subview order, then redraws. Window views first take their
+    // polygons and cursors from skin(), then call this.
     virtual void reloadSkin();
     virtual void stopCursorAnimations();
     // Picks and shows the skin cursor for a pointer at `position` (skin pixels).
@@ -101,6 +108,7 @@ protected:
     void setArrowCursor();
 
 private:
+    std::shared_ptr<const Skin> skin_;
     bool setUp_ = false;
     bool maskInUse_ = false;
     bool skinCursorEnabled_ = true;

@@ -1,6 +1,6 @@
 #include "skin/BigTimerDisplay.h"
 
-#include "skin/SkinImages.h"
+#include "skin/Skin.h"
 
 namespace kavio {
 
@@ -12,9 +12,9 @@ constexpr int kBlankMinus = 12;
 
 BigTimerDisplay::BigTimerDisplay(QWidget* parent) : BaseTimerDisplay(parent) {}
 
-void BigTimerDisplay::loadSkin()
+void BigTimerDisplay::loadSkin(const Skin& skin)
 {
-    const SkinImage sheet = skinImage(QStringLiteral("NUMBERS"));
+    const SkinImage sheet = skin.sheet(QStringLiteral("NUMBERS"));
     isEx = sheet && sheet->width() == 108;
     std::vector<Sprite> glyphs;
     for (int i = 0; i < 10; ++i)

@@ -15,7 +15,7 @@ public:
 
     bool isEx = false;
 
-    void loadSkin() override;
+    void loadSkin(const Skin& skin) override;
 
 protected:
     void drawEmpty(QPainter& painter) override;

@@ -1,6 +1,6 @@
 #include "skin/ClutterBar.h"
 
-#include "skin/SkinImages.h"
+#include "skin/Skin.h"
 
 #include <QMouseEvent>
 #include <QPointer>
@@ -22,9 +22,9 @@ std::optional<int> ClutterBar::itemAt(double y)
     return std::nullopt;
 }
 
-void ClutterBar::loadSkin()
+void ClutterBar::loadSkin(const Skin& skin)
 {
-    const SkinImage sheet = skinImage(QStringLiteral("TITLEBAR"));
+    const SkinImage sheet = skin.sheet(QStringLiteral("TITLEBAR"));
     disabledImage = Sprite::cut(sheet, 312, 0, 8, 43);
     enabledImage = Sprite::cut(sheet, 304, 0, 8, 43);
     clutterBarImages.clear();

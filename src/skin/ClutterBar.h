@@ -43,7 +43,7 @@ public:
     // ends included); none elsewhere, also between the bands (9.5).
     static std::optional<int> itemAt(double y);
 
-    void loadSkin() override;
+    void loadSkin(const Skin& skin) override;
 
 protected:
     void draw(QPainter& painter) override;

@@ -1,7 +1,6 @@
 #include "skin/EmbedWindowMapper.h"
 
-#include "skin/PlaylistMapper.h"
-#include "skin/SkinImages.h"
+#include "skin/Skin.h"
 
 #include <QChar>
 #include <QPainter>
@@ -11,14 +10,14 @@
 
 namespace kavio {
 
-void EmbedWindowMapper::loadSkin()
+void EmbedWindowMapper::loadSkin(const Skin& skin)
 {
     charsActive.clear();
     charsInactive.clear();
     numsActive.clear();
     numsInactive.clear();
-    const bool hasNumbersImages = PlaylistMapper().viewParams().hasNumbersImages;
-    const SkinImage sheet = skinImage(QStringLiteral("GEN"));
+    const bool hasNumbersImages = skin.playlistParams().hasNumbersImages;
+    const SkinImage sheet = skin.sheet(QStringLiteral("GEN"));
     const auto cut = [&sheet](int x, int y, int w, int h) { return Sprite::cut(sheet, x, y, w, h); };
 
     Sprite* active[] = {&leftTitleBarImage,   &leftMiddleTitleBarImage,  &textBgTitleBarImage,

@@ -13,6 +13,8 @@ class QPainter;
 
 namespace kavio {
 
+class Skin;
+
 // The pieces of the skin's generic-window sheet GEN that frame the album-art
 // and media-library windows: title-bar pieces (active and inactive), side
 // and bottom borders, the pressed close button, the box over the resize grip
@@ -52,10 +54,10 @@ public:
     // The advance of a character that has no glyph.
     static constexpr int kBlankAdvance = 5;
 
-    // Cuts every piece and glyph from the current skin's GEN sheet; the
-    // digits only when the skin's pledit.txt sets UseGenNums=1. The title
-    // images are left alone (the owner rebuilds them next).
-    void loadSkin();
+    // Cuts every piece and glyph from the skin's GEN sheet; the digits only
+    // when the skin's pledit.txt sets UseGenNums=1. The title images are
+    // left alone (the owner rebuilds them next).
+    void loadSkin(const Skin& skin);
     // Writes `title` into activeTitle and inactiveTitle.
     void makeTitleImages();
     // Writes `title` from x 0 with one glyph set (painter may be null: then

@@ -1,6 +1,6 @@
 #include "skin/EqGraphThingy.h"
 
-#include "skin/SkinImages.h"
+#include "skin/Skin.h"
 
 #include <QPainter>
 
@@ -18,9 +18,9 @@ int clampValue(int v) { return std::clamp(v, 0, EqGraphThingy::maxValue); }
 
 EqGraphThingy::EqGraphThingy(QWidget* parent) : View(parent) {}
 
-void EqGraphThingy::loadSkin()
+void EqGraphThingy::loadSkin(const Skin& skin)
 {
-    const SkinImage sheet = skinImage(QStringLiteral("EQMAIN"));
+    const SkinImage sheet = skin.sheet(QStringLiteral("EQMAIN"));
     backgroundImage_ = Sprite::cut(sheet, 0, 294, kWidth, kHeight);
     separator_ = Sprite::cut(sheet, 0, 314, kWidth, 1);
     colors_ = Sprite::cut(sheet, 115, 294, 1, kHeight);

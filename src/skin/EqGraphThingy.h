@@ -29,7 +29,7 @@ public:
     std::array<int, 10> eqValues{32, 32, 32, 32, 32, 32, 32, 32, 32, 32};
     int preampValue = 32;
 
-    void loadSkin() override;
+    void loadSkin(const Skin& skin) override;
     void rebuildCurveImage();
 
     // The curve's row for each column sample j = 0..108 (column j + 2).

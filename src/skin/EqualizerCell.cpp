@@ -1,13 +1,13 @@
 #include "skin/EqualizerCell.h"
 
-#include "skin/SkinImages.h"
+#include "skin/Skin.h"
 
 namespace kavio {
 
-void EqualizerCell::reloadSkin()
+void EqualizerCell::reloadSkin(const Skin& skin)
 {
     cutSprites(
-        skinImage(QStringLiteral("EQMAIN")),
+        skin.sheet(QStringLiteral("EQMAIN")),
         [](int i) { return i < 14 ? QPoint(13 + 15 * i, 164) : QPoint(13 + 15 * (i - 14), 229); },
         QRect(0, 164, 11, 11), QRect(0, 176, 11, 11));
 }

@@ -9,7 +9,7 @@ namespace kavio {
 class EqualizerCell : public VolumeCell {
 public:
     QSizeF knobSize() const override { return {11, 11}; }
-    void reloadSkin() override;
+    void reloadSkin(const Skin& skin) override;
     // (1, (h - value) x 52 / 64), h the track height, in integers.
     QRectF knobRect() const override;
 };

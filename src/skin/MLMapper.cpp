@@ -1,7 +1,5 @@
 #include "skin/MLMapper.h"
 
-#include "skin/SkinImages.h"
-
 namespace kavio {
 
 MLStyle MLMapper::builtInStyle()
@@ -35,7 +33,5 @@ MLStyle MLMapper::colors(const SkinImage& sheet)
     read(style.listviewHeaderTextColor, 64);
     return style;
 }
-
-MLStyle MLMapper::colors() const { return colors(skinImage(QStringLiteral("GENEX"))); }
 
 } // namespace kavio

@@ -8,10 +8,9 @@ namespace kavio {
 // The media library's colours from single pixels of the first row of the
 // skin's GENEX sheet (x 48, 50, 52, 58, 60, 62, 64); each pixel that can't
 // be read gives that colour's built-in value. Never fails, logs nothing.
-// Main thread.
+// A loaded skin keeps its style (Skin::libraryStyle).
 class MLMapper {
 public:
-    MLStyle colors() const;
     // The style of a given sheet (none: the built-in colours). Pure.
     static MLStyle colors(const SkinImage& sheet);
     static MLStyle builtInStyle();

@@ -1,14 +1,14 @@
 #include "skin/MonoStereoView.h"
 
-#include "skin/SkinImages.h"
+#include "skin/Skin.h"
 
 namespace kavio {
 
 MonoStereoView::MonoStereoView(QWidget* parent) : View(parent) {}
 
-void MonoStereoView::loadSkin()
+void MonoStereoView::loadSkin(const Skin& skin)
 {
-    const SkinImage sheet = skinImage(QStringLiteral("MONOSTER"));
+    const SkinImage sheet = skin.sheet(QStringLiteral("MONOSTER"));
     monoImage = Sprite::cut(sheet, 29, 0, 28, 12);
     monoImageInactive = Sprite::cut(sheet, 29, 12, 28, 12);
     stereoImage = Sprite::cut(sheet, 0, 0, 29, 12);

@@ -27,7 +27,7 @@ public:
     // None, 0 or less: both unlit; 1: mono lit; 2 or more: stereo lit.
     std::optional<int> channels;
 
-    void loadSkin() override;
+    void loadSkin(const Skin& skin) override;
 
 protected:
     void draw(QPainter& painter) override;

@@ -1,5 +1,6 @@
 #include "skin/PlSongDisplay.h"
 
+#include "skin/Skin.h"
 #include "platform/StringTable.h"
 #include "skin/TitleDisplayMapper.h"
 
@@ -23,7 +24,7 @@ QFont PlSongDisplay::fontOf(const QString& family)
 
 void PlSongDisplay::updateFont()
 {
-    font = fontOf(useSkinFont ? mapper.viewParams().fontName : fontName);
+    font = fontOf(useSkinFont ? skinFontName : fontName);
     update();
 }
 
@@ -34,13 +35,15 @@ void PlSongDisplay::showPlaceholder()
     update();
 }
 
-void PlSongDisplay::loadSkin()
+void PlSongDisplay::loadSkin(const Skin& skin)
 {
     TitleDisplayMapper colors;
+    colors.fontImage = skin.sheet(QStringLiteral("TEXT"));
     colors.updateColors();
     textColor = colors.textColor;
     backgroundColor = colors.backgroundColor;
-    fontName = mapper.viewParams().fontName;
+    skinFontName = skin.playlistParams().fontName;
+    fontName = skinFontName;
     updateFont();
     update();
 }

@@ -1,6 +1,5 @@
 #pragma once
 
-#include "skin/PlaylistMapper.h"
 #include "skin/Skinnable.h"
 #include "skin/View.h"
 
@@ -22,7 +21,8 @@ public:
     std::optional<QColor> textColor;
     std::optional<QColor> backgroundColor;
     std::optional<QFont> font;
-    PlaylistMapper mapper;
+    // The font family of the skin's pledit.txt, taken on loadSkin.
+    QString skinFontName = QStringLiteral("Arial");
     QString fontName = QStringLiteral("Arial");
     bool useSkinFont = false;
     bool antialiasText = true;
@@ -34,7 +34,7 @@ public:
     void updateFont();
     // Without a title, shows the "playlist.shaded.nofile" text.
     void showPlaceholder();
-    void loadSkin() override;
+    void loadSkin(const Skin& skin) override;
 
     // The font of a family at 10 skin pixels, or Arial's when it is missing.
     static QFont fontOf(const QString& family);

@@ -1,14 +1,14 @@
 #include "skin/PlaylistCell.h"
 
-#include "skin/SkinImages.h"
+#include "skin/Skin.h"
 
 #include <cmath>
 
 namespace kavio {
 
-void PlaylistCell::reloadSkin()
+void PlaylistCell::reloadSkin(const Skin& skin)
 {
-    const SkinImage sheet = skinImage(QStringLiteral("PLEDIT"));
+    const SkinImage sheet = skin.sheet(QStringLiteral("PLEDIT"));
     knobNormalImage = Sprite::cut(sheet, 52, 53, 8, 18);
     knobPressedImage = Sprite::cut(sheet, 61, 53, 8, 18);
 }

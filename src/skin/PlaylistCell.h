@@ -10,7 +10,7 @@ namespace kavio {
 class PlaylistCell : public SliderCell {
 public:
     QSizeF knobSize() const override { return {8, 18}; }
-    void reloadSkin() override;
+    void reloadSkin(const Skin& skin) override;
     QRectF knobRect() const override;
     // Draws nothing: what lies beneath shows.
     void drawBar(QPainter& painter) const override;

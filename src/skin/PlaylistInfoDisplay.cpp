@@ -1,6 +1,6 @@
 #include "skin/PlaylistInfoDisplay.h"
 
-#include "skin/SkinImages.h"
+#include "skin/Skin.h"
 
 #include <QPainter>
 
@@ -23,9 +23,9 @@ void PlaylistInfoDisplay::render()
     update();
 }
 
-void PlaylistInfoDisplay::loadSkin()
+void PlaylistInfoDisplay::loadSkin(const Skin& skin)
 {
-    mapper.fontImage = skinImage(QStringLiteral("TEXT"));
+    mapper.fontImage = skin.sheet(QStringLiteral("TEXT"));
     mapper.updateColors();
     if (text)
         render();

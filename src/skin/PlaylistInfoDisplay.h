@@ -21,7 +21,7 @@ public:
 
     // Stores the text and renders it; an absent text keeps the picture.
     void setText(const std::optional<QString>& text);
-    void loadSkin() override;
+    void loadSkin(const Skin& skin) override;
 
     // The rendered picture's size (5 per character by 6).
     QSize textImageSize() const { return textImageSize_; }

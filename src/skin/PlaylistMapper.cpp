@@ -1,7 +1,6 @@
 #include "skin/PlaylistMapper.h"
 
 #include "foundation/Color.h"
-#include "skin/SkinFiles.h"
 
 #include <optional>
 
@@ -81,17 +80,6 @@ PlaylistViewParams PlaylistMapper::parse(const QString& text)
     if (const QString* font = lookUp(values, QStringLiteral("Font")))
         params.fontName = *font;
     return params;
-}
-
-PlaylistViewParams PlaylistMapper::viewParams() const
-{
-    const std::optional<QString> text = SkinFiles::readText(QStringLiteral("pledit.txt"));
-    if (!text) {
-        PlaylistViewParams defaults;
-        defaults.hasNumbersImages = true;
-        return defaults;
-    }
-    return parse(*text);
 }
 
 } // namespace kavio

@@ -11,17 +11,14 @@ namespace kavio {
 // Reads the skin's pledit.txt into PlaylistViewParams. Lines are split at
 // every line break; a line counts only when one "=" splits it into a key
 // and a value, neither trimmed; the first line of a key wins, keys are
-// case-sensitive. Never fails: a missing or unreadable file, a missing key
-// or a bad colour gives the defaults. Main thread (the file is read anew on
-// every call); parse is pure.
+// case-sensitive. Never fails: a missing key or a bad colour gives the
+// defaults (a skin without the file: see Skin::playlistParams). Pure.
 class PlaylistMapper {
 public:
     struct Values {
         QString key;
         QString value;
     };
-
-    PlaylistViewParams viewParams() const;
 
     // The params of a pledit.txt text (already decoded).
     static PlaylistViewParams parse(const QString& text);

@@ -8,7 +8,7 @@ namespace kavio {
 // 3 x 7 background at the left end and three knob sprites.
 class PositionShadedCell : public ShadedCell {
 public:
-    void reloadSkin() override;
+    void reloadSkin(const Skin& skin) override;
 };
 
 } // namespace kavio

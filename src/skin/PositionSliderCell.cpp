@@ -1,12 +1,12 @@
 #include "skin/PositionSliderCell.h"
 
-#include "skin/SkinImages.h"
+#include "skin/Skin.h"
 
 namespace kavio {
 
-void PositionSliderCell::reloadSkin()
+void PositionSliderCell::reloadSkin(const Skin& skin)
 {
-    const SkinImage sheet = skinImage(QStringLiteral("POSBAR"));
+    const SkinImage sheet = skin.sheet(QStringLiteral("POSBAR"));
     backgroundImage = Sprite::cut(sheet, 0, 0, 249, 10);
     knobNormalImage = Sprite::cut(sheet, 248, 0, 29, 10);
     knobPressedImage = Sprite::cut(sheet, 278, 0, 29, 10);

@@ -11,7 +11,7 @@ public:
     Sprite backgroundImage;
 
     QSizeF knobSize() const override { return {29, 10}; }
-    void reloadSkin() override;
+    void reloadSkin(const Skin& skin) override;
     void drawBar(QPainter& painter) const override;
 };
 

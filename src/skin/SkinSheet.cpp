@@ -3,15 +3,16 @@
 #include <QBuffer>
 #include <QImageReader>
 
+#include <cstdlib>
+
 namespace kavio {
 
 SkinSheet::SkinSheet(const QImage& image)
-    : pixels_(image.convertToFormat(QImage::Format_ARGB32))
-    , drawable_(image.convertToFormat(QImage::Format_ARGB32_Premultiplied))
+    : drawable_(image.convertToFormat(QImage::Format_ARGB32_Premultiplied))
 {
 }
 
-std::optional<QImage> SkinSheet::decode(const QByteArray& bytes, std::string* error)
+std::optional<QImage> SkinSheet::decode(const QByteArray& bytes, std::string* error, std::int64_t maxDecodedBytes)
 {
     const auto fail = [error](std::string reason) -> std::optional<QImage> {
         if (error)
@@ -27,11 +28,16 @@ std::optional<QImage> SkinSheet::decode(const QByteArray& bytes, std::string* er
     const QByteArray format = reader.format();
     if (format != "bmp" && format != "png" && format != "gif" && format != "jpeg" && format != "jpg")
         return fail("unknown image format");
-    const QSize size = reader.size();
-    if (!size.isValid() || size.width() <= 0 || size.height() <= 0)
+    // A top-down BMP states its height as a negative number; Qt reports it
+    // so before reading, and decodes it the right way up.
+    const QSize stated = reader.size();
+    const QSize size(stated.width(), std::abs(stated.height()));
+    if (size.width() <= 0 || size.height() <= 0)
         return fail("no image size");
     if (size.width() > kMaxSide || size.height() > kMaxSide)
         return fail("larger than 4096 pixels a side");
+    if (std::int64_t(size.width()) * size.height() * 4 > maxDecodedBytes)
+        return fail(kOverBudget);
     QImage image;
     if (!reader.read(&image) || image.isNull())
         return fail(reader.errorString().toStdString());
@@ -42,9 +48,9 @@ std::optional<QImage> SkinSheet::decode(const QByteArray& bytes, std::string* er
 
 std::optional<QColor> SkinSheet::pixelColor(int x, int y) const
 {
-    if (x < 0 || y < 0 || x >= pixels_.width() || y >= pixels_.height())
+    if (x < 0 || y < 0 || x >= drawable_.width() || y >= drawable_.height())
         return std::nullopt;
-    return QColor::fromRgba(pixels_.pixel(x, y));
+    return QColor::fromRgba(qUnpremultiply(drawable_.pixel(x, y)));
 }
 
 } // namespace kavio

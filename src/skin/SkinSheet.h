@@ -4,38 +4,44 @@
 #include <QColor>
 #include <QImage>
 
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
 
 namespace kavio {
 
-// One decoded skin sheet: kept as ARGB32 for exact pixel reads and once more
-// as ARGB32_Premultiplied for drawing. Immutable once made; shared by the
-// sprites cut from it.
+// One decoded skin sheet, kept once, as ARGB32_Premultiplied (the form
+// drawing wants); pixel reads give the colour back unpremultiplied.
+// Immutable once made; shared by the sprites cut from it.
 class SkinSheet {
 public:
     explicit SkinSheet(const QImage& image);
 
     // Largest sheet side accepted; a bigger one is refused before decoding.
     static constexpr int kMaxSide = 4096;
+    // The reason decode gives for a picture over its budget.
+    static constexpr const char* kOverBudget = "over the budget of decoded pixels";
 
     // Decodes the bytes of a skin sheet (BMP, or a PNG/GIF/JPEG saved under
-    // a .bmp name). Pure; any thread. None for damaged data, an unknown
-    // format or a side over kMaxSide, with the reason in `error`.
-    static std::optional<QImage> decode(const QByteArray& bytes, std::string* error = nullptr);
+    // a .bmp name; a top-down BMP too). Pure; any thread. None for damaged
+    // data, an unknown format, a side over kMaxSide or a picture whose
+    // decoded pixels (4 bytes each) would take more than `maxDecodedBytes`,
+    // with the reason in `error`; nothing is decoded then.
+    static std::optional<QImage> decode(const QByteArray& bytes, std::string* error = nullptr,
+                                        std::int64_t maxDecodedBytes = std::int64_t(kMaxSide) * kMaxSide * 4);
 
     const QImage& drawable() const { return drawable_; }
-    const QImage& pixels() const { return pixels_; }
-    int width() const { return pixels_.width(); }
-    int height() const { return pixels_.height(); }
+    int width() const { return drawable_.width(); }
+    int height() const { return drawable_.height(); }
+    // The bytes the decoded pixels take.
+    std::int64_t decodedBytes() const { return std::int64_t(drawable_.sizeInBytes()); }
 
     // The colour of the pixel at column x, row y from the top-left corner;
     // none outside the sheet.
     std::optional<QColor> pixelColor(int x, int y) const;
 
 private:
-    QImage pixels_;
     QImage drawable_;
 };
 

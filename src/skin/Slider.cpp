@@ -1,5 +1,6 @@
 #include "skin/Slider.h"
 
+#include "skin/Skin.h"
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
@@ -49,9 +50,9 @@ void Slider::setIntegerValue(int v)
     update();
 }
 
-void Slider::loadSkin()
+void Slider::loadSkin(const Skin& skin)
 {
-    cell_->reloadSkin();
+    cell_->reloadSkin(skin);
     update();
 }
 

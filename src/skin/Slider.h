@@ -54,7 +54,7 @@ public:
     bool isTracking() const { return tracking_; }
 
     // Reloads the cell's sprites and redraws.
-    void loadSkin() override;
+    void loadSkin(const Skin& skin) override;
 
     std::shared_ptr<AniCursor> aniCursor() const { return cursor_.cursor; }
     void setAniCursor(std::shared_ptr<AniCursor> cursor) { cursor_.cursor = std::move(cursor); }

@@ -9,6 +9,8 @@ class QPainter;
 
 namespace kavio {
 
+class Skin;
+
 // The look and the value of a skinned slider: the range and value, the
 // pressed (highlighted) flag, the track size (the slider's own size) and the
 // knob sprites; subclasses cut their bar and knob sprites from one skin sheet
@@ -27,7 +29,7 @@ public:
     Sprite knobPressedImage;
 
     virtual QSizeF knobSize() const { return {0, 0}; }
-    virtual void reloadSkin() {}
+    virtual void reloadSkin(const Skin& skin) { (void)skin; }
     // The knob's rectangle; at (0, 0) when the range is empty.
     virtual QRectF knobRect() const;
     QRectF barRect() const { return {QPointF(0, 0), trackSize_}; }

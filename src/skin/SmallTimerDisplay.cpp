@@ -1,6 +1,6 @@
 #include "skin/SmallTimerDisplay.h"
 
-#include "skin/SkinImages.h"
+#include "skin/Skin.h"
 #include "skin/TextSheetGlyphs.h"
 
 namespace kavio {
@@ -10,9 +10,9 @@ constexpr int kBlank = 10;
 constexpr int kMinus = 11;
 } // namespace
 
-void SmallTimerDisplay::loadSkin()
+void SmallTimerDisplay::loadSkin(const Skin& skin)
 {
-    const SkinImage sheet = skinImage(QStringLiteral("TEXT"));
+    const SkinImage sheet = skin.sheet(QStringLiteral("TEXT"));
     std::vector<Sprite> glyphs = TextSheetGlyphs::digitsAndBlank(sheet);
     glyphs.push_back(Sprite::cut(sheet, 75, 6, 3, 6));
     numberImages = std::move(glyphs);

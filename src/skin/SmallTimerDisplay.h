@@ -12,7 +12,7 @@ class SmallTimerDisplay : public BaseTimerDisplay, public Skinnable {
 public:
     using BaseTimerDisplay::BaseTimerDisplay;
 
-    void loadSkin() override;
+    void loadSkin(const Skin& skin) override;
 
 protected:
     void drawEmpty(QPainter& painter) override;

@@ -1,14 +1,14 @@
 #include "skin/StatusIndicator.h"
 
-#include "skin/SkinImages.h"
+#include "skin/Skin.h"
 
 namespace kavio {
 
 StatusIndicator::StatusIndicator(QWidget* parent) : View(parent) {}
 
-void StatusIndicator::loadSkin()
+void StatusIndicator::loadSkin(const Skin& skin)
 {
-    const SkinImage sheet = skinImage(QStringLiteral("PLAYPAUS"));
+    const SkinImage sheet = skin.sheet(QStringLiteral("PLAYPAUS"));
     statusImages.clear();
     for (int i = 0; i < 4; ++i)
         statusImages.push_back(Sprite::cut(sheet, 9 * i, 0, 9, 9));

@@ -23,7 +23,7 @@ public:
     std::vector<Sprite> statusImages;
     PlayState state;
 
-    void loadSkin() override;
+    void loadSkin(const Skin& skin) override;
 
 protected:
     void draw(QPainter& painter) override;

@@ -1,7 +1,7 @@
 #include "skin/TitleDisplay.h"
 
 #include "skin/PlSongDisplay.h"
-#include "skin/SkinImages.h"
+#include "skin/Skin.h"
 
 #include <QFontMetricsF>
 #include <QMouseEvent>
@@ -44,17 +44,18 @@ QString TitleDisplay::capped(const QString& text, int maxCharacters)
     return text.left(position);
 }
 
-void TitleDisplay::loadSkin()
+void TitleDisplay::loadSkin(const Skin& skin)
 {
-    mapper.fontImage = skinImage(QStringLiteral("TEXT"));
+    mapper.fontImage = skin.sheet(QStringLiteral("TEXT"));
     mapper.updateColors();
+    skinFontName_ = skin.playlistParams().fontName;
     updateFont();
     rebuildText();
 }
 
 void TitleDisplay::updateFont()
 {
-    font_ = PlSongDisplay::fontOf(useSkinFont ? mapper.mapper.viewParams().fontName : fontName);
+    font_ = PlSongDisplay::fontOf(useSkinFont ? skinFontName_ : fontName);
 }
 
 void TitleDisplay::rebuildText()

@@ -43,7 +43,7 @@ public:
     bool antialiasText = true;
     std::optional<QString> text;
 
-    void loadSkin() override;
+    void loadSkin(const Skin& skin) override;
     void updateFont();
     void rebuildText();
     void startScrolling();
@@ -75,6 +75,8 @@ protected:
     void leaveEvent(QEvent* event) override;
 
 private:
+    // The font family of the skin's pledit.txt, taken on loadSkin.
+    QString skinFontName_ = QStringLiteral("Arial");
     void renderBitmapText();
     void renderFontText();
     // Draws the line with its source x `sourceX` at the view's left edge.

@@ -1,6 +1,6 @@
 #include "skin/TitleDisplayMapper.h"
 
-#include "skin/SkinImages.h"
+#include "skin/SkinLoader.h"
 #include "skin/Sprite.h"
 
 #include <QTextBoundaryFinder>
@@ -61,7 +61,7 @@ std::optional<int> findIn(const std::vector<TitleDisplayMapper::Symbol>& table, 
 
 } // namespace
 
-TitleDisplayMapper::TitleDisplayMapper() : fontImage(skinImage(QStringLiteral("TEXT"))) {}
+TitleDisplayMapper::TitleDisplayMapper() : fontImage(SkinLoader::builtIn()->sheet(QStringLiteral("TEXT"))) {}
 
 const std::vector<TitleDisplayMapper::Symbol>& TitleDisplayMapper::firstRowSymbols()
 {

@@ -1,6 +1,5 @@
 #pragma once
 
-#include "skin/PlaylistMapper.h"
 #include "skin/SkinSheet.h"
 
 #include <QColor>
@@ -26,10 +25,9 @@ public:
         std::vector<char32_t> symbols;
     };
 
-    TitleDisplayMapper(); // takes the TEXT sheet of the current skin
+    TitleDisplayMapper(); // takes the built-in TEXT sheet
 
     const QSize charSize{5, 6};
-    PlaylistMapper mapper;
     QColor backgroundColor = QColor(0, 0, 0);
     QColor textColor = QColor(0, 255, 0);
     SkinImage fontImage;

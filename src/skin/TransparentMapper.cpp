@@ -1,6 +1,5 @@
 #include "skin/TransparentMapper.h"
 
-#include "skin/SkinFiles.h"
 #include "skin/SkinTextLines.h"
 
 #include <algorithm>
@@ -46,6 +45,8 @@ double clampCoordinate(std::int64_t v)
     return double(std::clamp<std::int64_t>(v, -TransparentMapper::kMaxCoordinate, TransparentMapper::kMaxCoordinate));
 }
 
+bool isPointSeparator(QChar c) { return c == u',' || c == u' ' || c == u'\t'; }
+
 } // namespace
 
 QString TransparentMapper::rawValue(Region region)
@@ -71,6 +72,36 @@ std::optional<TransparentMapper::Region> TransparentMapper::regionNamed(const QS
     return std::nullopt;
 }
 
+std::vector<QPointF> TransparentMapper::pointList(QStringView text)
+{
+    std::vector<QPointF> points;
+    // The first piece of the pair being read, and its number when it is one.
+    bool havePiece = false;
+    bool pieceIsNumber = false;
+    std::int64_t x = 0;
+    qsizetype i = 0;
+    while (i < text.size() && points.size() < kMaxPoints) {
+        while (i < text.size() && isPointSeparator(text[i]))
+            ++i;
+        const qsizetype start = i;
+        while (i < text.size() && !isPointSeparator(text[i]))
+            ++i;
+        if (start == i)
+            break;
+        const std::optional<std::int64_t> n = SkinTextLines::parseInteger(text.mid(start, i - start));
+        if (!havePiece) {
+            havePiece = true;
+            pieceIsNumber = n.has_value();
+            x = n.value_or(0);
+            continue;
+        }
+        if (pieceIsNumber && n)
+            points.emplace_back(clampCoordinate(x), clampCoordinate(*n));
+        havePiece = false;
+    }
+    return points;
+}
+
 std::vector<TransparentMapper::Values> TransparentMapper::parse(const QString& text)
 {
     static const QString kCount = QStringLiteral("NumPoints=");
@@ -88,19 +119,7 @@ std::vector<TransparentMapper::Values> TransparentMapper::parse(const QString& t
                     counts.push_back(*n);
             pending.counts = std::move(counts);
         } else if (line.startsWith(kPoints, kExact)) {
-            std::vector<QPointF> points;
-            for (QStringView piece : splitAt(line.mid(kPoints.size()), u' ')) {
-                if (points.size() >= kMaxPoints)
-                    break;
-                const auto parts = splitAt(piece, u',');
-                if (parts.size() != 2)
-                    continue;
-                const auto x = SkinTextLines::parseInteger(parts[0]);
-                const auto y = SkinTextLines::parseInteger(parts[1]);
-                if (x && y)
-                    points.emplace_back(clampCoordinate(*x), clampCoordinate(*y));
-            }
-            pending.points = std::move(points);
+            pending.points = pointList(line.mid(kPoints.size()));
         }
     }
     close(pending, out);
@@ -134,14 +153,6 @@ std::optional<std::vector<QPolygonF>> TransparentMapper::polygons(const QString&
         if (section.region == region)
             return splitPolygons(section.numPoints, section.pointsList);
     return std::nullopt;
-}
-
-std::optional<std::vector<QPolygonF>> TransparentMapper::polygons(Region region) const
-{
-    const std::optional<QString> text = SkinFiles::readText(QStringLiteral("region.txt"));
-    if (!text)
-        return std::nullopt;
-    return polygons(*text, region);
 }
 
 } // namespace kavio

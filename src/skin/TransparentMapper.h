@@ -3,6 +3,7 @@
 #include <QPointF>
 #include <QPolygonF>
 #include <QString>
+#include <QStringView>
 
 #include <cstdint>
 #include <optional>
@@ -11,11 +12,10 @@
 namespace kavio {
 
 // Reads the window outlines of the skin's region.txt: for each window form
-// a set of polygons; only the pixels inside them are shown. Nothing is
-// cached: each request reads the file again. Every failure (no file, an
-// unreadable one, no complete section, counts that don't fit the points)
-// gives none, which leaves the window a plain rectangle; nothing is logged.
-// Main thread for polygons(); parse and splitPolygons are pure.
+// a set of polygons; only the pixels inside them are shown. The skin reads
+// the file once when it loads (Skin::region). Every failure (no complete
+// section, counts that don't fit the points) gives none, which leaves the
+// window a plain rectangle; nothing is logged. Pure.
 class TransparentMapper {
 public:
     enum class Region { normal, equalizer, windowshade, equalizerws };
@@ -35,8 +35,12 @@ public:
     // line is ignored), and counts summing to more give none.
     static constexpr std::size_t kMaxPoints = 100000;
 
-    std::optional<std::vector<QPolygonF>> polygons(Region region) const;
-
+    // The points of a PointList value: the integers separated by any run of
+    // commas and blanks (spaces, tabs), taken in pairs as x, y; a trailing
+    // odd number is dropped, a pair with a piece that is no integer is
+    // skipped, and at most kMaxPoints points are read. "0,0 5,0", "0,0, 5,0" and "0 0 5 0"
+    // are the same two points.
+    static std::vector<QPointF> pointList(QStringView text);
     // The complete sections of a region.txt text, in file order.
     static std::vector<Values> parse(const QString& text);
     // The polygons of one section; none when the points run out, a count is

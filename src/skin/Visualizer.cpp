@@ -1,5 +1,6 @@
 #include "skin/Visualizer.h"
 
+#include "skin/Skin.h"
 #include <QMouseEvent>
 #include <QPainter>
 
@@ -87,9 +88,9 @@ void Visualizer::makeBackground()
     }
 }
 
-void Visualizer::loadSkin()
+void Visualizer::loadSkin(const Skin& skin)
 {
-    colors_ = mapper_.load();
+    colors_ = skin.visualizerColors();
     makeBackground();
     update();
 }

@@ -43,7 +43,7 @@ public:
     // Called after a click changed config.type.
     std::function<void()> styleChangedHandler;
 
-    void loadSkin() override;
+    void loadSkin(const Skin& skin) override;
     // Draws and shows one frame; no samples or type off
     // clears the picture.
     void update(const float* samples, std::size_t count);

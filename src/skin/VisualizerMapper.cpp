@@ -1,6 +1,5 @@
 #include "skin/VisualizerMapper.h"
 
-#include "skin/SkinFiles.h"
 #include "skin/SkinTextLines.h"
 
 namespace kavio {
@@ -106,12 +105,6 @@ VisualizerColors VisualizerMapper::makeColors(const std::array<Triple, 24>& e)
         colors.oscilloscopeColors[i] = rgb(e[18 + i]);
     colors.peakColor = rgb(e[23]);
     return colors;
-}
-
-VisualizerColors VisualizerMapper::load() const
-{
-    const std::optional<QString> text = SkinFiles::readText(QStringLiteral("VISCOLOR.txt"));
-    return makeColors(text ? parse(*text) : defaultColors());
 }
 
 } // namespace kavio

@@ -15,15 +15,12 @@ namespace kavio {
 // the non-empty lines, counted from 0) gives colour k when it holds three
 // comma-separated numbers 0-255 (blanks around the commas allowed, text
 // before and after ignored); every colour the file doesn't give keeps its
-// built-in value, so the result is always complete. Main thread for load();
-// the rest is pure.
+// built-in value, so the result is always complete (a skin without the
+// file: Skin::visualizerColors). Pure.
 class VisualizerMapper {
 public:
     using Triple = std::array<std::uint8_t, 3>;
     static const std::array<Triple, 24>& defaultColors();
-
-    // The current skin's colours; never fails.
-    VisualizerColors load() const;
 
     // The 24 entries of a viscolor.txt text, defaults where it gives none.
     static std::array<Triple, 24> parse(const QString& text);

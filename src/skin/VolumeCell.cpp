@@ -1,15 +1,15 @@
 #include "skin/VolumeCell.h"
 
-#include "skin/SkinImages.h"
+#include "skin/Skin.h"
 
 #include <algorithm>
 #include <cmath>
 
 namespace kavio {
 
-void VolumeCell::reloadSkin()
+void VolumeCell::reloadSkin(const Skin& skin)
 {
-    cutSprites(skinImage(QStringLiteral("VOLUME")), [](int i) { return QPoint(0, 15 * i); }, QRect(15, 422, 14, 11),
+    cutSprites(skin.sheet(QStringLiteral("VOLUME")), [](int i) { return QPoint(0, 15 * i); }, QRect(15, 422, 14, 11),
                QRect(0, 422, 14, 11));
 }
 

@@ -22,7 +22,7 @@ public:
     std::vector<Sprite> backgroundImages;
 
     QSizeF knobSize() const override { return {14, 11}; }
-    void reloadSkin() override;
+    void reloadSkin(const Skin& skin) override;
     // The frame of value / maximum x 27, rounded, by its magnitude; frame 0
     // when the maximum is 0.
     int frameIndex() const;

@@ -1,9 +1,9 @@
 #include "skin/VolumeShadedCell.h"
 
-#include "skin/SkinImages.h"
+#include "skin/Skin.h"
 
 namespace kavio {
 
-void VolumeShadedCell::reloadSkin() { cutKnobs(skinImage(QStringLiteral("EQ_EX")), 1, 30); }
+void VolumeShadedCell::reloadSkin(const Skin& skin) { cutKnobs(skin.sheet(QStringLiteral("EQ_EX")), 1, 30); }
 
 } // namespace kavio

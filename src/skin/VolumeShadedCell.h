@@ -8,7 +8,7 @@ namespace kavio {
 // sprites, no bar.
 class VolumeShadedCell : public ShadedCell {
 public:
-    void reloadSkin() override;
+    void reloadSkin(const Skin& skin) override;
 };
 
 } // namespace kavio

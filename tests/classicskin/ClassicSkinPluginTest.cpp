@@ -24,8 +24,6 @@
 #include "skin/ConfigMapper.h"
 #include "skin/PlSongDisplay.h"
 #include "skin/PlaylistInfoDisplay.h"
-#include "skin/SkinFiles.h"
-#include "skin/SkinImages.h"
 #include "fixtures/skins/FixtureSkin.h"
 #include "support/TestEnvironment.h"
 #include "skin/SmallTimerDisplay.h"
@@ -49,7 +47,7 @@ namespace {
 class FakeLibrary : public MediaLibraryView {
 public:
     QWidget* view() override { return &widget; }
-    void reloadStyle() override { ++reloads; }
+    void reloadStyle(const MediaLibraryColors&) override { ++reloads; }
     std::optional<QStringList> droppedRows(const QMimeData& mime) const override
     {
         readFormats.push_back(mime.formats());
@@ -995,13 +993,11 @@ TEST_F(ClassicSkinPluginTest, MenusShortcutsDropsAndSkinReload)
     // fixture skin's TITLEBAR sheet, and the library rereads its colours.
     const auto skinDir = makeTempDir("skin");
     skins::writeCompleteSkin(skinDir);
-    SkinFiles::setFolder(skinDir);
+    p.skinFolder = [skinDir] { return skinDir; };
     p.reloadSkin();
     EXPECT_EQ(library.reloads, 1);
     const QImage shown = mainView()->grab().toImage();
     const auto pixel = skins::decodeColor(shown.pixel(0, 0));
-    SkinFiles::resetFolder();
-    SkinImages::instance().reload();
     ASSERT_TRUE(pixel);
     EXPECT_EQ(pixel->sheet, skins::sheetSpec("TITLEBAR").number);
 }

@@ -31,13 +31,13 @@ protected:
             sheet.setPixel(x, 90, 0xFFFFFFFF);
         skins::writeBmp(skinDir / "GEN.bmp", sheet);
         skins::writeFile(skinDir / "pledit.txt", "[Text]\r\nNormalBG=#102030\r\n");
-        SkinImages::instance().reload();
         system.screenList = {{{0, 0, 1280, 800}, {0, 0, 1280, 775}}};
     }
     template <typename W = AlbumArtWindow>
     void make(QSizeF size = {275, 116}, std::optional<QString> title = QStringLiteral("ALBUMARTS"))
     {
         window = std::make_unique<W>(&system);
+        window->setSkin(loadedSkin());
         window->smoothResizeMode = true;
         window->setFrameTitle(title);
         window->setContentSize(size);

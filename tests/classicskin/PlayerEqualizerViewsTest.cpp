@@ -8,8 +8,7 @@
 #include "classicskin/PlayerNormalView.h"
 #include "classicskin/PlayerShadeView.h"
 #include "classicskin/PlayerWindow.h"
-#include "skin/SkinFiles.h"
-#include "skin/SkinImages.h"
+#include "skin/SkinLoader.h"
 #include "support/TestEnvironment.h"
 
 #include <gtest/gtest.h>
@@ -51,16 +50,16 @@ protected:
         system.screenList = {{{0, 0, 1280, 800}, {0, 0, 1280, 775}}};
         skinDir = makeTempDir("skin");
         skins::writeCompleteSkin(skinDir);
-        SkinFiles::setFolder(skinDir);
-        SkinImages::instance().reload();
     }
-    void TearDown() override
+    // Windows drawing from the skin in skinDir as it is now.
+    std::unique_ptr<PlayerWindow> mainWindow()
     {
-        SkinFiles::resetFolder();
-        SkinImages::instance().reload();
+        return makeWindow<PlayerWindow>({275, 116}, &system, {}, SkinLoader::load(skinDir));
     }
-    std::unique_ptr<PlayerWindow> mainWindow() { return makeWindow<PlayerWindow>({275, 116}, &system); }
-    std::unique_ptr<EqualizerWindow> eqWindow() { return makeWindow<EqualizerWindow>({275, 116}, &system); }
+    std::unique_ptr<EqualizerWindow> eqWindow()
+    {
+        return makeWindow<EqualizerWindow>({275, 116}, &system, {}, SkinLoader::load(skinDir));
+    }
     FakeWindowSystem system;
     std::filesystem::path skinDir;
 };
@@ -296,21 +295,31 @@ TEST_F(PlayerEqualizerViewsTest, EqualizerValuesSnapAndClickAreas)
     EXPECT_EQ(balanceCalls, 0);
 }
 
-TEST_F(PlayerEqualizerViewsTest, NoSheetIsDecodedDuringAPaint)
+TEST_F(PlayerEqualizerViewsTest, EveryViewAWindowShowsDrawsFromTheSkinItWasHanded)
 {
     auto w = mainWindow();
     auto eq = eqWindow();
-    showSamplePlayback(*w);
-    showSamplePlayback(*eq);
-    renderWindow(*w);
-    renderWindow(*eq);
-    const int before = SkinImages::instance().decodeCount();
-    for (int i = 0; i < 3; ++i) {
-        qobject_cast<PlayerBaseView*>(w->contentView())->visualizer->update(std::vector<float>(512, 0.02f));
-        renderWindow(*w);
-        renderWindow(*eq);
-    }
-    EXPECT_EQ(SkinImages::instance().decodeCount(), before);
+    const std::shared_ptr<const Skin> skin = w->skin();
+    ASSERT_TRUE(skin);
+    EXPECT_EQ(skin->decodedSheetCount(), int(skins::sheetSpecs().size()));
+    const auto viewSkin = [](Window& window) { return &qobject_cast<BaseView*>(window.contentView())->skin(); };
+    EXPECT_EQ(viewSkin(*w), skin.get());
+    // A shaded or double-sized window's new view gets the same value.
+    w->setShaded(true);
+    EXPECT_EQ(viewSkin(*w), skin.get());
+    w->setShaded(false);
+    w->setDoubleSized(true);
+    EXPECT_EQ(viewSkin(*w), skin.get());
+    // A new skin reaches the view shown, and the one shown next.
+    skins::writeBmp(skinDir / "EQ_EX.bmp", skins::codedSheet(30, 275, 56));
+    const std::shared_ptr<const Skin> next = SkinLoader::load(skinDir);
+    eq->setSkin(next);
+    EXPECT_EQ(viewSkin(*eq), next.get());
+    eq->setShaded(true);
+    EXPECT_EQ(viewSkin(*eq), next.get());
+    const auto pixel = skins::decodeColor(renderWindow(*eq).pixel(0, 0));
+    ASSERT_TRUE(pixel);
+    EXPECT_EQ(pixel->sheet, 30);
 }
 
 } // namespace kavio::test

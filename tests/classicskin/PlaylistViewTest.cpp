@@ -489,7 +489,7 @@ TEST_F(PlaylistViewTest, DrawsRowsInTheSkinsColours)
                                              "SelectedBG=#00AA00\r\nFont=NoSuchFontAnywhere\r\n");
     for (int scale : {1, 2}) {
         make(3, 5, scale);
-        view->reloadSkin();
+        view->reloadSkin(skin());
         EXPECT_EQ(view->textColor, QColor(0x10, 0x20, 0x30));
         EXPECT_EQ(view->fontName, QStringLiteral("NoSuchFontAnywhere"));
         EXPECT_EQ(view->font().family(), QStringLiteral("Arial")); // missing font: Arial at the same size
@@ -552,7 +552,7 @@ TEST(PlaylistViewText, LongLinesAreCutExactlyAsElidingTheWholeLine)
 TEST_F(PlaylistViewTest, WithoutPleditTheDefaultsAndATinyFontStillWork)
 {
     make(3, 5);
-    view->reloadSkin();
+    view->reloadSkin(skin());
     EXPECT_EQ(view->textColor, QColor(0, 255, 0));
     EXPECT_EQ(view->selectedBackgroundColor, QColor(0, 0, 198));
     EXPECT_EQ(view->fontName, QStringLiteral("Arial"));

@@ -30,12 +30,12 @@ protected:
     {
         SkinTest::SetUp();
         skins::writeCompleteSkin(skinDir);
-        SkinImages::instance().reload();
         system.screenList = {{{0, 0, 1280, 800}, {0, 0, 1280, 775}}};
     }
     void make(QSizeF size = {275, 116})
     {
         window = std::make_unique<PlaylistWindow>(&system);
+        window->setSkin(loadedSkin());
         window->smoothResizeMode = true;
         window->setContentSize(size);
         window->setFrameOrigin({100, 200});
@@ -379,7 +379,6 @@ TEST_F(PlaylistWindowTest, ThePopupStripsGetTheirItemsAndMode)
 TEST_F(PlaylistWindowTest, AnUnreadableSheetLeavesEmptyStripsOfFullLength)
 {
     skins::writeFile(skinDir / "PLEDIT.bmp", "not a bitmap");
-    SkinImages::instance().reload();
     make();
     PlaylistNormalView* v = normal();
     const std::size_t lengths[] = {3, 4, 3, 3, 3};

@@ -18,7 +18,7 @@ namespace {
 class CountingWidget : public View, public Skinnable {
 public:
     using View::View;
-    void loadSkin() override { ++loads; }
+    void loadSkin(const Skin&) override { ++loads; }
     int loads = 0;
 };
 
@@ -72,7 +72,7 @@ TEST_F(BaseViewTest, WidgetsDrawInSkinPixelsAtScaleOneAndTwo)
 {
     skins::writeCodedSheet(skinDir, skins::sheetSpec("MAIN"));
     SpriteView view;
-    view.sprite = Sprite::cut(skinImage("MAIN"), 100, 50, 7, 5);
+    view.sprite = Sprite::cut(skin().sheet("MAIN"), 100, 50, 7, 5);
     view.setFrame(10, 20, 12, 9);
     for (int scale : {1, 2}) {
         view.setScale(scale);

@@ -2,7 +2,7 @@
 
 #include "fixtures/skins/CursorWriter.h"
 #include "skin/Button.h"
-#include "skin/SkinImages.h"
+#include "skin/Skin.h"
 
 #include <QApplication>
 #include <QEnterEvent>
@@ -29,9 +29,9 @@ protected:
         ControlTest::TearDown();
     }
     // The play button's sprites; the inactive one is the previous button.
-    void skin()
+    void cutPlaySprites()
     {
-        const SkinImage s = skinImage("CBUTTONS");
+        const SkinImage s = skin().sheet("CBUTTONS");
         button->normalImage = Sprite::cut(s, 23, 0, 23, 18);
         button->pressedImage = Sprite::cut(s, 23, 18, 23, 18);
         button->alternateNormalImage = Sprite::cut(s, 46, 0, 23, 18);
@@ -50,7 +50,7 @@ protected:
 
 TEST_F(ButtonTest, ShowsTheSpriteOfItsStateAndInactiveFlagAtBothScales)
 {
-    skin();
+    cutPlaySprites();
     struct Case {
         int state;
         bool inactive;
@@ -74,7 +74,7 @@ TEST_F(ButtonTest, ShowsTheSpriteOfItsStateAndInactiveFlagAtBothScales)
 
 TEST_F(ButtonTest, PressingShowsThePressedSpriteAndAReleaseOverItActsOnce)
 {
-    skin();
+    cutPlaySprites();
     int actions = 0;
     button->action = [&](Button* b) {
         EXPECT_EQ(b, button);
@@ -103,7 +103,7 @@ TEST_F(ButtonTest, PressingShowsThePressedSpriteAndAReleaseOverItActsOnce)
 
 TEST_F(ButtonTest, DraggingOffBeforeTheReleaseCancels)
 {
-    skin();
+    cutPlaySprites();
     int actions = 0;
     button->action = [&](Button*) { ++actions; };
     QTest::mousePress(button, Qt::LeftButton, Qt::NoModifier, {5, 5});

@@ -42,7 +42,7 @@ TEST_F(ClutterBarTest, DrawsTheRestingOrPressedStripWithTheModeMarks)
 {
     const int sheet = writeSheet("TITLEBAR");
     EXPECT_TRUE(showsNothing(renderAlone(*bar), {0, 0, 8, 43}, 1));
-    bar->loadSkin();
+    bar->loadSkin(skin());
     for (int scale : {1, 2}) {
         bar->setScale(scale);
         bar->alwaysOnTopEnabled = false;
@@ -70,7 +70,7 @@ TEST_F(ClutterBarTest, DrawsTheRestingOrPressedStripWithTheModeMarks)
 TEST_F(ClutterBarTest, PressAndReleaseOnAnItemReportsIt)
 {
     const int sheet = writeSheet("TITLEBAR");
-    bar->loadSkin();
+    bar->loadSkin(skin());
     for (int scale : {1, 2}) {
         bar->setScale(scale);
         over.clear();
@@ -87,7 +87,7 @@ TEST_F(ClutterBarTest, PressAndReleaseOnAnItemReportsIt)
 
 TEST_F(ClutterBarTest, DraggingMovesBetweenItemsAndOutOfTheBar)
 {
-    bar->loadSkin();
+    bar->loadSkin(skin());
     // 12 -> 30 in one move, release there.
     QTest::mousePress(bar, Qt::LeftButton, Qt::NoModifier, at(12));
     QTest::mouseMove(bar, at(30));
@@ -119,7 +119,7 @@ TEST_F(ClutterBarTest, DraggingMovesBetweenItemsAndOutOfTheBar)
 
 TEST_F(ClutterBarTest, APressOffTheItemsChangesNothingButTheReleaseReportsNone)
 {
-    bar->loadSkin();
+    bar->loadSkin(skin());
     for (double y : {0.0, 41.0}) {
         over.clear();
         selected.clear();

@@ -20,7 +20,6 @@ protected:
     {
         const auto& recipe = skins::sheetSpec(name);
         skins::writeCodedSheet(skinDir, recipe);
-        SkinImages::instance().reload();
         return recipe.number;
     }
     QWidget host;

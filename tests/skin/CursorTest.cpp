@@ -137,7 +137,7 @@ TEST_F(AniCursorTest, AnimatedFilePreferredOverStaticInAnyLetterCase)
 {
     skins::writeFile(skinDir / "normal.ANI", CursorWriter::ani({frame(kRed), frame(kGreen)}, 10));
     skins::writeFile(skinDir / "Normal.cur", frame(kBlue, {15, 15}));
-    const auto animated = AniCursor::load("Normal");
+    const auto animated = skin().cursor("Normal");
     EXPECT_EQ(animated->frames().size(), 2u);
     EXPECT_EQ(animated->frameDelays(), (std::vector<std::uint32_t>{100, 100}));
     EXPECT_EQ(animated->frameSequence(), (std::vector<std::uint32_t>{0, 1}));
@@ -145,7 +145,7 @@ TEST_F(AniCursorTest, AnimatedFilePreferredOverStaticInAnyLetterCase)
     EXPECT_EQ(animated->timerIntervalMs(), 167); // 1/6 s
 
     skins::writeFile(skinDir / "TitleBar.CUR", frame(kBlue, {15, 15}));
-    const auto still = AniCursor::load("titlebar");
+    const auto still = skin().cursor("titlebar");
     ASSERT_EQ(still->frames().size(), 1u);
     EXPECT_EQ(still->frames()[0].hotSpot(), QPoint(15, 15));
 }
@@ -153,10 +153,10 @@ TEST_F(AniCursorTest, AnimatedFilePreferredOverStaticInAnyLetterCase)
 TEST_F(AniCursorTest, MissingOrBrokenFileTakesTheBuiltInCursor)
 {
     skins::writeFile(skinDir / "PSize.cur", "not a cursor");
-    const auto broken = AniCursor::load("PSize");
+    const auto broken = skin().cursor("PSize");
     ASSERT_EQ(broken->frames().size(), 1u);
     {
-        QFile asset(SkinImages::builtInPath("RESIZE.cur"));
+        QFile asset(Skin::builtInPath("RESIZE.cur"));
         ASSERT_TRUE(asset.open(QIODevice::ReadOnly));
         const auto expected = CursorReader::read(asset.readAll());
         ASSERT_TRUE(expected);

@@ -73,7 +73,7 @@ TEST_F(DisplaysTest, BitrateLayoutsAtBothScales)
     };
     BitrateDisplay display;
     display.setFrame(0, 0, 15, 6);
-    display.loadSkin();
+    display.loadSkin(skin());
     for (int scale : {1, 2}) {
         display.setScale(scale);
         for (const auto& [value, cells] : cases) {
@@ -96,7 +96,7 @@ TEST_F(DisplaysTest, MixrateShowsTheTwoLowestKilohertzDigits)
     };
     MixrateDisplay display;
     display.setFrame(0, 0, 10, 6);
-    display.loadSkin();
+    display.loadSkin(skin());
     for (const auto& [value, cells] : cases) {
         display.value = value;
         EXPECT_TRUE(showsCells(renderAlone(display), kText, cells, 1)) << value;
@@ -109,7 +109,7 @@ TEST_F(DisplaysTest, DigitDisplaysDrawNothingWithoutValueSheetOrForNegativeValue
     display.setFrame(0, 0, 15, 6);
     display.value = 128;
     EXPECT_TRUE(showsNothing(renderAlone(display), QRect(0, 0, 15, 6), 1)); // before the first loadSkin
-    display.loadSkin();
+    display.loadSkin(skin());
     display.value.reset();
     EXPECT_TRUE(showsNothing(renderAlone(display), QRect(0, 0, 15, 6), 1));
     display.value = -5;
@@ -117,13 +117,12 @@ TEST_F(DisplaysTest, DigitDisplaysDrawNothingWithoutValueSheetOrForNegativeValue
 
     // A damaged TEXT gives no glyphs at all (no built-in stand-in)...
     skins::writeFile(skinDir / "TEXT.bmp", "BM damaged");
-    SkinImages::instance().reload();
-    display.loadSkin();
+    display.loadSkin(skin());
     display.value = 128;
     EXPECT_TRUE(showsNothing(renderAlone(display), QRect(0, 0, 15, 6), 1));
     // ...a missing one the built-in sheet's.
     std::filesystem::remove(skinDir / "TEXT.bmp");
-    display.loadSkin();
+    display.loadSkin(skin());
     EXPECT_FALSE(showsNothing(renderAlone(display), QRect(0, 0, 15, 6), 1));
 }
 
@@ -143,7 +142,7 @@ TEST_F(DisplaysTest, BigTimerShowsPlayedTime)
 {
     BigTimerDisplay timer;
     timer.setFrame(0, 0, 63, 13);
-    timer.loadSkin();
+    timer.loadSkin(skin());
     EXPECT_FALSE(timer.isEx);
     const std::tuple<long long, int, int> cases[] = {{0, 0, 0}, {59, 0, 59}, {60, 1, 0}, {5999, 99, 59}, {6000, 100, 0}};
     for (int scale : {1, 2}) {
@@ -169,7 +168,7 @@ TEST_F(DisplaysTest, BigTimerTimeLeftWithTheStripMinusOrTheNumsExMinus)
     BigTimerDisplay timer;
     timer.setFrame(0, 0, 63, 13);
     timer.coreApi = host;
-    timer.loadSkin();
+    timer.loadSkin(skin());
     timer.totalDuration = 180.9;
     timer.duration = 30;
     timer.updateTime();
@@ -182,8 +181,7 @@ TEST_F(DisplaysTest, BigTimerTimeLeftWithTheStripMinusOrTheNumsExMinus)
 
     std::filesystem::remove(skinDir / "NUMBERS.bmp");
     skins::writeBmp(skinDir / "nums_ex.bmp", skins::codedSheet(skins::kNumsExSheet, skins::kNumsExWidth, 13));
-    SkinImages::instance().reload();
-    timer.loadSkin();
+    timer.loadSkin(skin());
     EXPECT_TRUE(timer.isEx);
     timer.duration = 30;
     timer.updateTime();
@@ -199,7 +197,7 @@ TEST_F(DisplaysTest, BigTimerBlankWhileNothingPlays)
 {
     BigTimerDisplay timer;
     timer.setFrame(0, 0, 63, 13);
-    timer.loadSkin();
+    timer.loadSkin(skin());
     timer.updateTime();
     const QImage image = renderAlone(timer);
     for (int x : {12, 24, 42, 54}) {
@@ -217,7 +215,7 @@ TEST_F(DisplaysTest, SmallTimerPlayedLeftAndBlank)
     SmallTimerDisplay timer;
     timer.setFrame(0, 0, 31, 6);
     timer.coreApi = host;
-    timer.loadSkin();
+    timer.loadSkin(skin());
 
     timer.updateTime();
     std::vector<Cell> empty;
@@ -282,7 +280,7 @@ TEST_F(DisplaysTest, AClickSwitchesEveryTimerAndANonFiniteLengthDrawsNothing)
 
     host->on = true;
     small.setFrame(0, 0, 31, 6);
-    small.loadSkin();
+    small.loadSkin(skin());
     for (double bad : {std::nan(""), double(INFINITY), 1e300}) {
         small.totalDuration = bad;
         small.updateTime();

@@ -35,9 +35,8 @@ protected:
         skins::writeBmp(skinDir / "gen.bmp", sheet);
         skins::writeFile(skinDir / "pledit.txt",
                          genNums ? "[Text]\r\nUseGenNums=1\r\n" : "[Text]\r\nNormal=#00FF00\r\n");
-        SkinImages::instance().reload();
         EmbedWindowMapper mapper;
-        mapper.loadSkin();
+        mapper.loadSkin(skin());
         return mapper;
     }
     int gen() const { return skins::sheetSpec(QStringLiteral("GEN")).number; }

@@ -53,7 +53,7 @@ TEST_F(EqGraphThingyTest, DrawsBackgroundPreampAndCurveFromTheStrip)
     EqGraphThingy graph;
     graph.setFrame(0, 0, 113, 19);
     EXPECT_TRUE(showsNothing(renderAlone(graph), QRect(0, 0, 113, 19), 1)); // before the first skin load
-    graph.loadSkin();
+    graph.loadSkin(skin());
     ASSERT_TRUE(graph.cachedCurveImage());
     const auto flat = curveColumns(*graph.cachedCurveImage());
     for (int x = 0; x < 113; ++x)
@@ -90,10 +90,9 @@ TEST_F(EqGraphThingyTest, NoSheetNoCurve)
     std::filesystem::remove(skinDir / "EQMAIN.bmp");
     // A sheet that exists but can't be decoded gives no sheet (the built-in isn't used).
     skins::writeFile(skinDir / "EQMAIN.bmp", "not a bitmap");
-    SkinImages::instance().reload();
     EqGraphThingy graph;
     graph.setFrame(0, 0, 113, 19);
-    graph.loadSkin();
+    graph.loadSkin(skin());
     EXPECT_FALSE(graph.cachedCurveImage());
     EXPECT_TRUE(showsNothing(renderAlone(graph), QRect(0, 0, 113, 19), 1));
 }

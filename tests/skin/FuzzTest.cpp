@@ -1,5 +1,5 @@
 // Bounded random-mutation fuzzing of the parsers of skin files: cursor
-// files, pledit.txt and sheet images. Seeded, so every run mutates the
+// files, pledit.txt, region.txt and sheet images. Seeded, so every run mutates the
 // same way; it runs for KAVIO_FUZZ_SECONDS per target (a few seconds in the
 // regular suite, a minute in the long runs CTest also registers).
 #include "fixtures/skins/CursorWriter.h"
@@ -8,6 +8,7 @@
 #include "skin/AniCursorReader.h"
 #include "skin/CursorReader.h"
 #include "skin/PlaylistMapper.h"
+#include "skin/TransparentMapper.h"
 #include "skin/SkinSheet.h"
 #include "foundation/Windows1251.h"
 #include "support/TestEnvironment.h"
@@ -17,6 +18,7 @@
 #include <QBuffer>
 
 #include <chrono>
+#include <cmath>
 #include <cstdlib>
 #include <functional>
 #include <random>
@@ -140,6 +142,7 @@ std::vector<QByteArray> sheetSeeds()
         handBmp(8, 1, 4, 2, palette, rle4),
         handBmp(2, 2, 16, 3, masks, QByteArray(8, '\x5a')),
         handBmp(2, 2, 32, 0, {}, QByteArray(16, '\x80')),
+        skins::topDownBmp(skins::codedSheet(4, 11, 6)),
     };
 }
 
@@ -209,8 +212,41 @@ TEST(SkinFuzz, SheetImages)
             ASSERT_LE(image->height(), SkinSheet::kMaxSide);
             const SkinSheet sheet(*image);
             (void)sheet.pixelColor(image->width() - 1, image->height() - 1);
+            ASSERT_EQ(sheet.decodedBytes(), std::int64_t(image->width()) * image->height() * 4);
+        }
+        // A budget below the picture's pixels refuses it undecoded.
+        if (const auto small = SkinSheet::decode(bytes, nullptr, 64)) {
+            ASSERT_LE(std::int64_t(small->width()) * small->height() * 4, 64);
         }
     });
+    EXPECT_GT(runs, 100);
+}
+
+TEST(SkinFuzz, RegionText)
+{
+    const QByteArray typical = "[Normal]\r\nNumPoints=4,4\r\nPointList=0,0 275,0 275,14 0,14 3,14, 272,14, 272,116, "
+                               "3,116\r\n[WindowShade]\r\nNumPoints=4\r\nPointList=0 0 275 0 275 14 0 14\r\n";
+    const int runs = fuzz(31, {typical, QByteArray("[Equalizer]\nNumPoints=3\nPointList=-5,+7,,\t9 1 2\n")},
+                          [](const QByteArray& bytes) {
+                              const QString text = Windows1251::decode(bytes);
+                              for (const TransparentMapper::Values& section : TransparentMapper::parse(text)) {
+                                  ASSERT_LE(section.pointsList.size(), TransparentMapper::kMaxPoints);
+                                  for (const QPointF& p : section.pointsList) {
+                                      ASSERT_LE(std::abs(p.x()), double(TransparentMapper::kMaxCoordinate));
+                                      ASSERT_LE(std::abs(p.y()), double(TransparentMapper::kMaxCoordinate));
+                                  }
+                                  if (const auto polygons =
+                                          TransparentMapper::splitPolygons(section.numPoints, section.pointsList)) {
+                                      std::size_t used = 0;
+                                      for (const QPolygonF& polygon : *polygons)
+                                          used += std::size_t(polygon.size());
+                                      ASSERT_LE(used, section.pointsList.size());
+                                  }
+                              }
+                              // A point list holds at most half as many points as it has characters.
+                              const auto points = TransparentMapper::pointList(text);
+                              ASSERT_LE(points.size() * 2, std::size_t(text.size()) + 1);
+                          });
     EXPECT_GT(runs, 100);
 }
 

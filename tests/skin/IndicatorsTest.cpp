@@ -16,7 +16,7 @@ TEST_F(IndicatorsTest, MonoStereoLightsTheLabelOfTheChannelCount)
     MonoStereoView view(&host);
     view.setFrame(212, 41, 56, 12);
     EXPECT_TRUE(showsNothing(renderAlone(view), {0, 0, 56, 12}, 1));
-    view.loadSkin();
+    view.loadSkin(skin());
     struct Case {
         std::optional<int> channels;
         int monoRow; // 0 lit, 12 unlit
@@ -41,7 +41,7 @@ TEST_F(IndicatorsTest, StatusIndicatorShowsTheStateSymbolAndThePlayingBar)
     StatusIndicator view(&host);
     view.setFrame(24, 28, 11, 9);
     EXPECT_TRUE(showsNothing(renderAlone(view), {0, 0, 11, 9}, 1));
-    view.loadSkin();
+    view.loadSkin(skin());
     EXPECT_EQ(view.state, PlayState::stopped());
     for (int scale : {1, 2}) {
         view.setScale(scale);

@@ -9,13 +9,13 @@ protected:
     PlaylistViewParams read(const QByteArray& bytes, const char* name = "pledit.txt")
     {
         skins::writeFile(skinDir / name, bytes);
-        return PlaylistMapper().viewParams();
+        return skin().playlistParams();
     }
 };
 
 TEST_F(PlaylistMapperTest, NoFileGivesTheDefaultsWithGenDigits)
 {
-    const PlaylistViewParams params = PlaylistMapper().viewParams();
+    const PlaylistViewParams params = skin().playlistParams();
     EXPECT_EQ(params.textColor, QColor(0, 255, 0));
     EXPECT_EQ(params.backgroundColor, QColor(0, 0, 0));
     EXPECT_EQ(params.currentTextColor, QColor(255, 255, 255));

@@ -39,7 +39,7 @@ protected:
         ControlTest::SetUp();
         pledit = writeSheet("PLEDIT");
         strip = new PopupButton(&host);
-        const SkinImage sheet = skinImage(QStringLiteral("PLEDIT"));
+        const SkinImage sheet = skin().sheet(QStringLiteral("PLEDIT"));
         strip->separator = Sprite::cut(sheet, 48, 111, 3, 54);
         for (int y : {149, 130, 111}) {
             strip->normalImages.push_back(Sprite::cut(sheet, 0, y, 22, 18));

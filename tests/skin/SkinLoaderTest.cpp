@@ -1,7 +1,7 @@
 #include "SkinTestSupport.h"
 
-#include "skin/SkinFiles.h"
-#include "skin/SkinImages.h"
+#include "skin/SkinFileIndex.h"
+#include "skin/SkinLoader.h"
 #include "skin/Sprite.h"
 
 #include <QFile>
@@ -14,9 +14,9 @@ using skins::codedColor;
 using skins::sheetSpec;
 using skins::writeCodedSheet;
 
-class SkinImagesTest : public SkinTest {};
+class SkinLoaderTest : public SkinTest {};
 
-TEST_F(SkinImagesTest, FindsSheetsWithoutRegardToCaseAtAnyDepth)
+TEST_F(SkinLoaderTest, FindsSheetsWithoutRegardToCaseAtAnyDepth)
 {
     const struct {
         const char* fileName;
@@ -25,60 +25,62 @@ TEST_F(SkinImagesTest, FindsSheetsWithoutRegardToCaseAtAnyDepth)
     for (const auto& c : cases) {
         std::filesystem::remove_all(skinDir);
         writeCodedSheet(skinDir / c.subFolder, sheetSpec("MAIN"), c.fileName);
-        SkinImages::instance().reload();
-        const SkinImage sheet = skinImage("MAIN");
+        const SkinImage sheet = skin().sheet("MAIN");
         ASSERT_TRUE(sheet) << c.fileName;
         EXPECT_EQ(sheet->width(), 275);
         EXPECT_EQ(sheet->pixelColor(3, 7)->rgba(), codedColor(1, 3, 7));
     }
 }
 
-TEST_F(SkinImagesTest, FileSearchSkipsHiddenEntriesAndSymlinksAndTakesTheFirstInByteOrder)
+TEST_F(SkinLoaderTest, FileSearchSkipsHiddenEntriesAndSymlinksAndTakesTheFirstInByteOrder)
 {
     skins::writeFile(skinDir / ".hidden" / "pledit.txt", "x");
     skins::writeFile(skinDir / ".pledit.txt", "x");
-    EXPECT_FALSE(SkinFiles::find("pledit.txt"));
+    EXPECT_FALSE(SkinFileIndex::build(skinDir).find("pledit.txt"));
 
     skins::writeFile(skinDir / "b" / "PLEDIT.TXT", "b");
     skins::writeFile(skinDir / "a" / "pledit.txt", "a");
-    EXPECT_EQ(SkinFiles::find("Pledit.txt"), skinDir / "a" / "pledit.txt");
+    EXPECT_EQ(SkinFileIndex::build(skinDir).find("Pledit.txt"), skinDir / "a" / "pledit.txt");
+    // A file at the top comes after a folder whose name sorts before it.
+    skins::writeFile(skinDir / "pledit.txt", "top");
+    EXPECT_EQ(SkinFileIndex::build(skinDir).find("PLEDIT.txt"), skinDir / "a" / "pledit.txt");
 
     const auto outside = makeTempDir("outside");
     skins::writeFile(outside / "region.txt", "x");
     std::filesystem::create_directory_symlink(outside, skinDir / "link");
     std::filesystem::create_symlink(outside / "region.txt", skinDir / "region.txt");
-    EXPECT_FALSE(SkinFiles::find("region.txt"));
-    EXPECT_FALSE(SkinFiles::findFile(skinDir / "missing", "region.txt"));
+    EXPECT_FALSE(SkinFileIndex::build(skinDir).find("region.txt"));
+    EXPECT_FALSE(SkinFileIndex::build(skinDir / "missing").find("region.txt"));
     // A folder of that name is no match.
     std::filesystem::create_directories(skinDir / "viscolor.txt");
-    EXPECT_FALSE(SkinFiles::find("viscolor.txt"));
+    EXPECT_FALSE(SkinFileIndex::build(skinDir).find("viscolor.txt"));
 }
 
-TEST_F(SkinImagesTest, NumbersFallsBackToNumsExAndBalanceToVolume)
+TEST_F(SkinLoaderTest, NumbersFallsBackToNumsExAndBalanceToVolume)
 {
     skins::writeBmp(skinDir / "nums_ex.bmp", skins::codedSheet(skins::kNumsExSheet, skins::kNumsExWidth, 13));
     writeCodedSheet(skinDir, sheetSpec("VOLUME"), "volume.bmp");
 
-    ASSERT_TRUE(skinImage("NUMBERS"));
-    EXPECT_EQ(skinImage("NUMBERS")->width(), skins::kNumsExWidth);
-    ASSERT_TRUE(skinImage("BALANCE"));
-    EXPECT_EQ(skinImage("BALANCE")->pixelColor(0, 0)->rgba(), codedColor(7, 0, 0));
+    ASSERT_TRUE(skin().sheet("NUMBERS"));
+    EXPECT_EQ(skin().sheet("NUMBERS")->width(), skins::kNumsExWidth);
+    ASSERT_TRUE(skin().sheet("BALANCE"));
+    EXPECT_EQ(skin().sheet("BALANCE")->pixelColor(0, 0)->rgba(), codedColor(7, 0, 0));
     // Only the exact upper-case names fall back.
-    EXPECT_FALSE(skinImage("balance") && skinImage("balance")->pixelColor(0, 0)->rgba() == codedColor(7, 0, 0));
-    EXPECT_FALSE(skinImage("numbers") && skinImage("numbers")->width() == skins::kNumsExWidth);
+    EXPECT_FALSE(skin().sheet("balance") && skin().sheet("balance")->pixelColor(0, 0)->rgba() == codedColor(7, 0, 0));
+    EXPECT_FALSE(skin().sheet("numbers") && skin().sheet("numbers")->width() == skins::kNumsExWidth);
 
     // With both files present the sheet of the name itself wins.
     writeCodedSheet(skinDir, sheetSpec("NUMBERS"), "Numbers.bmp");
     writeCodedSheet(skinDir, sheetSpec("BALANCE"), "balance.bmp");
-    EXPECT_EQ(skinImage("NUMBERS")->width(), 99);
-    EXPECT_EQ(skinImage("BALANCE")->pixelColor(0, 0)->rgba(), codedColor(8, 0, 0));
+    EXPECT_EQ(skin().sheet("NUMBERS")->width(), 99);
+    EXPECT_EQ(skin().sheet("BALANCE")->pixelColor(0, 0)->rgba(), codedColor(8, 0, 0));
 }
 
-TEST_F(SkinImagesTest, EverySheetOfACompleteSkinComesFromTheSkinAndMissingOnesAreBuiltIn)
+TEST_F(SkinLoaderTest, EverySheetOfACompleteSkinComesFromTheSkinAndMissingOnesAreBuiltIn)
 {
     skins::writeCompleteSkin(skinDir);
     for (const skins::SheetSpec& recipe : skins::sheetSpecs()) {
-        const SkinImage sheet = skinImage(recipe.name);
+        const SkinImage sheet = skin().sheet(recipe.name);
         ASSERT_TRUE(sheet) << recipe.name;
         EXPECT_EQ(sheet->pixelColor(recipe.width - 1, recipe.height - 1)->rgba(),
                   codedColor(recipe.number, recipe.width - 1, recipe.height - 1))
@@ -87,73 +89,154 @@ TEST_F(SkinImagesTest, EverySheetOfACompleteSkinComesFromTheSkinAndMissingOnesAr
     // Neither BALANCE.bmp nor volume.bmp: the built-in BALANCE sheet, at least its listed size.
     std::filesystem::remove(skinDir / "BALANCE.bmp");
     std::filesystem::remove(skinDir / "VOLUME.bmp");
-    const SkinImage balance = skinImage("BALANCE");
+    const SkinImage balance = skin().sheet("BALANCE");
     ASSERT_TRUE(balance);
     EXPECT_GE(balance->width(), 47);
     EXPECT_GE(balance->height(), 433);
-    QFile builtIn(SkinImages::builtInPath("BALANCE.bmp"));
+    QFile builtIn(Skin::builtInPath("BALANCE.bmp"));
     ASSERT_TRUE(builtIn.open(QIODevice::ReadOnly));
-    EXPECT_EQ(balance->pixels(), SkinSheet::decode(builtIn.readAll())->convertToFormat(QImage::Format_ARGB32));
+    EXPECT_EQ(balance->drawable(),
+              SkinSheet::decode(builtIn.readAll())->convertToFormat(QImage::Format_ARGB32_Premultiplied));
 }
 
-TEST_F(SkinImagesTest, MissingSheetTakesTheBuiltInOneDamagedSheetIsAbsent)
+TEST_F(SkinLoaderTest, MissingSheetTakesTheBuiltInOneDamagedSheetIsAbsent)
 {
-    const SkinImage missing = skinImage("MAIN");
+    const SkinImage missing = skin().sheet("MAIN");
     ASSERT_TRUE(missing);
     EXPECT_GE(missing->width(), 275);
     EXPECT_GE(missing->height(), 116);
 
     skins::writeFile(skinDir / "MAIN.bmp", QByteArray("BM") + QByteArray(60, '\x7f'));
-    SkinImages::instance().reload();
     LogCapture capture;
-    EXPECT_FALSE(skinImage("MAIN"));
+    EXPECT_FALSE(skin().sheet("MAIN"));
     EXPECT_TRUE(capture.containsError("Can't load skin image"));
 }
 
-TEST_F(SkinImagesTest, ResolutionOfTheFileDoesNotChangeTheSize)
+TEST_F(SkinLoaderTest, ResolutionOfTheFileDoesNotChangeTheSize)
 {
     QImage sheet = skins::codedSheet(1, 275, 116);
     sheet.setDotsPerMeterX(11811); // 300 dpi
     sheet.setDotsPerMeterY(3937);
     skins::writeBmp(skinDir / "MAIN.bmp", sheet);
-    const SkinImage loaded = skinImage("MAIN");
+    const SkinImage loaded = skin().sheet("MAIN");
     ASSERT_TRUE(loaded);
     EXPECT_EQ(loaded->drawable().size(), QSize(275, 116));
     EXPECT_EQ(Sprite::cut(loaded, 0, 0, 275, 116).size(), QSize(275, 116));
 }
 
-TEST_F(SkinImagesTest, SheetOverTheSizeCapIsRefusedBeforeDecoding)
+TEST_F(SkinLoaderTest, SheetOverTheSizeCapIsRefusedBeforeDecoding)
 {
     skins::writeBmp(skinDir / "TEXT.bmp", QImage(4097, 2, QImage::Format_RGB32));
     skins::writeBmp(skinDir / "GENEX.bmp", QImage(4096, 2, QImage::Format_RGB32));
-    EXPECT_FALSE(skinImage("TEXT"));
-    EXPECT_TRUE(skinImage("GENEX"));
+    EXPECT_FALSE(skin().sheet("TEXT"));
+    EXPECT_TRUE(skin().sheet("GENEX"));
 }
 
-TEST_F(SkinImagesTest, SheetsAreDecodedOncePerLoadAndAChangedFileIsReadAgain)
+TEST_F(SkinLoaderTest, SheetsAreDecodedOncePerLoadAndAChangedFileIsReadOnTheNextLoad)
 {
     writeCodedSheet(skinDir, sheetSpec("POSBAR"));
-    SkinImages& images = SkinImages::instance();
-    const int before = images.decodeCount();
-    const SkinImage first = skinImage("POSBAR");
-    const SkinImage second = skinImage("POSBAR");
-    EXPECT_EQ(first.get(), second.get());
-    EXPECT_EQ(images.decodeCount(), before + 1);
+    const std::shared_ptr<const Skin> loaded = loadedSkin();
+    const SkinImage first = loaded->sheet("POSBAR");
+    EXPECT_EQ(loaded->sheet("POSBAR").get(), first.get());
+    EXPECT_EQ(loaded->decodedSheetCount(), 1);
+    EXPECT_EQ(loaded->decodedBytes(), std::int64_t(307) * 10 * 4);
 
-    images.reload();
-    EXPECT_NE(skinImage("POSBAR").get(), first.get());
-    EXPECT_EQ(images.decodeCount(), before + 2);
-
-    // Another skin extracted into the folder: a fresh read's result, not the old sheet.
+    // Another skin extracted into the folder: the loaded value keeps its
+    // sheet, the next load reads the new file.
     std::filesystem::remove(skinDir / "POSBAR.bmp");
     skins::writeBmp(skinDir / "posbar.bmp", skins::codedSheet(20, 307, 10));
-    EXPECT_EQ(skinImage("POSBAR")->pixelColor(1, 1)->rgba(), codedColor(20, 1, 1));
+    EXPECT_EQ(loaded->sheet("POSBAR").get(), first.get());
+    EXPECT_EQ(first->pixelColor(1, 1)->rgba(), codedColor(11, 1, 1));
+    EXPECT_EQ(skin().sheet("POSBAR")->pixelColor(1, 1)->rgba(), codedColor(20, 1, 1));
 }
 
-TEST_F(SkinImagesTest, SpriteDrawsItsRectanglePixelForPixelAndNothingOutsideTheSheet)
+TEST_F(SkinLoaderTest, TopDownAndBottomUpBitmapsGiveTheSamePixels)
+{
+    const QImage coded = skins::codedSheet(1, 275, 116);
+    QByteArray bottomUp;
+    {
+        const auto file = skinDir / "bottomup.bmp";
+        skins::writeBmp(file, coded);
+        bottomUp = *SkinFileIndex::readFile(file, 1 << 20);
+    }
+    const struct {
+        const char* what;
+        QByteArray bytes;
+    } cases[] = {{"bottom-up", bottomUp}, {"top-down", skins::topDownBmp(coded)}};
+    for (const auto& c : cases) {
+        std::string error;
+        const auto image = SkinSheet::decode(c.bytes, &error);
+        ASSERT_TRUE(image) << c.what << ": " << error;
+        EXPECT_EQ(image->size(), QSize(275, 116)) << c.what;
+        EXPECT_EQ(image->convertToFormat(QImage::Format_RGB32), coded.convertToFormat(QImage::Format_RGB32))
+            << c.what;
+        skins::writeFile(skinDir / "MAIN.bmp", c.bytes);
+        const SkinImage sheet = skin().sheet("MAIN");
+        ASSERT_TRUE(sheet) << c.what;
+        EXPECT_EQ(sheet->pixelColor(3, 7)->rgba(), codedColor(1, 3, 7)) << c.what;
+        EXPECT_EQ(sheet->pixelColor(274, 0)->rgba(), codedColor(1, 274, 0)) << c.what;
+    }
+}
+
+TEST_F(SkinLoaderTest, SheetsPastTheDecodedSizeCapTakeTheBuiltInOnes)
+{
+    // Each a 32 MiB sheet when decoded, a small file when run-length encoded:
+    // the first two fill the cap (MAIN and EQMAIN come before PLEDIT).
+    for (const char* name : {"MAIN", "EQMAIN", "PLEDIT"})
+        skins::writeFile(skinDir / (std::string(name) + ".bmp"), skins::rle8Bmp(4096, 2048, qRgb(9, 99, 199)));
+    ASSERT_LT(std::filesystem::file_size(skinDir / "MAIN.bmp"), 100000u);
+    LogCapture capture;
+    const std::shared_ptr<const Skin> loaded = loadedSkin();
+    EXPECT_LE(loaded->decodedBytes(), SkinLoader::kMaxDecodedBytes);
+    EXPECT_EQ(loaded->decodedBytes(), std::int64_t(2) * 4096 * 2048 * 4);
+    for (const char* name : {"MAIN", "EQMAIN"}) {
+        ASSERT_TRUE(loaded->sheet(name)) << name;
+        EXPECT_EQ(loaded->sheet(name)->width(), 4096) << name;
+        EXPECT_EQ(loaded->sheet(name)->pixelColor(4095, 2047)->rgb(), qRgb(9, 99, 199)) << name;
+    }
+    const SkinImage pledit = loaded->sheet("PLEDIT");
+    ASSERT_TRUE(pledit);
+    EXPECT_EQ(pledit.get(), SkinLoader::builtIn()->sheet("PLEDIT").get());
+    EXPECT_TRUE(capture.containsError("the built-in sheet stands in"));
+    // One copy of each sheet: what it takes is its pixels once.
+    EXPECT_EQ(loaded->sheet("MAIN")->decodedBytes(), std::int64_t(4096) * 2048 * 4);
+}
+
+TEST(SkinFileIndex, DepthAndEntryCountAreBounded)
+{
+    const auto root = makeTempDir("index");
+    std::filesystem::path deep = root;
+    for (int depth = 0; depth < 40; ++depth) {
+        skins::writeFile(deep / ("file" + std::to_string(depth) + ".txt"), "x");
+        deep /= "d";
+    }
+    LogCapture capture;
+    const SkinFileIndex index = SkinFileIndex::build(root);
+    EXPECT_TRUE(index.truncated());
+    EXPECT_TRUE(capture.containsError("nested deeper than"));
+    EXPECT_TRUE(index.find("file0.txt"));
+    EXPECT_TRUE(index.find(QString("file%1.txt").arg(SkinFileIndex::kMaxDepth - 1)));
+    EXPECT_FALSE(index.find(QString("file%1.txt").arg(SkinFileIndex::kMaxDepth)));
+    EXPECT_EQ(index.entries().size(), std::size_t(SkinFileIndex::kMaxDepth));
+    // Pre-order: the folder "d" sorts before the files beside it.
+    EXPECT_EQ(index.entries().back().relativeName, "file0.txt");
+    EXPECT_EQ(index.entries()[index.entries().size() - 2].relativeName, "d/file1.txt");
+
+    const auto wide = makeTempDir("wide");
+    for (std::size_t i = 0; i < SkinFileIndex::kMaxEntries + 10; ++i)
+        skins::writeFile(wide / ("f" + std::to_string(i)), "");
+    const SkinFileIndex capped = SkinFileIndex::build(wide);
+    EXPECT_TRUE(capped.truncated());
+    EXPECT_LE(capped.entries().size(), SkinFileIndex::kMaxEntries);
+    EXPECT_TRUE(capture.containsError("more than 4096 entries"));
+    skins::writeFile(wide / "inner" / "f", "");
+    EXPECT_FALSE(SkinFileIndex::build(wide / "inner").truncated());
+}
+
+TEST_F(SkinLoaderTest, SpriteDrawsItsRectanglePixelForPixelAndNothingOutsideTheSheet)
 {
     writeCodedSheet(skinDir, sheetSpec("PLAYPAUS"));
-    const Sprite sprite = Sprite::cut(skinImage("PLAYPAUS"), 36, 0, 6, 9); // 3 columns past the sheet
+    const Sprite sprite = Sprite::cut(skin().sheet("PLAYPAUS"), 36, 0, 6, 9); // 3 columns past the sheet
     ASSERT_TRUE(sprite);
     EXPECT_EQ(sprite.size(), QSize(6, 9));
     for (int scale : {1, 2}) {

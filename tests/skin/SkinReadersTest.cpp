@@ -75,8 +75,8 @@ TEST(TransparentMapperParse, EdgeCases)
          Region::normal, Polygons{poly({{0, 0}, {1, 0}, {1, 1}})}},
         {"count with a blank piece", "[Normal]\nNumPoints=4, 4\nPointList=0,0 275,0 275,116 0,116", Region::normal,
          whole},
-        {"three-part piece dropped", "[Normal]\nNumPoints=1\nPointList=0,0, 275,0", Region::normal,
-         Polygons{poly({{275, 0}})}},
+        {"comma and blank between pairs", "[Normal]\nNumPoints=2\nPointList=0,0, 275,0", Region::normal,
+         Polygons{poly({{0, 0}, {275, 0}})}},
         {"double blank and decimals dropped", "[Normal]\nNumPoints=2\nPointList=1,2  1.5,2 3,4", Region::normal,
          Polygons{poly({{1, 2}, {3, 4}})}},
         {"incomplete section skipped for a later one",
@@ -114,6 +114,40 @@ TEST(TransparentMapperParse, EdgeCases)
     }
 }
 
+// The point lists of skins as they exist: every way of separating the
+// numbers gives the same outline.
+TEST(TransparentMapperParse, PointListsAsRealSkinsWriteThem)
+{
+    const std::vector<QPointF> outline{{20, 0}, {255, 0}, {255, 116}, {20, 116}};
+    const struct {
+        const char* list;
+        std::vector<QPointF> want;
+    } cases[] = {
+        {"20,0 255,0 255,116 20,116", outline},
+        {"20,0, 255,0, 255,116, 20,116", outline},
+        {"20,0,255,0,255,116,20,116", outline},
+        {"20 0 255 0 255 116 20 116", outline},
+        {"20,0,\t255,0,\t255,116,\t20,116,", outline},
+        {"  20 , 0 ,, 255 , 0   255,116 20,116  ", outline},
+        {"20,0 255,0 255,116 20,116 7", outline},
+        {"20,0 255,0 255,116 20,116, 7,", outline},
+        {"20,0 x,3 255,0 255,116 20,116", outline},
+        {"-3,+4 5,-6", {{-3, 4}, {5, -6}}},
+        {"", {}},
+        {",, ,", {}},
+        {"9", {}},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(TransparentMapper::pointList(QString::fromLatin1(c.list)), c.want) << c.list;
+        const QString text = QStringLiteral("[Normal]\r\nNumPoints=%1\r\nPointList=%2\r\n")
+                                 .arg(c.want.size())
+                                 .arg(QString::fromLatin1(c.list));
+        const auto polygons = TransparentMapper::polygons(text, Region::normal);
+        ASSERT_TRUE(polygons) << c.list;
+        EXPECT_EQ(*polygons, (Polygons{QPolygonF(QList<QPointF>(c.want.begin(), c.want.end()))})) << c.list;
+    }
+}
+
 TEST(TransparentMapperParse, PointCountIsCapped)
 {
     QString points;
@@ -133,24 +167,24 @@ class SkinReadersTest : public SkinTest {};
 
 TEST_F(SkinReadersTest, RegionFileIsFoundInASubfolderWhateverItsCase)
 {
-    TransparentMapper mapper;
-    EXPECT_EQ(mapper.polygons(Region::normal), std::nullopt); // no file
+    EXPECT_EQ(skin().region(Region::normal), std::nullopt); // no file
     std::filesystem::create_directories(skinDir / "Sub");
     // Windows-1251 bytes in a comment don't disturb anything.
     skins::writeFile(skinDir / "Sub" / "REGION.TXT",
                      "; \xCA\xEE\xEC\xEC\xE5\xED\xF2\r\n[WindowShade]\r\nNumPoints=4\r\nPointList=0,0 275,0 275,14 0,14\r\n");
-    const auto got = mapper.polygons(Region::windowshade);
+    const Skin& loaded = skin();
+    const auto& got = loaded.region(Region::windowshade);
     ASSERT_TRUE(got);
     EXPECT_EQ(*got, (Polygons{poly({{0, 0}, {275, 0}, {275, 14}, {0, 14}})}));
-    EXPECT_EQ(mapper.polygons(Region::normal), std::nullopt);
+    EXPECT_EQ(loaded.region(Region::normal), std::nullopt);
 }
 
 TEST_F(SkinReadersTest, RegionFileOverTheSizeCapIsIgnored)
 {
     QByteArray big = "[Normal]\nNumPoints=1\nPointList=1,1\n";
-    big += QByteArray(int(SkinFiles::kMaxTextBytes), ';');
+    big += QByteArray(int(SkinLoader::kMaxTextBytes), ';');
     skins::writeFile(skinDir / "region.txt", big);
-    EXPECT_EQ(TransparentMapper().polygons(Region::normal), std::nullopt);
+    EXPECT_EQ(skin().region(Region::normal), std::nullopt);
 }
 
 TEST(VisualizerMapperParse, LinesAndColours)
@@ -205,12 +239,12 @@ TEST(VisualizerMapperParse, LinesAndColours)
 TEST_F(SkinReadersTest, ViscolorFileOrDefaults)
 {
     const VisualizerColors defaults = VisualizerMapper::makeColors(VisualizerMapper::defaultColors());
-    EXPECT_EQ(VisualizerMapper().load(), defaults);
+    EXPECT_EQ(skin().visualizerColors(), defaults);
     EXPECT_EQ(defaults.barsColors[15], (VisualizerRGBColor{24, 132, 8}));
     EXPECT_EQ(defaults.peakColor, (VisualizerRGBColor{150, 150, 150}));
     std::filesystem::create_directories(skinDir / "inner");
     skins::writeFile(skinDir / "inner" / "viscolor.TXT", "1,2,3\r\n4,5,6\r\n");
-    const VisualizerColors got = VisualizerMapper().load();
+    const VisualizerColors got = skin().visualizerColors();
     EXPECT_EQ(got.backgroundColor, (VisualizerRGBColor{1, 2, 3}));
     EXPECT_EQ(got.dotColor, (VisualizerRGBColor{4, 5, 6}));
     EXPECT_EQ(got.barsColors, defaults.barsColors);
@@ -224,7 +258,7 @@ TEST_F(SkinReadersTest, LibraryColoursFromGenex)
     for (int x = 0; x < 65; ++x)
         genex.setPixel(x, 0, qRgb(x, 100 + x, 200));
     skins::writeBmp(skinDir / "genex.bmp", genex);
-    const MLStyle s = MLMapper().colors();
+    const MLStyle s = skin().libraryStyle();
     EXPECT_EQ(s.backgroundColor, QColor(48, 148, 200));
     EXPECT_EQ(s.textColor, QColor(50, 150, 200));
     EXPECT_EQ(s.windowBackgroundColor, QColor(52, 152, 200));
@@ -234,9 +268,8 @@ TEST_F(SkinReadersTest, LibraryColoursFromGenex)
     EXPECT_EQ(s.listviewHeaderTextColor, QColor(64, 164, 200));
 
     // A 60-pixel sheet: x 60, 62 and 64 can't be read and keep the built-in colours.
-    SkinImages::instance().reload();
     skins::writeBmp(skinDir / "genex.bmp", genex.copy(0, 0, 60, 1));
-    const MLStyle narrow = MLMapper().colors();
+    const MLStyle narrow = skin().libraryStyle();
     const MLStyle builtIn = MLMapper::builtInStyle();
     EXPECT_EQ(narrow.dividerColor, QColor(58, 158, 200));
     EXPECT_EQ(narrow.selectedColor, builtIn.selectedColor);

@@ -1,8 +1,7 @@
 #pragma once
 
 #include "fixtures/skins/FixtureSkin.h"
-#include "skin/SkinFiles.h"
-#include "skin/SkinImages.h"
+#include "skin/SkinLoader.h"
 #include "support/TestEnvironment.h"
 
 #include <gtest/gtest.h>
@@ -14,21 +13,26 @@
 
 namespace kavio::test {
 
-// Each test gets an empty skin folder of its own and a fresh sheet cache.
+// Each test gets an empty skin folder of its own; skin() loads what the
+// test wrote into it so far.
 class SkinTest : public ::testing::Test {
 protected:
-    void SetUp() override
+    void SetUp() override { skinDir = makeTempDir("skin"); }
+    // The skin of skinDir as it is now (loaded anew on each call).
+    const Skin& skin()
     {
-        skinDir = makeTempDir("skin");
-        SkinFiles::setFolder(skinDir);
-        SkinImages::instance().reload();
+        loaded_ = SkinLoader::load(skinDir);
+        return *loaded_;
     }
-    void TearDown() override
+    std::shared_ptr<const Skin> loadedSkin()
     {
-        SkinFiles::resetFolder();
-        SkinImages::instance().reload();
+        skin();
+        return loaded_;
     }
     std::filesystem::path skinDir;
+
+private:
+    std::shared_ptr<const Skin> loaded_;
 };
 
 // The widget drawn alone on a transparent image (no window background), in

@@ -66,7 +66,7 @@ TEST_F(SliderCellTest, VolumeFrameAndKnobFollowTheValue)
 {
     const int sheet = writeSheet("VOLUME");
     auto* cell = make<VolumeCell>({0, 0, 68, 13}, 0, 100);
-    slider->loadSkin();
+    slider->loadSkin(skin());
     ASSERT_EQ(cell->backgroundImages.size(), 28u);
     EXPECT_EQ(cell->backgroundImages[5].src, QRect(0, 75, 68, 13));
     for (int scale : {1, 2}) {
@@ -101,7 +101,7 @@ TEST_F(SliderCellTest, BalanceUsesTheDistanceFromTheCentreAndFallsBackToTheVolum
     // No BALANCE sheet in this skin: the frames come from column 9 of VOLUME.
     const int volume = writeSheet("VOLUME");
     auto* cell = make<BalanceCell>({0, 0, 38, 13}, -100, 100);
-    slider->loadSkin();
+    slider->loadSkin(skin());
     const struct {
         double value;
         int frame;
@@ -121,7 +121,7 @@ TEST_F(SliderCellTest, BalanceUsesTheDistanceFromTheCentreAndFallsBackToTheVolum
     }
     // With its own sheet the balance cell uses it.
     const int balance = writeSheet("BALANCE");
-    slider->loadSkin();
+    slider->loadSkin(skin());
     slider->setDoubleValue(0);
     EXPECT_TRUE(showsSprite(renderAlone(*slider), {0, 0, 12, 13}, balance, {9, 0}, 2));
 }
@@ -130,7 +130,7 @@ TEST_F(SliderCellTest, EqualizerFramesComeFromTwoRowsAndTheKnobFromTheIntegerVal
 {
     const int sheet = writeSheet("EQMAIN");
     auto* cell = make<EqualizerCell>({0, 0, 14, 63}, 0, 63, true);
-    slider->loadSkin();
+    slider->loadSkin(skin());
     ASSERT_EQ(cell->backgroundImages.size(), 28u);
     EXPECT_EQ(cell->backgroundImages[13].src, QRect(13 + 15 * 13, 164, 14, 63));
     EXPECT_EQ(cell->backgroundImages[14].src, QRect(13, 229, 14, 63));
@@ -157,7 +157,7 @@ TEST_F(SliderCellTest, PositionBarDrawsItsBackgroundAndKnob)
 {
     const int sheet = writeSheet("POSBAR");
     auto* cell = make<PositionSliderCell>({16, 72, 249, 10}, 0, 1000);
-    slider->loadSkin();
+    slider->loadSkin(skin());
     cell->setDoubleValue(500);
     EXPECT_EQ(cell->knobRect(), QRectF(110, 0, 29, 10));
     for (int scale : {1, 2}) {
@@ -173,7 +173,7 @@ TEST_F(SliderCellTest, PlaylistScrollBarCountsFromTheTop)
 {
     const int sheet = writeSheet("PLEDIT");
     auto* cell = make<PlaylistCell>({0, 0, 8, 100}, 0, 10, true);
-    slider->loadSkin();
+    slider->loadSkin(skin());
     slider->setIntegerValue(0);
     EXPECT_EQ(cell->knobRect(), QRectF(0, 0, 8, 18));
     EXPECT_EQ(slider->integerValue(), 0);
@@ -200,7 +200,7 @@ TEST_F(SliderCellTest, ShadeStripKnobsArePickedByValue)
     const int eqEx = writeSheet("EQ_EX");
     const int titlebar = writeSheet("TITLEBAR");
     auto* volume = make<VolumeShadedCell>({0, 0, 97, 7}, 0, 100);
-    slider->loadSkin();
+    slider->loadSkin(skin());
     const struct {
         double value;
         int index;
@@ -221,7 +221,7 @@ TEST_F(SliderCellTest, ShadeStripKnobsArePickedByValue)
     }
 
     auto* balance = make<BalanceShadedCell>({0, 0, 42, 7}, -100, 100);
-    slider->loadSkin();
+    slider->loadSkin(skin());
     const struct {
         double value;
         int index;
@@ -237,7 +237,7 @@ TEST_F(SliderCellTest, ShadeStripKnobsArePickedByValue)
 
     // The shade position bar paints only its first 3 x 7 pixels.
     auto* position = make<PositionShadedCell>({0, 0, 17, 7}, 0, 100);
-    slider->loadSkin();
+    slider->loadSkin(skin());
     slider->setDoubleValue(100);
     EXPECT_EQ(position->knobRect(), QRectF(14, 0, 3, 7));
     for (int scale : {1, 2}) {

@@ -22,7 +22,7 @@ protected:
         slider->setCell(std::make_unique<VolumeCell>());
         slider->setFrame(107, 57, 68, 13);
         slider->setMaxValue(100);
-        slider->loadSkin();
+        slider->loadSkin(skin());
         slider->show();
         slider->action = [this](Slider* s) {
             EXPECT_EQ(s, slider);
@@ -95,7 +95,7 @@ TEST_F(SliderTest, VerticalSlidersHaveTheMaximumAtTheTop)
     slider->setVertical(true);
     slider->setFrame(78, 38, 14, 63);
     slider->setMaxValue(63);
-    slider->loadSkin();
+    slider->loadSkin(skin());
     slider->setDoubleValue(31);
     for (int scale : {1, 2}) {
         slider->setScale(scale);
@@ -156,7 +156,7 @@ TEST_F(SliderTest, HidingDropsTheCursorAreaAndShowingRestoresIt)
 TEST_F(SliderTest, APlainCellOnlyRedraws)
 {
     slider->setCell(std::make_unique<SliderCell>());
-    slider->loadSkin();
+    slider->loadSkin(skin());
     EXPECT_TRUE(showsNothing(renderAlone(*slider), {0, 0, 68, 13}, 1));
 }
 

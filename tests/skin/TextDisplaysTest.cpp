@@ -71,9 +71,9 @@ TEST_F(TextDisplaysTest, ColoursComeFromTheSheet)
     sheet.setPixel(5, 2, qRgb(10, 210, 30));  // the same distance, later: not taken
     sheet.setPixel(19, 5, qRgb(100, 20, 30)); // nearer
     skins::writeBmp(skinDir / "TEXT.bmp", sheet);
-    SkinImages::instance().reload();
 
     TitleDisplayMapper mapper;
+    mapper.fontImage = skin().sheet("TEXT");
     mapper.updateColors();
     EXPECT_EQ(mapper.backgroundColor, QColor(10, 20, 30));
     EXPECT_EQ(mapper.textColor, QColor(200, 20, 30));
@@ -81,8 +81,7 @@ TEST_F(TextDisplaysTest, ColoursComeFromTheSheet)
     // A block all of the background colour keeps the previous text colour.
     sheet.fill(qRgb(1, 2, 3));
     skins::writeBmp(skinDir / "TEXT.bmp", sheet);
-    SkinImages::instance().reload();
-    mapper.fontImage = skinImage("TEXT");
+    mapper.fontImage = skin().sheet("TEXT");
     mapper.updateColors();
     EXPECT_EQ(mapper.backgroundColor, QColor(1, 2, 3));
     EXPECT_EQ(mapper.textColor, QColor(200, 20, 30));
@@ -99,7 +98,7 @@ TEST_F(TextDisplaysTest, InfoDisplayDrawsTheGlyphsAtBothScales)
 {
     PlaylistInfoDisplay display;
     display.setFrame(0, 0, 80, 6);
-    display.loadSkin();
+    display.loadSkin(skin());
     display.setText(QString("A1:b"));
     EXPECT_EQ(display.textImageSize(), QSize(20, 6));
     for (int scale : {1, 2}) {
@@ -127,11 +126,10 @@ TEST_F(TextDisplaysTest, SongDisplayColoursFontAndPlaceholder)
     sheet.setPixel(0, 0, qRgb(250, 250, 0));
     skins::writeBmp(skinDir / "TEXT.bmp", sheet);
     skins::writeFile(skinDir / "pledit.txt", "Font=No Such Font Family\r\n");
-    SkinImages::instance().reload();
 
     PlSongDisplay display;
     EXPECT_EQ(display.font->pixelSize(), 10);
-    display.loadSkin();
+    display.loadSkin(skin());
     EXPECT_EQ(display.textColor, QColor(250, 250, 0));
     EXPECT_EQ(display.backgroundColor, QColor(0, 0, 40));
     EXPECT_EQ(display.fontName, "No Such Font Family");
@@ -146,6 +144,7 @@ TEST_F(TextDisplaysTest, SongDisplayColoursFontAndPlaceholder)
             installed = family;
     ASSERT_FALSE(installed.isEmpty());
     skins::writeFile(skinDir / "pledit.txt", ("Font=" + installed + "\r\n").toUtf8());
+    display.loadSkin(skin());
     display.useSkinFont = true;
     display.fontName = "Something Else";
     display.updateFont();

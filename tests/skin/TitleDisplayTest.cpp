@@ -27,7 +27,7 @@ protected:
         skins::writeCompleteSkin(skinDir);
         display.setFrame(0, 0, 154, 12);
         display.bitmapStyle = true;
-        display.loadSkin();
+        display.loadSkin(skin());
     }
     void show(const QString& text)
     {
@@ -182,7 +182,7 @@ TEST_F(TitleDisplayTest, FontStyleMeasuresAgainst146Pixels)
 TEST_F(TitleDisplayTest, CursorTracking)
 {
     EXPECT_FALSE(display.hasTrackingArea()); // no cursor
-    display.cursor = AniCursor::load("SongName");
+    display.cursor = skin().cursor("SongName");
     EXPECT_TRUE(display.hasTrackingArea());
     display.setSkinCursorEnabled(false);
     EXPECT_FALSE(display.hasTrackingArea());

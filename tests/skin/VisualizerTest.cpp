@@ -54,7 +54,7 @@ protected:
     void make(Visualizer& v, int w, int h)
     {
         v.setFrame(0, 0, w, h);
-        v.loadSkin();
+        v.loadSkin(skin());
         v.config.isThick = false;
         v.applyFalloff();
     }
@@ -79,7 +79,7 @@ TEST_F(VisualizerTest, BackgroundGridAndNoPictureWithoutSamples)
     EXPECT_FALSE(v.hasPicture());
 
     Visualizer empty;
-    empty.loadSkin();
+    empty.loadSkin(skin());
     empty.update(samples);
     EXPECT_FALSE(empty.hasPicture());
     EXPECT_TRUE(empty.picture().isNull());

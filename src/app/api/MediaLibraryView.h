@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QColor>
 #include <QStringList>
 
 #include <optional>
@@ -8,6 +9,17 @@ class QMimeData;
 class QWidget;
 
 namespace kavio {
+
+// The library window's colours as the loaded skin gives them.
+struct MediaLibraryColors {
+    QColor backgroundColor;
+    QColor textColor;
+    QColor selectedColor;
+    QColor dividerColor;
+    QColor listviewHeaderBackgroundColor;
+    QColor listviewHeaderTextColor;
+    QColor windowBackgroundColor;
+};
 
 // The media library as the skin plug-in sees it: the view that the framed
 // library window hosts. The library (not the plug-in) owns it.
@@ -20,8 +32,8 @@ public:
     // The library's content, to be put into the framed window; the window
     // takes it as its child and must not delete it after the library.
     virtual QWidget* view() = 0;
-    // Re-reads the library's colours from the current skin and redraws.
-    virtual void reloadStyle() = 0;
+    // Takes the colours of a newly loaded skin and redraws.
+    virtual void reloadStyle(const MediaLibraryColors& colors) = 0;
     // What a playlist takes from library rows dragged or pasted onto it:
     // each row's path, else its http(s) URL or local file URL, in drag
     // order. None when `mime` holds no library rows, when they are not
