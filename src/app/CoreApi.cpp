@@ -4,6 +4,7 @@
 #include "app/EqualizerControl.h"
 #include "app/HostCommands.h"
 #include "app/Plugins.h"
+#include "app/TrayIcon.h"
 #include "foundation/UrlUtil.h"
 #include "playback/AudioEngine.h"
 #include "playback/Playlist.h"
@@ -235,7 +236,10 @@ std::optional<QImage> CoreApi::albumArt() const
 
 // ---------------------------------------------------------------- settings
 
-bool CoreApi::closeOnCloseButtonPressed() const { return config_.common.closeOnCloseButtonPressed; }
+bool CoreApi::closeOnCloseButtonPressed() const
+{
+    return TrayIcon::closeQuits(config_.common.closeOnCloseButtonPressed, trayAvailable_);
+}
 bool CoreApi::alwaysOnTop() const { return config_.common.alwaysOnTop; }
 void CoreApi::setAlwaysOnTop(bool on) { config_.common.alwaysOnTop = on; }
 bool CoreApi::doubleSized() const { return config_.common.doubleSized; }

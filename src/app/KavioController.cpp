@@ -15,6 +15,7 @@
 #include "foundation/FileManager.h"
 #include "medialibrary/MLController.h"
 #include "playback/Equalizer.h"
+#include "settings/SettingsLocation.h"
 #include "playback/PlaylistManager.h"
 #include "playback/PlaylistMigration.h"
 #include "playback/SavedQueueFile.h"
@@ -70,6 +71,10 @@ KavioController::KavioController(Parts parts)
     audioEngine_ = std::make_unique<AudioEngine>(std::move(parts.engine));
     plugins_ = parts.plugins ? std::move(*parts.plugins) : Plugins(Plugins::builtInTypes());
     playlist_ = std::make_unique<PlaylistManager>();
+    // Settings an earlier version kept in the data folder move to the
+    // settings folder before they are read; the folder exists for the saves.
+    SettingsLocation::ensureFolder(SettingsLocation::folder());
+    SettingsLocation::adoptFromDataFolder();
     config_ = configManager_.load();
     equalizer_ = std::make_unique<Equalizer>(config_, playlist_.get(), *audioEngine_);
     playlistApi_ = std::make_unique<CorePlaylistApi>(*playlist_, *audioEngine_);
@@ -228,7 +233,7 @@ void KavioController::startSkinPlugin() { skins_->start(); }
 
 QString KavioController::playlistFilePath() const
 {
-    return QDir(configManager_.applicationFolder()).filePath(QStringLiteral("playlist.m3u"));
+    return QDir(FileManager::applicationFolder()).filePath(QStringLiteral("playlist.m3u"));
 }
 
 void KavioController::restorePlaylist(bool filesWereOpened)
@@ -237,7 +242,7 @@ void KavioController::restorePlaylist(bool filesWereOpened)
         return;
     // The old autosaved queue, when there is one, takes the place of
     // "playlist.m3u" this once.
-    const bool migrated = PlaylistMigration(configManager_.applicationFolder()).migrateInto(*playlist_);
+    const bool migrated = PlaylistMigration(FileManager::applicationFolder()).migrateInto(*playlist_);
     const QString saved = playlistFilePath();
     if (!migrated && QFileInfo::exists(saved)) {
         // A file the reader can't take whole is kept aside first: the quit
@@ -464,6 +469,10 @@ void KavioController::stateUpdate()
                                       : state.kind == State::Kind::paused  ? "paused"
                                       : state.kind == State::Kind::stalled ? "stalled"
                                                                            : "stopped"});
+    // A stream that failed to open is no longer "connecting": its entry
+    // shows its address again.
+    if (state.kind == State::Kind::stopped)
+        clearConnectingTitle();
     if (state.kind == State::Kind::stalled) {
         // The plug-in follows the title through the queue's change; Now
         // Playing reads it after the write (the queue runs writes first).
@@ -499,6 +508,16 @@ void KavioController::metadataUpdated()
     }
     // A stream information panel now running shows the new values.
     onMain([this] { hostCommands_->streamMetadataChanged(); });
+}
+
+bool KavioController::clearConnectingTitle()
+{
+    const std::optional<int> active = playlist_->activeIndex();
+    const std::optional<PlaylistItem> item = active ? playlist_->item(*active) : std::nullopt;
+    if (!item || !item->title || *item->title != connectingTitle(item->path))
+        return false;
+    playlist_->updateItem(*active, item->path, std::nullopt);
+    return true;
 }
 
 void KavioController::writeActiveTitle(const QString& title)

@@ -168,6 +168,9 @@ private:
     void wire();
     void stateUpdate();
     void writeActiveTitle(const QString& title);
+    // Puts the address back as the active entry's title when it still says
+    // it is connecting; whether it did.
+    bool clearConnectingTitle();
     // After a change of the queue: Now Playing follows the count and the
     // active entry (its title often arrives with the tags, after playback
     // started), not the titles of the other entries.
