@@ -10,6 +10,7 @@
 #include "app/SkinManager.h"
 #include "app/api/SkinPlugin.h"
 #include "classicskin/Window.h"
+#include "dialogs/HtmlExportAlert.h"
 #include "dialogs/PreferencesPanel.h"
 #include "foundation/FileError.h"
 #include "foundation/FileManager.h"
@@ -69,6 +70,7 @@ KavioController::KavioController(Parts parts)
     audioEngine_ = std::make_unique<AudioEngine>(std::move(parts.engine));
     plugins_ = parts.plugins ? std::move(*parts.plugins) : Plugins(Plugins::builtInTypes());
     playlist_ = std::make_unique<PlaylistManager>();
+    playlist_->setHtmlExportFailedCallback([] { HtmlExportAlert::show(); });
     config_ = configManager_.load();
     equalizer_ = std::make_unique<Equalizer>(config_, playlist_.get(), *audioEngine_);
     playlistApi_ = std::make_unique<CorePlaylistApi>(*playlist_, *audioEngine_);
