@@ -1,5 +1,18 @@
 # Shared helpers for Kavio's targets.
 
+# Sanitizer builds (scripts/test.sh --asan / --tsan): every target of the
+# build, test programs and add-ons included, gets the same -fsanitize= list,
+# e.g. "address,undefined" or "thread". Undefined behaviour stops the program
+# so a test fails on it instead of printing a line nobody reads.
+set(KAVIO_SANITIZE "" CACHE STRING "Comma-separated sanitizers to build with (empty: none)")
+if(KAVIO_SANITIZE)
+  add_compile_options(-fsanitize=${KAVIO_SANITIZE} -fno-omit-frame-pointer)
+  add_link_options(-fsanitize=${KAVIO_SANITIZE})
+  if(KAVIO_SANITIZE MATCHES "undefined")
+    add_compile_options(-fno-sanitize-recover=undefined)
+  endif()
+endif()
+
 # kavio_library(NAME [QT]) - a static library from the .cpp files of the
 # current folder (not its subfolders), with the project's warnings.
 function(kavio_warnings target)
