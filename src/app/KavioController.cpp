@@ -10,6 +10,7 @@
 #include "app/SkinManager.h"
 #include "app/api/SkinPlugin.h"
 #include "classicskin/Window.h"
+#include "dialogs/HtmlExportAlert.h"
 #include "dialogs/PreferencesPanel.h"
 #include "foundation/FileError.h"
 #include "foundation/FileManager.h"
@@ -71,6 +72,7 @@ KavioController::KavioController(Parts parts)
     audioEngine_ = std::make_unique<AudioEngine>(std::move(parts.engine));
     plugins_ = parts.plugins ? std::move(*parts.plugins) : Plugins(Plugins::builtInTypes());
     playlist_ = std::make_unique<PlaylistManager>();
+    playlist_->setHtmlExportFailedCallback([] { HtmlExportAlert::show(); });
     // Settings an earlier version kept in the data folder move to the
     // settings folder before they are read; the folder exists for the saves.
     SettingsLocation::ensureFolder(SettingsLocation::folder());
