@@ -1,8 +1,8 @@
 #pragma once
 
 #include "skin/AniCursor.h"
-#include "skin/SkinCursor.h"
 #include "skin/Skin.h"
+#include "skin/SkinCursor.h"
 #include "skin/View.h"
 
 #include <QPolygonF>

@@ -62,9 +62,8 @@ SkinImage decodeSheet(const QByteArray& bytes, const QString& what, std::int64_t
 // asset names).
 const QStringList& builtInCursorAssets()
 {
-    static const QStringList names = {QStringLiteral("DANGER"),   QStringLiteral("DANGER1"),
-                                      QStringLiteral("MOVE"),     QStringLiteral("LRSCROLL"),
-                                      QStringLiteral("CUR00001"), QStringLiteral("RESIZE")};
+    static const QStringList names = {QStringLiteral("DANGER"),   QStringLiteral("DANGER1"),  QStringLiteral("MOVE"),
+                                      QStringLiteral("LRSCROLL"), QStringLiteral("CUR00001"), QStringLiteral("RESIZE")};
     return names;
 }
 
@@ -93,10 +92,10 @@ QString Skin::builtInPath(const QString& fileName)
 const QStringList& SkinLoader::sheetNames()
 {
     static const QStringList names = {
-        QStringLiteral("MAIN"),    QStringLiteral("CBUTTONS"), QStringLiteral("TITLEBAR"), QStringLiteral("SHUFREP"),
-        QStringLiteral("TEXT"),    QStringLiteral("NUMBERS"),  QStringLiteral("VOLUME"),   QStringLiteral("BALANCE"),
-        QStringLiteral("MONOSTER"), QStringLiteral("PLAYPAUS"), QStringLiteral("POSBAR"),  QStringLiteral("EQMAIN"),
-        QStringLiteral("EQ_EX"),   QStringLiteral("PLEDIT"),   QStringLiteral("GEN"),      QStringLiteral("GENEX")};
+        QStringLiteral("MAIN"),     QStringLiteral("CBUTTONS"), QStringLiteral("TITLEBAR"), QStringLiteral("SHUFREP"),
+        QStringLiteral("TEXT"),     QStringLiteral("NUMBERS"),  QStringLiteral("VOLUME"),   QStringLiteral("BALANCE"),
+        QStringLiteral("MONOSTER"), QStringLiteral("PLAYPAUS"), QStringLiteral("POSBAR"),   QStringLiteral("EQMAIN"),
+        QStringLiteral("EQ_EX"),    QStringLiteral("PLEDIT"),   QStringLiteral("GEN"),      QStringLiteral("GENEX")};
     return names;
 }
 
@@ -188,8 +187,8 @@ std::shared_ptr<const Skin> SkinLoader::load(const SkinFileIndex& index)
     else
         skin->playlistParams_.hasNumbersImages = true;
     const auto viscolor = readText(index, QStringLiteral("viscolor.txt"));
-    skin->visualizerColors_ =
-        VisualizerMapper::makeColors(viscolor ? VisualizerMapper::parse(*viscolor) : VisualizerMapper::defaultColors());
+    skin->visualizerColors_ = VisualizerMapper::makeColors(viscolor ? VisualizerMapper::parse(*viscolor)
+                                                                    : VisualizerMapper::defaultColors());
     if (const auto region = readText(index, QStringLiteral("region.txt"))) {
         const auto sections = TransparentMapper::parse(*region);
         for (const TransparentMapper::Values& section : sections) {

@@ -1,6 +1,7 @@
 #include "skin/Slider.h"
 
 #include "skin/Skin.h"
+
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>

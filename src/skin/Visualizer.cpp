@@ -1,6 +1,7 @@
 #include "skin/Visualizer.h"
 
 #include "skin/Skin.h"
+
 #include <QMouseEvent>
 #include <QPainter>
 

@@ -295,6 +295,14 @@ TEST_F(PlayerEqualizerViewsTest, EqualizerValuesSnapAndClickAreas)
     EXPECT_EQ(balanceCalls, 0);
 }
 
+TEST_F(PlayerEqualizerViewsTest, MasksFromAPointListWithCommaAndBlankBetweenPairs)
+{
+    // The form most skins write; the window must not stay rectangular.
+    skins::writeFile(skinDir / "region.txt", "[Normal]\r\nNumPoints=4\r\nPointList=0,0, 100,0, 100,50, 0,50\r\n");
+    auto w = mainWindow();
+    EXPECT_EQ(w->mask(), QRegion(0, 0, 100, 50));
+}
+
 TEST_F(PlayerEqualizerViewsTest, EveryViewAWindowShowsDrawsFromTheSkinItWasHanded)
 {
     auto w = mainWindow();

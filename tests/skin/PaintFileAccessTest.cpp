@@ -63,11 +63,10 @@ void writeSkin(const fs::path& dir)
     for (int i = 0; i < 24; ++i)
         viscolor += QByteArray::number(i * 10) + "," + QByteArray::number(255 - i * 10) + ",7, // colour\r\n";
     skins::writeFile(dir / "viscolor.txt", viscolor);
-    skins::writeFile(dir / "Region.txt",
-                     "[Normal]\r\nNumPoints=4\r\nPointList=0,0, 275,0, 275,116, 0,116\r\n"
-                     "[Equalizer]\r\nNumPoints=4\r\nPointList=0 0 275 0 275 116 0 116\r\n");
-    const QByteArray cursor =
-        skins::CursorWriter::cur(skins::CursorWriter::solid(16, 16, qRgba(200, 10, 10, 255)), QPoint(3, 4));
+    skins::writeFile(dir / "Region.txt", "[Normal]\r\nNumPoints=4\r\nPointList=0,0, 275,0, 275,116, 0,116\r\n"
+                                         "[Equalizer]\r\nNumPoints=4\r\nPointList=0 0 275 0 275 116 0 116\r\n");
+    const QByteArray cursor = skins::CursorWriter::cur(skins::CursorWriter::solid(16, 16, qRgba(200, 10, 10, 255)),
+                                                       QPoint(3, 4));
     skins::writeFile(dir / "normal.cur", cursor);
     skins::writeFile(dir / "titlebar.cur", cursor);
 }
@@ -95,8 +94,9 @@ TEST(PaintFileAccess, AHundredPaintedFramesTouchNoFile)
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     const Trace trace = readTrace(QString::fromUtf8(file.readAll()));
     ASSERT_TRUE(trace.begun && trace.ended) << "the painting program's markers are missing from the trace";
-    EXPECT_TRUE(trace.fileCalls.isEmpty()) << trace.fileCalls.size() << " file-system calls while painting, first: "
-                                           << trace.fileCalls.mid(0, 10).join(u'\n').toStdString();
+    EXPECT_TRUE(trace.fileCalls.isEmpty())
+        << trace.fileCalls.size()
+        << " file-system calls while painting, first: " << trace.fileCalls.mid(0, 10).join(u'\n').toStdString();
 }
 
 // The trace reading itself: markers, split calls and writes.

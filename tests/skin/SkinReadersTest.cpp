@@ -179,6 +179,32 @@ TEST_F(SkinReadersTest, RegionFileIsFoundInASubfolderWhateverItsCase)
     EXPECT_EQ(loaded.region(Region::normal), std::nullopt);
 }
 
+TEST_F(SkinReadersTest, RegionFileInTheFormMostSkinsUseShapesEveryWindowForm)
+{
+    // Comma and blank between pairs, CRLF, a comment and counts of two polygons.
+    skins::writeFile(skinDir / "region.txt",
+                     "; made with a region editor\r\n[Normal]\r\nNumPoints=4,4\r\n"
+                     "PointList=20,0, 255,0, 255,14, 20,14, 0,14, 275,14, 275,116, 0,116\r\n"
+                     "[WindowShade]\r\nNumPoints=4\r\nPointList=0,0, 275,0, 275,14, 0,14,\r\n"
+                     "[Equalizer]\r\nNumPoints=4\r\nPointList=0 0 275 0 275 116 0 116\r\n"
+                     "[EqualizerWS]\r\nNumPoints=4\r\nPointList=0,0,275,0,275,14,0,14\r\n");
+    const Skin& loaded = skin();
+    const struct {
+        Region region;
+        Polygons want;
+    } cases[] = {
+        {Region::normal, Polygons{poly({{20, 0}, {255, 0}, {255, 14}, {20, 14}}),
+                                  poly({{0, 14}, {275, 14}, {275, 116}, {0, 116}})}},
+        {Region::windowshade, Polygons{poly({{0, 0}, {275, 0}, {275, 14}, {0, 14}})}},
+        {Region::equalizer, Polygons{kWholeMain}},
+        {Region::equalizerws, Polygons{poly({{0, 0}, {275, 0}, {275, 14}, {0, 14}})}},
+    };
+    for (const auto& c : cases) {
+        ASSERT_TRUE(loaded.region(c.region)) << TransparentMapper::rawValue(c.region).toStdString();
+        EXPECT_EQ(*loaded.region(c.region), c.want) << TransparentMapper::rawValue(c.region).toStdString();
+    }
+}
+
 TEST_F(SkinReadersTest, RegionFileOverTheSizeCapIsIgnored)
 {
     QByteArray big = "[Normal]\nNumPoints=1\nPointList=1,1\n";
