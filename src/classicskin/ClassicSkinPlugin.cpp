@@ -2,6 +2,7 @@
 
 #include "app/api/CoreApiService.h"
 #include "classicskin/AlbumArtWindow.h"
+#include "classicskin/ClassicSkinCheck.h"
 #include "classicskin/ClassicSkinPreferences.h"
 #include "classicskin/EqualizerBaseView.h"
 #include "classicskin/EqualizerController.h"
@@ -66,6 +67,7 @@ SkinPluginDescriptor ClassicSkinPlugin::descriptor()
         return std::make_unique<ClassicSkinPlugin>(host, playlist, library);
     };
     d.preferencesView = [](QWidget* parent) -> QWidget* { return new ClassicSkinPreferences(parent); };
+    d.unusableSkinReason = &ClassicSkinCheck::unusableReason;
     return d;
 }
 
