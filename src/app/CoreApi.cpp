@@ -378,7 +378,10 @@ void CoreApi::runPlayRequest(const PlayRequest& request)
     try {
         audioEngine_.openStream(item->path, item->beginOffset, item->duration);
     } catch (const AudioEngineError&) {
-        // The engine has logged it; the player rests stopped.
+        // The engine has logged it; the player rests stopped. An open given
+        // up because of a stop moves nowhere.
+        if (closing_ || request.stopGeneration != stopGeneration_.load())
+            return;
         if (!config_.common.playlistManuallyAdvanced)
             playlist_.next();
         return;
@@ -406,6 +409,9 @@ void CoreApi::waitForPlayWorker()
 void CoreApi::stop()
 {
     ++stopGeneration_;
+    // A stream still being opened by the play worker gives up at its next
+    // read, so neither the stop nor the quit waits for a slow file.
+    KA_CancelOpens();
     if (audioEngine_.stream())
         audioEngine_.stop();
 }

@@ -10,6 +10,7 @@
 #include "app/SkinManager.h"
 #include "app/api/SkinPlugin.h"
 #include "classicskin/Window.h"
+#include "dialogs/HtmlExportAlert.h"
 #include "dialogs/PreferencesPanel.h"
 #include "foundation/FileError.h"
 #include "foundation/FileManager.h"
@@ -18,6 +19,7 @@
 #include "settings/SettingsLocation.h"
 #include "playback/PlaylistManager.h"
 #include "playback/PlaylistMigration.h"
+#include "playback/SavedQueueFile.h"
 #include "platform/DispatchQueue.h"
 #include "platform/MprisService.h"
 #include "platform/UpdateChecker.h"
@@ -70,6 +72,7 @@ KavioController::KavioController(Parts parts)
     audioEngine_ = std::make_unique<AudioEngine>(std::move(parts.engine));
     plugins_ = parts.plugins ? std::move(*parts.plugins) : Plugins(Plugins::builtInTypes());
     playlist_ = std::make_unique<PlaylistManager>();
+    playlist_->setHtmlExportFailedCallback([] { HtmlExportAlert::show(); });
     // Settings an earlier version kept in the data folder move to the
     // settings folder before they are read; the folder exists for the saves.
     SettingsLocation::ensureFolder(SettingsLocation::folder());
@@ -95,6 +98,7 @@ KavioController::KavioController(Parts parts)
     nowPlaying_ = std::make_unique<NowPlaying>(*coreApi_, *playlist_, *mpris_, std::move(remote));
     coreApi_->setVolumeObserver([this] { nowPlaying_->volumeChanged(); });
     skins_ = std::make_unique<SkinManager>(*coreApi_, *playlist_, mediaLibrary_.get(), config_, plugins_);
+    skins_->setRefusedHandler(&KavioController::showSkinRefused);
     wire();
 }
 
@@ -242,8 +246,12 @@ void KavioController::restorePlaylist(bool filesWereOpened)
     // "playlist.m3u" this once.
     const bool migrated = PlaylistMigration(FileManager::applicationFolder()).migrateInto(*playlist_);
     const QString saved = playlistFilePath();
-    if (!migrated && QFileInfo::exists(saved))
+    if (!migrated && QFileInfo::exists(saved)) {
+        // A file the reader can't take whole is kept aside first: the quit
+        // rewrites it from the queue.
+        SavedQueueFile(saved).check();
         playlist_->add({saved});
+    }
     // Queued after the add, so it applies to the restored entries.
     playlist_->setActiveIndex(savedIndex(config_.common.playlistActiveItem));
 }
@@ -299,8 +307,9 @@ void KavioController::saveState()
     showHiddenWindows();
     if (skinPlugin())
         skinPlugin()->saveConfig();
+    // The stop also makes a stream open in progress give up; everything is
+    // saved before the play worker is waited for.
     coreApi_->stop();
-    coreApi_->waitForPlayWorker();
 
     const std::optional<int> active = playlist_->activeIndex();
     config_.common.playlistActiveItem = active ? std::optional<int64_t>(*active) : std::nullopt;
@@ -313,6 +322,7 @@ void KavioController::saveState()
     config_.sound.equalizerEnable = audioEngine_->equalizerEnabled();
     configManager_.save(config_);
     equalizer_->save();
+    coreApi_->waitForPlayWorker();
 }
 
 // ---------------------------------------------------------------- skins
@@ -321,6 +331,22 @@ void KavioController::loadSkin(const std::optional<QString>& name) { skins_->loa
 
 void KavioController::installSkins(const QStringList& paths) { skins_->installSkins(paths); }
 
+void KavioController::showSkinRefused(const QString& path, const QString& reason)
+{
+    // Modal without a nested event loop: the caller (a drop, the command
+    // line, the preferences) goes on, and the next refusal gets its own.
+    auto* box = new QMessageBox(QMessageBox::Warning,
+                                StringTable::text(StringTable::main, QStringLiteral("skin.install.refused.title")),
+                                StringTable::format(StringTable::main, QStringLiteral("skin.install.refused.text"),
+                                                    QFileInfo(path).fileName(), reason),
+                                QMessageBox::Ok);
+    box->setObjectName(QStringLiteral("skinRefusedAlert"));
+    box->setDetailedText(path);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->setWindowModality(Qt::ApplicationModal);
+    box->show();
+}
+
 void KavioController::showPreferences()
 {
     PreferencesPanel::Host host;
@@ -328,6 +354,7 @@ void KavioController::showPreferences()
     host.skinsFolder = FileManager::skinsFolder();
     host.extractedSkinFolder = FileManager::temporaryFolder();
     host.pluginTypes = plugins_.skinPlugins();
+    host.installSkin = [this](const QString& path) { return skins_->copySkin(path); };
     PreferencesPanel panel(config_, std::move(host));
     panel.needUpdateUiHandler = coreApi_->needUpdateUiHandler();
     panel.loadSkinHandler = coreApi_->loadSkinHandler();

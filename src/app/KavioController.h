@@ -116,6 +116,8 @@ public:
     // Installs skin archives into the skins folder and loads the first one
     // installed.
     void installSkins(const QStringList& paths);
+    // The alert that names a skin archive that was not installed and why.
+    static void showSkinRefused(const QString& path, const QString& reason);
 
     // ------------------------------------------------ updates
     // Looks for a newer release and shows what it found (the menu's Check
