@@ -832,13 +832,13 @@ void ClassicSkinPlugin::playPressed()
     if (playlist_.count() != 0)
         coreApi_.play(std::nullopt);
     else
-        coreApi_.openFiles(true);
+        coreApi_.hostCommands().openFiles(true);
 }
 
 void ClassicSkinPlugin::pausePressed() { coreApi_.pause(); }
 void ClassicSkinPlugin::stopPressed() { coreApi_.stop(); }
 void ClassicSkinPlugin::nextPressed() { coreApi_.next(); }
-void ClassicSkinPlugin::ejectPressed() { coreApi_.openFiles(true); }
+void ClassicSkinPlugin::ejectPressed() { coreApi_.hostCommands().openFiles(true); }
 
 void ClassicSkinPlugin::volumeChanged(Slider* sender)
 {
@@ -952,13 +952,13 @@ void ClassicSkinPlugin::clutterBarSelectedItem(std::optional<int> item)
     updateTitle();
     switch (item.value_or(-1)) {
     case 0:
-        coreApi_.showPreferences();
+        coreApi_.hostCommands().showPreferences();
         break;
     case 1:
         coreApi_.setAlwaysOnTop(!coreApi_.alwaysOnTop());
         break;
     case 2:
-        coreApi_.showInfo();
+        coreApi_.hostCommands().showInfo();
         break;
     case 3:
         coreApi_.setDoubleSized(!coreApi_.doubleSized());
@@ -1131,8 +1131,8 @@ void ClassicSkinPlugin::runStripItem(int item, std::initializer_list<std::functi
 
 void ClassicSkinPlugin::addMenuChosen(int item)
 {
-    runStripItem(item, {[this] { coreApi_.openFiles(false); }, [this] { coreApi_.openFolder(false); },
-                        [this] { coreApi_.openUrl(false); }});
+    runStripItem(item, {[this] { coreApi_.hostCommands().openFiles(false); }, [this] { coreApi_.hostCommands().openFolder(false); },
+                        [this] { coreApi_.hostCommands().openUrl(false); }});
 }
 
 void ClassicSkinPlugin::removeMenuChosen(int item)
@@ -1161,7 +1161,7 @@ void ClassicSkinPlugin::miscMenuChosen(int item)
                             {nullptr, nullptr},
                             {"Playlist.RebuildSelectedTitles", [](Playlist& p) { p.rebuildSelectedTitles(); }}});
          },
-         [this] { coreApi_.showInfo(); },
+         [this] { coreApi_.hostCommands().showInfo(); },
          [this] {
              showStripMenu({{"Playlist.SortByTitle", [](Playlist& p) { p.sortByTitle(); }},
                             {"Playlist.SortByFileName", [](Playlist& p) { p.sortByFilename(); }},
@@ -1174,7 +1174,7 @@ void ClassicSkinPlugin::miscMenuChosen(int item)
 
 void ClassicSkinPlugin::listMenuChosen(int item)
 {
-    runStripItem(item, {[this] { coreApi_.openPlaylist(); }, [this] { coreApi_.savePlaylist(); },
+    runStripItem(item, {[this] { coreApi_.hostCommands().openPlaylist(); }, [this] { coreApi_.hostCommands().savePlaylist(); },
                         [this] { playlist_.clear(); }});
 }
 
@@ -1237,7 +1237,7 @@ void ClassicSkinPlugin::deselectAll() { playlist_.deselectAll(); }
 
 void ClassicSkinPlugin::showContextMenu(const QPoint& globalPosition)
 {
-    if (QMenu* menu = coreApi_.contextMenu())
+    if (QMenu* menu = coreApi_.hostCommands().contextMenu())
         menu->popup(globalPosition);
 }
 
