@@ -566,6 +566,8 @@ std::optional<double> secondsOrNone(double seconds)
 
 } // namespace
 
+void AudioEngine::cancelOpens() { KA_CancelOpens(); }
+
 void AudioEngine::play()
 {
     if (const KA_HSTREAM h = stream_.load())

@@ -107,6 +107,10 @@ public:
     // Stops and frees the current stream and tells the delegate; nothing
     // (no notification) without one.
     void stop();
+    // Has every stream open in progress (openStream on another thread) give
+    // up at its next read; that openStream then throws AudioEngineError.
+    // Any thread.
+    void cancelOpens();
 
     // The bytes of the file that a segment stream plays: from `startByte`
     // up to `endByte`. None for a whole file, an internet stream or no
