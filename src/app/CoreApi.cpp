@@ -4,6 +4,7 @@
 #include "app/EqualizerControl.h"
 #include "app/HostCommands.h"
 #include "app/Plugins.h"
+#include "app/TrayIcon.h"
 #include "foundation/UrlUtil.h"
 #include "playback/AudioEngine.h"
 #include "playback/Playlist.h"
@@ -235,7 +236,10 @@ std::optional<QImage> CoreApi::albumArt() const
 
 // ---------------------------------------------------------------- settings
 
-bool CoreApi::closeOnCloseButtonPressed() const { return config_.common.closeOnCloseButtonPressed; }
+bool CoreApi::closeOnCloseButtonPressed() const
+{
+    return TrayIcon::closeQuits(config_.common.closeOnCloseButtonPressed, trayAvailable_);
+}
 bool CoreApi::alwaysOnTop() const { return config_.common.alwaysOnTop; }
 void CoreApi::setAlwaysOnTop(bool on) { config_.common.alwaysOnTop = on; }
 bool CoreApi::doubleSized() const { return config_.common.doubleSized; }
@@ -374,7 +378,10 @@ void CoreApi::runPlayRequest(const PlayRequest& request)
     try {
         audioEngine_.openStream(item->path, item->beginOffset, item->duration);
     } catch (const AudioEngineError&) {
-        // The engine has logged it; the player rests stopped.
+        // The engine has logged it; the player rests stopped. An open given
+        // up because of a stop moves nowhere.
+        if (closing_ || request.stopGeneration != stopGeneration_.load())
+            return;
         if (!config_.common.playlistManuallyAdvanced)
             playlist_.next();
         return;
@@ -402,6 +409,9 @@ void CoreApi::waitForPlayWorker()
 void CoreApi::stop()
 {
     ++stopGeneration_;
+    // A stream still being opened by the play worker gives up at its next
+    // read, so neither the stop nor the quit waits for a slow file.
+    KA_CancelOpens();
     if (audioEngine_.stream())
         audioEngine_.stop();
 }

@@ -102,7 +102,10 @@ public:
     std::vector<float> waveData() const override;
     std::optional<QImage> albumArt() const override;
 
+    // The setting, or always when the desktop has no tray to keep a player
+    // with hidden windows reachable.
     bool closeOnCloseButtonPressed() const override;
+    void setTrayAvailable(bool available) { trayAvailable_ = available; }
     bool eggMode() const override { return eggMode_; }
     bool alwaysOnTop() const override;
     void setAlwaysOnTop(bool on) override;
@@ -170,6 +173,7 @@ private:
     Logger log_{"CoreApi"};
     AudioEngine& audioEngine_;
     Config& config_;
+    bool trayAvailable_ = true;
     Playlist& playlist_;
     std::atomic<EqualizerControl*> equalizer_;
     const Plugins& plugins_;

@@ -106,6 +106,8 @@ void CoreHostCommands::openFiles(bool clearPlaylist)
     OpenPanel panel;
     panel.setWindowTitle(text(clearPlaylist ? "OpenFilesTitleKey" : "AddFilesTitleKey"));
     panel.setAllowedFileTypes(host_.supportedExtensions());
+    // The queue opens playlists too.
+    panel.setPlaylistFileTypes(host_.playlistFormatExtensions());
     panel.selectedHandler = [this, clearPlaylist](const QStringList& paths) { host_.loadItems(paths, clearPlaylist); };
     panel.run();
 }

@@ -179,6 +179,8 @@ void MainMenu::buildAppMenu()
             checkForUpdates_();
     });
     appMenu_->addSeparator();
+    // Hide alone: there is no "Hide Others" or "Show All", as X11 gives a
+    // program no way to hide other programs' windows.
     addItem(appMenu_, QStringLiteral("HideTitleTopMenuKey"), keys(Ctrl | Qt::Key_H), [this] {
         if (hide_)
             hide_();

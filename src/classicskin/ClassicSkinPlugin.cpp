@@ -2,6 +2,7 @@
 
 #include "app/api/CoreApiService.h"
 #include "app/api/MediaLibraryView.h"
+#include "classicskin/ClassicSkinCheck.h"
 #include "classicskin/AlbumArtView.h"
 #include "classicskin/ClassicSkinPreferences.h"
 #include "classicskin/EqualizerNormalView.h"
@@ -99,6 +100,7 @@ SkinPluginDescriptor ClassicSkinPlugin::descriptor()
         return std::make_unique<ClassicSkinPlugin>(host, playlist, library);
     };
     d.preferencesView = [](QWidget* parent) -> QWidget* { return new ClassicSkinPreferences(parent); };
+    d.unusableSkinReason = &ClassicSkinCheck::unusableReason;
     return d;
 }
 
