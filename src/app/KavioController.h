@@ -8,6 +8,7 @@
 #include "settings/Config.h"
 #include "settings/ConfigManager.h"
 
+#include <QElapsedTimer>
 #include <QImage>
 #include <QList>
 #include <QObject>
@@ -175,6 +176,10 @@ private:
     // active entry (its title often arrives with the tags, after playback
     // started), not the titles of the other entries.
     void queueChanged();
+    // The queue's change callback delivered on the main thread, at most
+    // once per queueChangeIntervalMs.
+    void scheduleQueueChange();
+    void deliverQueueChange();
     void showUpdateResult(int status, const QString& version, const QString& page, const QString& error);
     void showHiddenWindows();
     // Runs the preferences window modally.
@@ -214,6 +219,9 @@ private:
         bool operator==(const Shown&) const = default;
     };
     Shown shown_;
+    static constexpr qint64 queueChangeIntervalMs = 16;
+    std::atomic<bool> queueChangePending_{false};
+    QElapsedTimer lastQueueChange_;
     QList<QPointer<QWidget>> hiddenWindows_;
     bool stateSaved_ = false;
 };
