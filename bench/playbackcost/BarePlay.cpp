@@ -60,7 +60,8 @@ int main(int argc, char** argv)
                 const int n = swr_convert(swr, &o, static_cast<int>(out.size() / 2),
                                           const_cast<const uint8_t**>(frame->extended_data), frame->nb_samples);
                 for (int done = 0; done < n;) {
-                    const snd_pcm_sframes_t w = snd_pcm_writei(pcm, out.data() + done * 2, static_cast<snd_pcm_uframes_t>(n - done));
+                    const snd_pcm_sframes_t w = snd_pcm_writei(pcm, out.data() + done * 2,
+                                                               static_cast<snd_pcm_uframes_t>(n - done));
                     if (w < 0) {
                         if (snd_pcm_recover(pcm, static_cast<int>(w), 1) < 0)
                             return 1;

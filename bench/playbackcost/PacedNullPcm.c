@@ -22,10 +22,10 @@ typedef struct {
     snd_pcm_ioplug_t io;
     int timer;
     int running;
-    uint64_t start_ns;     /* clock time of frame `base` */
-    uint64_t base;         /* frames consumed when the clock was last (re)set */
-    uint64_t consumed;     /* frames the "card" has played */
-    uint64_t written;      /* frames handed to us */
+    uint64_t start_ns; /* clock time of frame `base` */
+    uint64_t base; /* frames consumed when the clock was last (re)set */
+    uint64_t consumed; /* frames the "card" has played */
+    uint64_t written; /* frames handed to us */
 } paced_t;
 
 static uint64_t now_ns(void)

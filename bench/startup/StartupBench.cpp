@@ -202,7 +202,8 @@ Launch launch(const Session& s, const Player& p)
                 const double t = since();
                 const std::string name = windowName(c, m->window);
                 if (std::getenv("KAVIO_STARTUP_VERBOSE"))
-                    std::fprintf(stderr, "  %.3f MapNotify \"%s\"%s\n", t, name.c_str(), m->override_redirect ? " (override)" : "");
+                    std::fprintf(stderr, "  %.3f MapNotify \"%s\"%s\n", t, name.c_str(),
+                                 m->override_redirect ? " (override)" : "");
                 if (!m->override_redirect && (p.title.empty() || name.find(p.title) != std::string::npos)) {
                     main = m->window;
                     out.mapped = t;

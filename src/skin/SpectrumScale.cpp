@@ -36,7 +36,7 @@ int SpectrumScale::rows(float level)
     if (!(level > 0.0f))
         return 0;
     const double db = 20.0 * std::log10(double(level));
-    const double rows = kRows * (db - kFloorDb) / -kFloorDb + 1e-6;  // 0.01f is a hair under -40 dB
+    const double rows = kRows * (db - kFloorDb) / -kFloorDb + 1e-6; // 0.01f is a hair under -40 dB
     if (!(rows > 0))
         return 0;
     return rows >= kRows ? kRows : int(rows);

@@ -22,7 +22,7 @@ public:
     static constexpr double kFloorDb = -60.0;
     static constexpr int kLowBin = 2;
     static constexpr int kHighBin = 372;
-    static constexpr double kPivotBin = 1024.0 * 1000.0 / 44100.0;  // 1 kHz
+    static constexpr double kPivotBin = 1024.0 * 1000.0 / 44100.0; // 1 kHz
 
     // First bin of slot `slot` (0 .. kSlots; kSlots gives the end). Slot f
     // covers the bins from firstBin(f) up to, not including, firstBin(f + 1),

@@ -100,7 +100,8 @@ protected:
         k.coreApi().loadItems({QString::fromStdString(tone.string())}, true);
         k.coreApi().play();
         k.coreApi().waitForPlayWorker();
-        ASSERT_TRUE(QTest::qWaitFor([&] { return k.audioEngine().playbackState().kind == State::Kind::playing; }, 10000));
+        ASSERT_TRUE(
+            QTest::qWaitFor([&] { return k.audioEngine().playbackState().kind == State::Kind::playing; }, 10000));
         QTest::qWait(50);
     }
 };

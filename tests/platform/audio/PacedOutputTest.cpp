@@ -59,8 +59,8 @@ TEST(PacedOutput, PositionAndSpectrumFollowWhatTheDeviceHasPlayed)
     EXPECT_LE(info.latency, 250u);
     // One second of silence, then a full-scale tone in bin 100.
     const std::string hz = std::to_string(100.0 * 44100.0 / 1024.0);
-    const auto wav = makeAudio("late-tone.wav", "aevalsrc=exprs=if(gte(t\\,1)\\,sin(2*PI*" + hz + "*t)\\,0):s=44100:d=1.6",
-                               "-c:a pcm_f32le");
+    const auto wav = makeAudio(
+        "late-tone.wav", "aevalsrc=exprs=if(gte(t\\,1)\\,sin(2*PI*" + hz + "*t)\\,0):s=44100:d=1.6", "-c:a pcm_f32le");
     const KA_HSTREAM s = KA_StreamCreateFile(false, wav.c_str(), 0, 0, KA_SAMPLE_FLOAT);
     ASSERT_NE(s, 0u);
     const auto start = std::chrono::steady_clock::now();
