@@ -451,6 +451,14 @@ std::optional<AudioEngineMeta> AudioEngine::streamMeta() const
     return AudioEngineMeta::from(block, headers);
 }
 
+std::optional<QString> AudioEngine::noSoundReason() const
+{
+    const std::string reason = KA_NoSoundReason();
+    if (reason.empty())
+        return std::nullopt;
+    return QString::fromStdString(reason);
+}
+
 std::array<float, 512> AudioEngine::fftData()
 {
     const KA_HSTREAM h = stream_.load();

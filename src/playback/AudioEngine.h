@@ -156,6 +156,9 @@ public:
     std::optional<AudioEngineMeta> streamMeta() const;
     // The 512 spectrum magnitudes of the audible samples.
     std::array<float, 512> fftData();
+    // Set when no usable sound device was found and playback runs on the
+    // no-sound device: which device was tried and why it failed.
+    std::optional<QString> noSoundReason() const;
     // The buffer with its first 128 entries replaced by the most recent
     // interleaved samples; the rest keeps what the last reading left.
     std::array<float, 512> waveData();
