@@ -90,6 +90,14 @@ void Window::setContentSize(const QSizeF& size)
     }
 }
 
+void Window::setContentSizeMovingDockedWindows(const QSizeF& size)
+{
+    temporaryFrame = ScreenRect(frame_.origin(), size);
+    moveDockedWindows();
+    setContentSize(size);
+    clearTemporaryFrames();
+}
+
 void Window::clearTemporaryFrames()
 {
     for (Window* w : allWindows())

@@ -141,6 +141,9 @@ protected:
 
     void applyShade();
     void setContentView(SkinWidget* view);
+    // Sets the size keeping the top-left corner and moves the windows
+    // docked along the bottom and right edges with them.
+    void setContentSizeMovingDockedWindows(const QSizeF& size);
     // Raises the other shown windows, then this one as the active window.
     void orderAllFront();
 

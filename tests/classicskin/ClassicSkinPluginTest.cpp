@@ -260,9 +260,9 @@ TEST_F(ClassicSkinPluginTest, DoubleSizeScalesOnlyTheMainAndEqualizerWindows)
 
 TEST_F(ClassicSkinPluginTest, DoubleSizeOnAndOffKeepsTheDockingOfTheLayoutBeforeTheSwitch)
 {
-    // The playlist grows downwards by its grip first; the grip moves no
-    // other window, so from 29 pixels on the album art, docked below the
-    // playlist at first, lies over the playlist's lower part.
+    // The playlist grows downwards by its grip first, which takes the album
+    // art docked below it along; the album art is then put back where it
+    // was, so from 29 pixels on it lies over the playlist's lower part.
     struct Case {
         double gripDown;
         QPointF albumArtDoubled;
@@ -285,6 +285,8 @@ TEST_F(ClassicSkinPluginTest, DoubleSizeOnAndOffKeepsTheDockingOfTheLayoutBefore
         list->resizableMouseDragged(grip - QPointF(0, c.gripDown), false);
         list->resizableMouseUp();
         ASSERT_EQ(list->frame().height, 116 + c.gripDown);
+        ASSERT_EQ(topLeft(p.albumArtWindow()), QPointF(26, 398 - c.gripDown));
+        p.albumArtWindow()->setFrameTopLeftPoint({26, 398});
 
         const std::vector<Window*> windows{p.mainWindow(), p.equalizerWindow(), list, p.albumArtWindow(),
                                            p.mediaLibraryWindow()};
@@ -304,6 +306,61 @@ TEST_F(ClassicSkinPluginTest, DoubleSizeOnAndOffKeepsTheDockingOfTheLayoutBefore
         p.updateAll();
         for (std::size_t i = 0; i < windows.size(); ++i)
             EXPECT_EQ(windows[i]->frame(), frames[i]) << windows[i]->windowTitle().toStdString();
+        plugin.reset();
+    }
+}
+
+TEST_F(ClassicSkinPluginTest, GripResizingThePlaylistMovesTheWindowsDockedToItsEdges)
+{
+    // The first-run layout: the album art hangs below the playlist, the
+    // library touches its right edge (and those of the main window and the
+    // equalizer above it).
+    struct Case {
+        double right;
+        double down;
+        bool shaded;
+        QSizeF size;
+        QPointF albumArt;
+        QPointF library;
+    };
+    const std::vector<Case> cases{
+        {0, 29, false, {275, 145}, {26, 369}, {301, 746}},
+        {0, 40, false, {275, 174}, {26, 340}, {301, 746}},
+        {50, 0, false, {325, 116}, {26, 398}, {351, 746}},
+        {60, 58, false, {350, 174}, {26, 340}, {376, 746}},
+        // Shaded, only the width changes: the album art, which the shade
+        // pulled up under the strip, stays there.
+        {50, 58, true, {325, 14}, {26, 500}, {351, 746}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.right << " " << c.down << " " << c.shaded);
+        ClassicSkinConfig::shared() = ClassicSkinConfig();
+        ClassicSkinPlugin& p = started();
+        PlaylistWindow* list = p.playlistWindow();
+        list->setShaded(c.shaded);
+        const std::vector<Window*> windows = p.appWindows();
+        std::vector<ScreenRect> before;
+        for (Window* w : windows)
+            before.push_back(w->frame());
+
+        const ScreenRect frame = list->frame();
+        const QPointF location = c.shaded ? QPointF(frame.width - 25, 5) : QPointF(frame.width - 5, 5);
+        const QPointF grip(frame.minX() + location.x(), frame.minY() + location.y());
+        list->resizableMouseDown(location, grip, 1);
+        list->resizableMouseDragged(grip + QPointF(c.right, -c.down), false);
+        EXPECT_EQ(list->frame().size(), c.size);
+        EXPECT_EQ(topLeft(list), QPointF(26, 514));
+        EXPECT_EQ(topLeft(p.albumArtWindow()), c.albumArt);
+        EXPECT_EQ(topLeft(p.mediaLibraryWindow()), c.library);
+        // The windows above stay where they are.
+        EXPECT_EQ(p.mainWindow()->frame(), before[0]);
+        EXPECT_EQ(p.equalizerWindow()->frame(), before[2]);
+
+        // Back to the press point in the same drag: every window is where it was.
+        list->resizableMouseDragged(grip, false);
+        list->resizableMouseUp();
+        for (std::size_t i = 0; i < windows.size(); ++i)
+            EXPECT_EQ(windows[i]->frame(), before[i]) << windows[i]->windowTitle().toStdString();
         plugin.reset();
     }
 }
