@@ -127,7 +127,38 @@ AlbumArtView* ClassicSkinPlugin::albumArtView() const { return framedController_
 
 // ---------------------------------------------------------------- host operations
 
-bool ClassicSkinPlugin::isPlaylistWindowKey() const { return playlistWindow_ && playlistWindow_->isKeyWindow(); }
+bool ClassicSkinPlugin::isPlaylistWindowKey() const
+{
+    // The main menu opened from any of the windows acts on the playlist as
+    // when it is opened from the playlist window itself.
+    return mainMenuOpenFromWindows_ || (playlistWindow_ && playlistWindow_->isKeyWindow());
+}
+
+bool ClassicSkinPlugin::popUpMainMenu(const QPoint& globalPosition)
+{
+    QMenu* mainMenu = coreApi_.mainMenu();
+    if (!mainMenu)
+        return false;
+    mainMenuOpenFromWindows_ = true;
+    connect(mainMenu, &QMenu::aboutToHide, this, &ClassicSkinPlugin::mainMenuHidden, Qt::UniqueConnection);
+    mainMenu->popup(globalPosition);
+    return true;
+}
+
+void ClassicSkinPlugin::mainMenuHidden()
+{
+    // A menu hides before the item chosen in it runs, and the item asks
+    // again: the commands stay available until the events of the choice
+    // are done, unless the menu came back meanwhile.
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            const QMenu* mainMenu = coreApi_.mainMenu();
+            if (!mainMenu || !mainMenu->isVisible())
+                mainMenuOpenFromWindows_ = false;
+        },
+        Qt::QueuedConnection);
+}
 
 void ClassicSkinPlugin::reloadSkin()
 {
@@ -478,11 +509,7 @@ bool ClassicSkinPlugin::eventFilter(QObject* watched, QEvent* event)
         for (QWidget* hit = window->childAt(menuEvent->pos()); hit; hit = hit->parentWidget())
             if (qobject_cast<PlaylistView*>(hit))
                 return false;
-        if (QMenu* mainMenu = coreApi_.mainMenu()) {
-            mainMenu->popup(menuEvent->globalPos());
-            return true;
-        }
-        return false;
+        return popUpMainMenu(menuEvent->globalPos());
     }
     if (type != QEvent::Show && type != QEvent::Hide && type != QEvent::WindowStateChange)
         return false;

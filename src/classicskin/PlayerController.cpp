@@ -333,8 +333,7 @@ void PlayerController::closePressed()
 
 void PlayerController::menuButtonPressed(Button* sender)
 {
-    if (QMenu* mainMenu = host_.mainMenu())
-        mainMenu->popup(sender->mapToGlobal(QPoint(0, sender->height())));
+    plugin_.popUpMainMenu(sender->mapToGlobal(QPoint(0, sender->height())));
 }
 
 void PlayerController::playlistButtonPressed()

@@ -1065,6 +1065,57 @@ TEST_F(ClassicSkinPluginTest, MenusShortcutsDropsAndSkinReload)
     EXPECT_EQ(pixel->sheet, skins::sheetSpec("TITLEBAR").number);
 }
 
+TEST_F(ClassicSkinPluginTest, TheMainMenuFromAnyWindowOffersThePlaylistCommands)
+{
+    ClassicSkinPlugin& p = started();
+    // An item of the main menu that asks, as the host's playlist commands
+    // do, whether the playlist is at hand when it runs.
+    std::vector<bool> asked;
+    QAction* probe = host.menuBar.addAction(QStringLiteral("Select all"));
+    QObject::connect(probe, &QAction::triggered, [&] { asked.push_back(p.isPlaylistWindowKey()); });
+    const auto choose = [&] {
+        // As a menu does it: it hides, then the chosen item runs.
+        host.menuBar.hide();
+        probe->trigger();
+        settle();
+    };
+    struct Case {
+        const char* from;
+        std::function<void()> open;
+    };
+    const std::vector<Case> cases{
+        {"menu button", [&] { QTest::mouseClick(mainView()->menuButton, Qt::LeftButton, {}, QPoint(2, 2)); }},
+        {"equalizer body",
+         [&] {
+             QContextMenuEvent onBody(QContextMenuEvent::Mouse, QPoint(100, 5), QPoint(100, 5));
+             QCoreApplication::sendEvent(p.equalizerWindow(), &onBody);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.from);
+        system.key = p.mainWindow();
+        EXPECT_FALSE(p.isPlaylistWindowKey());
+        asked.clear();
+        c.open();
+        ASSERT_TRUE(host.menuBar.isVisible());
+        EXPECT_TRUE(p.isPlaylistWindowKey());
+        choose();
+        EXPECT_EQ(asked, std::vector<bool>{true});
+        // Closed, the commands go with the main window's focus again.
+        EXPECT_FALSE(p.isPlaylistWindowKey());
+    }
+    // Closed without a choice: the same.
+    mainView()->menuButton->action(mainView()->menuButton);
+    host.menuBar.hide();
+    settle();
+    EXPECT_FALSE(p.isPlaylistWindowKey());
+    // The playlist window's own focus still counts.
+    system.key = p.playlistWindow();
+    EXPECT_TRUE(p.isPlaylistWindowKey());
+    host.menuBar.removeAction(probe);
+    delete probe;
+}
+
 TEST_F(ClassicSkinPluginTest, AReleasedPluginLeavesInertControls)
 {
     started();
