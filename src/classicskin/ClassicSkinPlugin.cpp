@@ -257,6 +257,7 @@ void ClassicSkinPlugin::scrollToActiveItem(std::optional<int>) { playlistControl
 void ClassicSkinPlugin::playbackStateChanged()
 {
     updatePlaybackState();
+    updateMainWindowTitle();
     playerController_->updateStreamInfo();
     setupTimers();
     framedController_->updateAlbumArt();
@@ -276,6 +277,8 @@ void ClassicSkinPlugin::placeWindow(Window& window, const QString& titleKey, con
         saved ? WindowRecords::clamped(*saved, minimum, fallback.origin) : fallback;
 
     window.setWindowTitle(StringTable::text(table, titleKey));
+    if (const std::optional<QString> desktopTitle = FeedbackTexts::windowTitle(id))
+        window.setDesktopTitle(*desktopTitle);
     window.setContentSize(savedSize && record.size ? *record.size : WindowRecords::defaultSize(id));
     window.setFrameTopLeftPoint(record.origin);
     window.setShaded(record.shaded);
@@ -410,12 +413,26 @@ void ClassicSkinPlugin::updateTitleText()
             length = FeedbackTexts::minutesSeconds(*item->duration);
     }
     playlistController_->showActiveEntry(text, length);
+    updateMainWindowTitle();
     if (!text)
         playerController_->showFeedback(defaultTitle_);
     else if (length)
         playerController_->showFeedback(*text + QStringLiteral(" (") + *length + QLatin1Char(')'));
     else
         playerController_->showFeedback(*text);
+}
+
+void ClassicSkinPlugin::updateMainWindowTitle()
+{
+    // Named after the entry while one plays or is paused; the plain
+    // program name while stopped.
+    std::optional<QString> playing;
+    if (coreApi_.playbackState().kind != State::Kind::stopped) {
+        const std::optional<int> active = queue_.activeIndex();
+        if (const std::optional<PlaylistItem> item = active ? queue_.item(*active) : std::nullopt)
+            playing = FeedbackTexts::itemTitle(std::nullopt, item->title, item->path);
+    }
+    mainWindow_->setDesktopTitle(FeedbackTexts::mainWindowTitle(playing));
 }
 
 void ClassicSkinPlugin::applyPreferences() { updateAll(); }

@@ -124,6 +124,8 @@ public:
     void updateVolumeAndBalance();
     // The active entry's title in the main window and the playlist window.
     void updateTitleText();
+    // The main window's title on the desktop, from the playing entry.
+    void updateMainWindowTitle();
     void applyPreferences();
 
     // ------------------------------------------------ the display tick and the pause blink

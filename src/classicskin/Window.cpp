@@ -7,6 +7,7 @@
 
 #include <QApplication>
 #include <QMouseEvent>
+#include <QWindow>
 
 #include <algorithm>
 #include <map>
@@ -54,6 +55,25 @@ std::vector<Window*> Window::allWindows()
 bool Window::isShownOnScreen() const { return system_->isShown(this); }
 
 bool Window::isKeyWindow() const { return system_->isKeyWindow(this); }
+
+void Window::setDesktopTitle(const QString& title)
+{
+    desktopTitle_ = title;
+    applyDesktopTitle();
+}
+
+void Window::applyDesktopTitle()
+{
+    // The window-system window is made when the widget first shows and
+    // takes the widget's title then: the desktop title is put back on it
+    // then and after every change of the widget's title.
+    QWindow* handle = windowHandle();
+    if (!handle)
+        return;
+    const QString title = desktopTitle_.isEmpty() ? windowTitle() : desktopTitle_;
+    if (handle->title() != title)
+        handle->setTitle(title);
+}
 
 void Window::applyFrame() { system_->setFrame(this, frame_); }
 
@@ -418,6 +438,8 @@ void Window::changeEvent(QEvent* event)
     if (event->type() == QEvent::ActivationChange)
         keyStatusChanged();
     QWidget::changeEvent(event);
+    if (event->type() == QEvent::WindowTitleChange)
+        applyDesktopTitle();
 }
 
 void Window::showEvent(QShowEvent* event)
@@ -425,6 +447,7 @@ void Window::showEvent(QShowEvent* event)
     // Before the window is mapped, and once more when it is.
     if (!showsInTaskbar())
         system_->setSkipTaskbar(this);
+    applyDesktopTitle();
     QWidget::showEvent(event);
 }
 

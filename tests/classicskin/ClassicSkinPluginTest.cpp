@@ -40,6 +40,7 @@
 #include <QCoreApplication>
 #include <QMimeData>
 #include <QTest>
+#include <QWindow>
 
 #include <cmath>
 #include <limits>
@@ -198,6 +199,59 @@ TEST_F(ClassicSkinPluginTest, FirstRunShowsEveryWindowAtItsDefaultPlace)
     EXPECT_EQ(ClassicSkinConfig::shared().windows.size(), 5u);
     EXPECT_EQ(library.widget.window(), p.mediaLibraryWindow());
     EXPECT_EQ(title(), p.defaultTitle());
+}
+
+TEST_F(ClassicSkinPluginTest, TheDesktopTitlesNameEachWindowAndWhatPlays)
+{
+    // Real windows on Qt's own window system: the title goes to the
+    // window-system window when it shows.
+    plugin = std::make_unique<ClassicSkinPlugin>(host, queue, &library, nullptr);
+    plugin->start();
+    settle();
+    ClassicSkinPlugin& p = *plugin;
+    const std::vector<std::pair<Window*, const char*>> windows{
+        {p.mainWindow(), "Kavio"},
+        {p.playlistWindow(), "Kavio Playlist"},
+        {p.equalizerWindow(), "Kavio Equalizer"},
+        {p.albumArtWindow(), "Kavio Album Art"},
+        {p.mediaLibraryWindow(), "Kavio Media Library"}};
+    for (const auto& [window, title] : windows) {
+        EXPECT_EQ(window->desktopTitle(), title);
+        ASSERT_TRUE(window->isVisible()) << title;
+        ASSERT_NE(window->windowHandle(), nullptr);
+        EXPECT_EQ(window->windowHandle()->title(), title);
+    }
+    const auto mainTitle = [&] { return p.mainWindow()->windowHandle()->title(); };
+    struct Case {
+        State state;
+        std::optional<int> active;
+        const char* title;
+    };
+    const std::vector<Case> cases{
+        {State::playing(), 1, "Song 1 - Kavio"}, {State::paused(), 1, "Song 1 - Kavio"},
+        {State::stalled(40), 2, "Song 2 - Kavio"}, {State::playing(), std::nullopt, "Kavio"},
+        {State::stopped(), 1, "Kavio"}};
+    for (const Case& c : cases) {
+        host.state = c.state;
+        queue.active = c.active;
+        p.playbackStateChanged();
+        EXPECT_EQ(mainTitle(), c.title);
+    }
+    // A new title of the playing entry reaches the desktop with the title line.
+    host.state = State::playing();
+    queue.active = 0;
+    queue.items[0].title.reset();
+    p.updateTitle();
+    settle();
+    EXPECT_EQ(mainTitle(), "/music/0.mp3 - Kavio");
+    // The windows menu still lists the windows by their own names.
+    EXPECT_EQ(p.mainWindow()->windowTitle(), "Main Window");
+    EXPECT_EQ(p.menu()->actions()[0]->text(), "Main Window");
+    // Hidden and shown again, a window keeps its desktop title.
+    p.equalizerWindow()->setIsVisible(false);
+    p.equalizerWindow()->setIsVisible(true);
+    EXPECT_EQ(p.equalizerWindow()->windowHandle()->title(), "Kavio Equalizer");
+    plugin.reset();
 }
 
 TEST_F(ClassicSkinPluginTest, SavedRecordsAreRestoredAndClamped)
