@@ -39,10 +39,13 @@
 #include <QDialog>
 #include <QCoreApplication>
 #include <QMimeData>
+#include <QPaintEvent>
+#include <QRegion>
 #include <QTest>
 #include <QWindow>
 
 #include <cmath>
+#include <map>
 #include <limits>
 #include <memory>
 
@@ -64,6 +67,41 @@ public:
     std::optional<QStringList> rows;
     mutable std::vector<QStringList> readFormats;
 };
+
+// Counts the paint events of every skinned window's widgets and the area
+// they cover, in the window's own coordinates.
+class PaintCounter : public QObject {
+public:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint && watched->isWidgetType()) {
+            auto* widget = static_cast<QWidget*>(watched);
+            if (auto* window = qobject_cast<Window*>(widget->window())) {
+                const QRegion region = static_cast<QPaintEvent*>(event)->region();
+                painted[window] += region.translated(widget->mapTo(window, QPoint(0, 0)));
+                ++events[window];
+            }
+        }
+        return false;
+    }
+    int total() const
+    {
+        int n = 0;
+        for (const auto& [window, count] : events)
+            n += count;
+        return n;
+    }
+    void clear()
+    {
+        painted.clear();
+        events.clear();
+    }
+    std::map<const Window*, QRegion> painted;
+    std::map<const Window*, int> events;
+};
+
+// The rectangle of a view in its window's coordinates.
+QRect inWindow(const QWidget* view) { return QRect(view->mapTo(view->window(), QPoint(0, 0)), view->size()); }
 
 // One 1280 x 800 screen with a 25-high panel at the top.
 std::vector<ScreenInfo> oneScreen() { return {{{0, 0, 1280, 800}, {0, 0, 1280, 775}}}; }
@@ -1168,6 +1206,71 @@ TEST_F(ClassicSkinPluginTest, TheMainMenuFromAnyWindowOffersThePlaylistCommands)
     EXPECT_TRUE(p.isPlaylistWindowKey());
     host.menuBar.removeAction(probe);
     delete probe;
+}
+
+TEST_F(ClassicSkinPluginTest, TheTickRepaintsOnlyTheViewsWhoseValuesChanged)
+{
+    // Real windows on Qt's own window system, so that they paint.
+    host.state = State::playing();
+    host.duration_ = 200;
+    host.position_ = 10.2;
+    ClassicSkinConfig::shared().visualizer.type = ClassicSkinVisStyle::off;
+    plugin = std::make_unique<ClassicSkinPlugin>(host, queue, &library, nullptr);
+    plugin->start();
+    ClassicSkinPlugin& p = *plugin;
+    ASSERT_TRUE(p.mainWindow()->isVisible());
+    ASSERT_TRUE(p.playlistWindow()->isVisible());
+    const auto run = [&](int ticks) {
+        for (int i = 0; i < ticks; ++i) {
+            p.timerTick();
+            QCoreApplication::sendPostedEvents();
+            QCoreApplication::processEvents();
+        }
+    };
+    run(5); // the first frames of every window
+    PaintCounter counter;
+    qApp->installEventFilter(&counter);
+
+    // Nothing moves: nothing is painted, in any window.
+    run(30);
+    EXPECT_EQ(counter.total(), 0);
+
+    // The next second: only the time digits and the position bar, of the
+    // main and playlist windows.
+    host.position_ = 11.4;
+    run(30);
+    const QRegion mainChanged = QRegion(inWindow(mainView()->timerDisplay)) + inWindow(mainView()->positionSlider);
+    EXPECT_GT(counter.events[p.mainWindow()], 0);
+    EXPECT_TRUE((counter.painted[p.mainWindow()] - mainChanged).isEmpty());
+    EXPECT_GT(counter.events[p.playlistWindow()], 0);
+    EXPECT_TRUE((counter.painted[p.playlistWindow()] - inWindow(listView()->timerDisplay)).isEmpty());
+    for (const Window* still : {static_cast<Window*>(p.equalizerWindow()), static_cast<Window*>(p.albumArtWindow()),
+                                static_cast<Window*>(p.mediaLibraryWindow())})
+        EXPECT_EQ(counter.events[still], 0) << still->windowTitle().toStdString();
+
+    // The spectrum moves on every tick, within its own rectangle only.
+    ClassicSkinConfig::shared().visualizer.type = ClassicSkinVisStyle::spectrum;
+    p.updateAll();
+    run(3);
+    counter.clear();
+    host.fftReads = 0;
+    run(20);
+    EXPECT_EQ(host.fftReads, 20);
+    EXPECT_GE(counter.events[p.mainWindow()], 20);
+    EXPECT_TRUE((counter.painted[p.mainWindow()] - inWindow(mainView()->visualizer)).isEmpty());
+    EXPECT_EQ(counter.events[p.playlistWindow()], 0);
+
+    // Minimised (the other windows hide with it), nothing is read or painted.
+    p.playerController().minimizePressed();
+    QCoreApplication::processEvents();
+    counter.clear();
+    host.fftReads = 0;
+    host.position_ = 12.1;
+    run(20);
+    EXPECT_EQ(host.fftReads, 0);
+    EXPECT_EQ(counter.total(), 0);
+    qApp->removeEventFilter(&counter);
+    plugin.reset();
 }
 
 TEST_F(ClassicSkinPluginTest, AReleasedPluginLeavesInertControls)
