@@ -119,9 +119,12 @@ void NowPlaying::playbackStateChanged()
 
 void NowPlaying::update()
 {
-    const int count = playlist_.count();
-    const std::optional<int> active = playlist_.activeIndex();
-    const std::optional<PlaylistItem> item = active ? playlist_.item(*active) : std::nullopt;
+    // One read that never waits for the queue's edits: a fill of any size
+    // keeps the desktop's controls answering.
+    const PlaylistSummary summary = playlist_.summary();
+    const int count = summary.count;
+    const std::optional<int> active = summary.activeIndex;
+    const std::optional<PlaylistItem>& item = summary.activeItem;
 
     MprisMetadata metadata;
     if (item) {
@@ -291,7 +294,11 @@ void NowPlaying::jumpTo(int64_t positionMicroseconds)
 {
     if (!coreApi_.position() || !coreApi_.isSeekable())
         return;
-    coreApi_.setPosition(static_cast<double>(positionMicroseconds) / microsecondsPerSecond);
+    // Past the end is ignored, also when the shown track had no length yet.
+    const double target = static_cast<double>(positionMicroseconds) / microsecondsPerSecond;
+    if (const std::optional<double> length = coreApi_.duration(); length && target > *length)
+        return;
+    coreApi_.setPosition(target);
     mpris_.notifySeeked(positionMicroseconds);
 }
 

@@ -267,13 +267,13 @@ void PlayerController::playPressed()
     if (queue_.count() != 0)
         host_.play(std::nullopt);
     else
-        host_.openFiles(true);
+        host_.hostCommands().openFiles(true);
 }
 
 void PlayerController::pausePressed() { host_.pause(); }
 void PlayerController::stopPressed() { host_.stop(); }
 void PlayerController::nextPressed() { host_.next(); }
-void PlayerController::ejectPressed() { host_.openFiles(true); }
+void PlayerController::ejectPressed() { host_.hostCommands().openFiles(true); }
 
 void PlayerController::volumeChanged(Slider* sender)
 {
@@ -387,13 +387,13 @@ void PlayerController::clutterBarSelectedItem(std::optional<int> item)
     plugin_.updateTitle();
     switch (item.value_or(-1)) {
     case 0:
-        host_.showPreferences();
+        host_.hostCommands().showPreferences();
         break;
     case 1:
         host_.setAlwaysOnTop(!host_.alwaysOnTop());
         break;
     case 2:
-        host_.showInfo();
+        host_.hostCommands().showInfo();
         break;
     case 3:
         host_.setDoubleSized(!host_.doubleSized());

@@ -202,8 +202,8 @@ void PlaylistController::runStripItem(int item, std::initializer_list<std::funct
 
 void PlaylistController::addMenuChosen(int item)
 {
-    runStripItem(item, {[this] { host_.openFiles(false); }, [this] { host_.openFolder(false); },
-                        [this] { host_.openUrl(false); }});
+    runStripItem(item, {[this] { host_.hostCommands().openFiles(false); }, [this] { host_.hostCommands().openFolder(false); },
+                        [this] { host_.hostCommands().openUrl(false); }});
 }
 
 void PlaylistController::removeMenuChosen(int item)
@@ -232,7 +232,7 @@ void PlaylistController::miscMenuChosen(int item)
                             {nullptr, nullptr},
                             {"Playlist.RebuildSelectedTitles", [](Playlist& p) { p.rebuildSelectedTitles(); }}});
          },
-         [this] { host_.showInfo(); },
+         [this] { host_.hostCommands().showInfo(); },
          [this] {
              showStripMenu({{"Playlist.SortByTitle", [](Playlist& p) { p.sortByTitle(); }},
                             {"Playlist.SortByFileName", [](Playlist& p) { p.sortByFilename(); }},
@@ -245,7 +245,7 @@ void PlaylistController::miscMenuChosen(int item)
 
 void PlaylistController::listMenuChosen(int item)
 {
-    runStripItem(item, {[this] { host_.openPlaylist(); }, [this] { host_.savePlaylist(); },
+    runStripItem(item, {[this] { host_.hostCommands().openPlaylist(); }, [this] { host_.hostCommands().savePlaylist(); },
                         [this] { queue_.clear(); }});
 }
 
@@ -309,7 +309,7 @@ void PlaylistController::deselectAll() { queue_.deselectAll(); }
 
 void PlaylistController::showContextMenu(const QPoint& globalPosition)
 {
-    if (QMenu* menu = host_.contextMenu())
+    if (QMenu* menu = host_.hostCommands().contextMenu())
         menu->popup(globalPosition);
 }
 
