@@ -130,7 +130,38 @@ AlbumArtView* ClassicSkinPlugin::albumArtView() const { return framedController_
 
 // ---------------------------------------------------------------- host operations
 
-bool ClassicSkinPlugin::isPlaylistWindowKey() const { return playlistWindow_ && playlistWindow_->isKeyWindow(); }
+bool ClassicSkinPlugin::isPlaylistWindowKey() const
+{
+    // The main menu opened from any of the windows acts on the playlist as
+    // when it is opened from the playlist window itself.
+    return mainMenuOpenFromWindows_ || (playlistWindow_ && playlistWindow_->isKeyWindow());
+}
+
+bool ClassicSkinPlugin::popUpMainMenu(const QPoint& globalPosition)
+{
+    QMenu* mainMenu = coreApi_.mainMenu();
+    if (!mainMenu)
+        return false;
+    mainMenuOpenFromWindows_ = true;
+    connect(mainMenu, &QMenu::aboutToHide, this, &ClassicSkinPlugin::mainMenuHidden, Qt::UniqueConnection);
+    mainMenu->popup(globalPosition);
+    return true;
+}
+
+void ClassicSkinPlugin::mainMenuHidden()
+{
+    // A menu hides before the item chosen in it runs, and the item asks
+    // again: the commands stay available until the events of the choice
+    // are done, unless the menu came back meanwhile.
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            const QMenu* mainMenu = coreApi_.mainMenu();
+            if (!mainMenu || !mainMenu->isVisible())
+                mainMenuOpenFromWindows_ = false;
+        },
+        Qt::QueuedConnection);
+}
 
 void ClassicSkinPlugin::reloadSkin()
 {
@@ -228,6 +259,7 @@ void ClassicSkinPlugin::scrollToActiveItem(std::optional<int>) { playlistControl
 void ClassicSkinPlugin::playbackStateChanged()
 {
     updatePlaybackState();
+    updateMainWindowTitle();
     playerController_->updateStreamInfo();
     setupTimers();
     framedController_->updateAlbumArt();
@@ -247,6 +279,8 @@ void ClassicSkinPlugin::placeWindow(Window& window, const QString& titleKey, con
         saved ? WindowRecords::clamped(*saved, minimum, fallback.origin) : fallback;
 
     window.setWindowTitle(StringTable::text(table, titleKey));
+    if (const std::optional<QString> desktopTitle = FeedbackTexts::windowTitle(id))
+        window.setDesktopTitle(*desktopTitle);
     window.setContentSize(savedSize && record.size ? *record.size : WindowRecords::defaultSize(id));
     window.setFrameTopLeftPoint(record.origin);
     window.setShaded(record.shaded);
@@ -381,12 +415,26 @@ void ClassicSkinPlugin::updateTitleText()
             length = FeedbackTexts::minutesSeconds(*item->duration);
     }
     playlistController_->showActiveEntry(text, length);
+    updateMainWindowTitle();
     if (!text)
         playerController_->showFeedback(defaultTitle_);
     else if (length)
         playerController_->showFeedback(*text + QStringLiteral(" (") + *length + QLatin1Char(')'));
     else
         playerController_->showFeedback(*text);
+}
+
+void ClassicSkinPlugin::updateMainWindowTitle()
+{
+    // Named after the entry while one plays or is paused; the plain
+    // program name while stopped.
+    std::optional<QString> playing;
+    if (coreApi_.playbackState().kind != State::Kind::stopped) {
+        const std::optional<int> active = queue_.activeIndex();
+        if (const std::optional<PlaylistItem> item = active ? queue_.item(*active) : std::nullopt)
+            playing = FeedbackTexts::itemTitle(std::nullopt, item->title, item->path);
+    }
+    mainWindow_->setDesktopTitle(FeedbackTexts::mainWindowTitle(playing));
 }
 
 void ClassicSkinPlugin::applyPreferences() { updateAll(); }
@@ -480,11 +528,7 @@ bool ClassicSkinPlugin::eventFilter(QObject* watched, QEvent* event)
         for (QWidget* hit = window->childAt(menuEvent->pos()); hit; hit = hit->parentWidget())
             if (qobject_cast<PlaylistView*>(hit))
                 return false;
-        if (QMenu* mainMenu = coreApi_.mainMenu()) {
-            mainMenu->popup(menuEvent->globalPos());
-            return true;
-        }
-        return false;
+        return popUpMainMenu(menuEvent->globalPos());
     }
     if (type != QEvent::Show && type != QEvent::Hide && type != QEvent::WindowStateChange)
         return false;

@@ -131,6 +131,8 @@ public:
     void updateVolumeAndBalance();
     // The active entry's title in the main window and the playlist window.
     void updateTitleText();
+    // The main window's title on the desktop, from the playing entry.
+    void updateMainWindowTitle();
     void applyPreferences();
 
     // ------------------------------------------------ the display tick and the pause blink
@@ -141,6 +143,12 @@ public:
     bool isTickRunning() const { return tick_.isActive(); }
     bool isFlashRunning() const { return flash_.isActive(); }
     bool displayFlashIsHidden() const { return displayFlashIsHidden_; }
+    // Pops up the host's main menu at `globalPosition` (Qt's screen
+    // coordinates) from one of the windows; false when the host has none.
+    // Until it closes (and its chosen item has run), the playlist commands
+    // in it are available as from the playlist window.
+    bool popUpMainMenu(const QPoint& globalPosition);
+
     // What the time digits read and write the time-left mode through.
     const std::shared_ptr<TimerModeHost>& timerMode() const { return timerMode_; }
 
@@ -152,6 +160,7 @@ private:
     void addObservers();
     void addWindowShortcuts();
     void ensureMainWindowShown();
+    void mainMenuHidden();
 
     Logger log_{"ClassicSkinPlugin"};
     CoreApiService& coreApi_;
@@ -162,6 +171,7 @@ private:
     QTimer flash_;
     bool displayFlashIsHidden_ = false;
     bool visibilityChangePending_ = false;
+    bool mainMenuOpenFromWindows_ = false;
     std::optional<QString> equalizer_;
     ClassicMenu menu_;
 

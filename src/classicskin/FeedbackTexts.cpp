@@ -1,10 +1,12 @@
 #include "classicskin/FeedbackTexts.h"
 
+#include "classicskin/WindowRecords.h"
 #include "platform/StringTable.h"
 
 #include <array>
 #include <cmath>
 #include <cstdlib>
+#include <utility>
 
 namespace kavio {
 
@@ -120,6 +122,29 @@ QString FeedbackTexts::playlistInfo(const std::optional<std::vector<std::int64_t
 QString FeedbackTexts::defaultTitle(const QString& shortVersion, const QString& buildVersion)
 {
     return QStringLiteral("Kavio ") + shortVersion + QLatin1Char('(') + buildVersion + QLatin1Char(')');
+}
+
+QString FeedbackTexts::mainWindowTitle(const std::optional<QString>& playingEntry)
+{
+    const QString program = QStringLiteral("Kavio");
+    if (!playingEntry || playingEntry->isEmpty())
+        return program;
+    return *playingEntry + QStringLiteral(" - ") + program;
+}
+
+std::optional<QString> FeedbackTexts::windowTitle(const QString& windowIdentifier)
+{
+    const std::array<std::pair<const QString*, const char*>, 5> titles{{
+        {&WindowRecords::mainId, "Kavio"},
+        {&WindowRecords::playlistId, "Kavio Playlist"},
+        {&WindowRecords::equalizerId, "Kavio Equalizer"},
+        {&WindowRecords::albumArtId, "Kavio Album Art"},
+        {&WindowRecords::mediaLibraryId, "Kavio Media Library"},
+    }};
+    for (const auto& [id, title] : titles)
+        if (*id == windowIdentifier)
+            return QString::fromLatin1(title);
+    return std::nullopt;
 }
 
 } // namespace kavio

@@ -52,6 +52,13 @@ public:
 
     // "Kavio 1.2(345)".
     static QString defaultTitle(const QString& shortVersion, const QString& buildVersion);
+
+    // The titles the desktop shows for the windows (task bar, window
+    // list): the main window's "<entry> - Kavio" while an entry plays,
+    // else "Kavio"; each other window's "Kavio <what it is>", found by its
+    // window identifier (none for an identifier of no window).
+    static QString mainWindowTitle(const std::optional<QString>& playingEntry);
+    static std::optional<QString> windowTitle(const QString& windowIdentifier);
 };
 
 } // namespace kavio

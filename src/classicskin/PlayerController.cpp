@@ -205,6 +205,10 @@ void PlayerController::setDuration(std::optional<double> duration)
 
 void PlayerController::showPosition(long long seconds)
 {
+    // A hidden or minimised window shows nothing: it catches up at the
+    // first tick after it comes back.
+    if (!window_->isShownOnScreen())
+        return;
     const long long p = seconds;
     if (auto* normal = viewOf<PlayerNormalView>(window_)) {
         normal->timerDisplay->duration = p;
@@ -222,18 +226,26 @@ void PlayerController::showPosition(long long seconds)
 
 void PlayerController::updateVisualizer()
 {
-    if (auto* main = viewOf<PlayerBaseView>(window_)) {
-        switch (ClassicSkinConfig::shared().visualizer.type) {
-        case ClassicSkinVisStyle::spectrum:
-            main->visualizer->update(host_.fftData());
-            break;
-        case ClassicSkinVisStyle::oscilloscope:
-            main->visualizer->update(host_.waveData());
-            break;
-        case ClassicSkinVisStyle::off:
-            main->visualizer->update();
-            break;
-        }
+    auto* main = viewOf<PlayerBaseView>(window_);
+    if (!main || !window_->isShownOnScreen())
+        return;
+    Visualizer* visualizer = main->visualizer;
+    // An empty picture drawn again changes nothing on screen: it is not
+    // redrawn, and the samples of a type that shows none are not read.
+    const auto show = [visualizer](const std::vector<float>& samples) {
+        if (!samples.empty() || visualizer->hasPicture())
+            visualizer->update(samples);
+    };
+    switch (ClassicSkinConfig::shared().visualizer.type) {
+    case ClassicSkinVisStyle::spectrum:
+        show(host_.fftData());
+        break;
+    case ClassicSkinVisStyle::oscilloscope:
+        show(host_.waveData());
+        break;
+    case ClassicSkinVisStyle::off:
+        show({});
+        break;
     }
 }
 
@@ -333,8 +345,7 @@ void PlayerController::closePressed()
 
 void PlayerController::menuButtonPressed(Button* sender)
 {
-    if (QMenu* mainMenu = host_.mainMenu())
-        mainMenu->popup(sender->mapToGlobal(QPoint(0, sender->height())));
+    plugin_.popUpMainMenu(sender->mapToGlobal(QPoint(0, sender->height())));
 }
 
 void PlayerController::playlistButtonPressed()

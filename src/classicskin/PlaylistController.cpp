@@ -152,6 +152,10 @@ void PlaylistController::setDuration(std::optional<double> duration)
 
 void PlaylistController::showPosition(long long seconds)
 {
+    // A hidden window shows nothing: it catches up at the first tick after
+    // it comes back.
+    if (!window_->isShownOnScreen())
+        return;
     if (auto* list = viewOf<PlaylistNormalView>(window_)) {
         list->timerDisplay->duration = seconds;
         list->timerDisplay->updateTime();

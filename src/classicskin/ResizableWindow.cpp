@@ -32,7 +32,9 @@ void ResizableWindow::resizeToPointer(const QPointF& pointer)
         if (!isShaded())
             height = (height + kHeightStep - 1) - std::fmod(height + kHeightStep - 1, kHeightStep);
     }
-    setContentSize(QSizeF(width, height));
+    // The windows docked to the moving edges follow them, as they follow a
+    // shade or a double-size change.
+    setContentSizeMovingDockedWindows(QSizeF(width, height));
 }
 
 void ResizableWindow::setContentSize(const QSizeF& size)

@@ -13,7 +13,8 @@ namespace kavio {
 // corner (the playlist and the framed windows). Sizes go in steps of 25 x 29
 // pixels, the tiles of the skin's frame pieces, unless smooth resizing is on;
 // never below 275 x 116; while shaded only the width changes. The top-left
-// corner stays put and windows docked to it are not moved by a grip resize.
+// corner stays put; the windows docked to the bottom and right edges move
+// with them, as on a shade or a double-size change.
 // Never double-sized. Main thread only.
 class ResizableWindow : public Window {
     Q_OBJECT

@@ -8,6 +8,7 @@
 
 #include <QApplication>
 #include <QMouseEvent>
+#include <QWindow>
 
 #include <algorithm>
 #include <map>
@@ -56,6 +57,25 @@ bool Window::isShownOnScreen() const { return system_->isShown(this); }
 
 bool Window::isKeyWindow() const { return system_->isKeyWindow(this); }
 
+void Window::setDesktopTitle(const QString& title)
+{
+    desktopTitle_ = title;
+    applyDesktopTitle();
+}
+
+void Window::applyDesktopTitle()
+{
+    // The window-system window is made when the widget first shows and
+    // takes the widget's title then: the desktop title is put back on it
+    // then and after every change of the widget's title.
+    QWindow* handle = windowHandle();
+    if (!handle)
+        return;
+    const QString title = desktopTitle_.isEmpty() ? windowTitle() : desktopTitle_;
+    if (handle->title() != title)
+        handle->setTitle(title);
+}
+
 void Window::applyFrame() { system_->setFrame(this, frame_); }
 
 void Window::setFrame(const ScreenRect& frame)
@@ -89,6 +109,14 @@ void Window::setContentSize(const QSizeF& size)
         const int s = contentView_->scale();
         contentView_->setFrame(0, 0, size.width() / s, size.height() / s);
     }
+}
+
+void Window::setContentSizeMovingDockedWindows(const QSizeF& size)
+{
+    temporaryFrame = ScreenRect(frame_.origin(), size);
+    moveDockedWindows();
+    setContentSize(size);
+    clearTemporaryFrames();
 }
 
 void Window::clearTemporaryFrames()
@@ -422,6 +450,8 @@ void Window::changeEvent(QEvent* event)
     if (event->type() == QEvent::ActivationChange)
         keyStatusChanged();
     QWidget::changeEvent(event);
+    if (event->type() == QEvent::WindowTitleChange)
+        applyDesktopTitle();
 }
 
 void Window::showEvent(QShowEvent* event)
@@ -429,6 +459,7 @@ void Window::showEvent(QShowEvent* event)
     // Before the window is mapped, and once more when it is.
     if (!showsInTaskbar())
         system_->setSkipTaskbar(this);
+    applyDesktopTitle();
     QWidget::showEvent(event);
 }
 

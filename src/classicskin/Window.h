@@ -96,6 +96,13 @@ public:
     bool isShownOnScreen() const;
     bool isKeyWindow() const;
 
+    // The title the desktop shows for the window (task bar, window list,
+    // pager), kept on the window-system window whenever it exists. The
+    // widget's own title stays the name the windows menu lists it by;
+    // an empty desktop title leaves the widget's title to the desktop.
+    void setDesktopTitle(const QString& title);
+    const QString& desktopTitle() const { return desktopTitle_; }
+
     // Moves a window that lies on no screen into the nearest screen's
     // visible area; a window at least partly on a screen stays.
     virtual void keepOnScreen();
@@ -148,11 +155,15 @@ protected:
 
     void applyShade();
     void setContentView(SkinWidget* view);
+    // Sets the size keeping the top-left corner and moves the windows
+    // docked along the bottom and right edges with them.
+    void setContentSizeMovingDockedWindows(const QSizeF& size);
     // Raises the other shown windows, then this one as the active window.
     void orderAllFront();
 
 private:
     void applyFrame();
+    void applyDesktopTitle();
     void clearTemporaryFrames();
 
     WindowSystem* system_;
@@ -162,6 +173,7 @@ private:
     bool shaded_ = false;
     bool alwaysOnTop_ = false;
     bool doubleSized_ = false;
+    QString desktopTitle_;
 };
 
 } // namespace kavio

@@ -37,9 +37,13 @@
 #include <QDialog>
 #include <QCoreApplication>
 #include <QMimeData>
+#include <QPaintEvent>
+#include <QRegion>
 #include <QTest>
+#include <QWindow>
 
 #include <cmath>
+#include <map>
 #include <limits>
 #include <memory>
 
@@ -61,6 +65,41 @@ public:
     std::optional<QStringList> rows;
     mutable std::vector<QStringList> readFormats;
 };
+
+// Counts the paint events of every skinned window's widgets and the area
+// they cover, in the window's own coordinates.
+class PaintCounter : public QObject {
+public:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint && watched->isWidgetType()) {
+            auto* widget = static_cast<QWidget*>(watched);
+            if (auto* window = qobject_cast<Window*>(widget->window())) {
+                const QRegion region = static_cast<QPaintEvent*>(event)->region();
+                painted[window] += region.translated(widget->mapTo(window, QPoint(0, 0)));
+                ++events[window];
+            }
+        }
+        return false;
+    }
+    int total() const
+    {
+        int n = 0;
+        for (const auto& [window, count] : events)
+            n += count;
+        return n;
+    }
+    void clear()
+    {
+        painted.clear();
+        events.clear();
+    }
+    std::map<const Window*, QRegion> painted;
+    std::map<const Window*, int> events;
+};
+
+// The rectangle of a view in its window's coordinates.
+QRect inWindow(const QWidget* view) { return QRect(view->mapTo(view->window(), QPoint(0, 0)), view->size()); }
 
 // One 1280 x 800 screen with a 25-high panel at the top.
 std::vector<ScreenInfo> oneScreen() { return {{{0, 0, 1280, 800}, {0, 0, 1280, 775}}}; }
@@ -198,6 +237,59 @@ TEST_F(ClassicSkinPluginTest, FirstRunShowsEveryWindowAtItsDefaultPlace)
     EXPECT_EQ(title(), p.defaultTitle());
 }
 
+TEST_F(ClassicSkinPluginTest, TheDesktopTitlesNameEachWindowAndWhatPlays)
+{
+    // Real windows on Qt's own window system: the title goes to the
+    // window-system window when it shows.
+    plugin = std::make_unique<ClassicSkinPlugin>(host, queue, &library, nullptr);
+    plugin->start();
+    settle();
+    ClassicSkinPlugin& p = *plugin;
+    const std::vector<std::pair<Window*, const char*>> windows{
+        {p.mainWindow(), "Kavio"},
+        {p.playlistWindow(), "Kavio Playlist"},
+        {p.equalizerWindow(), "Kavio Equalizer"},
+        {p.albumArtWindow(), "Kavio Album Art"},
+        {p.mediaLibraryWindow(), "Kavio Media Library"}};
+    for (const auto& [window, title] : windows) {
+        EXPECT_EQ(window->desktopTitle(), title);
+        ASSERT_TRUE(window->isVisible()) << title;
+        ASSERT_NE(window->windowHandle(), nullptr);
+        EXPECT_EQ(window->windowHandle()->title(), title);
+    }
+    const auto mainTitle = [&] { return p.mainWindow()->windowHandle()->title(); };
+    struct Case {
+        State state;
+        std::optional<int> active;
+        const char* title;
+    };
+    const std::vector<Case> cases{
+        {State::playing(), 1, "Song 1 - Kavio"}, {State::paused(), 1, "Song 1 - Kavio"},
+        {State::stalled(40), 2, "Song 2 - Kavio"}, {State::playing(), std::nullopt, "Kavio"},
+        {State::stopped(), 1, "Kavio"}};
+    for (const Case& c : cases) {
+        host.state = c.state;
+        queue.active = c.active;
+        p.playbackStateChanged();
+        EXPECT_EQ(mainTitle(), c.title);
+    }
+    // A new title of the playing entry reaches the desktop with the title line.
+    host.state = State::playing();
+    queue.active = 0;
+    queue.items[0].title.reset();
+    p.updateTitle();
+    settle();
+    EXPECT_EQ(mainTitle(), "/music/0.mp3 - Kavio");
+    // The windows menu still lists the windows by their own names.
+    EXPECT_EQ(p.mainWindow()->windowTitle(), "Main Window");
+    EXPECT_EQ(p.menu()->actions()[0]->text(), "Main Window");
+    // Hidden and shown again, a window keeps its desktop title.
+    p.equalizerWindow()->setIsVisible(false);
+    p.equalizerWindow()->setIsVisible(true);
+    EXPECT_EQ(p.equalizerWindow()->windowHandle()->title(), "Kavio Equalizer");
+    plugin.reset();
+}
+
 TEST_F(ClassicSkinPluginTest, SavedRecordsAreRestoredAndClamped)
 {
     ClassicSkinConfig saved;
@@ -258,9 +350,9 @@ TEST_F(ClassicSkinPluginTest, DoubleSizeScalesOnlyTheMainAndEqualizerWindows)
 
 TEST_F(ClassicSkinPluginTest, DoubleSizeOnAndOffKeepsTheDockingOfTheLayoutBeforeTheSwitch)
 {
-    // The playlist grows downwards by its grip first; the grip moves no
-    // other window, so from 29 pixels on the album art, docked below the
-    // playlist at first, lies over the playlist's lower part.
+    // The playlist grows downwards by its grip first, which takes the album
+    // art docked below it along; the album art is then put back where it
+    // was, so from 29 pixels on it lies over the playlist's lower part.
     struct Case {
         double gripDown;
         QPointF albumArtDoubled;
@@ -283,6 +375,8 @@ TEST_F(ClassicSkinPluginTest, DoubleSizeOnAndOffKeepsTheDockingOfTheLayoutBefore
         list->resizableMouseDragged(grip - QPointF(0, c.gripDown), false);
         list->resizableMouseUp();
         ASSERT_EQ(list->frame().height, 116 + c.gripDown);
+        ASSERT_EQ(topLeft(p.albumArtWindow()), QPointF(26, 398 - c.gripDown));
+        p.albumArtWindow()->setFrameTopLeftPoint({26, 398});
 
         const std::vector<Window*> windows{p.mainWindow(), p.equalizerWindow(), list, p.albumArtWindow(),
                                            p.mediaLibraryWindow()};
@@ -302,6 +396,61 @@ TEST_F(ClassicSkinPluginTest, DoubleSizeOnAndOffKeepsTheDockingOfTheLayoutBefore
         p.updateAll();
         for (std::size_t i = 0; i < windows.size(); ++i)
             EXPECT_EQ(windows[i]->frame(), frames[i]) << windows[i]->windowTitle().toStdString();
+        plugin.reset();
+    }
+}
+
+TEST_F(ClassicSkinPluginTest, GripResizingThePlaylistMovesTheWindowsDockedToItsEdges)
+{
+    // The first-run layout: the album art hangs below the playlist, the
+    // library touches its right edge (and those of the main window and the
+    // equalizer above it).
+    struct Case {
+        double right;
+        double down;
+        bool shaded;
+        QSizeF size;
+        QPointF albumArt;
+        QPointF library;
+    };
+    const std::vector<Case> cases{
+        {0, 29, false, {275, 145}, {26, 369}, {301, 746}},
+        {0, 40, false, {275, 174}, {26, 340}, {301, 746}},
+        {50, 0, false, {325, 116}, {26, 398}, {351, 746}},
+        {60, 58, false, {350, 174}, {26, 340}, {376, 746}},
+        // Shaded, only the width changes: the album art, which the shade
+        // pulled up under the strip, stays there.
+        {50, 58, true, {325, 14}, {26, 500}, {351, 746}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.right << " " << c.down << " " << c.shaded);
+        ClassicSkinConfig::shared() = ClassicSkinConfig();
+        ClassicSkinPlugin& p = started();
+        PlaylistWindow* list = p.playlistWindow();
+        list->setShaded(c.shaded);
+        const std::vector<Window*> windows = p.appWindows();
+        std::vector<ScreenRect> before;
+        for (Window* w : windows)
+            before.push_back(w->frame());
+
+        const ScreenRect frame = list->frame();
+        const QPointF location = c.shaded ? QPointF(frame.width - 25, 5) : QPointF(frame.width - 5, 5);
+        const QPointF grip(frame.minX() + location.x(), frame.minY() + location.y());
+        list->resizableMouseDown(location, grip, 1);
+        list->resizableMouseDragged(grip + QPointF(c.right, -c.down), false);
+        EXPECT_EQ(list->frame().size(), c.size);
+        EXPECT_EQ(topLeft(list), QPointF(26, 514));
+        EXPECT_EQ(topLeft(p.albumArtWindow()), c.albumArt);
+        EXPECT_EQ(topLeft(p.mediaLibraryWindow()), c.library);
+        // The windows above stay where they are.
+        EXPECT_EQ(p.mainWindow()->frame(), before[0]);
+        EXPECT_EQ(p.equalizerWindow()->frame(), before[2]);
+
+        // Back to the press point in the same drag: every window is where it was.
+        list->resizableMouseDragged(grip, false);
+        list->resizableMouseUp();
+        for (std::size_t i = 0; i < windows.size(); ++i)
+            EXPECT_EQ(windows[i]->frame(), before[i]) << windows[i]->windowTitle().toStdString();
         plugin.reset();
     }
 }
@@ -1002,6 +1151,122 @@ TEST_F(ClassicSkinPluginTest, MenusShortcutsDropsAndSkinReload)
     const auto pixel = skins::decodeColor(shown.pixel(0, 0));
     ASSERT_TRUE(pixel);
     EXPECT_EQ(pixel->sheet, skins::sheetSpec("TITLEBAR").number);
+}
+
+TEST_F(ClassicSkinPluginTest, TheMainMenuFromAnyWindowOffersThePlaylistCommands)
+{
+    ClassicSkinPlugin& p = started();
+    // An item of the main menu that asks, as the host's playlist commands
+    // do, whether the playlist is at hand when it runs.
+    std::vector<bool> asked;
+    QAction* probe = host.menuBar.addAction(QStringLiteral("Select all"));
+    QObject::connect(probe, &QAction::triggered, [&] { asked.push_back(p.isPlaylistWindowKey()); });
+    const auto choose = [&] {
+        // As a menu does it: it hides, then the chosen item runs.
+        host.menuBar.hide();
+        probe->trigger();
+        settle();
+    };
+    struct Case {
+        const char* from;
+        std::function<void()> open;
+    };
+    const std::vector<Case> cases{
+        {"menu button", [&] { QTest::mouseClick(mainView()->menuButton, Qt::LeftButton, {}, QPoint(2, 2)); }},
+        {"equalizer body",
+         [&] {
+             QContextMenuEvent onBody(QContextMenuEvent::Mouse, QPoint(100, 5), QPoint(100, 5));
+             QCoreApplication::sendEvent(p.equalizerWindow(), &onBody);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.from);
+        system.key = p.mainWindow();
+        EXPECT_FALSE(p.isPlaylistWindowKey());
+        asked.clear();
+        c.open();
+        ASSERT_TRUE(host.menuBar.isVisible());
+        EXPECT_TRUE(p.isPlaylistWindowKey());
+        choose();
+        EXPECT_EQ(asked, std::vector<bool>{true});
+        // Closed, the commands go with the main window's focus again.
+        EXPECT_FALSE(p.isPlaylistWindowKey());
+    }
+    // Closed without a choice: the same.
+    mainView()->menuButton->action(mainView()->menuButton);
+    host.menuBar.hide();
+    settle();
+    EXPECT_FALSE(p.isPlaylistWindowKey());
+    // The playlist window's own focus still counts.
+    system.key = p.playlistWindow();
+    EXPECT_TRUE(p.isPlaylistWindowKey());
+    host.menuBar.removeAction(probe);
+    delete probe;
+}
+
+TEST_F(ClassicSkinPluginTest, TheTickRepaintsOnlyTheViewsWhoseValuesChanged)
+{
+    // Real windows on Qt's own window system, so that they paint.
+    host.state = State::playing();
+    host.duration_ = 200;
+    host.position_ = 10.2;
+    ClassicSkinConfig::shared().visualizer.type = ClassicSkinVisStyle::off;
+    plugin = std::make_unique<ClassicSkinPlugin>(host, queue, &library, nullptr);
+    plugin->start();
+    ClassicSkinPlugin& p = *plugin;
+    ASSERT_TRUE(p.mainWindow()->isVisible());
+    ASSERT_TRUE(p.playlistWindow()->isVisible());
+    const auto run = [&](int ticks) {
+        for (int i = 0; i < ticks; ++i) {
+            p.timerTick();
+            QCoreApplication::sendPostedEvents();
+            QCoreApplication::processEvents();
+        }
+    };
+    run(5); // the first frames of every window
+    PaintCounter counter;
+    qApp->installEventFilter(&counter);
+
+    // Nothing moves: nothing is painted, in any window.
+    run(30);
+    EXPECT_EQ(counter.total(), 0);
+
+    // The next second: only the time digits and the position bar, of the
+    // main and playlist windows.
+    host.position_ = 11.4;
+    run(30);
+    const QRegion mainChanged = QRegion(inWindow(mainView()->timerDisplay)) + inWindow(mainView()->positionSlider);
+    EXPECT_GT(counter.events[p.mainWindow()], 0);
+    EXPECT_TRUE((counter.painted[p.mainWindow()] - mainChanged).isEmpty());
+    EXPECT_GT(counter.events[p.playlistWindow()], 0);
+    EXPECT_TRUE((counter.painted[p.playlistWindow()] - inWindow(listView()->timerDisplay)).isEmpty());
+    for (const Window* still : {static_cast<Window*>(p.equalizerWindow()), static_cast<Window*>(p.albumArtWindow()),
+                                static_cast<Window*>(p.mediaLibraryWindow())})
+        EXPECT_EQ(counter.events[still], 0) << still->windowTitle().toStdString();
+
+    // The spectrum moves on every tick, within its own rectangle only.
+    ClassicSkinConfig::shared().visualizer.type = ClassicSkinVisStyle::spectrum;
+    p.updateAll();
+    run(3);
+    counter.clear();
+    host.fftReads = 0;
+    run(20);
+    EXPECT_EQ(host.fftReads, 20);
+    EXPECT_GE(counter.events[p.mainWindow()], 20);
+    EXPECT_TRUE((counter.painted[p.mainWindow()] - inWindow(mainView()->visualizer)).isEmpty());
+    EXPECT_EQ(counter.events[p.playlistWindow()], 0);
+
+    // Minimised (the other windows hide with it), nothing is read or painted.
+    p.playerController().minimizePressed();
+    QCoreApplication::processEvents();
+    counter.clear();
+    host.fftReads = 0;
+    host.position_ = 12.1;
+    run(20);
+    EXPECT_EQ(host.fftReads, 0);
+    EXPECT_EQ(counter.total(), 0);
+    qApp->removeEventFilter(&counter);
+    plugin.reset();
 }
 
 TEST_F(ClassicSkinPluginTest, AReleasedPluginLeavesInertControls)

@@ -1,8 +1,13 @@
 #include "classicskin/FeedbackTexts.h"
 
+#include "classicskin/WindowRecords.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <optional>
+#include <utility>
+#include <vector>
 
 namespace kavio {
 namespace {
@@ -98,6 +103,26 @@ TEST(FeedbackTextsTest, TitleAndPlaylistInfo)
 
     EXPECT_EQ(FeedbackTexts::defaultTitle("1.2", "345"), "Kavio 1.2(345)");
     EXPECT_EQ(FeedbackTexts::defaultTitle("", ""), "Kavio ()");
+}
+
+TEST(FeedbackTextsTest, DesktopTitlesNameTheEntryPlayingAndEachWindow)
+{
+    const std::vector<std::pair<std::optional<QString>, const char*>> main{
+        {std::nullopt, "Kavio"}, {QString(), "Kavio"}, {QStringLiteral("Artist - Song"), "Artist - Song - Kavio"},
+        {QStringLiteral("/music/untitled.mp3"), "/music/untitled.mp3 - Kavio"}};
+    for (const auto& [entry, title] : main)
+        EXPECT_EQ(FeedbackTexts::mainWindowTitle(entry), QString::fromLatin1(title)) << title;
+
+    const std::vector<std::pair<QString, std::optional<QString>>> windows{
+        {WindowRecords::mainId, "Kavio"},
+        {WindowRecords::playlistId, "Kavio Playlist"},
+        {WindowRecords::equalizerId, "Kavio Equalizer"},
+        {WindowRecords::albumArtId, "Kavio Album Art"},
+        {WindowRecords::mediaLibraryId, "Kavio Media Library"},
+        {QStringLiteral("no such window"), std::nullopt},
+        {QString(), std::nullopt}};
+    for (const auto& [id, title] : windows)
+        EXPECT_EQ(FeedbackTexts::windowTitle(id), title) << id.toStdString();
 }
 
 } // namespace

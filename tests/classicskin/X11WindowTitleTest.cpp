@@ -1,0 +1,104 @@
+#include "FakeHost.h"
+#include "classicskin/AlbumArtWindow.h"
+#include "classicskin/ClassicSkinPlugin.h"
+#include "classicskin/EqualizerWindow.h"
+#include "classicskin/MLWindow.h"
+#include "classicskin/PlayerWindow.h"
+#include "classicskin/PlaylistWindow.h"
+
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QGuiApplication>
+
+#include <xcb/xcb.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <string>
+
+namespace kavio::test {
+namespace {
+
+xcb_atom_t internAtom(xcb_connection_t* c, const char* name)
+{
+    auto* reply = xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, static_cast<uint16_t>(std::strlen(name)), name), nullptr);
+    const xcb_atom_t a = reply ? reply->atom : xcb_atom_t{XCB_ATOM_NONE};
+    std::free(reply);
+    return a;
+}
+
+// A text property of the X window as the desktop reads it.
+std::string textProperty(xcb_connection_t* c, xcb_window_t w, xcb_atom_t property, xcb_atom_t type)
+{
+    auto* reply = xcb_get_property_reply(c, xcb_get_property(c, 0, w, property, type, 0, 1024), nullptr);
+    std::string out;
+    if (reply && reply->format == 8)
+        out.assign(static_cast<const char*>(xcb_get_property_value(reply)),
+                   static_cast<std::size_t>(xcb_get_property_value_length(reply)));
+    std::free(reply);
+    return out;
+}
+
+// Runs under Xvfb on the xcb platform (a separate CTest entry).
+TEST(X11WindowTitleTest, EverySkinnedWindowHasARealTitleAndTheMainOneNamesWhatPlays)
+{
+    if (QGuiApplication::platformName() != u"xcb")
+        GTEST_SKIP() << "needs an X server";
+    auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+    ASSERT_NE(x11, nullptr);
+    xcb_connection_t* c = x11->connection();
+    const xcb_atom_t netName = internAtom(c, "_NET_WM_NAME");
+    const xcb_atom_t utf8 = internAtom(c, "UTF8_STRING");
+
+    ClassicSkinConfig::shared() = ClassicSkinConfig();
+    FakeHost host;
+    FakeQueue queue;
+    queue.fill(3);
+    queue.items[1].title = QStringLiteral("Ärtist - Sång");
+    auto plugin = std::make_unique<ClassicSkinPlugin>(host, queue, nullptr);
+    plugin->start();
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::processEvents();
+
+    const auto titles = [&](const Window* w) {
+        const auto id = static_cast<xcb_window_t>(w->winId());
+        return std::pair{textProperty(c, id, netName, utf8), textProperty(c, id, XCB_ATOM_WM_NAME, XCB_ATOM_ANY)};
+    };
+    const std::vector<std::pair<Window*, const char*>> windows{
+        {plugin->mainWindow(), "Kavio"},
+        {plugin->playlistWindow(), "Kavio Playlist"},
+        {plugin->equalizerWindow(), "Kavio Equalizer"},
+        {plugin->albumArtWindow(), "Kavio Album Art"},
+        {plugin->mediaLibraryWindow(), "Kavio Media Library"}};
+    for (const auto& [window, expected] : windows) {
+        ASSERT_TRUE(window->isVisible()) << expected;
+        const auto [net, icccm] = titles(window);
+        EXPECT_EQ(net, expected);
+        EXPECT_EQ(icccm, expected);
+    }
+
+    // Playing, and paused: the entry's title; stopped: the program's name.
+    queue.active = 1;
+    const std::vector<std::pair<State, std::string>> states{
+        {State::playing(), "Ärtist - Sång - Kavio"},
+        {State::paused(), "Ärtist - Sång - Kavio"},
+        {State::stopped(), "Kavio"}};
+    for (const auto& [state, expected] : states) {
+        host.state = state;
+        plugin->playbackStateChanged();
+        QCoreApplication::processEvents();
+        EXPECT_EQ(titles(plugin->mainWindow()).first, expected);
+    }
+    // Hidden and shown again, the window keeps its title.
+    plugin->equalizerWindow()->setIsVisible(false);
+    plugin->equalizerWindow()->setIsVisible(true);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(titles(plugin->equalizerWindow()).first, "Kavio Equalizer");
+    plugin.reset();
+    ClassicSkinConfig::shared() = ClassicSkinConfig();
+}
+
+} // namespace
+} // namespace kavio::test
