@@ -32,9 +32,11 @@
 #include <QDesktopServices>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QTimer>
 #include <QDir>
 #include <QFileInfo>
 
+#include <algorithm>
 #include <climits>
 #include <exception>
 #include <utility>
@@ -177,12 +179,11 @@ void KavioController::wire()
 
     // The queue tells its changes from its own threads; the plug-in's part
     // runs on the main thread, where the plug-in can be replaced.
+    // A fill or a batch of tags tells many changes a second: the windows
+    // hear of them at most once a frame.
     playlist_->setPlaylistChangedCallback([this] {
-        onMain([this] {
-            if (skinPlugin())
-                skinPlugin()->updateTitle();
-            queueChanged();
-        });
+        if (!queueChangePending_.exchange(true))
+            onMain([this] { scheduleQueueChange(); });
     });
     playlist_->setActiveItemChangedCallback([this](std::optional<int> index) {
         onMain([this, index] {
@@ -311,6 +312,9 @@ void KavioController::saveState()
     // saved before the play worker is waited for.
     coreApi_->stop();
 
+    // A fill still under way stops here: the entries it has put in are
+    // saved, and the quit doesn't wait for the rest.
+    playlist_->cancelFills();
     const std::optional<int> active = playlist_->activeIndex();
     config_.common.playlistActiveItem = active ? std::optional<int64_t>(*active) : std::nullopt;
     playlist_->savePlaylist(playlistFilePath(), true);
@@ -482,6 +486,8 @@ void KavioController::stateUpdate()
     } else if (skinPlugin()) {
         skinPlugin()->playbackStateChanged();
     }
+    if (state.kind == State::Kind::playing)
+        noSoundNotice_.showIfSilent(audioEngine_->noSoundReason());
     nowPlaying_->playbackStateChanged();
     // A stream information panel left by its stream empties its fields.
     if (hostCommands_)
@@ -552,15 +558,32 @@ void KavioController::updateNowPlayingInfo()
     onMain([this] { nowPlaying_->update(); });
 }
 
+void KavioController::scheduleQueueChange()
+{
+    const qint64 sinceLast = lastQueueChange_.isValid() ? lastQueueChange_.elapsed() : queueChangeIntervalMs;
+    const int wait = static_cast<int>(std::max<qint64>(0, queueChangeIntervalMs - sinceLast));
+    QTimer::singleShot(wait, this, [this] { deliverQueueChange(); });
+}
+
+void KavioController::deliverQueueChange()
+{
+    lastQueueChange_.start();
+    // Cleared before the reads: a change told while they run is delivered
+    // in the next frame.
+    queueChangePending_ = false;
+    if (skinPlugin())
+        skinPlugin()->updateTitle();
+    queueChanged();
+}
+
 void KavioController::queueChanged()
 {
+    const PlaylistSummary summary = playlist_->summary();
     Shown now;
-    now.count = playlist_->count();
-    now.active = playlist_->activeIndex();
-    if (now.active) {
-        if (const std::optional<PlaylistItem> item = playlist_->item(*now.active))
-            now.title = item->title;
-    }
+    now.count = summary.count;
+    now.active = summary.activeIndex;
+    if (summary.activeItem)
+        now.title = summary.activeItem->title;
     if (now == shown_)
         return;
     shown_ = now;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/NoSoundNotice.h"
 #include "app/Plugins.h"
 #include "playback/AudioEngine.h"
 #include "playback/AudioEngineDelegate.h"
@@ -8,6 +9,7 @@
 #include "settings/Config.h"
 #include "settings/ConfigManager.h"
 
+#include <QElapsedTimer>
 #include <QImage>
 #include <QList>
 #include <QObject>
@@ -153,6 +155,8 @@ public:
     void updateNowPlayingInfo();
     // The desktop's Now Playing (MPRIS) as the controller keeps it.
     MprisService& mpris() { return *mpris_; }
+    // Shown once per launch when playback starts without a sound device.
+    const NoSoundNotice& noSoundNotice() const { return noSoundNotice_; }
 
     // The titles the controller writes into the active entry.
     static QString bufferingTitle(int64_t percent);
@@ -175,6 +179,10 @@ private:
     // active entry (its title often arrives with the tags, after playback
     // started), not the titles of the other entries.
     void queueChanged();
+    // The queue's change callback delivered on the main thread, at most
+    // once per queueChangeIntervalMs.
+    void scheduleQueueChange();
+    void deliverQueueChange();
     void showUpdateResult(int status, const QString& version, const QString& page, const QString& error);
     void showHiddenWindows();
     // Runs the preferences window modally.
@@ -202,6 +210,7 @@ private:
     std::unique_ptr<UpdateChecker> updateChecker_;
     std::unique_ptr<MprisService> mpris_;
     std::unique_ptr<NowPlaying> nowPlaying_;
+    NoSoundNotice noSoundNotice_;
     bool updateCheckAsked_ = false;
     // Declared last, destroyed first: it owns the skin plug-in, whose
     // windows go before the services they show.
@@ -214,6 +223,9 @@ private:
         bool operator==(const Shown&) const = default;
     };
     Shown shown_;
+    static constexpr qint64 queueChangeIntervalMs = 16;
+    std::atomic<bool> queueChangePending_{false};
+    QElapsedTimer lastQueueChange_;
     QList<QPointer<QWidget>> hiddenWindows_;
     bool stateSaved_ = false;
 };

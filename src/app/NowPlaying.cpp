@@ -119,9 +119,12 @@ void NowPlaying::playbackStateChanged()
 
 void NowPlaying::update()
 {
-    const int count = playlist_.count();
-    const std::optional<int> active = playlist_.activeIndex();
-    const std::optional<PlaylistItem> item = active ? playlist_.item(*active) : std::nullopt;
+    // One read that never waits for the queue's edits: a fill of any size
+    // keeps the desktop's controls answering.
+    const PlaylistSummary summary = playlist_.summary();
+    const int count = summary.count;
+    const std::optional<int> active = summary.activeIndex;
+    const std::optional<PlaylistItem>& item = summary.activeItem;
 
     MprisMetadata metadata;
     if (item) {

@@ -2,6 +2,7 @@
 
 #include "playback/PlaylistFormat.h"
 #include "playback/PlaylistItem.h"
+#include "playback/PlaylistSummary.h"
 
 #include <QStringList>
 
@@ -62,6 +63,29 @@ public:
 
     // A copy of the entry; absent outside 0 to count - 1 (sync).
     virtual std::optional<PlaylistItem> item(int index) const = 0;
+
+    // Reads for the windows, which must never wait for a long edit: they
+    // return at once with the entries as the edits applied so far left them
+    // (a large fill shows its progress), without waiting for edits still
+    // queued. Cheap at any size.
+    virtual PlaylistSummary summary() const
+    {
+        PlaylistSummary s;
+        s.count = count();
+        s.activeIndex = activeIndex();
+        if (s.activeIndex)
+            s.activeItem = item(*s.activeIndex);
+        const auto selected = selectedIndexes();
+        s.selectedCount = selected ? static_cast<int>(selected->size()) : 0;
+        if (selected) {
+            for (int index : *selected)
+                if (const auto entry = item(index); entry && entry->duration)
+                    s.selectedDuration = s.selectedDuration.value_or(0) + *entry->duration;
+        }
+        s.totalDuration = totalDuration();
+        return s;
+    }
+    virtual std::optional<PlaylistItem> currentItem(int index) const { return item(index); }
 
     // Append or insert the entries that files, folders, playlists and stream
     // addresses stand for (async).

@@ -17,6 +17,8 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <mutex>
+#include <thread>
 #include <filesystem>
 #include <set>
 #include <stdexcept>
@@ -88,19 +90,60 @@ QString lastPathComponent(const QString& path)
     return trimmed.sliced(slash + 1).toString();
 }
 
+// Entries a fill puts in per step: small enough that the windows' reads
+// never wait long for the lock, large enough that a million entries take
+// few steps.
+constexpr size_t fillSlice = 8192;
+// An add of at most this many audio files counts as a short edit.
+constexpr qsizetype quickFillPaths = 256;
+
+int64_t clamped(__int128 value)
+{
+    if (value > INT64_MAX)
+        return INT64_MAX;
+    if (value < INT64_MIN)
+        return INT64_MIN;
+    return static_cast<int64_t>(value);
+}
+
 } // namespace
 
 PlaylistManager::PlaylistManager()
     : formats_{std::make_shared<PlaylistM3U>(), std::make_shared<PlaylistCUE>(), std::make_shared<PlaylistPLS>()}
+    , tagReader_([this, alive = alive_](std::vector<PlaylistTagReader::Result> results) {
+        if (alive->load())
+            applyTagResults(std::move(results));
+    })
 {
 }
 
 PlaylistManager::~PlaylistManager()
 {
     alive_->store(false);
-    operationQueue_.cancelAllOperations();
-    operationQueue_.waitUntilAllOperationsAreFinished();
+    dropFills();
+    tagReader_.cancel();
     queue_.syncBarrier([] {});
+    tagReader_.waitUntilDone();
+}
+
+void PlaylistManager::cancelFills() { ++fillListingGeneration_; }
+
+void PlaylistManager::dropFills() { ++fillGeneration_; }
+
+std::shared_lock<std::shared_mutex> PlaylistManager::lockForWindows() const
+{
+    ++windowReadersWaiting_;
+    std::shared_lock lock(itemsLock_);
+    --windowReadersWaiting_;
+    return lock;
+}
+
+void PlaylistManager::letWindowsRead() const
+{
+    // A fill takes the lock again right after each slice; a window's read
+    // waiting for it goes first.
+    for (int spins = 0; windowReadersWaiting_.load() > 0 && spins < 10000; ++spins)
+        std::this_thread::yield();
 }
 
 void PlaylistManager::setPlaylistChangedCallback(ChangedCallback callback)
@@ -138,17 +181,81 @@ void PlaylistManager::tell() const
 void PlaylistManager::edit(std::function<void()> block)
 {
     queue_.asyncBarrier([this, alive = alive_, block = std::move(block)] {
-        if (alive->load())
-            block();
+        if (!alive->load())
+            return;
+        std::unique_lock lock(itemsLock_);
+        block();
     });
 }
 
 void PlaylistManager::appendRestoredItems(std::vector<PlaylistItem> items)
 {
     queue_.syncBarrier([&] {
+        std::unique_lock lock(itemsLock_);
         items_.insert(items_.end(), std::make_move_iterator(items.begin()), std::make_move_iterator(items.end()));
+        recount();
         tell();
     });
+}
+
+void PlaylistManager::account(const PlaylistItem& item, int sign)
+{
+    if (item.duration)
+        durationSum_ += sign * static_cast<__int128>(*item.duration);
+    if (item.selected) {
+        selectedCount_ += sign;
+        if (item.duration)
+            selectedDurationSum_ += sign * static_cast<__int128>(*item.duration);
+    }
+}
+
+void PlaylistManager::recount()
+{
+    activeCache_.reset();
+    selectedCount_ = 0;
+    durationSum_ = 0;
+    selectedDurationSum_ = 0;
+    for (size_t i = 0; i < items_.size(); ++i) {
+        account(items_[i], 1);
+        if (!activeCache_ && items_[i].active)
+            activeCache_ = static_cast<int>(i);
+    }
+}
+
+PlaylistSummary PlaylistManager::summary() const
+{
+    // Without a fill queued, the queue's edits are short: the read waits for
+    // them, so a caller sees its own writes.
+    if (fillsQueued_.load() == 0)
+        return queue_.sync([this] { return summaryOfItems(); });
+    const auto lock = lockForWindows();
+    return summaryOfItems();
+}
+
+PlaylistSummary PlaylistManager::summaryOfItems() const
+{
+    PlaylistSummary s;
+    s.count = static_cast<int>(items_.size());
+    if (activeCache_ && static_cast<size_t>(*activeCache_) < items_.size()) {
+        s.activeIndex = activeCache_;
+        s.activeItem = items_[static_cast<size_t>(*activeCache_)];
+    }
+    s.selectedCount = selectedCount_;
+    if (selectedCount_ > 0)
+        s.selectedDuration = clamped(selectedDurationSum_);
+    if (!items_.empty())
+        s.totalDuration = clamped(durationSum_);
+    return s;
+}
+
+std::optional<PlaylistItem> PlaylistManager::currentItem(int index) const
+{
+    if (fillsQueued_.load() == 0)
+        return item(index);
+    const auto lock = lockForWindows();
+    if (index < 0 || static_cast<size_t>(index) >= items_.size())
+        return std::nullopt;
+    return items_[static_cast<size_t>(index)];
 }
 
 // ---- reads
@@ -225,6 +332,7 @@ void PlaylistManager::writeActiveIndex(std::optional<int> value)
             tell();
         }
         items_[static_cast<size_t>(target)].active = true;
+        activeCache_ = target;
         tell();
         prepareShuffledOrder();
     }
@@ -322,29 +430,66 @@ void PlaylistManager::updateItem(int index, std::optional<QString> title, std::o
         if (index < 0 || static_cast<size_t>(index) >= items_.size())
             return;
         PlaylistItem& item = items_[static_cast<size_t>(index)];
+        account(item, -1);
         item.title = title;
         item.duration = duration;
+        account(item, 1);
         tell();
     });
 }
 
-void PlaylistManager::applyTagResult(int index, const QString& path, QString title, std::optional<int64_t> duration)
+QString PlaylistManager::displayTitle(const std::optional<QString>& artist, const std::optional<QString>& title,
+                                      const QString& path)
+{
+    if (!artist && !title)
+        return QFileInfo(lastPathComponent(path)).completeBaseName();
+    return artist.value_or(QString()) + QStringLiteral(" - ") + title.value_or(QString());
+}
+
+void PlaylistManager::applyTagResults(std::vector<PlaylistTagReader::Result> results)
+{
+    edit([this, results = std::move(results)]() mutable {
+        bool changed = false;
+        for (PlaylistTagReader::Result& result : results)
+            changed = applyTagResult(result) || changed;
+        if (changed)
+            tell();
+    });
+}
+
+bool PlaylistManager::applyTagResult(PlaylistTagReader::Result& result)
 {
     // A late result must not land on an entry that an edit has put there
     // since the read started.
-    if (index < 0 || static_cast<size_t>(index) >= items_.size())
-        return;
-    PlaylistItem& item = items_[static_cast<size_t>(index)];
-    if (item.path != path)
-        return;
-    item.title = std::move(title);
-    item.duration = duration;
-    tell();
+    if (result.index < 0 || static_cast<size_t>(result.index) >= items_.size())
+        return false;
+    PlaylistItem& item = items_[static_cast<size_t>(result.index)];
+    if (item.path != result.path)
+        return false;
+    // A title written since the read was asked for (a stream's, the user's)
+    // stays, unless the read was asked for whatever the entry held.
+    if (!result.replace && item.title && !item.beginOffset)
+        return false;
+    account(item, -1);
+    if (item.beginOffset) {
+        // A sheet's track: its own title stays, and a track that runs to the
+        // end of its file gets the rest of the file's length.
+        if (!item.title)
+            item.title = displayTitle(result.artist, result.title, item.path);
+        if (!item.duration && result.length)
+            item.duration = std::max<int64_t>(0, *result.length - *item.beginOffset);
+    } else {
+        item.title = displayTitle(result.artist, result.title, item.path);
+        item.duration = result.length;
+    }
+    account(item, 1);
+    return true;
 }
 
 // ---- filling
 
-bool PlaylistManager::collectFolder(const QString& folder, std::vector<PlaylistItem>& out) const
+bool PlaylistManager::collectFolder(const QString& folder, std::vector<PlaylistItem>& out,
+                                    const std::function<bool()>& cancelled) const
 {
     namespace fs = std::filesystem;
     QSet<QString> playlistExtensions;
@@ -355,6 +500,8 @@ bool PlaylistManager::collectFolder(const QString& folder, std::vector<PlaylistI
     // Depth-first, each folder's entries in UTF-8 byte order, hidden entries
     // skipped; symbolic links are never entered.
     return DirectoryWalk::walk(DirectoryWalk::toPath(folder), false, [&](const DirectoryWalk::Entry& entry) {
+        if (cancelled && cancelled())
+            return false;
         if (entry.type == DirectoryWalk::Type::Folder || entry.type == DirectoryWalk::Type::Other)
             return true;
         if (entry.type == DirectoryWalk::Type::Symlink) {
@@ -377,13 +524,19 @@ bool PlaylistManager::collectFolder(const QString& folder, std::vector<PlaylistI
     });
 }
 
-std::vector<PlaylistItem> PlaylistManager::makeItems(const QStringList& paths) const
+std::vector<PlaylistItem> PlaylistManager::makeItems(const QStringList& paths) const { return makeItems(paths, {}); }
+
+std::vector<PlaylistItem> PlaylistManager::makeItems(const QStringList& paths,
+                                                     const std::function<bool()>& cancelled) const
 {
     std::vector<PlaylistItem> out;
+    const auto stop = [&] { return cancelled && cancelled(); };
     for (const QString& path : paths) {
         const bool remote = isRemoteURL(path);
         if (!remote && QFileInfo(path).isDir()) {
-            if (!collectFolder(path, out))
+            if (stop())
+                return {};
+            if (!collectFolder(path, out, cancelled))
                 return {}; // a folder that can't be listed drops the whole call
             continue;
         }
@@ -401,6 +554,8 @@ std::vector<PlaylistItem> PlaylistManager::makeItems(const QStringList& paths) c
                 out.emplace_back(path);
                 continue;
             }
+            if (stop())
+                continue;
             auto items = (*format)->read(path);
             out.insert(out.end(), std::make_move_iterator(items.begin()), std::make_move_iterator(items.end()));
             continue;
@@ -411,33 +566,87 @@ std::vector<PlaylistItem> PlaylistManager::makeItems(const QStringList& paths) c
     return out;
 }
 
-void PlaylistManager::add(const QStringList& paths)
-{
-    edit([this, paths] {
-        auto items = makeItems(paths);
-        withTagReadingSuspended([&] {
-            items_.insert(items_.end(), std::make_move_iterator(items.begin()), std::make_move_iterator(items.end()));
-            tell();
-            resetShuffledOrder();
-            prepareShuffledOrder();
-        });
-    });
-}
+void PlaylistManager::add(const QStringList& paths) { fill(paths, std::nullopt); }
 
-void PlaylistManager::insert(const QStringList& paths, int index)
+void PlaylistManager::insert(const QStringList& paths, int index) { fill(paths, index); }
+
+void PlaylistManager::fill(const QStringList& paths, std::optional<int> index)
 {
-    edit([this, paths, index] {
+    const uint64_t generation = fillGeneration_.load();
+    const uint64_t listingGeneration = fillListingGeneration_.load();
+    // A few audio files go in at once; folders, playlists and long lists
+    // may take a while, and the windows' reads don't wait for them.
+    bool large = paths.size() > quickFillPaths;
+    for (qsizetype i = 0; !large && i < paths.size(); ++i)
+        large = !supportedExtensions_.contains(pathExtension(paths[i]).toLower());
+    if (large)
+        ++fillsQueued_;
+    queue_.asyncBarrier([this, alive = alive_, paths, index, generation, listingGeneration, large] {
+        struct Done {
+            std::atomic<int>& count;
+            bool counted;
+            ~Done()
+            {
+                if (counted)
+                    --count;
+            }
+        } done_{fillsQueued_, large};
+        const auto cancelled = [&] { return !alive->load() || fillGeneration_.load() != generation; };
+        const auto listingCancelled = [&] {
+            return cancelled() || fillListingGeneration_.load() != listingGeneration;
+        };
+        if (cancelled())
+            return;
         const size_t before = items_.size();
-        auto items = makeItems(paths);
-        withTagReadingSuspended([&] {
-            const size_t at = std::min(static_cast<size_t>(std::max(index, 0)), before);
-            items_.insert(items_.begin() + static_cast<std::ptrdiff_t>(at), std::make_move_iterator(items.begin()),
-                          std::make_move_iterator(items.end()));
-            tell();
+        // Listing folders and reading playlists is the long part: it runs
+        // without the entries' lock.
+        std::vector<PlaylistItem> items = makeItems(paths, listingCancelled);
+        const size_t at = index ? std::min(static_cast<size_t>(std::max(*index, 0)), before) : before;
+        if (index) {
+            // Entries after the insertion point move: reads under way are
+            // asked again once every entry is in.
+            tagReader_.cancel();
+        }
+        if (!items.empty()) {
+            std::unique_lock lock(itemsLock_);
+            items_.reserve(before + items.size());
+        }
+        size_t done = 0;
+        do {
+            if (cancelled())
+                break;
+            const size_t n = std::min(fillSlice, items.size() - done);
+            std::vector<PlaylistTagReader::Request> requests;
+            letWindowsRead();
+            {
+                std::unique_lock lock(itemsLock_);
+                const auto first = items.begin() + static_cast<std::ptrdiff_t>(done);
+                const auto position = items_.begin() + static_cast<std::ptrdiff_t>(at + done);
+                items_.insert(position, std::make_move_iterator(first),
+                              std::make_move_iterator(first + static_cast<std::ptrdiff_t>(n)));
+                for (size_t i = at + done; i < at + done + n; ++i) {
+                    const PlaylistItem& item = items_[i];
+                    account(item, 1);
+                    if (!index && !isRemoteURL(item.path) && (!item.title || (item.beginOffset && !item.duration)))
+                        requests.push_back({static_cast<int>(i), item.path});
+                }
+                if (activeCache_ && static_cast<size_t>(*activeCache_) >= at + done)
+                    *activeCache_ += static_cast<int>(n);
+                tell();
+            }
+            tagReader_.read(std::move(requests));
+            done += n;
+        } while (done < items.size());
+        if (cancelled())
+            return;
+        {
+            std::unique_lock lock(itemsLock_);
             resetShuffledOrder();
             prepareShuffledOrder();
-        });
-        if (before == 0)
+            if (index)
+                readMissingTags();
+        }
+        if (index && before == 0)
             setActiveIndex(0);
     });
 }
@@ -446,48 +655,37 @@ void PlaylistManager::insert(const QStringList& paths, int index)
 
 void PlaylistManager::withTagReadingSuspended(const std::function<void()>& change)
 {
-    operationQueue_.cancelAllOperations();
+    tagReader_.cancel();
     change();
-    DispatchQueue::main().async([this, alive = alive_] {
-        if (alive->load())
-            readTags();
-    });
+    recount();
+    readMissingTags();
+}
+
+void PlaylistManager::readMissingTags()
+{
+    std::vector<PlaylistTagReader::Request> requests;
+    for (size_t i = 0; i < items_.size(); ++i) {
+        const PlaylistItem& item = items_[i];
+        if (!isRemoteURL(item.path) && (!item.title || (item.beginOffset && !item.duration)))
+            requests.push_back({static_cast<int>(i), item.path});
+    }
+    tagReader_.read(std::move(requests));
 }
 
 void PlaylistManager::readTags(const std::optional<std::vector<int>>& indexes)
 {
-    std::vector<int> list = indexes ? *indexes : queue_.sync([this] {
-        std::vector<int> untitled;
-        for (size_t i = 0; i < items_.size(); ++i) {
-            if (!items_[i].title && !isRemoteURL(items_[i].path))
-                untitled.push_back(static_cast<int>(i));
+    edit([this, indexes] {
+        if (!indexes) {
+            readMissingTags();
+            return;
         }
-        return untitled;
+        std::vector<PlaylistTagReader::Request> requests;
+        for (int index : *indexes) {
+            if (index >= 0 && static_cast<size_t>(index) < items_.size())
+                requests.push_back({index, items_[static_cast<size_t>(index)].path, true});
+        }
+        tagReader_.read(std::move(requests));
     });
-    if (list.empty())
-        return;
-    auto wrapper = std::make_shared<TagLibWrapper>();
-    for (int index : list) {
-        operationQueue_.addOperation([this, alive = alive_, wrapper, index] {
-            if (!alive->load())
-                return;
-            const auto path = queue_.sync([this, index]() -> std::optional<QString> {
-                if (index < 0 || static_cast<size_t>(index) >= items_.size())
-                    return std::nullopt;
-                return items_[static_cast<size_t>(index)].path;
-            });
-            if (!path)
-                return;
-            const TagLibItem tags = wrapper->getShortItemInfo(*path);
-            QString title = tags.artist.value_or(QString()) + QStringLiteral(" - ") + tags.title.value_or(QString());
-            std::optional<int64_t> duration;
-            if (tags.length)
-                duration = *tags.length;
-            edit([this, index, path = *path, title = std::move(title), duration]() mutable {
-                applyTagResult(index, path, std::move(title), duration);
-            });
-        });
-    }
 }
 
 // ---- edits
@@ -509,7 +707,10 @@ void PlaylistManager::setSelected(bool selected, int index)
     edit([this, selected, index] {
         if (index < 0 || static_cast<size_t>(index) >= items_.size())
             return;
-        items_[static_cast<size_t>(index)].selected = selected;
+        PlaylistItem& item = items_[static_cast<size_t>(index)];
+        account(item, -1);
+        item.selected = selected;
+        account(item, 1);
         tell();
     });
 }
@@ -575,6 +776,7 @@ void PlaylistManager::selectAll()
             item.selected = true;
             tell();
         }
+        recount();
     });
 }
 
@@ -590,6 +792,7 @@ void PlaylistManager::deselectAll()
             items_[i].selected = false;
             tell();
         }
+        recount();
     });
 }
 
@@ -600,11 +803,14 @@ void PlaylistManager::invertSelection()
             item.selected = !item.selected;
             tell();
         }
+        recount();
     });
 }
 
 void PlaylistManager::clear()
 {
+    // Whatever a fill queued before would still put in goes with the rest.
+    dropFills();
     edit([this] {
         withTagReadingSuspended([&] {
             items_.clear();
@@ -662,7 +868,11 @@ void PlaylistManager::physicallyRemoveSelected()
                     if (const auto it = selected.find(index); it != selected.end())
                         gone.insert(it->second);
                 }
-                queue_.syncBarrier([&] { removeIf([&](const PlaylistItem& i) { return gone.count(i.path) > 0; }); });
+                queue_.syncBarrier([&] {
+                    std::unique_lock lock(itemsLock_);
+                    removeIf([&](const PlaylistItem& i) { return gone.count(i.path) > 0; });
+                    recount();
+                });
                 tell();
             });
         });

@@ -5,6 +5,7 @@
 #include "platform/log/Logger.h"
 #include "playback/Playlist.h"
 #include "playback/PlaylistFormatSaveable.h"
+#include "playback/PlaylistTagReader.h"
 
 #include <QSet>
 #include <QString>
@@ -13,14 +14,19 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <shared_mutex>
 
 namespace kavio {
 
 // The play queue. Every read and write of the entries, the shuffled order
 // and its cursor goes through the concurrent queue "PlaylistQueue": reads
 // are synchronous blocks, edits asynchronous barrier blocks run in call
-// order. Tags are read on a background operation queue and written back
-// only to an entry that still has the path the read started for.
+// order. The windows' reads (summary(), currentItem()) don't queue: they
+// take the entries' lock, which an edit holds only while it changes them,
+// so a fill of any size (whose files and playlists are listed outside the
+// lock and whose entries go in a slice at a time) never holds them up.
+// Tags are read on a bounded pool (PlaylistTagReader), taken in batches, and
+// written back only to an entry that still has the path the read started for.
 //
 // Callbacks run inside the block that made the change, on one of the
 // queue's threads (the main thread for the last step of
@@ -63,6 +69,16 @@ public:
     // list drops the update.
     void updateItem(int index, std::optional<QString> title, std::optional<int64_t> duration);
 
+    // Cuts the fills (add, insert) queued or running short: folders not
+    // listed yet and playlist files not read yet are skipped (a folder
+    // being listed gives nothing), the entries already found go in. The
+    // quit path calls it before it saves the queue, so a quit never waits
+    // for a large folder.
+    void cancelFills();
+
+    // Tag reads waiting or running (for tests and benchmarks).
+    int pendingTagReads() const { return tagReader_.pending(); }
+
     // Writes the whole list in the writable format (M3U, PLS) that the
     // destination's extension names (async; runs after every edit queued
     // before it). Another extension logs "Can't save playlist: %@" and
@@ -84,6 +100,8 @@ public:
     bool previous() override;
     void readTags(const std::optional<std::vector<int>>& indexes = std::nullopt) override;
     std::optional<PlaylistItem> item(int index) const override;
+    PlaylistSummary summary() const override;
+    std::optional<PlaylistItem> currentItem(int index) const override;
     void add(const QStringList& paths) override;
     void insert(const QStringList& paths, int index) override;
     void swapItems(int a, int b) override;
@@ -107,6 +125,14 @@ public:
     // The entries that `paths` stand for (files, folders, playlists, stream
     // addresses). Runs on the calling thread; used inside the queue's blocks.
     std::vector<PlaylistItem> makeItems(const QStringList& paths) const;
+    // The same, giving up (with no entries) once `cancelled` answers true.
+    std::vector<PlaylistItem> makeItems(const QStringList& paths, const std::function<bool()>& cancelled) const;
+
+    // The title an entry gets from its file's artist and title tags:
+    // "artist - title" when it has either, else the file name without its
+    // extension.
+    static QString displayTitle(const std::optional<QString>& artist, const std::optional<QString>& title,
+                                const QString& path);
 
 private:
     void tell() const;
@@ -116,13 +142,32 @@ private:
     void prepareShuffledOrder();
     void resetShuffledOrder();
     void writeActiveIndex(std::optional<int> index);
-    void applyTagResult(int index, const QString& path, QString title, std::optional<int64_t> duration);
+    // Appends (no index) or inserts the entries that paths stand for, a
+    // slice at a time.
+    void fill(const QStringList& paths, std::optional<int> index);
+    // Has the tags of the entries without a title (and of sheet tracks
+    // without a length) read. Inside a block.
+    void readMissingTags();
+    void applyTagResults(std::vector<PlaylistTagReader::Result> results);
+    bool applyTagResult(PlaylistTagReader::Result& result);
+    // The counts summary() hands out: accounted entry by entry where an
+    // edit touches a few, counted again after edits that move many.
+    void account(const PlaylistItem& item, int sign);
+    void recount();
+    PlaylistSummary summaryOfItems() const;
+    // Drops what the fills queued before would still put in (clear()).
+    void dropFills();
+    // The windows' reads take the entries' lock through here; a fill lets
+    // them go first between its slices.
+    std::shared_lock<std::shared_mutex> lockForWindows() const;
+    void letWindowsRead() const;
     void sortBy(const std::function<QString(const PlaylistItem&)>& key);
     void removeIf(const std::function<bool(const PlaylistItem&)>& predicate);
     // Queues an edit that does nothing once the queue is being destroyed.
     void edit(std::function<void()> block);
     // The supported audio files below a folder; false when it can't be listed.
-    bool collectFolder(const QString& folder, std::vector<PlaylistItem>& out) const;
+    bool collectFolder(const QString& folder, std::vector<PlaylistItem>& out,
+                       const std::function<bool()>& cancelled) const;
 
     std::atomic<bool> shuffle_{false};
     std::atomic<bool> repeating_{false};
@@ -137,15 +182,28 @@ private:
     // Guarded by queue_.
     std::vector<int> randomItemsIndexes_;
     int randomItemIndex_ = -1;
+    // Guarded by queue_; blocks that change them also hold itemsLock_, which
+    // the windows' reads take shared.
     std::vector<PlaylistItem> items_;
+    std::optional<int> activeCache_;
+    int selectedCount_ = 0;
+    __int128 durationSum_ = 0;
+    __int128 selectedDurationSum_ = 0;
+    mutable std::shared_mutex itemsLock_;
+    // Fills queued before a bump of this stop where they are.
+    std::atomic<uint64_t> fillGeneration_{0};
+    // Fills queued before a bump of this list no more folders or playlists.
+    std::atomic<uint64_t> fillListingGeneration_{0};
+    std::atomic<int> fillsQueued_{0};
+    mutable std::atomic<int> windowReadersWaiting_{0};
 
     // Cleared first thing in the destructor; blocks that run on the main
     // thread or on the operation queue check it before touching the object.
     std::shared_ptr<std::atomic<bool>> alive_ = std::make_shared<std::atomic<bool>>(true);
 
     // Destroyed in reverse order: the dispatch queue first (it waits for its
-    // blocks, which may still use the operation queue), then the operations.
-    OperationQueue operationQueue_{QStringLiteral("PlaylistTags")};
+    // blocks, which may still hand reads to the tag reader), then the reader.
+    PlaylistTagReader tagReader_;
     mutable DispatchQueue queue_{QStringLiteral("PlaylistQueue"), DispatchQueue::Kind::Concurrent};
 };
 

@@ -103,6 +103,18 @@ std::optional<TagLib::FileRef> openForRead(const QString& path)
     return ref;
 }
 
+// The short reads' start: the item's path, the file opened and its length.
+std::optional<TagLib::FileRef> openWithLength(const QString& path, TagLibItem& item)
+{
+    item.path = path;
+    auto opened = openForRead(path);
+    if (opened) {
+        if (const auto* props = opened->audioProperties())
+            item.length = lengthInSeconds(props);
+    }
+    return opened;
+}
+
 } // namespace
 
 TagLibWrapper::TagLibWrapper()
@@ -118,17 +130,31 @@ void TagLibWrapper::registerFileTypes()
 TagLibItem TagLibWrapper::getShortItemInfo(const QString& path) const
 {
     TagLibItem item;
-    item.path = path;
-    const auto opened = openForRead(path);
+    const auto opened = openWithLength(path, item);
     if (!opened)
         return item;
     const TagLib::FileRef& ref = *opened;
-    if (const auto* props = ref.audioProperties())
-        item.length = lengthInSeconds(props);
     const TagLib::PropertyMap map = propertiesOf(ref.file());
     if (map.isEmpty())
         return item;
     TagProperties::readShortFields(map, item);
+    return item;
+}
+
+TagLibItem TagLibWrapper::getTitleInfo(const QString& path) const
+{
+    TagLibItem item;
+    const auto opened = openWithLength(path, item);
+    if (!opened)
+        return item;
+    const TagLib::Tag* tag = opened->tag();
+    const auto text = [](const TagLib::String& value) -> std::optional<QString> {
+        if (value.isEmpty())
+            return std::nullopt;
+        return QString::fromUtf8(value.toCString(true));
+    };
+    item.artist = text(tag->artist());
+    item.title = text(tag->title());
     return item;
 }
 

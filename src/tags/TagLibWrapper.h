@@ -26,6 +26,11 @@ public:
     // other keys.
     TagLibItem getShortItemInfo(const QString& path) const;
 
+    // The play queue's titles: path, length, artist and title, read from
+    // the file's tag as it is (no property map, no picture). An empty
+    // artist or title counts as absent.
+    TagLibItem getTitleInfo(const QString& path) const;
+
     // Everything: path, length, bit rate, sample rate, channels, the cover
     // picture and all tag fields of TagLibItem.
     TagLibItem getItemInfo(const QString& path) const;

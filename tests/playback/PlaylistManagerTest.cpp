@@ -664,16 +664,33 @@ TEST_F(TagTest, TitlesAndDurationsComeFromTheTags)
     const QString both = tagged("both.flac", QStringLiteral("Artist"), QStringLiteral("Song"));
     const QString titleOnly = tagged("title.flac", std::nullopt, QStringLiteral("Lonely"));
     const QString artistOnly = tagged("artist.flac", QStringLiteral("Band"), std::nullopt);
+    const QString untagged = tagged("live.at home.flac", std::nullopt, std::nullopt);
     const QString broken = qpath(dir / "broken.flac");
     writeBytes(dir / "broken.flac", "not audio");
-    queue->add({both, titleOnly, artistOnly, broken, "http://radio.example/live"});
+    queue->add({both, titleOnly, artistOnly, untagged, broken, "http://radio.example/live"});
     ASSERT_TRUE(waitForTitles());
     const auto got = items();
     expectItems(got, {{both, "Artist - Song", {}, 2},
                       {titleOnly, " - Lonely", {}, 2},
                       {artistOnly, "Band - ", {}, 2},
-                      {broken, " - "},
+                      {untagged, "live.at home", {}, 2},
+                      {broken, "broken"},
                       {"http://radio.example/live"}});
+}
+
+TEST_F(TagTest, SheetTracksKeepTheirTitlesAndTheLastGetsTheRestOfTheFile)
+{
+    const auto album = dir / "album.flac";
+    std::filesystem::copy_file(AudioFixtures::tone("flac", 10.0), album);
+    const auto sheet = dir / "album.cue";
+    writeBytes(sheet, "FILE \"album.flac\" WAVE\n"
+                      "  TRACK 01 AUDIO\n    TITLE \"One\"\n    INDEX 01 00:00:00\n"
+                      "  TRACK 02 AUDIO\n    TITLE \"Two\"\n    INDEX 01 00:03:00\n"
+                      "  TRACK 03 AUDIO\n    TITLE \"Three\"\n    INDEX 01 00:07:30\n");
+    queue->add({qpath(sheet)});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return items().size() == 3 && items()[2].duration.has_value(); }, 20000));
+    const auto got = items();
+    expectItems(got, {{qpath(album), "One", 0, 3}, {qpath(album), "Two", 3, 4}, {qpath(album), "Three", 7, 3}});
 }
 
 TEST_F(TagTest, ExplicitIndexesAreReadWhateverTheyHold)

@@ -1,0 +1,133 @@
+#include "playback/PlaylistTagReader.h"
+
+#include "tags/TagLibWrapper.h"
+
+#include <QThread>
+
+#include <algorithm>
+
+namespace kavio {
+
+PlaylistTagReader::PlaylistTagReader(Delivery delivery)
+{
+    TagLibWrapper::registerFileTypes();
+    state_->delivery = std::move(delivery);
+    state_->width = std::max(1, operations_.maxConcurrentOperationCount() > 0 ? operations_.maxConcurrentOperationCount()
+                                                                             : QThread::idealThreadCount());
+}
+
+PlaylistTagReader::~PlaylistTagReader()
+{
+    cancel();
+    operations_.cancelAllOperations();
+    operations_.waitUntilAllOperationsAreFinished();
+}
+
+int PlaylistTagReader::width() const { return state_->width; }
+
+int PlaylistTagReader::pending() const
+{
+    std::lock_guard lock(state_->mutex);
+    return static_cast<int>(state_->waiting.size()) + state_->inFlight;
+}
+
+void PlaylistTagReader::read(std::vector<Request> requests)
+{
+    if (requests.empty())
+        return;
+    {
+        std::lock_guard lock(state_->mutex);
+        state_->waiting.insert(state_->waiting.end(), std::make_move_iterator(requests.begin()),
+                               std::make_move_iterator(requests.end()));
+    }
+    startWorkers(state_, operations_);
+}
+
+void PlaylistTagReader::cancel()
+{
+    std::lock_guard lock(state_->mutex);
+    state_->waiting.clear();
+    ++state_->epoch;
+    if (state_->inFlight == 0 && state_->workers == 0)
+        state_->idle.notify_all();
+}
+
+void PlaylistTagReader::waitUntilDone()
+{
+    std::unique_lock lock(state_->mutex);
+    state_->idle.wait(lock, [&] { return state_->waiting.empty() && state_->inFlight == 0 && state_->workers == 0; });
+}
+
+void PlaylistTagReader::startWorkers(const std::shared_ptr<State>& state, OperationQueue& operations)
+{
+    int start = 0;
+    {
+        std::lock_guard lock(state->mutex);
+        const size_t batches = (state->waiting.size() + batchSize - 1) / batchSize;
+        const int wanted = static_cast<int>(std::min<size_t>(size_t(state->width), batches));
+        start = std::max(0, wanted - state->workers);
+        state->workers += start;
+    }
+    for (int i = 0; i < start; ++i)
+        operations.addOperation([state, &operations] { runBatch(state, operations); });
+}
+
+void PlaylistTagReader::runBatch(const std::shared_ptr<State>& state, OperationQueue& operations)
+{
+    std::vector<Request> batch;
+    uint64_t epoch = 0;
+    {
+        std::lock_guard lock(state->mutex);
+        const size_t n = std::min<size_t>(batchSize, state->waiting.size());
+        batch.reserve(n);
+        for (size_t i = 0; i < n; ++i) {
+            batch.push_back(std::move(state->waiting.front()));
+            state->waiting.pop_front();
+        }
+        epoch = state->epoch;
+        state->inFlight += static_cast<int>(n);
+    }
+    std::vector<Result> results;
+    results.reserve(batch.size());
+    const TagLibWrapper tags;
+    for (Request& request : batch) {
+        {
+            // A cancel while the batch runs makes the rest of it pointless.
+            std::lock_guard lock(state->mutex);
+            if (state->epoch != epoch)
+                break;
+        }
+        const TagLibItem item = tags.getTitleInfo(request.path);
+        Result result;
+        result.index = request.index;
+        result.path = std::move(request.path);
+        result.replace = request.replace;
+        result.artist = item.artist;
+        result.title = item.title;
+        if (item.length)
+            result.length = *item.length;
+        results.push_back(std::move(result));
+    }
+    bool deliver = false;
+    {
+        std::lock_guard lock(state->mutex);
+        state->inFlight -= static_cast<int>(batch.size());
+        deliver = state->epoch == epoch && !results.empty();
+    }
+    if (deliver && state->delivery)
+        state->delivery(std::move(results));
+    bool again = false;
+    {
+        std::lock_guard lock(state->mutex);
+        again = !state->waiting.empty();
+        if (!again) {
+            --state->workers;
+            if (state->workers == 0 && state->inFlight == 0)
+                state->idle.notify_all();
+        }
+    }
+    if (again)
+        operations.addOperation([state, &operations] { runBatch(state, operations); });
+}
+
+} // namespace kavio

@@ -1,0 +1,80 @@
+#pragma once
+
+#include "platform/OperationQueue.h"
+
+#include <QString>
+
+#include <cstdint>
+#include <condition_variable>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <vector>
+
+namespace kavio {
+
+// Reads the play queue's titles and lengths: artist, title and length of
+// each file (the short read), on at most one pool thread per core. Results
+// are handed over in batches, so the queue takes many of them in one step.
+//
+// Threads: every member may be called from any thread. The delivery runs on
+// a pool thread, one batch at a time per reading thread; it must not block
+// for long. The destructor drops what was not read yet and waits for the
+// reads in progress.
+class PlaylistTagReader {
+public:
+    struct Request {
+        int index = 0;   // where the entry stood when the read was asked for
+        QString path;
+        bool replace = false;   // the result replaces what the entry holds by then
+    };
+    struct Result {
+        int index = 0;
+        QString path;
+        bool replace = false;
+        std::optional<QString> artist;
+        std::optional<QString> title;
+        std::optional<int64_t> length;   // whole seconds
+    };
+    using Delivery = std::function<void(std::vector<Result>)>;
+
+    // Files read per batch by one thread.
+    static constexpr int batchSize = 32;
+
+    explicit PlaylistTagReader(Delivery delivery);
+    ~PlaylistTagReader();
+    PlaylistTagReader(const PlaylistTagReader&) = delete;
+    PlaylistTagReader& operator=(const PlaylistTagReader&) = delete;
+
+    // Adds files to read, after those already waiting.
+    void read(std::vector<Request> requests);
+    // Drops every file not read yet; batches being read are not delivered.
+    void cancel();
+    // Blocks until nothing is waiting or being read.
+    void waitUntilDone();
+    // Files waiting or being read.
+    int pending() const;
+    // The number of threads that read at once.
+    int width() const;
+
+private:
+    struct State {
+        mutable std::mutex mutex;
+        std::condition_variable idle;
+        std::deque<Request> waiting;
+        uint64_t epoch = 0;
+        int inFlight = 0;    // requests taken by a running batch
+        int workers = 0;     // batches started or queued
+        int width = 1;
+        Delivery delivery;
+    };
+    static void startWorkers(const std::shared_ptr<State>& state, OperationQueue& operations);
+    static void runBatch(const std::shared_ptr<State>& state, OperationQueue& operations);
+
+    std::shared_ptr<State> state_ = std::make_shared<State>();
+    OperationQueue operations_{QStringLiteral("PlaylistTags")};
+};
+
+} // namespace kavio

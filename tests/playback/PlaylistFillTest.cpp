@@ -1,0 +1,179 @@
+#include "playback/PlaylistManager.h"
+
+#include "PlaylistTestUtil.h"
+#include "support/TestEnvironment.h"
+#include "fixtures/audio/AudioFixtures.h"
+#include "playback/PlaylistM3U.h"
+#include "tags/TagLibWrapper.h"
+
+#include <QCoreApplication>
+#include <QTimer>
+#include <QtTest/QTest>
+
+#include <atomic>
+#include <set>
+
+namespace kavio::test {
+namespace {
+
+// Large fills: the windows' reads answer while entries go in, and tag
+// results arrive in batches.
+class LargeFillTest : public ::testing::Test {
+protected:
+    LargeFillTest()
+    {
+        queue->setPlaylistChangedCallback([this] { ++changes; });
+        queue->setSupportedExtensions({"mp3", "flac"});
+    }
+
+    // An M3U of `n` entries naming files that don't exist (their tag reads
+    // fail at once, so the fill itself is what's measured).
+    QString bigPlaylist(int n)
+    {
+        QByteArray text = "#EXTM3U\n";
+        for (int i = 0; i < n; ++i)
+            text += "/nowhere/artist " + QByteArray::number(i % 50) + "/track " + QByteArray::number(i) + ".mp3\n";
+        const auto path = dir / "big.m3u";
+        writeBytes(path, text);
+        return qpath(path);
+    }
+
+    std::filesystem::path dir = makeTempDir("fill");
+    std::unique_ptr<PlaylistManager> queue = std::make_unique<PlaylistManager>();
+    std::atomic<int> changes{0};
+};
+
+TEST_F(LargeFillTest, TheWindowsReadsAnswerWhileAMillionEntryScaleFillRuns)
+{
+    constexpr int total = 300000;
+    const QString list = bigPlaylist(total);
+
+    // The main loop runs a chain of zero-delay events, each doing what a
+    // window does on a change: one summary and one row. A read that waited
+    // for the fill would hold the chain until every entry is in.
+    int rounds = 0;
+    int roundsWhileFilling = 0;
+    std::set<int> partialCounts;
+    bool done = false;
+    std::function<void()> round = [&] {
+        const PlaylistSummary now = queue->summary();
+        const auto row = queue->currentItem(now.count / 2);
+        EXPECT_EQ(row.has_value(), now.count > 0);
+        ++rounds;
+        if (now.count > 0 && now.count < total) {
+            partialCounts.insert(now.count);
+            ++roundsWhileFilling;
+        }
+        if (now.count == total) {
+            done = true;
+            return;
+        }
+        QTimer::singleShot(0, round);
+    };
+    queue->add({list});
+    QTimer::singleShot(0, round);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return done; }, 120000));
+
+    EXPECT_GE(partialCounts.size(), 2u) << "entries go in a slice at a time and the reads see each";
+    EXPECT_GT(roundsWhileFilling, static_cast<int>(partialCounts.size()))
+        << "the main loop kept turning between slices";
+    EXPECT_EQ(queue->count(), total);
+    EXPECT_EQ(queue->item(total - 1)->path, QStringLiteral("/nowhere/artist 49/track 299999.mp3"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return queue->pendingTagReads() == 0; }, 120000));
+    queue->count();
+    const int slices = (total + 8191) / 8192;
+    const int batches = (total + PlaylistTagReader::batchSize - 1) / PlaylistTagReader::batchSize;
+    EXPECT_LE(changes.load(), slices + batches + 1) << "a change per slice and per batch of tag results";
+}
+
+TEST_F(LargeFillTest, SummaryFollowsEveryKindOfEdit)
+{
+    // The counts summary() keeps step by step agree with the full reads
+    // after each edit.
+    std::vector<PlaylistItem> entries;
+    for (int i = 0; i < 12; ++i)
+        entries.push_back(makeItem(QStringLiteral("/s/%1.mp3").arg(i), QStringLiteral("t%1").arg(i), i % 3 ? i : 0));
+    entries[4].duration.reset();
+    queue->appendRestoredItems(entries);
+    const std::vector<std::pair<const char*, std::function<void()>>> edits = {
+        {"setActiveIndex", [&] { queue->setActiveIndex(5); }},
+        {"setSelected", [&] { queue->setSelected(true, 2); queue->setSelected(true, 7); }},
+        {"insert", [&] { queue->insert({"/s/new.mp3"}, 1); }},
+        {"updateItem", [&] { queue->updateItem(7, QStringLiteral("x"), 100); }},
+        {"swapItems", [&] { queue->swapItems(0, 6); }},
+        {"reverseList", [&] { queue->reverseList(); }},
+        {"randomize", [&] { queue->randomize(); }},
+        {"invertSelection", [&] { queue->invertSelection(); }},
+        {"sortByTitle", [&] { queue->sortByTitle(); }},
+        {"removeSelected", [&] { queue->removeSelected(); }},
+        {"selectAll", [&] { queue->selectAll(); }},
+        {"cropSelected", [&] { queue->cropSelected(); }},
+        {"deselectAll", [&] { queue->deselectAll(); }},
+        {"add", [&] { queue->add({"/s/late.flac"}); }},
+        {"clear", [&] { queue->clear(); }},
+    };
+    for (const auto& [name, edit] : edits) {
+        edit();
+        const int count = queue->count();  // waits for the edit
+        const PlaylistSummary s = queue->summary();
+        EXPECT_EQ(s.count, count) << name;
+        EXPECT_EQ(s.activeIndex, queue->activeIndex()) << name;
+        if (s.activeIndex) {
+            EXPECT_EQ(s.activeItem->path, queue->item(*s.activeIndex)->path) << name;
+        }
+        EXPECT_EQ(s.totalDuration, queue->totalDuration()) << name;
+        const auto selected = queue->selectedIndexes();
+        EXPECT_EQ(s.selectedCount, selected ? static_cast<int>(selected->size()) : 0) << name;
+        std::optional<int64_t> selectedDuration;
+        if (selected) {
+            selectedDuration = 0;
+            for (int i : *selected)
+                *selectedDuration += queue->item(i)->duration.value_or(0);
+        }
+        EXPECT_EQ(s.selectedDuration, selectedDuration) << name;
+    }
+}
+
+TEST_F(LargeFillTest, AStoppedFillKeepsTheEntriesItPutIn)
+{
+    constexpr int total = 200000;
+    const QString list = bigPlaylist(total);
+    queue->add({list});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return queue->summary().count > 0; }, 60000));
+    const int seen = queue->summary().count;
+    queue->cancelFills();
+    const int kept = queue->count();
+    EXPECT_GE(kept, seen);
+    EXPECT_LE(kept, total);
+    for (int i : {0, kept / 2, kept - 1})
+        EXPECT_EQ(queue->item(i)->path, QStringLiteral("/nowhere/artist %1/track %2.mp3").arg(i % 50).arg(i))
+            << "the entries kept are the list's first ones, in order";
+    queue->add({"/later/one.mp3"});
+    EXPECT_EQ(queue->count(), kept + 1) << "a fill asked for after the stop goes in whole";
+}
+
+TEST_F(LargeFillTest, TagResultsArriveInBatches)
+{
+    constexpr int files = 200;
+    const auto base = AudioFixtures::tone("flac", 1.0);
+    QStringList paths;
+    for (int i = 0; i < files; ++i) {
+        const auto path = dir / ("t" + std::to_string(i) + ".flac");
+        std::filesystem::create_hard_link(base, path);
+        paths << qpath(path);
+    }
+    queue->add(paths);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return queue->summary().totalDuration == files; }, 60000));
+    EXPECT_LE(changes.load(), 1 + (files + PlaylistTagReader::batchSize - 1) / PlaylistTagReader::batchSize * 2)
+        << "one change per batch of results";
+    EXPECT_EQ(queue->item(0)->title, QStringLiteral("t0")) << "an untagged file shows its name";
+}
+
+TEST_F(LargeFillTest, ReadersAreSizedToTheMachine)
+{
+    PlaylistTagReader reader([](std::vector<PlaylistTagReader::Result>) {});
+    EXPECT_EQ(reader.width(), std::max(1, QThread::idealThreadCount()));
+}
+
+} // namespace
+} // namespace kavio::test
