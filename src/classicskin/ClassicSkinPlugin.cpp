@@ -630,8 +630,10 @@ void ClassicSkinPlugin::updateTitleText()
         normal->titleDisplay->text = defaultTitle_;
         normal->titleDisplay->rebuildText();
     }
-    const std::optional<int> active = playlist_.activeIndex();
-    const std::optional<PlaylistItem> item = active ? playlist_.item(*active) : std::nullopt;
+    // One read that doesn't wait for a fill under way, whatever the size.
+    const PlaylistSummary summary = playlist_.summary();
+    const std::optional<int>& active = summary.activeIndex;
+    const std::optional<PlaylistItem>& item = summary.activeItem;
     if (item) {
         const bool position = ClassicSkinConfig::shared().common.displayPlaylistPosition;
         QString text = FeedbackTexts::itemTitle(position ? std::optional<int>(*active + 1) : std::nullopt,
@@ -653,14 +655,10 @@ void ClassicSkinPlugin::updateTitleText()
         }
     }
     std::optional<std::vector<std::int64_t>> selected;
-    if (const auto indexes = playlist_.selectedIndexes()) {
-        selected.emplace();
-        for (int index : *indexes)
-            if (const auto entry = playlist_.item(index); entry && entry->duration)
-                selected->push_back(*entry->duration);
-    }
+    if (summary.selectedCount > 0)
+        selected.emplace(1, summary.selectedDuration.value_or(0));
     if (auto* list = viewOf<PlaylistNormalView>(playlistWindow_.get()))
-        list->infoDisplay->setText(FeedbackTexts::playlistInfo(selected, playlist_.totalDuration()));
+        list->infoDisplay->setText(FeedbackTexts::playlistInfo(selected, summary.totalDuration));
 }
 
 void ClassicSkinPlugin::mainWindowVisibilityChanged()
@@ -831,7 +829,7 @@ void ClassicSkinPlugin::previousPressed() { coreApi_.previous(); }
 void ClassicSkinPlugin::playPressed()
 {
     // Play on an empty queue asks for something to play.
-    if (playlist_.count() != 0)
+    if (playlist_.summary().count != 0)
         coreApi_.play(std::nullopt);
     else
         coreApi_.openFiles(true);
@@ -1200,25 +1198,28 @@ void ClassicSkinPlugin::showStripMenu(
 
 // ---------------------------------------------------------------- the list's queue
 
-std::optional<PlaylistItem> ClassicSkinPlugin::item(int index) const { return playlist_.item(index); }
+// The list's reads don't wait for a fill under way: they show what is in.
+std::optional<PlaylistItem> ClassicSkinPlugin::item(int index) const { return playlist_.currentItem(index); }
 
 bool ClassicSkinPlugin::isItemSelected(int index) const
 {
-    const std::optional<PlaylistItem> entry = playlist_.item(index);
+    const std::optional<PlaylistItem> entry = playlist_.currentItem(index);
     return entry && entry->selected;
 }
 
 std::optional<int> ClassicSkinPlugin::firstSelectedIndex() const
 {
+    if (playlist_.summary().selectedCount == 0)
+        return std::nullopt;
     const auto selected = playlist_.selectedIndexes();
     if (!selected || selected->empty())
         return std::nullopt;
     return selected->front();
 }
 
-int ClassicSkinPlugin::count() const { return playlist_.count(); }
+int ClassicSkinPlugin::count() const { return playlist_.summary().count; }
 
-std::optional<int> ClassicSkinPlugin::activeIndex() const { return playlist_.activeIndex(); }
+std::optional<int> ClassicSkinPlugin::activeIndex() const { return playlist_.summary().activeIndex; }
 
 void ClassicSkinPlugin::swapItems(int first, int second) { playlist_.swapItems(first, second); }
 

@@ -639,13 +639,12 @@ void PlaylistManager::fill(const QStringList& paths, std::optional<int> index)
         } while (done < items.size());
         if (cancelled())
             return;
-        {
-            std::unique_lock lock(itemsLock_);
-            resetShuffledOrder();
-            prepareShuffledOrder();
-            if (index)
-                readMissingTags();
-        }
+        // The shuffled order and the reads touch no entry: the windows may
+        // read meanwhile.
+        resetShuffledOrder();
+        prepareShuffledOrder();
+        if (index)
+            readMissingTags();
         if (index && before == 0)
             setActiveIndex(0);
     });
