@@ -11,6 +11,10 @@ if(KAVIO_SANITIZE)
   if(KAVIO_SANITIZE MATCHES "undefined")
     add_compile_options(-fno-sanitize-recover=undefined)
   endif()
+  # The sanitizers' instrumentation makes GCC 12 see "maybe uninitialized"
+  # members of optionals that are set (a known false positive); the normal
+  # build keeps the warning.
+  add_compile_options(-Wno-maybe-uninitialized)
 endif()
 
 # kavio_library(NAME [QT]) - a static library from the .cpp files of the

@@ -3,7 +3,7 @@
 # KAVIO_JOBS sets the number of parallel jobs; by default it is the number of
 # cores, fewer when memory is short (a C++ compile of a Qt file takes ~0.7 GB).
 # KAVIO_BUILD_DIR names another build folder (the sanitizer builds use one
-# each).
+# each); KAVIO_BUILD_TARGETS limits the build to these targets.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 jobs="${KAVIO_JOBS:-}"
@@ -23,5 +23,7 @@ if [ -f "$dir/.kavio-headers" ] && [ "$(cat "$dir/.kavio-headers")" != "$listing
   find "$dir" -type d -name '*_autogen' -prune -exec rm -rf {} +
 fi
 cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE="${KAVIO_BUILD_TYPE:-RelWithDebInfo}" "$@" >/dev/null
-cmake --build "$dir" --parallel "$jobs"
+targets=()
+for t in ${KAVIO_BUILD_TARGETS:-}; do targets+=(--target "$t"); done
+cmake --build "$dir" --parallel "$jobs" "${targets[@]}"
 echo "$listing" > "$dir/.kavio-headers"

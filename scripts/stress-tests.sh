@@ -3,9 +3,10 @@
 # tests: a test that fails even once waits on a fixed delay or a wall-clock
 # window somewhere. Nothing is retried.
 #
-#   scripts/stress-tests.sh [-n RUNS] [-l WORKERS] [-d BUILD_DIR] [-- CTEST_ARGS...]
+#   scripts/stress-tests.sh [-n RUNS] [-j TESTS] [-l WORKERS] [-d BUILD_DIR] [-- CTEST_ARGS...]
 #
 #   -n RUNS      how many times the suite runs (default 20)
+#   -j TESTS     tests run at once (default 8)
 #   -l WORKERS   CPU workers of stress-ng beside the tests (default: the
 #                number of cores; 0 runs without extra load)
 #   -d DIR       the build folder whose tests run (default build; it must be
@@ -19,15 +20,17 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 runs=20
+tests=8
 workers=$(nproc)
 dir=build
 while [ $# -gt 0 ]; do
   case "$1" in
     -n) runs=$2; shift 2 ;;
+    -j) tests=$2; shift 2 ;;
     -l) workers=$2; shift 2 ;;
     -d) dir=$2; shift 2 ;;
     --) shift; break ;;
-    -h|--help) sed -n '2,19p' "$0"; exit 0 ;;
+    -h|--help) sed -n '2,20p' "$0"; exit 0 ;;
     *) echo "unknown option $1 (see --help)" >&2; exit 2 ;;
   esac
 done
@@ -66,7 +69,7 @@ fi
 status=0
 for run in $(seq "$runs"); do
   start=$(date +%s)
-  if ctest --test-dir "$dir" --parallel "$(nproc)" --timeout 600 --output-on-failure "$@" >"$out/run-$run.log" 2>&1; then
+  if ctest --test-dir "$dir" --parallel "$tests" --timeout 600 --output-on-failure "$@" >"$out/run-$run.log" 2>&1; then
     result=passed
   else
     result=failed

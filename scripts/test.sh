@@ -38,13 +38,14 @@ case "$mode" in
     ;;
   tsan)
     dir=build-tsan
-    KAVIO_BUILD_DIR=$dir bash scripts/build.sh -DKAVIO_WERROR=ON -DKAVIO_SANITIZE=thread -DKAVIO_BUILD_BENCH=OFF
-    export TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1:suppressions=$supp/tsan.supp"
     # Qt's own locks and wait conditions are not instrumented (it is not
     # built with -fsanitize=thread), so ThreadSanitizer only follows the
     # threads of code that synchronises through the C++ library: the logger,
-    # the audio library and the dispatch queues.
-    selection=(-R "$(cat "$supp/tsan-tests.txt" | grep -v '^#' | paste -sd'|')")
+    # the audio library and the dispatch queues (tsan-tests.txt).
+    KAVIO_BUILD_TARGETS="$(sed -n 's/^target //p' "$supp/tsan-tests.txt" | tr '\n' ' ')" KAVIO_BUILD_DIR=$dir \
+      bash scripts/build.sh -DKAVIO_WERROR=ON -DKAVIO_SANITIZE=thread -DKAVIO_BUILD_BENCH=OFF
+    export TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1:suppressions=$supp/tsan.supp"
+    selection=(-R "$(grep -v -e '^#' -e '^target ' -e '^$' "$supp/tsan-tests.txt" | paste -sd'|')")
     ;;
 esac
 

@@ -46,7 +46,8 @@ public:
     // before anything plays). Null: the equalizer operations do nothing and
     // read no values.
     void setEqualizer(EqualizerControl* equalizer);
-    // The panel commands; null (the default) makes them do nothing.
+    // The panel commands hostCommands() hands out; null (the default) hands
+    // out commands that do nothing.
     void setHostCommands(HostCommands* commands);
 
     void setEggMode(bool on) { eggMode_ = on; }
@@ -139,16 +140,7 @@ public:
     void next() override;
     void playFiles(const QStringList& paths) override;
 
-    void openPlaylist() override;
-    void openFiles(bool clearPlaylist) override;
-    void openFolder(bool clearPlaylist) override;
-    void openUrl(bool clearPlaylist) override;
-    void savePlaylist() override;
-    void showInfo() override;
-    void editMetadata(const QStringList& paths, std::function<void()> completion) override;
-    void showSearch() override;
-    void showPreferences() override;
-    QMenu* contextMenu() override;
+    HostCommands& hostCommands() override;
     QMenu* mainMenu() override;
     QList<QAction*> shortcutActions() const override;
 
@@ -166,8 +158,6 @@ private:
     void submitPlay(std::optional<int> index, bool writeIndex);
     void runPlayRequest(const PlayRequest& request);
     void step(bool forward);
-    bool streamIsDsd() const;
-    bool isBlockStream() const;
     void tellDelegate() const;
 
     Logger log_{"CoreApi"};

@@ -486,6 +486,8 @@ void KavioController::stateUpdate()
     } else if (skinPlugin()) {
         skinPlugin()->playbackStateChanged();
     }
+    if (state.kind == State::Kind::playing)
+        noSoundNotice_.showIfSilent(audioEngine_->noSoundReason());
     nowPlaying_->playbackStateChanged();
     // A stream information panel left by its stream empties its fields.
     if (hostCommands_)

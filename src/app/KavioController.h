@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/NoSoundNotice.h"
 #include "app/Plugins.h"
 #include "playback/AudioEngine.h"
 #include "playback/AudioEngineDelegate.h"
@@ -154,6 +155,8 @@ public:
     void updateNowPlayingInfo();
     // The desktop's Now Playing (MPRIS) as the controller keeps it.
     MprisService& mpris() { return *mpris_; }
+    // Shown once per launch when playback starts without a sound device.
+    const NoSoundNotice& noSoundNotice() const { return noSoundNotice_; }
 
     // The titles the controller writes into the active entry.
     static QString bufferingTitle(int64_t percent);
@@ -207,6 +210,7 @@ private:
     std::unique_ptr<UpdateChecker> updateChecker_;
     std::unique_ptr<MprisService> mpris_;
     std::unique_ptr<NowPlaying> nowPlaying_;
+    NoSoundNotice noSoundNotice_;
     bool updateCheckAsked_ = false;
     // Declared last, destroyed first: it owns the skin plug-in, whose
     // windows go before the services they show.

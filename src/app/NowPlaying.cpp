@@ -294,7 +294,11 @@ void NowPlaying::jumpTo(int64_t positionMicroseconds)
 {
     if (!coreApi_.position() || !coreApi_.isSeekable())
         return;
-    coreApi_.setPosition(static_cast<double>(positionMicroseconds) / microsecondsPerSecond);
+    // Past the end is ignored, also when the shown track had no length yet.
+    const double target = static_cast<double>(positionMicroseconds) / microsecondsPerSecond;
+    if (const std::optional<double> length = coreApi_.duration(); length && target > *length)
+        return;
+    coreApi_.setPosition(target);
     mpris_.notifySeeked(positionMicroseconds);
 }
 

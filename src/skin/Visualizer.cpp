@@ -1,5 +1,7 @@
 #include "skin/Visualizer.h"
 
+#include "skin/SpectrumScale.h"
+
 #include <QMouseEvent>
 #include <QPainter>
 
@@ -141,16 +143,11 @@ void Visualizer::drawSpectrum(Samples s)
         const int f = step * x;
         if (f >= kSlots)
             break;
-        float v;
-        if (config.isThick) {
-            const std::size_t k = std::size_t(x & ~3) * std::size_t(step);
-            v = (sampleAt(s, k + 10) + sampleAt(s, k + 11) + sampleAt(s, k + 12) + sampleAt(s, k + 13)) / 4.0f;
-        } else if (wide) {
-            v = sampleAt(s, std::size_t(x) + 5);
-        } else {
-            v = (sampleAt(s, 2 * std::size_t(x)) + sampleAt(s, 2 * std::size_t(x) + 1)) / 2.0f;
-        }
-        int h = truncatedAtMost(std::fabs(double(v)) * 300.0, 15);
+        // A thick bar stands for its group of four slots; a thin one for
+        // its own slot (the narrow visualizer's for two).
+        const int from = config.isThick ? (x & ~3) * step : f;
+        const int to = config.isThick ? from + 4 * step : f + step;
+        int h = SpectrumScale::rows(SpectrumScale::level(s.data, s.size, from, std::min(to, kSlots)));
         int& bar = bars_[std::size_t(f)];
         if (16 * h < bar) {
             bar -= barsFalloff_;

@@ -199,6 +199,11 @@ TEST_F(NowPlayingTest, TransportCommandsDriveThePlayer)
     EXPECT_EQ(listener.seeks.back(), 30'000'000);
     ASSERT_TRUE(host->position());
     EXPECT_NEAR(*host->position(), 30.0, 3.0);
+    // Past the end is ignored, also where the client's length is stale.
+    mpris->commands().setPosition(600'000'000);
+    host->waitForPlayWorker();
+    EXPECT_NEAR(*host->position(), 30.0, 3.0);
+    EXPECT_EQ(listener.seeks.size(), 1u);
 
     command("Seek", {QVariant::fromValue<qlonglong>(-10'000'000)});
     ASSERT_TRUE(waitForSeeks(2));

@@ -2,10 +2,14 @@
 
 #include "skin/Visualizer.h"
 
+#include "platform/audio/FftMagnitudes.h"
+#include "skin/SpectrumScale.h"
+
 #include <QTest>
 
 #include <cmath>
 #include <limits>
+#include <random>
 
 namespace kavio::test {
 
@@ -89,7 +93,7 @@ TEST_F(VisualizerTest, LoudSampleDrawsAFullBarThatThenFallsWhileThePeakHangs)
 {
     Visualizer v;
     make(v, 76, 16);
-    samples[5] = 0.05f; // column 0, not thick
+    samples[std::size_t(SpectrumScale::firstBin(0))] = 4.0f; // column 0, not thick: full even after the low tilt
     v.update(samples);
     std::vector<int> full(16);
     for (int i = 0; i < 16; ++i)
@@ -103,7 +107,7 @@ TEST_F(VisualizerTest, LoudSampleDrawsAFullBarThatThenFallsWhileThePeakHangs)
     // The last column stays background.
     EXPECT_TRUE(litRows(v, 75).empty());
 
-    samples[5] = 0.0f;
+    samples[std::size_t(SpectrumScale::firstBin(0))] = 0.0f;
     v.update(samples);
     EXPECT_EQ(v.bars()[0], 228); // falls by 12 sixteenths
     EXPECT_EQ(litRows(v, 0).size(), 15u); // 14 bar rows and the peak just above them
@@ -139,7 +143,7 @@ TEST_F(VisualizerTest, NarrowBarsStylesAndThickGaps)
         make(v, 38, 5);
         v.config.spectrumStyle = c.style;
         v.config.showPeaksBars = false;
-        samples.assign(512, 0.05f);
+        samples.assign(512, 4.0f);
         v.update(samples);
         EXPECT_EQ(litRows(v, 3), (std::vector<int>{0, 1, 2, 3, 4}));
         EXPECT_EQ(pixelAt(v, 3, 4), c.bottom);
@@ -203,13 +207,16 @@ TEST_F(VisualizerTest, OscilloscopeRowsAndNonFiniteSamples)
     EXPECT_EQ(litRows(v, 4), std::vector<int>{15});
     v.config.type = ClassicSkinVisStyle::spectrum;
     std::vector<float> spectrum(512, std::numeric_limits<float>::infinity());
-    spectrum[5] = std::numeric_limits<float>::quiet_NaN();
-    spectrum[6] = 3.0e38f;
+    spectrum[std::size_t(SpectrumScale::firstBin(0))] = std::numeric_limits<float>::quiet_NaN();
+    int other = 1;  // the first column that reads another bin
+    while (SpectrumScale::firstBin(other) == SpectrumScale::firstBin(0))
+        ++other;
+    spectrum[std::size_t(SpectrumScale::firstBin(other))] = 3.0e38f;
     for (int i = 0; i < 500; ++i)
         v.update(spectrum);
     EXPECT_EQ(litRows(v, 0), std::vector<int>{15}); // no bar, the peak rests on the bottom row
     EXPECT_EQ(pixelAt(v, 0, 15), (VisualizerRGBColor{0, 0, 250}));
-    EXPECT_EQ(litRows(v, 1).size(), 16u);
+    EXPECT_EQ(litRows(v, other).size(), 16u);
 
     Visualizer narrow;
     make(narrow, 38, 5);
@@ -266,6 +273,157 @@ TEST_F(VisualizerTest, DrawnMagnifiedWithoutSmoothing)
     EXPECT_FALSE(v.hasPicture());
     v.update(samples);
     EXPECT_EQ(v.picture().size(), QSize(38, 5));
+}
+
+namespace {
+
+constexpr double kRate = 44100.0;
+
+// The engine's reading of 1024 samples: a Hann-windowed FFT scaled so a
+// full-scale sine reads 1.0 in its bin.
+std::vector<float> spectrumOf(const std::vector<float>& mono)
+{
+    audio::FftMagnitudes fft(1024);
+    std::vector<float> bins(512);
+    fft.compute(mono.data(), bins.data());
+    return bins;
+}
+
+std::vector<float> sine(double hz, double dbfs, int count = 1024, int start = 0)
+{
+    std::vector<float> s(static_cast<std::size_t>(count));
+    const double a = std::pow(10.0, dbfs / 20.0);
+    for (int i = 0; i < count; ++i)
+        s[std::size_t(i)] = float(a * std::sin(2.0 * M_PI * hz * (i + start) / kRate));
+    return s;
+}
+
+// Pink noise (a sum of first-order low-passes over white noise, -3 dB per
+// octave), scaled to an RMS level.
+std::vector<float> pinkNoise(int count, double rmsDbfs, unsigned seed)
+{
+    std::mt19937 gen(seed);
+    std::normal_distribution<double> white(0.0, 1.0);
+    double b0 = 0, b1 = 0, b2 = 0, b3 = 0, b4 = 0, b5 = 0, b6 = 0, power = 0;
+    std::vector<double> x(static_cast<std::size_t>(count));
+    for (double& v : x) {
+        const double w = white(gen);
+        b0 = 0.99886 * b0 + w * 0.0555179;
+        b1 = 0.99332 * b1 + w * 0.0750759;
+        b2 = 0.96900 * b2 + w * 0.1538520;
+        b3 = 0.86650 * b3 + w * 0.3104856;
+        b4 = 0.55000 * b4 + w * 0.5329522;
+        b5 = -0.7616 * b5 - w * 0.0168980;
+        v = b0 + b1 + b2 + b3 + b4 + b5 + b6 + w * 0.5362;
+        b6 = w * 0.115926;
+        power += v * v;
+    }
+    const double scale = std::pow(10.0, rmsDbfs / 20.0) / std::sqrt(power / count);
+    std::vector<float> out(static_cast<std::size_t>(count));
+    for (std::size_t i = 0; i < x.size(); ++i)
+        out[i] = float(x[i] * scale);
+    return out;
+}
+
+// The slot whose bins hold a frequency.
+int slotOf(double hz)
+{
+    const int bin = int(std::lround(hz * 1024.0 / kRate));
+    int slot = 0;
+    while (slot + 1 < SpectrumScale::kSlots && SpectrumScale::firstBin(slot + 1) <= bin)
+        ++slot;
+    return slot;
+}
+
+} // namespace
+
+TEST(SpectrumScale, SlotsSpreadLogarithmicallyAndRowsFollowDecibels)
+{
+    // Every slot reads at least one bin, the slots climb, and an octave
+    // holds about the same number of them at the bottom and the top.
+    EXPECT_EQ(SpectrumScale::firstBin(0), SpectrumScale::kLowBin);
+    EXPECT_EQ(SpectrumScale::firstBin(SpectrumScale::kSlots), SpectrumScale::kHighBin);
+    for (int f = 0; f < SpectrumScale::kSlots; ++f)
+        EXPECT_LE(SpectrumScale::firstBin(f), SpectrumScale::firstBin(f + 1)) << f;
+    EXPECT_NEAR(slotOf(400) - slotOf(200), slotOf(8000) - slotOf(4000), 2);  // whole bins at the bottom
+
+    struct Case {
+        float level;
+        int rows;
+    };
+    const Case cases[] = {{1.0f, 15},   {2.0f, 15},   {0.5f, 13}, {0.1f, 10}, {0.01f, 5},
+                          {0.001f, 0},  {1e-6f, 0},   {0.0f, 0},  {-1.0f, 0},
+                          {std::numeric_limits<float>::quiet_NaN(), 0}};
+    for (const Case& c : cases)
+        EXPECT_EQ(SpectrumScale::rows(c.level), c.rows) << c.level;
+}
+
+TEST_F(VisualizerTest, ToneLevelsStandAtTheirRowsInTheirSlot)
+{
+    // Sines of known level through the engine's FFT: 0 dBFS at 1 kHz fills
+    // the view, every 4 dB less is a row less, an octave higher reads 3 dB
+    // more, and the bar stands in the slot of the tone's frequency with its
+    // neighbours a few slots away dark.
+    struct Case {
+        double hz;
+        double dbfs;
+        int rows;
+    };
+    const Case cases[] = {{1000, 0, 15}, {1000, -20, 10}, {1000, -40, 5}, {250, -20, 8}, {6000, -20, 11}, {1000, -70, 0}};
+    for (const Case& c : cases) {
+        Visualizer v;
+        make(v, 76, 16);
+        v.config.showPeaksBars = false;
+        const std::vector<float> bins = spectrumOf(sine(c.hz, c.dbfs));
+        v.update(bins);
+        const int slot = slotOf(c.hz);
+        // Within a slot of the tone's (a tone between two bins lights both).
+        int tallest = 0;
+        for (int x = std::max(0, slot - 1); x <= std::min(74, slot + 1); ++x)
+            tallest = std::max(tallest, int(litRows(v, x).size()));
+        EXPECT_NEAR(tallest, c.rows, 1) << c.hz << " Hz at " << c.dbfs << " dBFS";
+        if (c.rows > 0) {
+            EXPECT_TRUE(litRows(v, std::min(74, slot + 8)).empty()) << c.hz << " Hz: the spectrum stays narrow";
+            EXPECT_TRUE(litRows(v, std::max(0, slot - 8)).empty() || slot < 8) << c.hz << " Hz";
+        }
+    }
+}
+
+TEST_F(VisualizerTest, PinkNoiseAtANormalLevelMovesTheBarsThroughTheMiddleRows)
+{
+    // -20 dBFS RMS pink noise, read as the player reads it (1024 samples,
+    // 30 times a second) for two seconds: the bars stand well off the floor
+    // over the whole width and keep moving, thick and thin alike.
+    const std::vector<float> noise = pinkNoise(int(kRate) * 2 + 1024, -20.0, 7);
+    for (const bool thick : {false, true}) {
+        Visualizer v;
+        make(v, 76, 16);
+        v.config.isThick = thick;
+        v.config.showPeaksBars = false;
+        double sum = 0;
+        int frames = 0, lowest = 16, changes = 0;
+        std::vector<int> before(75, 0);
+        for (int at = 0; at + 1024 <= int(noise.size()); at += 1470) {
+            v.update(spectrumOf(std::vector<float>(noise.begin() + at, noise.begin() + at + 1024)));
+            ++frames;
+            for (int x = 0; x < 75; ++x) {
+                if (thick && x % 4 == 3)
+                    continue;
+                const int h = int(litRows(v, x).size());
+                sum += h;
+                changes += h != before[std::size_t(x)];
+                before[std::size_t(x)] = h;
+                if (frames > 5)
+                    lowest = std::min(lowest, h);
+            }
+        }
+        const int columns = thick ? 57 : 75;
+        const double mean = sum / (double(frames) * columns);
+        EXPECT_GT(mean, 5.0) << (thick ? "thick" : "thin");
+        EXPECT_LT(mean, 12.0) << (thick ? "thick" : "thin") << ": normal volume is no full-scale signal";
+        EXPECT_GE(lowest, 2) << (thick ? "thick" : "thin") << ": no column lies flat";
+        EXPECT_GT(changes, frames * columns / 4) << (thick ? "thick" : "thin") << ": the bars move";
+    }
 }
 
 } // namespace kavio::test

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <vector>
 
 namespace kavio::audio {
 
@@ -89,6 +90,9 @@ std::unique_ptr<AlsaSink> AlsaSink::open(const std::string& name, uint32_t rate,
     sink->format_ = chosen;
     sink->bytesPerSample_ = snd_pcm_format_physical_width(chosen) / 8;
     sink->latencyMs_ = bufferUs / 1000;
+    snd_pcm_uframes_t period = 0;
+    if (snd_pcm_hw_params_get_period_size(hw, &period, nullptr) == 0 && period > 0)
+        sink->periodFrames_ = static_cast<int64_t>(period);
     return sink;
 }
 
@@ -124,36 +128,44 @@ bool AlsaSink::writeRaw(const void* data, int64_t frames)
 bool AlsaSink::write(const float* stereo, int64_t frames)
 {
     const auto fmt = static_cast<snd_pcm_format_t>(format_);
-    buffer_.resize(static_cast<size_t>(frames * channels_ * bytesPerSample_));
-    for (int64_t f = 0; f < frames; ++f) {
-        for (int c = 0; c < channels_; ++c) {
-            float v;
-            if (channels_ == 1)
-                v = 0.5f * (stereo[f * 2] + stereo[f * 2 + 1]);
-            else
-                v = c < 2 ? stereo[f * 2 + c] : 0.0f;
-            uint8_t* dst = buffer_.data() + (f * channels_ + c) * bytesPerSample_;
-            switch (fmt) {
-            case SND_PCM_FORMAT_FLOAT_LE: std::memcpy(dst, &v, 4); break;
-            case SND_PCM_FORMAT_S32_LE: {
-                const int32_t s = static_cast<int32_t>(std::clamp<double>(std::lrint(v * 2147483648.0), INT32_MIN, INT32_MAX));
-                std::memcpy(dst, &s, 4);
-                break;
-            }
-            case SND_PCM_FORMAT_S16_LE: {
-                const int16_t s = static_cast<int16_t>(toInt(v, 32768.0f, 32767.0f));
-                std::memcpy(dst, &s, 2);
-                break;
-            }
-            default: {  // S24_3LE
-                const int32_t s = toInt(v, 8388608.0f, 8388607.0f);
-                dst[0] = static_cast<uint8_t>(s);
-                dst[1] = static_cast<uint8_t>(s >> 8);
-                dst[2] = static_cast<uint8_t>(s >> 16);
-                break;
-            }
-            }
+    if (fmt == SND_PCM_FORMAT_FLOAT_LE && channels_ == 2)
+        return writeRaw(stereo, frames);  // the device takes our frames as they are
+    // Otherwise one conversion pass per block, the format chosen once.
+    const int64_t samples = frames * channels_;
+    thread_local std::vector<float> spread;
+    const float* in = stereo;
+    if (channels_ != 2) {
+        spread.resize(static_cast<size_t>(samples));
+        for (int64_t f = 0; f < frames; ++f)
+            for (int c = 0; c < channels_; ++c)
+                spread[f * channels_ + c] = channels_ == 1 ? 0.5f * (stereo[f * 2] + stereo[f * 2 + 1])
+                                                           : c < 2 ? stereo[f * 2 + c] : 0.0f;
+        in = spread.data();
+    }
+    buffer_.resize(static_cast<size_t>(samples * bytesPerSample_));
+    uint8_t* dst = buffer_.data();
+    switch (fmt) {
+    case SND_PCM_FORMAT_FLOAT_LE: std::memcpy(dst, in, static_cast<size_t>(samples) * 4); break;
+    case SND_PCM_FORMAT_S32_LE:
+        for (int64_t i = 0; i < samples; ++i) {
+            const int32_t v = static_cast<int32_t>(std::clamp<double>(std::lrint(in[i] * 2147483648.0), INT32_MIN, INT32_MAX));
+            std::memcpy(dst + i * 4, &v, 4);
         }
+        break;
+    case SND_PCM_FORMAT_S16_LE:
+        for (int64_t i = 0; i < samples; ++i) {
+            const int16_t v = static_cast<int16_t>(toInt(in[i], 32768.0f, 32767.0f));
+            std::memcpy(dst + i * 2, &v, 2);
+        }
+        break;
+    default:  // S24_3LE
+        for (int64_t i = 0; i < samples; ++i) {
+            const int32_t v = toInt(in[i], 8388608.0f, 8388607.0f);
+            dst[i * 3] = static_cast<uint8_t>(v);
+            dst[i * 3 + 1] = static_cast<uint8_t>(v >> 8);
+            dst[i * 3 + 2] = static_cast<uint8_t>(v >> 16);
+        }
+        break;
     }
     return writeRaw(buffer_.data(), frames);
 }

@@ -25,6 +25,7 @@ public:
     bool writeWords(const float* words, int64_t frames, int channels) override;
     int64_t delay() override;
     uint32_t latencyMs() const override { return latencyMs_; }
+    int64_t periodFrames() const override { return periodFrames_; }
     int channels() const override { return channels_; }
     const std::string& name() const { return name_; }
 
@@ -38,6 +39,7 @@ private:
     int format_ = 0;  // snd_pcm_format_t
     int bytesPerSample_ = 4;
     uint32_t latencyMs_ = 0;
+    int64_t periodFrames_ = 1024;
     std::vector<uint8_t> buffer_;
 };
 

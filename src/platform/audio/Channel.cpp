@@ -123,6 +123,7 @@ int Channel::pause()
         return KA_ERROR_ALREADY;
     if (s != KA_ACTIVE_PLAYING && s != KA_ACTIVE_STALLED)
         return KA_ERROR_NOPLAY;
+    setLag(audibleLag());  // the position stands still while paused
     state_ = KA_ACTIVE_PAUSED;
     return KA_OK;
 }
@@ -184,8 +185,26 @@ int Channel::getAttribute(uint32_t attrib, float& value) const
 
 uint64_t Channel::position() const
 {
-    const int64_t frames = std::max<int64_t>(0, pos_.load() - lag_.load());
+    const int64_t frames = std::max<int64_t>(0, pos_.load() - audibleLag());
     return static_cast<uint64_t>(frames * frameBytes());
+}
+
+void Channel::setLag(int64_t lag, int64_t floor, double framesPerSecond)
+{
+    std::lock_guard lock(lagMutex_);
+    lag_ = lag;
+    lagFloor_ = std::min(floor, lag);
+    lagRate_ = framesPerSecond;
+    lagStamp_ = std::chrono::steady_clock::now();
+}
+
+int64_t Channel::audibleLag() const
+{
+    std::lock_guard lock(lagMutex_);
+    if (lagRate_ <= 0 || state_.load() != KA_ACTIVE_PLAYING)
+        return lag_;
+    const double played = std::chrono::duration<double>(std::chrono::steady_clock::now() - lagStamp_).count() * lagRate_;
+    return std::max(lagFloor_, lag_ - static_cast<int64_t>(played));
 }
 
 int64_t Channel::lengthBytes() const
@@ -206,9 +225,8 @@ int Channel::seekLocked(int64_t frame)
     if (!source_->seek(frame))
         return KA_ERROR_POSITION;
     pos_ = frame;
-    lag_ = 0;
-    fifo_.clear();
-    fifoPos_ = 0;
+    setLag(0);
+    fifoPos_ = fifoEnd_ = 0;
     swr_free(&swr_);
     swrRate_ = 0;
     tap_.clear();
@@ -295,9 +313,12 @@ int64_t Channel::render(float* out, int64_t frames)
     const int chans = static_cast<int>(format_.channels);
     if (!format_.dop) {
         // Outside data may hold NaN or infinities: they never reach effects.
-        for (int64_t i = 0; i < n * chans; ++i)
-            if (std::fabs(out[i]) > 1e30f || out[i] != out[i])
-                out[i] = 0.0f;
+        // (A NaN fails the comparison; the loop has no branch and vectorises.)
+        const int64_t samples = n * chans;
+        for (int64_t i = 0; i < samples; ++i) {
+            const float v = out[i];
+            out[i] = std::fabs(v) <= 1e30f ? v : 0.0f;
+        }
         std::lock_guard lock(fxMutex_);
         // Effects run in insertion order; a run of EQ bands goes in one pass.
         for (size_t i = 0; i < effects_.size();) {
@@ -330,7 +351,7 @@ void Channel::finishLocked()
     endFired_ = true;
     ended_ = true;
     state_ = KA_ACTIVE_STOPPED;
-    lag_ = 0;
+    setLag(0);
     if (!freed_)
         SyncDispatcher::instance().fire(handle_, KA_SYNC_END, 0);
 }
@@ -372,19 +393,40 @@ void Channel::toStereo(const float* in, int64_t frames, std::vector<float>& out)
     }
 }
 
+float* Channel::fifoSpace(size_t samples)
+{
+    if (fifoEnd_ + samples > fifo_.size() && fifoPos_ > 0) {
+        std::memmove(fifo_.data(), fifo_.data() + fifoPos_, (fifoEnd_ - fifoPos_) * sizeof(float));
+        fifoEnd_ -= fifoPos_;
+        fifoPos_ = 0;
+    }
+    if (fifoEnd_ + samples > fifo_.size())
+        fifo_.resize(fifoEnd_ + samples);
+    return fifo_.data() + fifoEnd_;
+}
+
 bool Channel::appendConverted(const float* in, int64_t frames, uint32_t rate, bool flush)
 {
-    if (!flush)
-        toStereo(in, frames, stereo_);
+    const float* stereo = nullptr;
+    if (!flush) {
+        if (format_.channels == 2) {
+            stereo = in;
+        } else {
+            toStereo(in, frames, stereo_);
+            stereo = stereo_.data();
+        }
+    }
     if (rate == format_.rate) {
-        if (!flush)
-            fifo_.insert(fifo_.end(), stereo_.begin(), stereo_.end());
+        if (!flush) {
+            std::memcpy(fifoSpace(static_cast<size_t>(frames) * 2), stereo, static_cast<size_t>(frames) * 2 * sizeof(float));
+            fifoEnd_ += static_cast<size_t>(frames) * 2;
+        }
         return true;
     }
     if (!swr_ || swrRate_ != rate) {
         swr_free(&swr_);
-        AVChannelLayout stereo = AV_CHANNEL_LAYOUT_STEREO;
-        if (swr_alloc_set_opts2(&swr_, &stereo, AV_SAMPLE_FMT_FLT, static_cast<int>(rate), &stereo,
+        AVChannelLayout layout = AV_CHANNEL_LAYOUT_STEREO;
+        if (swr_alloc_set_opts2(&swr_, &layout, AV_SAMPLE_FMT_FLT, static_cast<int>(rate), &layout,
                                 AV_SAMPLE_FMT_FLT, static_cast<int>(format_.rate), 0, nullptr) < 0 ||
             swr_init(swr_) < 0) {
             swr_free(&swr_);
@@ -396,16 +438,14 @@ bool Channel::appendConverted(const float* in, int64_t frames, uint32_t rate, bo
     const int outMax = swr_get_out_samples(swr_, inFrames);
     if (outMax <= 0)
         return true;
-    const size_t old = fifo_.size();
-    fifo_.resize(old + static_cast<size_t>(outMax) * 2);
-    uint8_t* outPtr = reinterpret_cast<uint8_t*>(fifo_.data() + old);
-    const uint8_t* inPtr = flush ? nullptr : reinterpret_cast<const uint8_t*>(stereo_.data());
+    uint8_t* outPtr = reinterpret_cast<uint8_t*>(fifoSpace(static_cast<size_t>(outMax) * 2));
+    const uint8_t* inPtr = reinterpret_cast<const uint8_t*>(stereo);
     const int got = swr_convert(swr_, &outPtr, outMax, flush ? nullptr : &inPtr, inFrames);
-    fifo_.resize(old + static_cast<size_t>(std::max(0, got)) * 2);
+    fifoEnd_ += static_cast<size_t>(std::max(0, got)) * 2;
     return got >= 0;
 }
 
-bool Channel::mix(float* mix, int frames, uint32_t rate, int64_t deviceDelay, bool virtualClock)
+bool Channel::mix(float* mix, int frames, uint32_t rate, int64_t deviceDelay, bool virtualClock, double clockSpeed)
 {
     std::lock_guard lock(renderMutex_);
     if (freed_ || !source_)
@@ -413,7 +453,7 @@ bool Channel::mix(float* mix, int frames, uint32_t rate, int64_t deviceDelay, bo
     uint32_t st = state_.load();
     if (st != KA_ACTIVE_PLAYING && st != KA_ACTIVE_STALLED)
         return false;
-    auto fifoFrames = [&] { return static_cast<int64_t>(fifo_.size() - fifoPos_) / 2; };
+    auto fifoFrames = [&] { return static_cast<int64_t>(fifoEnd_ - fifoPos_) / 2; };
     if (st == KA_ACTIVE_STALLED) {
         const int64_t buffered = source_->bufferedFrames();
         if (source_->finished() || buffered < 0 || buffered >= prebufferFrames()) {
@@ -426,9 +466,18 @@ bool Channel::mix(float* mix, int frames, uint32_t rate, int64_t deviceDelay, bo
     const int chans = static_cast<int>(format_.channels);
     bool starved = false;
     int waits = 0;
+    // A stereo stream at the output's rate renders straight into the FIFO;
+    // others render a chunk and convert it once.
+    const bool direct = chans == 2 && rate == format_.rate;
     while (fifoFrames() < frames && !sourceEnded_) {
-        scratch_.resize(static_cast<size_t>(kChunkFrames) * chans);
-        const int64_t n = render(scratch_.data(), kChunkFrames);
+        float* into = nullptr;
+        if (direct) {
+            into = fifoSpace(static_cast<size_t>(kChunkFrames) * 2);
+        } else {
+            scratch_.resize(static_cast<size_t>(kChunkFrames) * chans);
+            into = scratch_.data();
+        }
+        const int64_t n = render(into, kChunkFrames);
         if (n == SampleSource::kWouldBlock) {
             // Only a decoder waiting on the network means the buffer ran
             // dry; one that is still decoding is just behind.
@@ -440,9 +489,11 @@ bool Channel::mix(float* mix, int frames, uint32_t rate, int64_t deviceDelay, bo
             starved = networkDry;
             break;
         }
-        if (n > 0)
-            appendConverted(scratch_.data(), n, rate, false);
-        if (sourceEnded_)
+        if (n > 0 && direct)
+            fifoEnd_ += static_cast<size_t>(n) * 2;
+        else if (n > 0)
+            appendConverted(into, n, rate, false);
+        if (sourceEnded_ && !direct)
             appendConverted(nullptr, 0, rate, true);
     }
     const int64_t take = std::min<int64_t>(frames, fifoFrames());
@@ -456,14 +507,12 @@ bool Channel::mix(float* mix, int frames, uint32_t rate, int64_t deviceDelay, bo
         mix[f * 2 + 1] += src[f * 2 + 1] * gr;
     }
     fifoPos_ += static_cast<size_t>(take) * 2;
-    if (fifoPos_ == fifo_.size()) {
-        fifo_.clear();
-        fifoPos_ = 0;
-    } else if (fifoPos_ > 65536) {
-        fifo_.erase(fifo_.begin(), fifo_.begin() + static_cast<std::ptrdiff_t>(fifoPos_));
-        fifoPos_ = 0;
-    }
-    lag_ = (fifoFrames() + deviceDelay) * static_cast<int64_t>(format_.rate) / std::max<uint32_t>(1, rate);
+    if (fifoPos_ == fifoEnd_)
+        fifoPos_ = fifoEnd_ = 0;
+    // Not yet heard: what the FIFO keeps, the block just taken and what the
+    // device holds. Until the next block the device plays on at its rate.
+    const auto toOwn = [&](int64_t f) { return f * static_cast<int64_t>(format_.rate) / std::max<uint32_t>(1, rate); };
+    setLag(toOwn(fifoFrames() + take + deviceDelay), toOwn(fifoFrames()), clockSpeed * static_cast<double>(format_.rate));
     if (sourceEnded_ && fifoFrames() == 0) {
         endPending_ = true;
         return false;
@@ -498,7 +547,7 @@ int64_t Channel::renderDop(float* out, int64_t frames, int64_t deviceDelay)
             break;
         done += n;
     }
-    lag_ = deviceDelay;
+    setLag(deviceDelay);
     if (sourceEnded_ && done < frames)
         endPending_ = true;
     return done;
@@ -526,7 +575,11 @@ int64_t Channel::getData(void* buffer, uint32_t length, int& error)
     const int chans = static_cast<int>(format_.channels);
     if (length >= KA_DATA_FFT512 && length <= KA_DATA_FFT2048) {
         const int size = length == KA_DATA_FFT512 ? 512 : length == KA_DATA_FFT2048 ? 2048 : 1024;
-        std::vector<float> frames(static_cast<size_t>(size) * chans, 0.0f);
+        // Read 30 times a second while the analyser shows: buffers are reused.
+        thread_local std::vector<float> frames;
+        thread_local std::vector<float> mono;
+        frames.assign(static_cast<size_t>(size) * chans, 0.0f);
+        mono.resize(static_cast<size_t>(size));
         if (isDecode()) {
             bool ended = false;
             decodeInto(frames.data(), size, ended);
@@ -535,9 +588,8 @@ int64_t Channel::getData(void* buffer, uint32_t length, int& error)
                 return -1;
             }
         } else {
-            tap_.read(frames.data(), size, lag_.load());
+            tap_.read(frames.data(), size, audibleLag());
         }
-        std::vector<float> mono(static_cast<size_t>(size));
         for (int i = 0; i < size; ++i) {
             float sum = 0;
             for (int c = 0; c < chans; ++c)
@@ -562,17 +614,15 @@ int64_t Channel::getData(void* buffer, uint32_t length, int& error)
     const int64_t samples = bytes / sampleBytes;
     const int64_t frameCount = (samples + chans - 1) / chans;
     if (isDecode() && asFloat && samples == frameCount * chans) {
-        // Whole float frames: no conversion pass. The caller's buffer is
-        // written only on success, so decode into a reused buffer first.
-        thread_local std::vector<float> tmp;
-        tmp.resize(static_cast<size_t>(samples));
+        // Whole float frames: no conversion pass and no copy. Nothing is
+        // written when the end was reached (the one failure), so the
+        // caller's buffer can take the frames directly.
         bool ended = false;
-        const int64_t got = decodeInto(tmp.data(), frameCount, ended);
+        const int64_t got = decodeInto(static_cast<float*>(buffer), frameCount, ended);
         if (ended) {
             error = KA_ERROR_ENDED;
             return -1;
         }
-        std::memcpy(buffer, tmp.data(), static_cast<size_t>(got * chans) * sizeof(float));
         error = KA_OK;
         return got * chans * 4;
     }
@@ -586,7 +636,7 @@ int64_t Channel::getData(void* buffer, uint32_t length, int& error)
             return -1;
         }
     } else {
-        tap_.read(frames.data(), frameCount, lag_.load());
+        tap_.read(frames.data(), frameCount, audibleLag());
     }
     const int64_t outSamples = std::min<int64_t>(samples, got * chans);
     if (asFloat) {

@@ -6,6 +6,7 @@
 #include "platform/audio/SampleTap.h"
 
 #include <atomic>
+#include <chrono>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -74,7 +75,10 @@ public:
     // channel still wants the output.
     // `virtualClock`: the output may wait for a decoder running behind
     // instead of playing silence (the no-sound device).
-    bool mix(float* mix, int frames, uint32_t rate, int64_t deviceDelay, bool virtualClock = false);
+    // `clockSpeed`: how fast the device plays relative to real time (0: as
+    // fast as it is fed); the audible position moves on between blocks by it.
+    bool mix(float* mix, int frames, uint32_t rate, int64_t deviceDelay, bool virtualClock = false,
+             double clockSpeed = 1.0);
     // Output thread, DSD over PCM: renders exactly `frames` DoP frames
     // (zeros past the end). Returns frames of real data.
     int64_t renderDop(float* out, int64_t frames, int64_t deviceDelay);
@@ -92,6 +96,8 @@ private:
     int64_t prebufferFrames() const;
     void toStereo(const float* in, int64_t frames, std::vector<float>& out) const;
     bool appendConverted(const float* in, int64_t frames, uint32_t rate, bool flush);
+    // Room for `samples` more floats at the FIFO's end (its live part may move).
+    float* fifoSpace(size_t samples);
 
     const KA_HSTREAM handle_;
     std::unique_ptr<SampleSource> source_;
@@ -109,8 +115,18 @@ private:
     std::atomic<float> volume_{1.0f};
     std::atomic<float> pan_{0.0f};
     std::atomic<int64_t> pos_{0};        // frames rendered (absolute in the file)
-    std::atomic<int64_t> lag_{0};        // frames rendered but not yet heard
     std::atomic<int64_t> endFrame_{-1};  // playback ends here (KA_POS_END)
+
+    // Frames rendered but not yet heard, as of `lagStamp_`; while playing it
+    // shrinks at `lagRate_` frames a second, never below `lagFloor_` (what
+    // was not yet handed to the device).
+    void setLag(int64_t lag, int64_t floor = 0, double framesPerSecond = 0);
+    int64_t audibleLag() const;
+    mutable std::mutex lagMutex_;
+    int64_t lag_ = 0;
+    int64_t lagFloor_ = 0;
+    double lagRate_ = 0;
+    std::chrono::steady_clock::time_point lagStamp_{};
 
     mutable std::mutex renderMutex_;
     bool sourceEnded_ = false;
@@ -118,8 +134,9 @@ private:
     bool endPending_ = false;
     std::vector<float> scratch_;
     std::vector<float> stereo_;
-    std::vector<float> fifo_;  // converted stereo frames at the output rate
+    std::vector<float> fifo_;  // converted stereo frames at the output rate, live in [fifoPos_, fifoEnd_)
     size_t fifoPos_ = 0;
+    size_t fifoEnd_ = 0;
     SwrContext* swr_ = nullptr;
     uint32_t swrRate_ = 0;
 

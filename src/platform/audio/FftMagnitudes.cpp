@@ -1,6 +1,7 @@
 #include "platform/audio/FftMagnitudes.h"
 
 extern "C" {
+#include <libavutil/mem.h>
 #include <libavutil/tx.h>
 }
 
@@ -8,13 +9,19 @@ extern "C" {
 
 namespace kavio::audio {
 
-FftMagnitudes::FftMagnitudes(int size) : size_(size), window_(size), in_(size + 2), out_(size + 2)
+void FftMagnitudes::AvFree::operator()(float* p) const { av_free(p); }
+
+FftMagnitudes::FftMagnitudes(int size)
+    : size_(size),
+      window_(size),
+      in_(static_cast<float*>(av_calloc(static_cast<size_t>(size) + 2, sizeof(float)))),
+      out_(static_cast<float*>(av_calloc(static_cast<size_t>(size) + 2, sizeof(float))))
 {
     for (int i = 0; i < size; ++i)
         window_[i] = static_cast<float>(0.5 - 0.5 * std::cos(2.0 * M_PI * i / size));
     float scale = 1.0f;
     av_tx_fn fn = nullptr;
-    if (av_tx_init(&ctx_, &fn, AV_TX_FLOAT_RDFT, 0, size, &scale, AV_TX_UNALIGNED) < 0)
+    if (!in_ || !out_ || av_tx_init(&ctx_, &fn, AV_TX_FLOAT_RDFT, 0, size, &scale, 0) < 0)
         ctx_ = nullptr;
     fn_ = fn;
 }
@@ -31,7 +38,7 @@ void FftMagnitudes::compute(const float* mono, float* out)
     }
     for (int i = 0; i < size_; ++i)
         in_[i] = mono[i] * window_[i];
-    fn_(ctx_, out_.data(), in_.data(), sizeof(float));
+    fn_(ctx_, out_.get(), in_.get(), sizeof(float));
     // A sine of amplitude A at a bin centre gives |X| = A * N / 4 under a
     // Hann window.
     const float norm = 4.0f / static_cast<float>(size_);

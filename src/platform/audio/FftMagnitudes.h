@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 struct AVTXContext;
@@ -25,9 +26,14 @@ private:
     int size_;
     AVTXContext* ctx_ = nullptr;
     void (*fn_)(AVTXContext*, void*, void*, std::ptrdiff_t) = nullptr;
+    struct AvFree {
+        void operator()(float* p) const;
+    };
     std::vector<float> window_;
-    std::vector<float> in_;
-    std::vector<float> out_;  // complex pairs
+    // Aligned for the transform's vector code (several times faster than
+    // its unaligned form).
+    std::unique_ptr<float[], AvFree> in_;
+    std::unique_ptr<float[], AvFree> out_;  // complex pairs
 };
 
 } // namespace kavio::audio

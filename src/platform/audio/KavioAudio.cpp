@@ -664,6 +664,8 @@ bool KA_GetOutputDevice(KA_OUTPUTDEVICE* info)
     return ok(true);
 }
 
+std::string KA_NoSoundReason() { return Output::instance().noSoundReason(); }
+
 int KA_GetOutputFormats(KA_OUTPUTFORMAT* formats, int max)
 {
     std::vector<KA_OUTPUTFORMAT> found;

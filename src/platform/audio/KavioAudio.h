@@ -393,6 +393,12 @@ struct KA_OUTPUTDEVICE {
 // Facts of the device the output uses (or would use). KA_ERROR_INIT before
 // KA_Init; KA_ERROR_DEVICE when the card can't be asked.
 bool KA_GetOutputDevice(KA_OUTPUTDEVICE* info);
+// When KA_Init(KA_DEVICE_DEFAULT) found no usable sound device and settled
+// on the no-sound device: the device it tried and why it failed ("default:
+// No such file or directory"). Empty while a sound device is in use, before
+// KA_Init, and when no sound was asked for (KA_DEVICE_NOSOUND, or
+// KAVIO_AUDIO_DEVICE=none).
+std::string KA_NoSoundReason();
 
 // One hardware format of the DSD-capable exclusive device: bits per sample
 // and a rate it accepts.

@@ -12,12 +12,15 @@ extern "C" {
 #include <libavutil/log.h>
 }
 
+#include <pthread.h>
+
 #include <algorithm>
 
 namespace kavio::audio {
 
 namespace {
-constexpr int64_t kPeriodFrames = 1024;
+constexpr int64_t kMinBlockFrames = 256;
+constexpr int64_t kMaxBlockFrames = 16384;
 }
 
 Output& Output::instance()
@@ -82,6 +85,7 @@ int Output::init(int device, uint32_t freq, uint32_t flags)
         return KA_OK;
     }
     int chosen = device;
+    noSoundReason_.clear();
     if (AudioConfig::forcedNoSound())
         chosen = KA_DEVICE_NOSOUND;
     std::unique_ptr<OutputSink> sink;
@@ -104,6 +108,7 @@ int Output::init(int device, uint32_t freq, uint32_t flags)
         } else {
             log_.info("No sound card found (%@: %@). Using the no-sound device", {name, why});
             chosen = KA_DEVICE_NOSOUND;
+            noSoundReason_ = name + ": " + why;
         }
     }
     if (!sink)
@@ -141,6 +146,7 @@ void Output::shutdown()
     running_ = false;
     device_ = -1;
     alsaName_.clear();
+    noSoundReason_.clear();
 }
 
 bool Output::initialised() const
@@ -157,6 +163,12 @@ int Output::device() const
 
 uint32_t Output::rate() const { return rate_.load(); }
 uint32_t Output::latencyMs() const { return latencyMs_.load(); }
+
+std::string Output::noSoundReason() const
+{
+    std::lock_guard lock(mutex_);
+    return running_ && device_ == KA_DEVICE_NOSOUND ? noSoundReason_ : std::string();
+}
 
 std::string Output::pcmName() const
 {
@@ -231,6 +243,7 @@ bool Output::ensureSink(bool words, uint32_t rate, int channels, Channel* dop)
 
 void Output::run()
 {
+    pthread_setname_np(pthread_self(), "kavio-output");  // told apart in top and perf
     std::vector<float> buffer;
     std::vector<std::shared_ptr<Channel>> playing;
     bool wasIdle = true;
@@ -275,18 +288,22 @@ void Output::run()
             continue;
         }
         const int64_t delay = sink_->delay();
+        // One block per device period: the thread wakes once a period.
+        const int64_t block = std::clamp<int64_t>(sink_->periodFrames(), kMinBlockFrames, kMaxBlockFrames);
         bool written;
         if (dop) {
             const int chans = static_cast<int>(dop->format().channels);
-            buffer.assign(static_cast<size_t>(kPeriodFrames) * chans, 0.0f);
-            dop->renderDop(buffer.data(), kPeriodFrames, delay);
-            written = sink_->writeWords(buffer.data(), kPeriodFrames, chans);
+            buffer.assign(static_cast<size_t>(block) * chans, 0.0f);
+            dop->renderDop(buffer.data(), block, delay);
+            written = sink_->writeWords(buffer.data(), block, chans);
         } else {
-            buffer.assign(static_cast<size_t>(kPeriodFrames) * 2, 0.0f);
+            buffer.assign(static_cast<size_t>(block) * 2, 0.0f);
             const uint32_t rate = sink_->rate();
+            const bool virtualClock = device_ == KA_DEVICE_NOSOUND;
+            const double speed = virtualClock ? static_cast<double>(AudioConfig::instance().noSoundSpeed.load()) : 1.0;
             for (const auto& c : playing)
-                c->mix(buffer.data(), static_cast<int>(kPeriodFrames), rate, delay, device_ == KA_DEVICE_NOSOUND);
-            written = sink_->write(buffer.data(), kPeriodFrames);
+                c->mix(buffer.data(), static_cast<int>(block), rate, delay, virtualClock, speed);
+            written = sink_->write(buffer.data(), block);
         }
         for (const auto& c : playing)
             c->blockWritten();

@@ -34,6 +34,9 @@ public:
     uint32_t latencyMs() const;
     // The ALSA name the shared output uses ("" for no sound).
     std::string pcmName() const;
+    // Why the output fell back to the no-sound device when it was asked for
+    // the default one (the device tried and ALSA's error); empty otherwise.
+    std::string noSoundReason() const;
 
     void add(std::shared_ptr<Channel> channel);
     void remove(const Channel* channel);
@@ -58,6 +61,7 @@ private:
     int device_ = -1;
     std::atomic<uint32_t> rate_{44100};
     std::string alsaName_;
+    std::string noSoundReason_;
     std::atomic<uint32_t> latencyMs_{0};
 
     // Owned by the output thread.

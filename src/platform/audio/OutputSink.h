@@ -21,6 +21,8 @@ public:
     // Output was idle: the next write starts a new run (resets pacing).
     virtual void idle() {}
     virtual uint32_t latencyMs() const = 0;
+    // Frames the output thread renders and writes at a time.
+    virtual int64_t periodFrames() const { return 1024; }
     virtual int channels() const = 0;
 };
 

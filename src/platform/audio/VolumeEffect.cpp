@@ -29,18 +29,24 @@ void VolumeEffect::restartRamp()
 
 void VolumeEffect::process(float* data, int64_t frames, int channels)
 {
-    for (int64_t f = 0; f < frames; ++f) {
-        float level = current_;
-        if (rampDone_ < rampFrames_) {
-            ++rampDone_;
-            level = static_cast<float>(
-                levelAt(start_, target_, static_cast<double>(rampDone_) / static_cast<double>(rampFrames_), curve_));
-            current_ = rampDone_ >= rampFrames_ ? target_ : level;
-        }
+    int64_t f = 0;
+    for (; f < frames && rampDone_ < rampFrames_; ++f) {
+        ++rampDone_;
+        const float level = static_cast<float>(
+            levelAt(start_, target_, static_cast<double>(rampDone_) / static_cast<double>(rampFrames_), curve_));
+        current_ = rampDone_ >= rampFrames_ ? target_ : level;
         float* frame = data + f * channels;
         for (int c = 0; c < channels; ++c)
             frame[c] *= level;
     }
+    // Past the ramp the level is constant: one multiply per sample, none at unity.
+    const float level = current_;
+    if (f == frames || level == 1.0f)
+        return;
+    float* rest = data + f * channels;
+    const int64_t samples = (frames - f) * channels;
+    for (int64_t i = 0; i < samples; ++i)
+        rest[i] *= level;
 }
 
 void VolumeEffect::getParameters(void* params) const

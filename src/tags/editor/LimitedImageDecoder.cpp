@@ -1,8 +1,8 @@
 #include "tags/editor/LimitedImageDecoder.h"
 
+#include "foundation/RegularFile.h"
+
 #include <QBuffer>
-#include <QFile>
-#include <QFileInfo>
 #include <QImageReader>
 #include <QMimeData>
 #include <QUrl>
@@ -58,18 +58,13 @@ QImage LimitedImageDecoder::decode(const QByteArray& bytes, QString* error)
 
 QImage LimitedImageDecoder::decodeFile(const QString& path, QString* error)
 {
-    const QFileInfo info(path);
-    if (!info.isFile()) {
-        return fail(error, QStringLiteral("not a file"));
+    // Only a regular file, opened without blocking and read up to the cap.
+    QString why;
+    const std::optional<QByteArray> bytes = RegularFile::read(path, maxEncodedBytes, why);
+    if (!bytes) {
+        return fail(error, why);
     }
-    if (info.size() > maxEncodedBytes) {
-        return fail(error, QStringLiteral("image data too large"));
-    }
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        return fail(error, file.errorString());
-    }
-    return decode(file.read(maxEncodedBytes + 1), error);
+    return decode(*bytes, error);
 }
 
 QImage LimitedImageDecoder::fromMimeData(const QMimeData& mime, QString* error)

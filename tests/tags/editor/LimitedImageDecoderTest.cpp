@@ -1,5 +1,7 @@
 #include "tags/editor/LimitedImageDecoder.h"
 
+#include "fixtures/hostile/HostileFiles.h"
+
 #include "support/TestEnvironment.h"
 
 #include <QBuffer>
@@ -96,4 +98,17 @@ TEST(LimitedImageDecoder, TakesImageBytesThenFilesFromMimeData)
 
     EXPECT_TRUE(LimitedImageDecoder::decodeFile(QString::fromStdString((dir / "missing.png").string())).isNull());
     EXPECT_TRUE(LimitedImageDecoder::decodeFile(QString::fromStdString(dir.string())).isNull());
+    // A dropped "cover" that is no regular file is refused without blocking.
+    using namespace kavio::test;
+    for (const HostileKind kind : kAllHostileKinds) {
+        const auto hostile = dir / (std::string("cover-") + describe(kind) + ".png");
+        makeHostileFile(hostile, kind);
+        QString error;
+        QImage decoded;
+        EXPECT_TRUE(returnsWithoutBlocking(hostile, [&] {
+            decoded = LimitedImageDecoder::decodeFile(QString::fromStdString(hostile.string()), &error);
+        })) << describe(kind);
+        EXPECT_TRUE(decoded.isNull()) << describe(kind);
+        EXPECT_EQ(error, QStringLiteral("Not a regular file")) << describe(kind);
+    }
 }
