@@ -403,8 +403,10 @@ void ClassicSkinPlugin::updateVolumeAndBalance()
 
 void ClassicSkinPlugin::updateTitleText()
 {
-    const std::optional<int> active = queue_.activeIndex();
-    const std::optional<PlaylistItem> item = active ? queue_.item(*active) : std::nullopt;
+    // One read that doesn't wait for a fill under way, whatever the size.
+    const PlaylistSummary summary = queue_.summary();
+    const std::optional<int>& active = summary.activeIndex;
+    const std::optional<PlaylistItem>& item = summary.activeItem;
     std::optional<QString> text;
     std::optional<QString> length;
     if (item) {

@@ -264,7 +264,7 @@ void PlayerController::previousPressed() { host_.previous(); }
 void PlayerController::playPressed()
 {
     // Play on an empty queue asks for something to play.
-    if (queue_.count() != 0)
+    if (queue_.summary().count != 0)
         host_.play(std::nullopt);
     else
         host_.hostCommands().openFiles(true);

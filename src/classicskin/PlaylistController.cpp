@@ -180,15 +180,14 @@ void PlaylistController::showActiveEntry(const std::optional<QString>& title, co
         songLine->duration = title ? length : std::nullopt;
         songLine->update();
     }
+    // The queue keeps the sums: one read, whatever the size, that a fill
+    // under way doesn't hold up.
+    const PlaylistSummary summary = queue_.summary();
     std::optional<std::vector<std::int64_t>> selected;
-    if (const auto indexes = queue_.selectedIndexes()) {
-        selected.emplace();
-        for (int index : *indexes)
-            if (const auto entry = queue_.item(index); entry && entry->duration)
-                selected->push_back(*entry->duration);
-    }
+    if (summary.selectedCount > 0)
+        selected.emplace(1, summary.selectedDuration.value_or(0));
     if (auto* list = viewOf<PlaylistNormalView>(window_))
-        list->infoDisplay->setText(FeedbackTexts::playlistInfo(selected, queue_.totalDuration()));
+        list->infoDisplay->setText(FeedbackTexts::playlistInfo(selected, summary.totalDuration));
 }
 
 // ---------------------------------------------------------------- the strips
@@ -270,25 +269,28 @@ void PlaylistController::showStripMenu(
 
 // ---------------------------------------------------------------- the list's queue
 
-std::optional<PlaylistItem> PlaylistController::item(int index) const { return queue_.item(index); }
+// The list's reads don't wait for a fill under way: they show what is in.
+std::optional<PlaylistItem> PlaylistController::item(int index) const { return queue_.currentItem(index); }
 
 bool PlaylistController::isItemSelected(int index) const
 {
-    const std::optional<PlaylistItem> entry = queue_.item(index);
+    const std::optional<PlaylistItem> entry = queue_.currentItem(index);
     return entry && entry->selected;
 }
 
 std::optional<int> PlaylistController::firstSelectedIndex() const
 {
+    if (queue_.summary().selectedCount == 0)
+        return std::nullopt;
     const auto selected = queue_.selectedIndexes();
     if (!selected || selected->empty())
         return std::nullopt;
     return selected->front();
 }
 
-int PlaylistController::count() const { return queue_.count(); }
+int PlaylistController::count() const { return queue_.summary().count; }
 
-std::optional<int> PlaylistController::activeIndex() const { return queue_.activeIndex(); }
+std::optional<int> PlaylistController::activeIndex() const { return queue_.summary().activeIndex; }
 
 void PlaylistController::swapItems(int first, int second) { queue_.swapItems(first, second); }
 

@@ -180,12 +180,22 @@ void PlaylistManager::tell() const
 
 void PlaylistManager::edit(std::function<void()> block)
 {
+    ++editsQueued_;
     queue_.asyncBarrier([this, alive = alive_, block = std::move(block)] {
-        if (!alive->load())
-            return;
-        std::unique_lock lock(itemsLock_);
-        block();
+        if (alive->load()) {
+            std::unique_lock lock(itemsLock_);
+            block();
+        }
+        --editsQueued_;
     });
+}
+
+bool PlaylistManager::windowsReadAtOnce() const
+{
+    // During a large fill the windows see its progress; otherwise a read
+    // waits only when an edit is still queued, so a caller sees its own
+    // writes, and never for the tag results that arrive meanwhile.
+    return fillsQueued_.load() > 0 || editsQueued_.load() == 0;
 }
 
 void PlaylistManager::appendRestoredItems(std::vector<PlaylistItem> items)
@@ -226,7 +236,7 @@ PlaylistSummary PlaylistManager::summary() const
 {
     // Without a fill queued, the queue's edits are short: the read waits for
     // them, so a caller sees its own writes.
-    if (fillsQueued_.load() == 0)
+    if (!windowsReadAtOnce())
         return queue_.sync([this] { return summaryOfItems(); });
     const auto lock = lockForWindows();
     return summaryOfItems();
@@ -250,7 +260,7 @@ PlaylistSummary PlaylistManager::summaryOfItems() const
 
 std::optional<PlaylistItem> PlaylistManager::currentItem(int index) const
 {
-    if (fillsQueued_.load() == 0)
+    if (!windowsReadAtOnce())
         return item(index);
     const auto lock = lockForWindows();
     if (index < 0 || static_cast<size_t>(index) >= items_.size())
@@ -448,7 +458,12 @@ QString PlaylistManager::displayTitle(const std::optional<QString>& artist, cons
 
 void PlaylistManager::applyTagResults(std::vector<PlaylistTagReader::Result> results)
 {
-    edit([this, results = std::move(results)]() mutable {
+    // Applied on the reading thread, which waits for its turn: a block of
+    // the queue never waits for a pool thread that a read holds.
+    queue_.syncBarrier([&] {
+        if (!alive_->load())
+            return;
+        std::unique_lock lock(itemsLock_);
         bool changed = false;
         for (PlaylistTagReader::Result& result : results)
             changed = applyTagResult(result) || changed;
@@ -581,16 +596,18 @@ void PlaylistManager::fill(const QStringList& paths, std::optional<int> index)
         large = !supportedExtensions_.contains(pathExtension(paths[i]).toLower());
     if (large)
         ++fillsQueued_;
+    ++editsQueued_;
     queue_.asyncBarrier([this, alive = alive_, paths, index, generation, listingGeneration, large] {
         struct Done {
-            std::atomic<int>& count;
-            bool counted;
+            PlaylistManager& queue;
+            bool large;
             ~Done()
             {
-                if (counted)
-                    --count;
+                if (large)
+                    --queue.fillsQueued_;
+                --queue.editsQueued_;
             }
-        } done_{fillsQueued_, large};
+        } done_{*this, large};
         const auto cancelled = [&] { return !alive->load() || fillGeneration_.load() != generation; };
         const auto listingCancelled = [&] {
             return cancelled() || fillListingGeneration_.load() != listingGeneration;
@@ -639,13 +656,12 @@ void PlaylistManager::fill(const QStringList& paths, std::optional<int> index)
         } while (done < items.size());
         if (cancelled())
             return;
-        {
-            std::unique_lock lock(itemsLock_);
-            resetShuffledOrder();
-            prepareShuffledOrder();
-            if (index)
-                readMissingTags();
-        }
+        // The shuffled order and the reads touch no entry: the windows may
+        // read meanwhile.
+        resetShuffledOrder();
+        prepareShuffledOrder();
+        if (index)
+            readMissingTags();
         if (index && before == 0)
             setActiveIndex(0);
     });

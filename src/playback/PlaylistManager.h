@@ -161,6 +161,7 @@ private:
     // them go first between its slices.
     std::shared_lock<std::shared_mutex> lockForWindows() const;
     void letWindowsRead() const;
+    bool windowsReadAtOnce() const;
     void sortBy(const std::function<QString(const PlaylistItem&)>& key);
     void removeIf(const std::function<bool(const PlaylistItem&)>& predicate);
     // Queues an edit that does nothing once the queue is being destroyed.
@@ -195,6 +196,7 @@ private:
     // Fills queued before a bump of this list no more folders or playlists.
     std::atomic<uint64_t> fillListingGeneration_{0};
     std::atomic<int> fillsQueued_{0};
+    std::atomic<int> editsQueued_{0};
     mutable std::atomic<int> windowReadersWaiting_{0};
 
     // Cleared first thing in the destructor; blocks that run on the main

@@ -41,7 +41,7 @@ public:
     using Delivery = std::function<void(std::vector<Result>)>;
 
     // Files read per batch by one thread.
-    static constexpr int batchSize = 32;
+    static constexpr int batchSize = 128;
 
     explicit PlaylistTagReader(Delivery delivery);
     ~PlaylistTagReader();

@@ -14,6 +14,7 @@
 #include "platform/CrashReporter.h"
 #include "platform/MprisService.h"
 #include "platform/UpdateChecker.h"
+#include "playback/PlaylistM3U.h"
 #include "playback/PlaylistManager.h"
 #include "settings/SettingsLocation.h"
 #include "skin/SkinnedWindowRegistry.h"
@@ -257,6 +258,42 @@ TEST_F(ControllerTest, QuitSavesQueueActiveEntrySettingsAndPresetsAndTheNextLaun
     EXPECT_EQ(c.audioEngine().volume(), 77);
     EXPECT_TRUE(c.audioEngine().equalizerEnabled());
     EXPECT_EQ(c.equalizer().current(), (std::vector<int>{10, 20, 30, 31, 31, 31, 31, 31, 31, 31, 40}));
+}
+
+TEST_F(ControllerTest, QuitDuringALargeFillSavesAReadableQueueOfTheEntriesThatAreIn)
+{
+    userDefaults().setValue(MainApp::appRunnedEarlyKey, true);
+    constexpr int total = 300000;
+    const auto dir = makeTempDir("bigfill");
+    QByteArray text = "#EXTM3U\n";
+    for (int i = 0; i < total; ++i)
+        text += "/nowhere/disc " + QByteArray::number(i % 40) + "/track " + QByteArray::number(i) + ".mp3\n";
+    const QString list = q(dir / "big.m3u");
+    {
+        QFile file(list);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(text);
+    }
+    int seen = 0;
+    {
+        auto app = launch();
+        KavioController& c = app->controller();
+        c.playlist().add({list});
+        // The main loop keeps turning while the fill runs; the quit comes
+        // once entries show.
+        ASSERT_TRUE(QTest::qWaitFor([&] { return c.playlist().summary().count > 0; }, 60000));
+        seen = c.playlist().summary().count;
+        app->willTerminate();
+    }
+    const std::vector<PlaylistItem> saved = PlaylistM3U().read(appFile("playlist.m3u"));
+    ASSERT_GE(static_cast<int>(saved.size()), seen) << "every entry that was in is saved";
+    ASSERT_LE(static_cast<int>(saved.size()), total);
+    for (size_t i : {size_t(0), saved.size() / 2, saved.size() - 1})
+        EXPECT_EQ(saved[i].path, QStringLiteral("/nowhere/disc %1/track %2.mp3").arg(i % 40).arg(i))
+            << "the list's own entries, in order";
+
+    auto app = launch();
+    EXPECT_EQ(app->controller().playlist().count(), static_cast<int>(saved.size())) << "and they come back";
 }
 
 TEST_F(ControllerTest, AnEmptyQueueIsSavedAsEmptyWithNoActiveEntry)

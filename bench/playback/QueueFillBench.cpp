@@ -1,0 +1,256 @@
+// The play queue at a real collection's size: a list of N real files (hard
+// links to a few ffmpeg-made MP3s) filled and tagged, beside a bare loop of
+// the same short tag reads on the same files with the same thread count,
+// in one run. Prints the ratios; see CMakeLists.txt for the targets.
+#include "fixtures/audio/AudioFixtures.h"
+#include "playback/PlaylistManager.h"
+#include "playback/PlaylistTagReader.h"
+#include "tags/TagLibWrapper.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QFile>
+#include <QProcess>
+#include <QThread>
+#include <QTimer>
+
+#include <sys/resource.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace kavio {
+namespace {
+
+namespace fs = std::filesystem;
+
+double cpuSeconds()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    const auto seconds = [](const timeval& t) { return double(t.tv_sec) + double(t.tv_usec) / 1e6; };
+    return seconds(usage.ru_utime) + seconds(usage.ru_stime);
+}
+
+double wallSeconds()
+{
+    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+
+long rssKiB()
+{
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line)) {
+        if (line.rfind("VmRSS:", 0) == 0)
+            return std::stol(line.substr(6));
+    }
+    return -1;
+}
+
+// `n` hard links to a few tagged MP3 files, and an M3U naming them.
+struct Collection {
+    fs::path dir;
+    QString list;
+    QStringList files;
+};
+
+Collection makeCollection(const fs::path& root, int n)
+{
+    static std::vector<fs::path> sources = [&] {
+        std::vector<fs::path> made;
+        for (int i = 0; i < 4; ++i) {
+            const fs::path file = root / ("source" + std::to_string(i) + ".mp3");
+            if (!fs::exists(file)) {
+                fs::copy_file(test::AudioFixtures::tone("mp3", 20.0 + i), file);
+                TagLibItem item;
+                item.path = QString::fromStdString(file.string());
+                item.artist = QStringLiteral("Artist %1").arg(i);
+                item.title = QStringLiteral("Song %1").arg(i);
+                TagLibWrapper().saveItem(item);
+            }
+            made.push_back(file);
+        }
+        return made;
+    }();
+    Collection c;
+    c.dir = root / ("n" + std::to_string(n));
+    fs::create_directories(c.dir);
+    QByteArray text = "#EXTM3U\n";
+    for (int i = 0; i < n; ++i) {
+        const fs::path link = c.dir / ("track " + std::to_string(i) + ".mp3");
+        if (!fs::exists(link))
+            fs::create_hard_link(sources[size_t(i) % sources.size()], link);
+        c.files << QString::fromStdString(link.string());
+        text += QByteArray::fromStdString(link.string()) + '\n';
+    }
+    c.list = QString::fromStdString((c.dir / "list.m3u").string());
+    QFile out(c.list);
+    out.open(QIODevice::WriteOnly);
+    out.write(text);
+    return c;
+}
+
+struct Run {
+    double wall = 0;
+    double cpu = 0;
+    double longestStallMs = 0;
+    int deliveries = 0;
+};
+
+// The same short reads, on as many threads as the queue's reader uses.
+Run bareLoop(const QStringList& files, int threads)
+{
+    const double wall0 = wallSeconds(), cpu0 = cpuSeconds();
+    std::atomic<int> next{0};
+    std::atomic<int> titled{0};
+    std::vector<std::thread> workers;
+    for (int t = 0; t < threads; ++t) {
+        workers.emplace_back([&] {
+            const TagLibWrapper tags;
+            for (int i = next++; i < files.size(); i = next++) {
+                if (tags.getTitleInfo(files[i]).title)
+                    ++titled;
+            }
+        });
+    }
+    for (auto& w : workers)
+        w.join();
+    if (titled != files.size())
+        std::fprintf(stderr, "bare loop: only %d of %lld files gave a title\n", titled.load(), qsizetype(files.size()));
+    return {wallSeconds() - wall0, cpuSeconds() - cpu0, 0, 0};
+}
+
+// The queue filled from the M3U and every title read, with a main loop that
+// does what the windows do: at most one delivery a frame reading the summary
+// and a screenful of rows, and a 5 ms timer measuring its own lateness.
+Run queueFill(const QString& list, int n, bool readTags = true)
+{
+    const double wall0 = wallSeconds(), cpu0 = cpuSeconds();
+    Run run;
+    {
+        PlaylistManager queue;
+        queue.setSupportedExtensions({QStringLiteral("mp3")});
+        std::atomic<bool> pending{false};
+        QElapsedTimer sinceDelivery;
+        sinceDelivery.start();
+        queue.setPlaylistChangedCallback([&] {
+            if (pending.exchange(true))
+                return;
+            QMetaObject::invokeMethod(qApp, [&] {
+                const int wait = int(std::max<qint64>(0, 16 - sinceDelivery.elapsed()));
+                QTimer::singleShot(wait, qApp, [&] {
+                    sinceDelivery.restart();
+                    pending = false;
+                    const PlaylistSummary s = queue.summary();
+                    for (int row = 0; row < 30; ++row)
+                        queue.currentItem(s.count / 2 + row);
+                    ++run.deliveries;
+                });
+            });
+        });
+        QTimer lateness;
+        QElapsedTimer lastTick;
+        lateness.setTimerType(Qt::PreciseTimer);
+        lateness.setInterval(5);
+        QObject::connect(&lateness, &QTimer::timeout, [&] {
+            if (lastTick.isValid())
+                run.longestStallMs = std::max(run.longestStallMs, double(lastTick.nsecsElapsed()) / 1e6 - 5.0);
+            lastTick.start();
+        });
+        lateness.start();
+        queue.add({list});
+        QEventLoop loop;
+        QTimer check;
+        check.setInterval(20);
+        QObject::connect(&check, &QTimer::timeout, [&] {
+            const PlaylistSummary s = queue.summary();
+            if (s.count != n || queue.pendingTagReads() != 0)
+                return;
+            if (readTags) {
+                const bool allTitled = queue.queue().sync([&] {
+                    return std::all_of(queue.items().begin(), queue.items().end(),
+                                       [](const PlaylistItem& i) { return i.title.has_value(); });
+                });
+                if (!allTitled)
+                    return;
+            }
+            loop.quit();
+        });
+        check.start();
+        loop.exec();
+        run.wall = wallSeconds() - wall0;
+        run.cpu = cpuSeconds() - cpu0;
+    }
+    return run;
+}
+
+void report(int n, const Run& bare, const Run& queue)
+{
+    std::printf("%7d entries  bare loop %.3f s %.2f CPU-s | queue %.3f s %.2f CPU-s | ratio wall %.2fx CPU %.2fx "
+                "(target <= 1.30) | longest main-thread stall %.1f ms | %d window deliveries\n",
+                n, bare.wall, bare.cpu, queue.wall, queue.cpu, queue.wall / bare.wall, queue.cpu / bare.cpu,
+                queue.longestStallMs, queue.deliveries);
+    std::fflush(stdout);
+}
+
+} // namespace
+} // namespace kavio
+
+int main(int argc, char** argv)
+{
+    using namespace kavio;
+    QCoreApplication app(argc, argv);
+    const QStringList args = app.arguments();
+    // The child of the memory measure: only the load, in a fresh process.
+    if (args.size() == 4 && args[1] == QStringLiteral("--rss-child")) {
+        PlaylistManager queue;
+        queue.setSupportedExtensions({QStringLiteral("mp3")});
+        queue.add({args[2]});
+        // A full read waits for the fill; the titles are read on the pool.
+        while (queue.count() != args[3].toInt() || queue.pendingTagReads() != 0)
+            QThread::msleep(20);
+        std::printf("%ld\n", rssKiB());
+        return 0;
+    }
+    const bool quick = qEnvironmentVariableIsSet("KAVIO_BENCH_QUICK");
+    const bool million = args.contains(QStringLiteral("--million"));
+    const fs::path root = fs::temp_directory_path() / "kavio-queue-bench";
+    fs::create_directories(root);
+    const int threads = PlaylistTagReader([](std::vector<PlaylistTagReader::Result>) {}).width();
+    std::printf("tag reads on %d threads\n", threads);
+
+    std::vector<int> sizes = quick ? std::vector<int>{2000} : std::vector<int>{20000, 100000};
+    if (million)
+        sizes.push_back(1000000);
+    for (int n : sizes) {
+        const Collection c = makeCollection(root, n);
+        // Warm the page cache and TagLib once, then alternate.
+        bareLoop(c.files, threads);
+        const Run bare = bareLoop(c.files, threads);
+        const Run queue = queueFill(c.list, n);
+        report(n, bare, queue);
+        if (n == sizes.front()) {
+            QProcess child;
+            child.start(QCoreApplication::applicationFilePath(),
+                        {QStringLiteral("--rss-child"), c.list, QString::number(n)});
+            child.waitForFinished(600000);
+            const long kib = child.readAllStandardOutput().trimmed().toLong();
+            std::printf("RSS of a process holding the %d-entry queue, every title read: %.1f MiB (target <= 75)\n", n,
+                        double(kib) / 1024.0);
+        }
+        if (!qEnvironmentVariableIsSet("KAVIO_BENCH_KEEP"))
+            fs::remove_all(c.dir);
+    }
+    if (!million)
+        std::printf("(run with --million for the 1,000,000-entry fill)\n");
+    return 0;
+}
