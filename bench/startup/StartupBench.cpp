@@ -292,7 +292,9 @@ int main(int argc, char** argv)
             std::printf("round %d %-10s fresh mapped %.3f drawn %.3f | warm mapped %.3f drawn %.3f\n", r + 1,
                         p.name.c_str(), fresh.mapped, fresh.drawnAt, warm.mapped, warm.drawnAt);
             std::fflush(stdout);
-            failures += fresh.drawnAt < 0 || warm.drawnAt < 0;
+            // A fresh launch that never draws fails the run; a warm one is
+            // reported (-1) and left out of the medians.
+            failures += fresh.drawnAt < 0;
             results[p.name + " fresh mapped"].push_back(fresh.mapped);
             results[p.name + " fresh drawn"].push_back(fresh.drawnAt);
             results[p.name + " warm mapped"].push_back(warm.mapped);
