@@ -49,9 +49,7 @@ case "$mode" in
     ;;
 esac
 
-# Streaming and playback tests wait on real time; on a loaded machine one can
-# miss its window, so a failing test gets two more tries (a real fault fails
-# all three).
-repeat=(--repeat until-pass:3)
+# A failing test fails the run: nothing is retried, so a flaky test shows up
+# (scripts/stress-tests.sh runs the suite many times under load to find one).
 ctest --test-dir "$dir" --output-on-failure --parallel "${KAVIO_TEST_JOBS:-$(nproc)}" --timeout 600 \
-  "${repeat[@]}" "${selection[@]}" "$@"
+  "${selection[@]}" "$@"
