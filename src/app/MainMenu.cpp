@@ -212,6 +212,11 @@ void MainMenu::buildFileMenu()
             [this] { coreApi_.openPlaylist(); });
     addItem(m, QStringLiteral("FileTopMenuSavePlaylistItemKey"), keys(Ctrl | Qt::Key_S),
             [this] { coreApi_.savePlaylist(); });
+    m->addSeparator();
+    addItem(m, QStringLiteral("FileTopMenuAddToLibraryItemKey"), {}, [this] {
+        if (addToLibrary_)
+            addToLibrary_();
+    });
 }
 
 void MainMenu::buildPlayMenu()
