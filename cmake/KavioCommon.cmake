@@ -1,5 +1,18 @@
 # Shared helpers for Kavio's targets.
 
+# Sanitizer builds (scripts/test.sh --asan / --tsan): every target of the
+# build, test programs and add-ons included, gets the same -fsanitize= list,
+# e.g. "address,undefined" or "thread". Undefined behaviour stops the program
+# so a test fails on it instead of printing a line nobody reads.
+set(KAVIO_SANITIZE "" CACHE STRING "Comma-separated sanitizers to build with (empty: none)")
+if(KAVIO_SANITIZE)
+  add_compile_options(-fsanitize=${KAVIO_SANITIZE} -fno-omit-frame-pointer)
+  add_link_options(-fsanitize=${KAVIO_SANITIZE})
+  if(KAVIO_SANITIZE MATCHES "undefined")
+    add_compile_options(-fno-sanitize-recover=undefined)
+  endif()
+endif()
+
 # kavio_library(NAME [QT]) - a static library from the .cpp files of the
 # current folder (not its subfolders), with the project's warnings.
 function(kavio_warnings target)
@@ -13,8 +26,27 @@ function(kavio_library name)
   file(GLOB _srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.h
        ${CMAKE_CURRENT_SOURCE_DIR}/*.ui ${CMAKE_CURRENT_SOURCE_DIR}/*.qrc)
   add_library(${name} STATIC ${_srcs})
-  target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR}/src ${CMAKE_BINARY_DIR}/generated)
+  kavio_include_root(${name})
   kavio_warnings(${name})
+endfunction()
+
+# kavio_include_root(TARGET) - the library's headers are seen through an
+# include folder of its own, build/include/TARGET, that holds links to the
+# headers of the current folder under their path in src/ ("playback/
+# AudioEngine.h"). Only targets that link the library (PUBLIC, or directly)
+# find its headers, so an include against the arrows fails to compile; the
+# headers' own folder in src/ is not exported.
+function(kavio_include_root target)
+  file(RELATIVE_PATH _rel ${PROJECT_SOURCE_DIR}/src ${CMAKE_CURRENT_SOURCE_DIR})
+  set(_root ${CMAKE_BINARY_DIR}/include/${target})
+  file(GLOB _headers CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
+  file(REMOVE_RECURSE ${_root})
+  file(MAKE_DIRECTORY ${_root}/${_rel})
+  foreach(_header IN LISTS _headers)
+    get_filename_component(_file ${_header} NAME)
+    file(CREATE_LINK ${_header} ${_root}/${_rel}/${_file} SYMBOLIC)
+  endforeach()
+  target_include_directories(${target} PUBLIC ${_root} ${CMAKE_BINARY_DIR}/generated)
 endfunction()
 
 # kavio_test(NAME SOURCES... LIBS ...) - one GoogleTest program, its cases

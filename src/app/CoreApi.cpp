@@ -2,12 +2,12 @@
 
 #include "app/CorePlaylistApi.h"
 #include "app/EqualizerControl.h"
-#include "app/HostCommands.h"
+#include "app/api/NoHostCommands.h"
 #include "app/Plugins.h"
+#include "app/TrayIcon.h"
 #include "foundation/UrlUtil.h"
 #include "playback/AudioEngine.h"
 #include "playback/Playlist.h"
-#include "platform/audio/KavioAudio.h"
 #include "settings/Config.h"
 #include "tags/TagLibWrapper.h"
 
@@ -23,17 +23,6 @@ namespace {
 // A cover picture never needs more than this to decode; a hostile header
 // claiming a huge image is refused instead of allocated.
 constexpr int kAlbumArtAllocationLimitMb = 64;
-
-// What the audio library answers for a byte reading that failed.
-constexpr uint64_t kNoBytes = ~uint64_t{0};
-
-// The audio library gives a negative time when the handle went away.
-std::optional<double> secondsOrNone(double seconds)
-{
-    if (seconds < 0)
-        return std::nullopt;
-    return seconds;
-}
 
 } // namespace
 
@@ -120,84 +109,25 @@ void CoreApi::setBalance(int balance)
 
 // ---------------------------------------------------------------- stream readings
 
-bool CoreApi::streamIsDsd() const { return audioEngine_.channelInfo().ctype == KA_CTYPE_STREAM_DSD; }
-
-bool CoreApi::isBlockStream() const { return (audioEngine_.channelInfo().flags & KA_STREAM_BLOCK) != 0; }
-
-// A segment of a file (a sheet's track) has its own time line: positions
-// and the duration count from the segment's start.
-std::optional<double> CoreApi::position() const
-{
-    const KA_HSTREAM h = audioEngine_.stream();
-    if (!h)
-        return std::nullopt;
-    uint64_t bytes = KA_ChannelGetPosition(h, KA_POS_BYTE);
-    if (bytes == kNoBytes)
-        return std::nullopt;
-    if (const auto segment = audioEngine_.segment())
-        bytes = bytes > segment->startByte ? bytes - segment->startByte : 0;
-    return secondsOrNone(KA_ChannelBytes2Seconds(h, bytes));
-}
+std::optional<double> CoreApi::position() const { return audioEngine_.position(); }
 
 void CoreApi::setPosition(std::optional<double> seconds)
 {
-    const KA_HSTREAM h = audioEngine_.stream();
-    if (!seconds || !h)
-        return;
-    uint64_t bytes = KA_ChannelSeconds2Bytes(h, *seconds);
-    if (bytes == kNoBytes)
-        return;
-    if (const auto segment = audioEngine_.segment())
-        bytes = std::min(segment->startByte + bytes, segment->endByte);
-    KA_ChannelSetPosition(h, bytes, KA_POS_BYTE);
+    if (seconds)
+        audioEngine_.setPosition(*seconds);
 }
 
-bool CoreApi::isSeekable() const
-{
-    const KA_HSTREAM h = audioEngine_.stream();
-    if (!h || isBlockStream())
-        return false;
-    KA_StreamGetFilePosition(h, KA_FILEPOS_SIZE);
-    return KA_ErrorGetCode() != KA_ERROR_NOTAVAIL;
-}
+bool CoreApi::isSeekable() const { return audioEngine_.isSeekable(); }
 
-std::optional<double> CoreApi::duration() const
-{
-    const KA_HSTREAM h = audioEngine_.stream();
-    if (!h || isBlockStream())
-        return std::nullopt;
-    KA_StreamGetFilePosition(h, KA_FILEPOS_SIZE);
-    if (KA_ErrorGetCode() == KA_ERROR_NOTAVAIL)
-        return std::nullopt;
-    if (const auto segment = audioEngine_.segment())
-        return secondsOrNone(KA_ChannelBytes2Seconds(h, segment->endByte - segment->startByte));
-    const double seconds = KA_ChannelBytes2Seconds(h, KA_ChannelGetLength(h, KA_POS_BYTE));
-    if (KA_ErrorGetCode() != KA_OK)
-        return std::nullopt;
-    return secondsOrNone(seconds);
-}
+std::optional<double> CoreApi::duration() const { return audioEngine_.duration(); }
 
 State CoreApi::playbackState() const { return audioEngine_.playbackState(); }
 
-int CoreApi::bitrate() const
-{
-    const KA_HSTREAM h = audioEngine_.stream();
-    if (!h)
-        return 0;
-    float value = 0;
-    KA_ChannelGetAttribute(h, KA_ATTRIB_BITRATE, &value);
-    return static_cast<int>(value);
-}
+int CoreApi::bitrate() const { return audioEngine_.bitrate(); }
 
-int CoreApi::sampleRate() const
-{
-    return audioEngine_.stream() ? static_cast<int>(audioEngine_.channelInfo().freq) : 0;
-}
+int CoreApi::sampleRate() const { return audioEngine_.sampleRate(); }
 
-int CoreApi::channels() const
-{
-    return audioEngine_.stream() ? static_cast<int>(audioEngine_.channelInfo().chans) : 0;
-}
+int CoreApi::channels() const { return audioEngine_.channels(); }
 
 std::vector<float> CoreApi::fftData() const
 {
@@ -235,7 +165,10 @@ std::optional<QImage> CoreApi::albumArt() const
 
 // ---------------------------------------------------------------- settings
 
-bool CoreApi::closeOnCloseButtonPressed() const { return config_.common.closeOnCloseButtonPressed; }
+bool CoreApi::closeOnCloseButtonPressed() const
+{
+    return TrayIcon::closeQuits(config_.common.closeOnCloseButtonPressed, trayAvailable_);
+}
 bool CoreApi::alwaysOnTop() const { return config_.common.alwaysOnTop; }
 void CoreApi::setAlwaysOnTop(bool on) { config_.common.alwaysOnTop = on; }
 bool CoreApi::doubleSized() const { return config_.common.doubleSized; }
@@ -353,12 +286,12 @@ void CoreApi::runPlayRequest(const PlayRequest& request)
         return;
 
     if (!request.index && playbackState().kind == State::Kind::paused) {
-        KA_ChannelPlay(audioEngine_.stream(), false);
+        audioEngine_.play();
         tellDelegate();
         return;
     }
 
-    if (audioEngine_.stream())
+    if (audioEngine_.hasStream())
         audioEngine_.stop();
     if (request.index && request.writeIndex)
         playlist_.setActiveIndex(*request.index);
@@ -374,7 +307,10 @@ void CoreApi::runPlayRequest(const PlayRequest& request)
     try {
         audioEngine_.openStream(item->path, item->beginOffset, item->duration);
     } catch (const AudioEngineError&) {
-        // The engine has logged it; the player rests stopped.
+        // The engine has logged it; the player rests stopped. An open given
+        // up because of a stop moves nowhere.
+        if (closing_ || request.stopGeneration != stopGeneration_.load())
+            return;
         if (!config_.common.playlistManuallyAdvanced)
             playlist_.next();
         return;
@@ -386,11 +322,11 @@ void CoreApi::runPlayRequest(const PlayRequest& request)
     }
     if (closing_ || request.stopGeneration != stopGeneration_.load()) {
         // Stopped while the stream was being prepared: free it, don't start it.
-        if (audioEngine_.stream())
+        if (audioEngine_.hasStream())
             audioEngine_.stop();
         return;
     }
-    KA_ChannelPlay(audioEngine_.stream(), false);
+    audioEngine_.play();
     tellDelegate();
 }
 
@@ -402,19 +338,21 @@ void CoreApi::waitForPlayWorker()
 void CoreApi::stop()
 {
     ++stopGeneration_;
-    if (audioEngine_.stream())
+    // A stream still being opened by the play worker gives up at its next
+    // read, so neither the stop nor the quit waits for a slow file.
+    audioEngine_.cancelOpens();
+    if (audioEngine_.hasStream())
         audioEngine_.stop();
 }
 
 void CoreApi::pause()
 {
-    const KA_HSTREAM h = audioEngine_.stream();
-    if (!h)
+    if (!audioEngine_.hasStream())
         return;
     if (playbackState().kind == State::Kind::paused)
-        KA_ChannelPlay(h, false);
+        audioEngine_.play();
     else
-        KA_ChannelPause(h);
+        audioEngine_.pause();
     tellDelegate();
 }
 
@@ -466,61 +404,10 @@ void CoreApi::advanceAfterTrackEnd()
 
 // ---------------------------------------------------------------- panels and menus
 
-void CoreApi::openPlaylist()
+HostCommands& CoreApi::hostCommands()
 {
-    if (commands_)
-        commands_->openPlaylist();
+    static NoHostCommands none;
+    return commands_ ? *commands_ : none;
 }
-
-void CoreApi::openFiles(bool clearPlaylist)
-{
-    if (commands_)
-        commands_->openFiles(clearPlaylist);
-}
-
-void CoreApi::openFolder(bool clearPlaylist)
-{
-    if (commands_)
-        commands_->openFolder(clearPlaylist);
-}
-
-void CoreApi::openUrl(bool clearPlaylist)
-{
-    if (commands_)
-        commands_->openUrl(clearPlaylist);
-}
-
-void CoreApi::savePlaylist()
-{
-    if (commands_)
-        commands_->savePlaylist();
-}
-
-void CoreApi::showInfo()
-{
-    if (commands_)
-        commands_->showInfo();
-}
-
-void CoreApi::editMetadata(const QStringList& paths, std::function<void()> completion)
-{
-    if (paths.isEmpty() || !commands_)
-        return;
-    commands_->editMetadata(paths, std::move(completion));
-}
-
-void CoreApi::showSearch()
-{
-    if (commands_)
-        commands_->showSearch();
-}
-
-void CoreApi::showPreferences()
-{
-    if (commands_)
-        commands_->showPreferences();
-}
-
-QMenu* CoreApi::contextMenu() { return commands_ ? commands_->contextMenu() : nullptr; }
 
 } // namespace kavio

@@ -46,7 +46,8 @@ public:
     // before anything plays). Null: the equalizer operations do nothing and
     // read no values.
     void setEqualizer(EqualizerControl* equalizer);
-    // The panel commands; null (the default) makes them do nothing.
+    // The panel commands hostCommands() hands out; null (the default) hands
+    // out commands that do nothing.
     void setHostCommands(HostCommands* commands);
 
     void setEggMode(bool on) { eggMode_ = on; }
@@ -102,7 +103,10 @@ public:
     std::vector<float> waveData() const override;
     std::optional<QImage> albumArt() const override;
 
+    // The setting, or always when the desktop has no tray to keep a player
+    // with hidden windows reachable.
     bool closeOnCloseButtonPressed() const override;
+    void setTrayAvailable(bool available) { trayAvailable_ = available; }
     bool eggMode() const override { return eggMode_; }
     bool alwaysOnTop() const override;
     void setAlwaysOnTop(bool on) override;
@@ -136,16 +140,7 @@ public:
     void next() override;
     void playFiles(const QStringList& paths) override;
 
-    void openPlaylist() override;
-    void openFiles(bool clearPlaylist) override;
-    void openFolder(bool clearPlaylist) override;
-    void openUrl(bool clearPlaylist) override;
-    void savePlaylist() override;
-    void showInfo() override;
-    void editMetadata(const QStringList& paths, std::function<void()> completion) override;
-    void showSearch() override;
-    void showPreferences() override;
-    QMenu* contextMenu() override;
+    HostCommands& hostCommands() override;
     QMenu* mainMenu() override;
     QList<QAction*> shortcutActions() const override;
 
@@ -163,13 +158,12 @@ private:
     void submitPlay(std::optional<int> index, bool writeIndex);
     void runPlayRequest(const PlayRequest& request);
     void step(bool forward);
-    bool streamIsDsd() const;
-    bool isBlockStream() const;
     void tellDelegate() const;
 
     Logger log_{"CoreApi"};
     AudioEngine& audioEngine_;
     Config& config_;
+    bool trayAvailable_ = true;
     Playlist& playlist_;
     std::atomic<EqualizerControl*> equalizer_;
     const Plugins& plugins_;

@@ -106,6 +106,8 @@ void CoreHostCommands::openFiles(bool clearPlaylist)
     OpenPanel panel;
     panel.setWindowTitle(text(clearPlaylist ? "OpenFilesTitleKey" : "AddFilesTitleKey"));
     panel.setAllowedFileTypes(host_.supportedExtensions());
+    // The queue opens playlists too.
+    panel.setPlaylistFileTypes(host_.playlistFormatExtensions());
     panel.selectedHandler = [this, clearPlaylist](const QStringList& paths) { host_.loadItems(paths, clearPlaylist); };
     panel.run();
 }
@@ -160,7 +162,7 @@ void CoreHostCommands::savePlaylist()
 
 std::optional<QString> CoreHostCommands::playingPath() const
 {
-    if (!host_.audioEngine().stream())
+    if (!host_.audioEngine().hasStream())
         return std::nullopt;
     const std::optional<int> active = host_.playlist().activeIndex();
     if (!active)
@@ -271,7 +273,7 @@ QMenu* CoreHostCommands::contextMenu()
     add("PlaylistContextMenuRemoveItemsKey", [this] { host_.playlist().removeSelected(); });
     add("PlaylistContextMenuCropItemsKey", [this] { host_.playlist().cropSelected(); });
     menu->addSeparator();
-    add("PlaylistContextMenuInfoItemsKey", [this] { host_.showInfo(); });
+    add("PlaylistContextMenuInfoItemsKey", [this] { showInfo(); });
     menu->addSeparator();
     add("PlaylistContextMenuOpenInFinderItemsKey", [this] { revealSelected(); });
     return menu;

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/HostCommands.h"
+#include "app/api/HostCommands.h"
 #include "platform/log/Logger.h"
 
 #include <QPointer>

@@ -20,7 +20,7 @@ void CorePlaylistApi::replace(const QStringList& paths)
 {
     if (stopPlayback_)
         stopPlayback_();
-    else if (audioEngine_.stream())
+    else if (audioEngine_.hasStream())
         audioEngine_.stop();
     playlist_.clear();
     playlist_.add(paths);

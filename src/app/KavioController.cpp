@@ -10,13 +10,16 @@
 #include "app/SkinManager.h"
 #include "app/api/SkinPlugin.h"
 #include "classicskin/Window.h"
+#include "dialogs/HtmlExportAlert.h"
 #include "dialogs/PreferencesPanel.h"
 #include "foundation/FileError.h"
 #include "foundation/FileManager.h"
 #include "medialibrary/MLController.h"
 #include "playback/Equalizer.h"
+#include "settings/SettingsLocation.h"
 #include "playback/PlaylistManager.h"
 #include "playback/PlaylistMigration.h"
+#include "playback/SavedQueueFile.h"
 #include "platform/DispatchQueue.h"
 #include "platform/MprisService.h"
 #include "platform/UpdateChecker.h"
@@ -69,6 +72,11 @@ KavioController::KavioController(Parts parts)
     audioEngine_ = std::make_unique<AudioEngine>(std::move(parts.engine));
     plugins_ = parts.plugins ? std::move(*parts.plugins) : Plugins(Plugins::builtInTypes());
     playlist_ = std::make_unique<PlaylistManager>();
+    playlist_->setHtmlExportFailedCallback([] { HtmlExportAlert::show(); });
+    // Settings an earlier version kept in the data folder move to the
+    // settings folder before they are read; the folder exists for the saves.
+    SettingsLocation::ensureFolder(SettingsLocation::folder());
+    SettingsLocation::adoptFromDataFolder();
     config_ = configManager_.load();
     equalizer_ = std::make_unique<Equalizer>(config_, playlist_.get(), *audioEngine_);
     playlistApi_ = std::make_unique<CorePlaylistApi>(*playlist_, *audioEngine_);
@@ -90,6 +98,7 @@ KavioController::KavioController(Parts parts)
     nowPlaying_ = std::make_unique<NowPlaying>(*coreApi_, *playlist_, *mpris_, std::move(remote));
     coreApi_->setVolumeObserver([this] { nowPlaying_->volumeChanged(); });
     skins_ = std::make_unique<SkinManager>(*coreApi_, *playlist_, mediaLibrary_.get(), config_, plugins_);
+    skins_->setRefusedHandler(&KavioController::showSkinRefused);
     wire();
 }
 
@@ -227,7 +236,7 @@ void KavioController::startSkinPlugin() { skins_->start(); }
 
 QString KavioController::playlistFilePath() const
 {
-    return QDir(configManager_.applicationFolder()).filePath(QStringLiteral("playlist.m3u"));
+    return QDir(FileManager::applicationFolder()).filePath(QStringLiteral("playlist.m3u"));
 }
 
 void KavioController::restorePlaylist(bool filesWereOpened)
@@ -236,10 +245,14 @@ void KavioController::restorePlaylist(bool filesWereOpened)
         return;
     // The old autosaved queue, when there is one, takes the place of
     // "playlist.m3u" this once.
-    const bool migrated = PlaylistMigration(configManager_.applicationFolder()).migrateInto(*playlist_);
+    const bool migrated = PlaylistMigration(FileManager::applicationFolder()).migrateInto(*playlist_);
     const QString saved = playlistFilePath();
-    if (!migrated && QFileInfo::exists(saved))
+    if (!migrated && QFileInfo::exists(saved)) {
+        // A file the reader can't take whole is kept aside first: the quit
+        // rewrites it from the queue.
+        SavedQueueFile(saved).check();
         playlist_->add({saved});
+    }
     // Queued after the add, so it applies to the restored entries.
     playlist_->setActiveIndex(savedIndex(config_.common.playlistActiveItem));
 }
@@ -295,8 +308,9 @@ void KavioController::saveState()
     showHiddenWindows();
     if (skinPlugin())
         skinPlugin()->saveConfig();
+    // The stop also makes a stream open in progress give up; everything is
+    // saved before the play worker is waited for.
     coreApi_->stop();
-    coreApi_->waitForPlayWorker();
 
     const std::optional<int> active = playlist_->activeIndex();
     config_.common.playlistActiveItem = active ? std::optional<int64_t>(*active) : std::nullopt;
@@ -309,6 +323,7 @@ void KavioController::saveState()
     config_.sound.equalizerEnable = audioEngine_->equalizerEnabled();
     configManager_.save(config_);
     equalizer_->save();
+    coreApi_->waitForPlayWorker();
 }
 
 // ---------------------------------------------------------------- skins
@@ -317,6 +332,22 @@ void KavioController::loadSkin(const std::optional<QString>& name) { skins_->loa
 
 void KavioController::installSkins(const QStringList& paths) { skins_->installSkins(paths); }
 
+void KavioController::showSkinRefused(const QString& path, const QString& reason)
+{
+    // Modal without a nested event loop: the caller (a drop, the command
+    // line, the preferences) goes on, and the next refusal gets its own.
+    auto* box = new QMessageBox(QMessageBox::Warning,
+                                StringTable::text(StringTable::main, QStringLiteral("skin.install.refused.title")),
+                                StringTable::format(StringTable::main, QStringLiteral("skin.install.refused.text"),
+                                                    QFileInfo(path).fileName(), reason),
+                                QMessageBox::Ok);
+    box->setObjectName(QStringLiteral("skinRefusedAlert"));
+    box->setDetailedText(path);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->setWindowModality(Qt::ApplicationModal);
+    box->show();
+}
+
 void KavioController::showPreferences()
 {
     PreferencesPanel::Host host;
@@ -324,6 +355,7 @@ void KavioController::showPreferences()
     host.skinsFolder = FileManager::skinsFolder();
     host.extractedSkinFolder = FileManager::temporaryFolder();
     host.pluginTypes = plugins_.skinPlugins();
+    host.installSkin = [this](const QString& path) { return skins_->copySkin(path); };
     PreferencesPanel panel(config_, std::move(host));
     panel.needUpdateUiHandler = coreApi_->needUpdateUiHandler();
     panel.loadSkinHandler = coreApi_->loadSkinHandler();
@@ -440,6 +472,10 @@ void KavioController::stateUpdate()
                                       : state.kind == State::Kind::paused  ? "paused"
                                       : state.kind == State::Kind::stalled ? "stalled"
                                                                            : "stopped"});
+    // A stream that failed to open is no longer "connecting": its entry
+    // shows its address again.
+    if (state.kind == State::Kind::stopped)
+        clearConnectingTitle();
     if (state.kind == State::Kind::stalled) {
         // The plug-in follows the title through the queue's change; Now
         // Playing reads it after the write (the queue runs writes first).
@@ -475,6 +511,16 @@ void KavioController::metadataUpdated()
     }
     // A stream information panel now running shows the new values.
     onMain([this] { hostCommands_->streamMetadataChanged(); });
+}
+
+bool KavioController::clearConnectingTitle()
+{
+    const std::optional<int> active = playlist_->activeIndex();
+    const std::optional<PlaylistItem> item = active ? playlist_->item(*active) : std::nullopt;
+    if (!item || !item->title || *item->title != connectingTitle(item->path))
+        return false;
+    playlist_->updateItem(*active, item->path, std::nullopt);
+    return true;
 }
 
 void KavioController::writeActiveTitle(const QString& title)

@@ -116,6 +116,8 @@ public:
     // Installs skin archives into the skins folder and loads the first one
     // installed.
     void installSkins(const QStringList& paths);
+    // The alert that names a skin archive that was not installed and why.
+    static void showSkinRefused(const QString& path, const QString& reason);
 
     // ------------------------------------------------ updates
     // Looks for a newer release and shows what it found (the menu's Check
@@ -166,6 +168,9 @@ private:
     void wire();
     void stateUpdate();
     void writeActiveTitle(const QString& title);
+    // Puts the address back as the active entry's title when it still says
+    // it is connecting; whether it did.
+    bool clearConnectingTitle();
     // After a change of the queue: Now Playing follows the count and the
     // active entry (its title often arrives with the tags, after playback
     // started), not the titles of the other entries.

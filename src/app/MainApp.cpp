@@ -2,6 +2,7 @@
 
 #include "app/CoreApi.h"
 #include "app/KavioController.h"
+#include "app/TrayIcon.h"
 #include "dialogs/OpenPanel.h"
 #include "dialogs/SavePanel.h"
 #include "foundation/DemoTrack.h"
@@ -32,6 +33,13 @@ MainApp::MainApp(std::unique_ptr<KavioController> controller)
     : controller_(std::move(controller))
 {
     watchScreens();
+    TrayIcon::Handlers tray;
+    tray.reopen = [this] { controller_->handleReopen(false); };
+    tray.quit = [] { QCoreApplication::quit(); };
+    tray_ = std::make_unique<TrayIcon>(controller_->coreApi(), std::move(tray));
+    // Without a tray a player with hidden windows couldn't be found again:
+    // its close button quits.
+    controller_->coreApi().setTrayAvailable(tray_->available());
 }
 
 MainApp::~MainApp() = default;

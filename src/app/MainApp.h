@@ -11,6 +11,7 @@
 namespace kavio {
 
 class CrashReporter;
+class TrayIcon;
 
 class KavioController;
 
@@ -59,6 +60,8 @@ public:
     // The crash reporter, started at launch only when the user allows
     // anonymous statistics; null otherwise.
     const CrashReporter* crashReporter() const { return crashReporter_.get(); }
+    // The tray icon shown while every window is hidden.
+    TrayIcon& trayIcon() { return *tray_; }
 
     // Installed on the application object: runs the quit sequence when a
     // quit begins, before the application closes its windows, so the
@@ -72,6 +75,7 @@ private:
     std::unique_ptr<KavioController> controller_;
     bool playlistLoadedOnAppStart_ = false;
     std::unique_ptr<CrashReporter> crashReporter_;
+    std::unique_ptr<TrayIcon> tray_;
 };
 
 } // namespace kavio

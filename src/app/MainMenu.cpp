@@ -172,13 +172,15 @@ void MainMenu::buildAppMenu()
     });
     appMenu_->addSeparator();
     addItem(appMenu_, QStringLiteral("PreferencesTitleTopMenuKey"), keys(Ctrl | Qt::Key_Comma),
-            [this] { coreApi_.showPreferences(); });
+            [this] { coreApi_.hostCommands().showPreferences(); });
     appMenu_->addSeparator();
     addItem(appMenu_, QStringLiteral("CheckForUpdatesTitleTopMenuKey"), {}, [this] {
         if (checkForUpdates_)
             checkForUpdates_();
     });
     appMenu_->addSeparator();
+    // Hide alone: there is no "Hide Others" or "Show All", as X11 gives a
+    // program no way to hide other programs' windows.
     addItem(appMenu_, QStringLiteral("HideTitleTopMenuKey"), keys(Ctrl | Qt::Key_H), [this] {
         if (hide_)
             hide_();
@@ -195,23 +197,23 @@ void MainMenu::buildFileMenu()
     fileMenu_ = addSubmenu(text(QStringLiteral("FileTitleTopMenuItemKey")));
     QMenu* m = fileMenu_;
     addItem(m, QStringLiteral("FileTopMenuOpenFilesItemKey"), keys(Ctrl | Qt::Key_O),
-            [this] { coreApi_.openFiles(true); });
+            [this] { coreApi_.hostCommands().openFiles(true); });
     addItem(m, QStringLiteral("FileTopMenuOpenLocationItemKey"), keys(Ctrl | Qt::Key_L),
-            [this] { coreApi_.openUrl(true); });
+            [this] { coreApi_.hostCommands().openUrl(true); });
     addItem(m, QStringLiteral("FileTopMenuOpenDirectoryItemKey"), keys(Ctrl | Shift | Qt::Key_O),
-            [this] { coreApi_.openFolder(true); });
+            [this] { coreApi_.hostCommands().openFolder(true); });
     m->addSeparator();
     addItem(m, QStringLiteral("FileTopMenuAddFilesItemKey"), keys(Alt | Qt::Key_O),
-            [this] { coreApi_.openFiles(false); });
+            [this] { coreApi_.hostCommands().openFiles(false); });
     addItem(m, QStringLiteral("FileTopMenuAddLocationItemKey"), keys(Ctrl | Shift | Qt::Key_L),
-            [this] { coreApi_.openUrl(false); });
+            [this] { coreApi_.hostCommands().openUrl(false); });
     addItem(m, QStringLiteral("FileTopMenuAddDirectoryItemKey"), keys(Alt | Shift | Qt::Key_O),
-            [this] { coreApi_.openFolder(false); });
+            [this] { coreApi_.hostCommands().openFolder(false); });
     m->addSeparator();
     addItem(m, QStringLiteral("FileTopMenuOpenPlaylistItemKey"), keys(Ctrl | Alt | Qt::Key_O),
-            [this] { coreApi_.openPlaylist(); });
+            [this] { coreApi_.hostCommands().openPlaylist(); });
     addItem(m, QStringLiteral("FileTopMenuSavePlaylistItemKey"), keys(Ctrl | Qt::Key_S),
-            [this] { coreApi_.savePlaylist(); });
+            [this] { coreApi_.hostCommands().savePlaylist(); });
     m->addSeparator();
     addItem(m, QStringLiteral("FileTopMenuAddToLibraryItemKey"), {}, [this] {
         if (addToLibrary_)
@@ -315,7 +317,7 @@ void MainMenu::buildPlaylistMenu()
             [&p] { p.randomize(); });
     m->addSeparator();
     addItem(m, QStringLiteral("menu.top.playlist.searchFile"), keys(Ctrl | Qt::Key_F),
-            [this] { coreApi_.showSearch(); });
+            [this] { coreApi_.hostCommands().showSearch(); });
     m->addSeparator();
     addItem(m, QStringLiteral("menu.top.playlist.generateHtml"), {}, [&p] { p.generateHtmlPlaylist(); });
     for (std::size_t i = first; i < items_.size(); ++i)

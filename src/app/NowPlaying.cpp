@@ -1,9 +1,16 @@
 #include "app/NowPlaying.h"
 
 #include "app/api/CoreApiService.h"
+#include "foundation/DirectoryWalk.h"
+#include "platform/DispatchQueue.h"
 #include "platform/MprisService.h"
+#include "platform/QtLogText.h"
+#include "platform/log/Logger.h"
 #include "playback/Playlist.h"
+#include "tags/TagLibWrapper.h"
 
+#include <QFileInfo>
+#include <QSet>
 #include <QUrl>
 
 #include <cmath>
@@ -14,7 +21,50 @@ namespace {
 constexpr double microsecondsPerSecond = 1'000'000.0;
 
 int64_t toMicroseconds(double seconds) { return static_cast<int64_t>(std::llround(seconds * microsecondsPerSecond)); }
+
+const Logger& log()
+{
+    static const Logger logger{"NowPlaying"};
+    return logger;
+}
+
+bool isWebUrl(const QString& path)
+{
+    return path.startsWith(QLatin1String("http://"), Qt::CaseInsensitive)
+           || path.startsWith(QLatin1String("https://"), Qt::CaseInsensitive);
+}
+
+std::optional<QString> nonEmpty(const std::optional<QString>& text)
+{
+    if (text && !text->trimmed().isEmpty())
+        return text;
+    return std::nullopt;
+}
 } // namespace
+
+QStringList NowPlaying::playableFilesIn(const QString& folder, const QStringList& extensions)
+{
+    QSet<QString> wanted;
+    for (const QString& extension : extensions)
+        wanted.insert(extension.toLower());
+    const std::filesystem::path root = DirectoryWalk::toPath(folder);
+    const auto rootDepth = std::distance(root.begin(), root.end());
+    QStringList files;
+    int entries = 0;
+    DirectoryWalk::walk(root, false, [&](const DirectoryWalk::Entry& e) {
+        if (++entries > maxFolderEntries || files.size() >= maxFolderFiles)
+            return false;
+        if (e.type != DirectoryWalk::Type::File)
+            return true;
+        if (std::distance(e.path.begin(), e.path.end()) - rootDepth > maxFolderDepth)
+            return true;
+        const QString path = DirectoryWalk::toQString(e.path);
+        if (wanted.contains(QFileInfo(path).suffix().toLower()))
+            files << path;
+        return true;
+    });
+    return files;
+}
 
 NowPlaying::NowPlaying(CoreApiService& coreApi, Playlist& playlist, MprisService& mpris, Handlers handlers)
     : NowPlaying(coreApi, playlist, mpris, std::move(handlers), nullptr)
@@ -40,6 +90,7 @@ NowPlaying::NowPlaying(CoreApiService& coreApi, Playlist& playlist, MprisService
 
 NowPlaying::~NowPlaying()
 {
+    *alive_ = false;
     mpris_.setCommands({});
     mpris_.setPositionReader({});
 }
@@ -80,9 +131,21 @@ void NowPlaying::update()
             shownIndex_ = active;
             shownPath_ = item->path;
             trackId_ = QStringLiteral("/org/kavio/Kavio/track/%1").arg(++trackNumber_);
+            readTags(*item);
         }
         metadata.trackId = trackId_;
-        metadata.title = item->title;
+        const bool stream = isWebUrl(item->path);
+        metadata.url = stream ? QUrl(item->path) : QUrl::fromLocalFile(item->path);
+        // A stream's entry carries its live title, a CUE track its own; a
+        // file's tags give title, artist and album.
+        if (stream || item->beginOffset) {
+            metadata.title = item->title;
+        } else {
+            metadata.title = tagTitle_ ? tagTitle_ : QFileInfo(item->path).completeBaseName();
+            if (tagArtist_)
+                metadata.artists = QStringList{*tagArtist_};
+            metadata.album = tagAlbum_;
+        }
         if (const std::optional<double> length = coreApi_.duration(); length && *length > 0)
             metadata.lengthMicroseconds = toMicroseconds(*length);
         else if (item->duration && *item->duration > 0)
@@ -107,7 +170,24 @@ void NowPlaying::update()
     can.canGoPrevious = count > 0 && (wraps || (active && *active > 0));
     can.canSeek = item && coreApi_.isSeekable();
     mpris_.setCapabilities(can);
+    mpris_.setShuffle(playlist_.shuffle());
+    mpris_.setRepeat(playlist_.repeating());
     mpris_.setVolume(coreApi_.volume() / 100.0);
+}
+
+void NowPlaying::readTags(const PlaylistItem& item)
+{
+    tagTitle_.reset();
+    tagArtist_.reset();
+    tagAlbum_.reset();
+    if (isWebUrl(item.path) || item.beginOffset)
+        return;
+    // A short read (no picture) once per track; TagLib opens only regular
+    // files.
+    const TagLibItem tags = TagLibWrapper().getShortItemInfo(item.path);
+    tagTitle_ = nonEmpty(tags.title);
+    tagArtist_ = nonEmpty(tags.artist);
+    tagAlbum_ = nonEmpty(tags.album);
 }
 
 void NowPlaying::volumeChanged() { mpris_.setVolume(coreApi_.volume() / 100.0); }
@@ -136,12 +216,14 @@ void NowPlaying::installCommands()
     c.previous = [this] { coreApi_.previous(); };
     c.seek = [this](int64_t offset) { seekBy(offset); };
     c.setPosition = [this](int64_t position) { jumpTo(position); };
-    c.openUri = [this](const QUrl& uri) {
-        const QString target = uri.isLocalFile() ? uri.toLocalFile() : uri.toString(QUrl::FullyEncoded);
-        if (handlers_.open)
-            handlers_.open({target});
-        else
-            coreApi_.playFiles({target});
+    c.openUri = [this](const QUrl& uri) { openFromOutside(uri); };
+    c.setShuffle = [this](bool on) {
+        playlist_.setShuffle(on);
+        update();
+    };
+    c.setRepeat = [this](bool on) {
+        playlist_.setRepeating(on);
+        update();
     };
     c.setVolume = [this](double volume) {
         coreApi_.setVolume(static_cast<int>(std::lround(std::min(volume, 1.0) * 100.0)));
@@ -156,6 +238,37 @@ void NowPlaying::installCommands()
             handlers_.quit();
     };
     mpris_.setCommands(std::move(c));
+}
+
+void NowPlaying::openFromOutside(const QUrl& uri)
+{
+    const auto open = [this](const QStringList& paths) {
+        if (handlers_.open)
+            handlers_.open(paths);
+        else
+            coreApi_.playFiles(paths);
+    };
+    if (!uri.isLocalFile() || !QFileInfo(uri.toLocalFile()).isDir()) {
+        open({uri.isLocalFile() ? uri.toLocalFile() : uri.toString(QUrl::FullyEncoded)});
+        return;
+    }
+    // A folder named from outside may be the whole file system: it is
+    // walked off the main thread, within bounds, and only what it holds
+    // to play comes back.
+    const QString folder = uri.toLocalFile();
+    const QStringList extensions = coreApi_.supportedExtensions() + coreApi_.playlistFormatExtensions();
+    DispatchQueue::utility().async([alive = alive_, folder, extensions, open] {
+        const QStringList files = playableFilesIn(folder, extensions);
+        DispatchQueue::main().async([alive, folder, files, open] {
+            if (!*alive)
+                return;
+            if (files.isEmpty()) {
+                log().info("Nothing to play in %@", {folder});
+                return;
+            }
+            open(files);
+        });
+    });
 }
 
 void NowPlaying::seekBy(int64_t offsetMicroseconds)
@@ -178,7 +291,11 @@ void NowPlaying::jumpTo(int64_t positionMicroseconds)
 {
     if (!coreApi_.position() || !coreApi_.isSeekable())
         return;
-    coreApi_.setPosition(static_cast<double>(positionMicroseconds) / microsecondsPerSecond);
+    // Past the end is ignored, also when the shown track had no length yet.
+    const double target = static_cast<double>(positionMicroseconds) / microsecondsPerSecond;
+    if (const std::optional<double> length = coreApi_.duration(); length && target > *length)
+        return;
+    coreApi_.setPosition(target);
     mpris_.notifySeeked(positionMicroseconds);
 }
 

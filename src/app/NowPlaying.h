@@ -6,9 +6,11 @@
 #include <QImage>
 #include <QString>
 #include <QStringList>
+#include <QUrl>
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 
 namespace kavio {
@@ -16,6 +18,7 @@ namespace kavio {
 class CoreApiService;
 class MprisService;
 class Playlist;
+struct PlaylistItem;
 enum class MprisPlaybackStatus;
 
 // Keeps the desktop's Now Playing (MPRIS) in step with the player and
@@ -23,8 +26,11 @@ enum class MprisPlaybackStatus;
 // host.
 //
 // What it shows: the active queue entry as the track (a track id that
-// changes with the entry, its title, the stream's length when known, the
-// cover picture of the active file as a PNG file URL), the playback status
+// changes with the entry; for a file its tags' title, artist and album,
+// the file name without its extension when it has no title; for a stream
+// or a CUE track the entry's title; the file or stream as xesam:url; the
+// length when known, the cover picture of the active file as a PNG file
+// URL), shuffle and repeat (LoopStatus "Playlist"), the playback status
 // (a stalled stream is "Playing": its title carries "Buffering N%"), the
 // volume, and which commands make sense (play, pause and stepping with a
 // non-empty queue, seeking when the stream is seekable).
@@ -34,8 +40,12 @@ enum class MprisPlaybackStatus;
 // starts a stopped player; Stop stops; Next and Previous step the queue
 // the way the host's next()/previous() do (playing the new entry when
 // something played); Seek moves relative to the position (past the end it
-// acts as Next); SetPosition jumps; OpenUri hands the file path or the
-// http(s) URL to `Handlers::open`; Raise and Quit go to their handlers.
+// acts as Next); SetPosition jumps; Shuffle and LoopStatus writes switch
+// the queue's shuffle and repeat; OpenUri hands the file path or the
+// http(s) URL to `Handlers::open` (a folder is walked first on a worker
+// thread, at most maxFolderFiles playable files and maxFolderDepth levels
+// deep, and only the files found are handed on); Raise and Quit go to
+// their handlers.
 //
 // How the application uses it (main thread only):
 //   MprisService mpris;                  // on the session bus
@@ -80,11 +90,22 @@ public:
     void volumeChanged();
 
     static MprisPlaybackStatus statusOf(const State& state);
+
+    // The bounds of a folder walk asked for from outside.
+    static constexpr int maxFolderFiles = 10000;
+    static constexpr int maxFolderDepth = 16;
+    static constexpr int maxFolderEntries = 200000;
+    // The playable files below `folder` (extensions without dots, compared
+    // ignoring case), within the bounds above, in the walk's order. Any
+    // thread.
+    static QStringList playableFilesIn(const QString& folder, const QStringList& extensions);
     // The id under which the current entry is shown; empty without one.
     const QString& trackId() const { return trackId_; }
 
 private:
     void installCommands();
+    void openFromOutside(const QUrl& uri);
+    void readTags(const PlaylistItem& item);
     void seekBy(int64_t offsetMicroseconds);
     void jumpTo(int64_t positionMicroseconds);
     bool isPlaying() const;
@@ -100,6 +121,12 @@ private:
     QString shownPath_;
     QString trackId_;
     uint64_t trackNumber_ = 0;
+    // The tags of the shown file, read when it became the track.
+    std::optional<QString> tagTitle_;
+    std::optional<QString> tagArtist_;
+    std::optional<QString> tagAlbum_;
+    // False once this object is gone: a folder walk's result is dropped.
+    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 
 } // namespace kavio

@@ -6,10 +6,18 @@
 #include "app/api/SkinPluginDescriptor.h"
 #include "foundation/FileError.h"
 #include "foundation/FileManager.h"
+#include "foundation/RegularFile.h"
 #include "platform/QtLogText.h"
 #include "settings/Config.h"
 
 #include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
 
 #include <algorithm>
 #include <exception>
@@ -106,8 +114,20 @@ void SkinManager::extractSkin(const std::optional<QString>& name)
         log_.error("Can't extract skin: %@", {QStringLiteral("\"%1\" is not the name of an installed skin").arg(*name)});
         return;
     }
+    const QString archive = FileManager::skinsFolder() + QLatin1Char('/') + *name;
+    // The archive reader opens by name and would wait on a FIFO forever:
+    // anything there but a regular file is refused first.
+    if (QFileInfo(archive).exists()) {
+        QString error;
+        const int fd = RegularFile::openDescriptor(archive, error);
+        if (fd < 0) {
+            log_.error("Can't extract skin: %@", {QStringLiteral("%1: %2").arg(*name, error)});
+            return;
+        }
+        ::close(fd);
+    }
     try {
-        SkinArchive::extract(FileManager::skinsFolder() + QLatin1Char('/') + *name, FileManager::temporaryFolder());
+        SkinArchive::extract(archive, FileManager::temporaryFolder());
     } catch (const SkinArchiveError& e) {
         log_.error("Can't extract skin: %@", {std::string(e.what())});
         // Half a skin mixed with the built-in images helps nobody.
@@ -194,16 +214,70 @@ void SkinManager::announcePlugin()
 std::optional<QString> SkinManager::copySkin(const QString& source)
 {
     const QString fileName = lastComponent(source);
-    if (!isSkinName(fileName)) {
-        log_.error("Can't copy skin: %@", {QStringLiteral("\"%1\" names no file").arg(source)});
-        return std::nullopt;
+    if (!isSkinName(fileName))
+        return refuse(source, QStringLiteral("the path names no file"));
+    const QString folder = FileManager::skinsFolder();
+    const QString target = folder + QLatin1Char('/') + fileName;
+    if (QFileInfo::exists(target) || QFileInfo(target).isSymLink())
+        return refuse(source, QStringLiteral("a skin of that name is installed already"));
+    // Copied under a name no skin list shows, tested there, then moved into
+    // place: the source is read once, and nothing half-checked is installed.
+    const QString staged = folder + QStringLiteral("/.") + fileName + QStringLiteral(".part");
+    QFile::remove(staged);
+    QString error;
+    if (!RegularFile::copy(source, staged, kMaxArchiveBytes, error))
+        return refuse(source, error);
+    if (const std::optional<QString> reason = refusalReason(staged, pathExtension(fileName))) {
+        QFile::remove(staged);
+        return refuse(source, *reason);
     }
-    QFile file(source);
-    if (!file.copy(FileManager::skinsFolder() + QLatin1Char('/') + fileName)) {
-        log_.error("Can't copy skin: %@", {QStringLiteral("%1: %2").arg(source, file.errorString())});
-        return std::nullopt;
-    }
+    // A hard link never replaces an existing name; where the file system
+    // has none, the move checks once more.
+    const QByteArray from = QFile::encodeName(staged);
+    const QByteArray to = QFile::encodeName(target);
+    bool installed = ::link(from.constData(), to.constData()) == 0;
+    if (!installed && errno != EEXIST && !QFileInfo::exists(target))
+        installed = ::rename(from.constData(), to.constData()) == 0;
+    const int why = errno;
+    QFile::remove(staged);
+    if (!installed)
+        return refuse(source, QString::fromLocal8Bit(std::strerror(why)));
     return fileName;
+}
+
+std::optional<QString> SkinManager::refuse(const QString& source, const QString& reason) const
+{
+    log_.error("Can't copy skin: %@", {QStringLiteral("%1: %2").arg(source, reason)});
+    if (refused_)
+        refused_(source, reason);
+    return std::nullopt;
+}
+
+std::optional<QString> SkinManager::refusalReason(const QString& path, const QString& extension) const
+{
+    QTemporaryDir scratch;
+    if (!scratch.isValid())
+        return QStringLiteral("no scratch folder to test it in (%1)").arg(scratch.errorString());
+    try {
+        SkinArchive::extract(path, scratch.path());
+    } catch (const SkinArchiveError& e) {
+        return QString::fromStdString(e.what());
+    }
+    const SkinPluginDescriptor* type = nullptr;
+    for (const SkinPluginDescriptor& candidate : plugins_.skinPlugins()) {
+        if (sameExtension(candidate.skinExtension, extension)) {
+            type = &candidate;
+            break;
+        }
+    }
+    if (!type)
+        type = defaultType();
+    if (type && type->unusableSkinReason) {
+        const QString reason = type->unusableSkinReason(scratch.path());
+        if (!reason.isEmpty())
+            return reason;
+    }
+    return std::nullopt;
 }
 
 } // namespace kavio

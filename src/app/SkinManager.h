@@ -42,6 +42,13 @@ public:
     // started; so the handler can hang the plug-in's menu. The argument is
     // null only when no plug-in could be made.
     using PluginReplacedHandler = std::function<void(SkinPlugin* plugin)>;
+    // Tells the user that the archive at `path` was not installed and why
+    // (the program shows a modal alert); called after the refusal is logged.
+    using RefusedHandler = std::function<void(const QString& path, const QString& reason)>;
+
+    // The largest archive installed; SkinArchive unpacks at most 64 MiB, so
+    // no usable archive comes near it.
+    static constexpr qint64 kMaxArchiveBytes = 128LL * 1024 * 1024;
 
     // The services are handed to every plug-in made here and must outlive
     // this object; `library` may be null.
@@ -57,6 +64,7 @@ public:
     // The library handed to plug-ins made from now on (null: none).
     void setMediaLibrary(MediaLibraryView* library) { library_ = library; }
     void setPluginReplacedHandler(PluginReplacedHandler handler) { pluginReplaced_ = std::move(handler); }
+    void setRefusedHandler(RefusedHandler handler) { refused_ = std::move(handler); }
 
     // Starts the active plug-in (SkinPlugin::start), once, at launch, then
     // calls the replaced handler. A plug-in that replaces it later is
@@ -92,9 +100,20 @@ public:
     void switchToDefaultPlugin();
 
     // Copies the file at `source` into the skins folder under its file
-    // name; fails when that name is installed already. Returns the
-    // installed name, or none after logging "Can't copy skin: %@".
+    // name; fails when that name is installed already. Only a regular file
+    // of at most kMaxArchiveBytes is read (never blocking on a FIFO or a
+    // device), and the copy is tested before it is installed: it must
+    // unpack (SkinArchive's checks) and, when the plug-in type for its
+    // extension judges skins, be usable to it. Returns the installed name,
+    // or none after logging "Can't copy skin: %@" and telling the refused
+    // handler. Nothing is left in the skins folder by a failure.
     std::optional<QString> copySkin(const QString& source);
+
+    // Why the archive at `path` (a regular file) can't be installed as a
+    // skin of extension `extension`: an English sentence, or none when it
+    // unpacks and, for a type judging skins, is usable. Unpacks into a
+    // private scratch folder that is removed again.
+    std::optional<QString> refusalReason(const QString& path, const QString& extension) const;
 
     // The text after the last dot of the last path component ("" without
     // a dot). Pure.
@@ -108,6 +127,9 @@ private:
     // Saves and drops the active plug-in, then makes one of `type` (none
     // for null); whether the active plug-in changed.
     bool replacePlugin(const SkinPluginDescriptor* type);
+    // Logs that `source` was not installed, tells the refused handler;
+    // none, for copySkin to return.
+    std::optional<QString> refuse(const QString& source, const QString& reason) const;
     // After a change: once started, starts the new plug-in and tells the
     // replaced handler.
     void announcePlugin();
@@ -120,6 +142,7 @@ private:
     const Plugins& plugins_;
     std::unique_ptr<SkinPlugin> plugin_;
     PluginReplacedHandler pluginReplaced_;
+    RefusedHandler refused_;
     bool started_ = false;
 };
 

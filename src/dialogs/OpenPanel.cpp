@@ -22,6 +22,12 @@ void OpenPanel::setAllowedFileTypes(const QStringList& types)
     applyMode();
 }
 
+void OpenPanel::setPlaylistFileTypes(const QStringList& types)
+{
+    playlistFileTypes_ = types;
+    applyMode();
+}
+
 void OpenPanel::setAllowsMultipleSelection(bool multiple)
 {
     multiple_ = multiple;
@@ -42,8 +48,16 @@ void OpenPanel::applyMode()
         return;
     }
     setFileMode(multiple_ ? QFileDialog::ExistingFiles : QFileDialog::ExistingFile);
-    setNameFilter(fileTypeFilter(StringTable::text(StringTable::main, QStringLiteral("OpenPanel.Filter.Files")),
-                                 allowedFileTypes_));
+    const auto text = [](const char* key) { return StringTable::text(StringTable::main, QString::fromLatin1(key)); };
+    if (allowedFileTypes_.isEmpty()) {
+        setNameFilter(fileTypeFilter(text("OpenPanel.Filter.Files"), {}));
+        return;
+    }
+    QStringList filters{fileTypeFilter(text("OpenPanel.Filter.Files"), allowedFileTypes_ + playlistFileTypes_)};
+    if (!playlistFileTypes_.isEmpty())
+        filters << fileTypeFilter(text("OpenPanel.Filter.Playlists"), playlistFileTypes_);
+    filters << fileTypeFilter(text("OpenPanel.Filter.All"), {});
+    setNameFilters(filters);
 }
 
 void OpenPanel::run()

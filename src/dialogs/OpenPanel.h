@@ -24,8 +24,14 @@ public:
     UrlsHandler selectedUrlHandler;
 
     // Extensions without dots, matched ignoring case; empty allows all.
+    // With types, the chooser offers them first and "All files" after.
     void setAllowedFileTypes(const QStringList& types);
     const QStringList& allowedFileTypes() const { return allowedFileTypes_; }
+    // Playlist extensions (cue, m3u, pls...) the chosen files may also
+    // have: the first filter lists them with the allowed types, a second
+    // one lists the playlists alone.
+    void setPlaylistFileTypes(const QStringList& types);
+    const QStringList& playlistFileTypes() const { return playlistFileTypes_; }
     void setAllowsMultipleSelection(bool multiple);
     bool allowsMultipleSelection() const { return multiple_; }
     // True: folders only (one per run, as the dialog picks one folder);
@@ -42,6 +48,7 @@ private:
     void applyMode();
 
     QStringList allowedFileTypes_;
+    QStringList playlistFileTypes_;
     bool multiple_ = true;
     bool onlyDirectories_ = false;
 };

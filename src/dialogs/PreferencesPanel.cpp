@@ -6,6 +6,7 @@
 #include "dialogs/PlaylistTab.h"
 #include "dialogs/SkinTabView.h"
 #include "foundation/DirectoryWalk.h"
+#include "foundation/RegularFile.h"
 #include "foundation/SelectorWrapper.h"
 #include "foundation/Windows1251.h"
 #include "platform/QtLogText.h"
@@ -441,6 +442,12 @@ void PreferencesPanel::installSkins(const QStringList& paths)
         log_.error("Error process path: %@ : %@",
                    {DirectoryWalk::toQString(folder), QString::fromLocal8Bit(ec.message().c_str())});
     };
+    const bool throughHost = static_cast<bool>(host_.installSkin);
+    const auto hasSkinExtension = [this](const QString& path) {
+        const QString suffix = QFileInfo(path).suffix();
+        return std::any_of(host_.skinExtensions.begin(), host_.skinExtensions.end(),
+                           [&](const QString& e) { return e.compare(suffix, Qt::CaseInsensitive) == 0; });
+    };
     for (const QString& path : paths) {
         if (!QFileInfo(path).isDir()) {
             files << path;
@@ -450,18 +457,26 @@ void PreferencesPanel::installSkins(const QStringList& paths)
         DirectoryWalk::walk(
             DirectoryWalk::toPath(path), false,
             [&](const DirectoryWalk::Entry& entry) {
-                if (entry.type == DirectoryWalk::Type::File)
-                    files << DirectoryWalk::toQString(entry.path);
+                if (entry.type == DirectoryWalk::Type::File) {
+                    const QString file = DirectoryWalk::toQString(entry.path);
+                    if (!throughHost || hasSkinExtension(file))
+                        files << file;
+                }
                 return true;
             },
             logUnreadable);
     }
 
     for (const QString& path : files) {
+        if (throughHost) {
+            host_.installSkin(path);
+            continue;
+        }
         const QString name = QFileInfo(path).fileName();
-        QFile source(path);
-        if (name.isEmpty() || !source.copy(host_.skinsFolder + QLatin1Char('/') + name))
-            log_.error("Can't copy skin: %@", {QStringLiteral("%1: %2").arg(path, source.errorString())});
+        QString error = QStringLiteral("names no file");
+        if (name.isEmpty()
+            || !RegularFile::copy(path, host_.skinsFolder + QLatin1Char('/') + name, kMaxCopiedBytes, error))
+            log_.error("Can't copy skin: %@", {QStringLiteral("%1: %2").arg(path, error)});
     }
     loadSkinNames();
     selectCurrentSkin();

@@ -47,7 +47,13 @@ public:
         // The plug-in types, in registry order; each one whose pane adopts
         // SkinPluginPreferences gets a tab.
         std::vector<SkinPluginDescriptor> pluginTypes;
+        // Installs one skin archive the user picked (tests it, copies it,
+        // tells the user when it is refused); its installed name or none.
+        // Empty: the panel copies the file itself (a regular file of at
+        // most kMaxCopiedBytes, never over an installed one).
+        std::function<std::optional<QString>(const QString& path)> installSkin;
     };
+    static constexpr qint64 kMaxCopiedBytes = 128LL * 1024 * 1024;
 
     static inline const QString generalIdentifier = QStringLiteral("PreferencesPanelGeneralItemIdentifier");
     static inline const QString playlistIdentifier = QStringLiteral("PreferencesPanelPlaylistItemIdentifier");
@@ -90,7 +96,9 @@ public:
     // can't be read.
     QString readmeText(const std::optional<QString>& skinName) const;
     // Copies `paths` (files, and every visible regular file below a
-    // folder, flattened) into the skins folder, then rebuilds the list. An
+    // folder, flattened) into the skins folder, then rebuilds the list;
+    // through Host::installSkin when set, which takes only the files of a
+    // folder that have a skin extension. An
     // installed name is never overwritten.
     void installSkins(const QStringList& paths);
     // Deletes the selected skin, switching to the default skin first when

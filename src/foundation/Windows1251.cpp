@@ -1,5 +1,7 @@
 #include "foundation/Windows1251.h"
 
+#include "foundation/SingleByteText.h"
+
 namespace kavio {
 
 namespace {
@@ -32,11 +34,7 @@ char16_t Windows1251::decodeByte(unsigned char byte)
 
 QString Windows1251::decode(QByteArrayView bytes)
 {
-    QString out(bytes.size(), Qt::Uninitialized);
-    QChar* dst = out.data();
-    for (qsizetype i = 0; i < bytes.size(); ++i)
-        dst[i] = QChar(decodeByte(static_cast<unsigned char>(bytes[i])));
-    return out;
+    return SingleByteText::decode(bytes, &decodeByte);
 }
 
 } // namespace kavio

@@ -547,7 +547,7 @@ void MLController::editTracks(const std::vector<MLTrackItem>& tracks, bool reloa
     if (paths.isEmpty())
         return;
     QPointer<MLController> self(this);
-    coreApi_.editMetadata(paths, [self, tracks, reloadPlaylist] {
+    coreApi_.hostCommands().editMetadata(paths, [self, tracks, reloadPlaylist] {
         if (!self)
             return;
         const auto database = self->songsManager_->database();

@@ -36,6 +36,30 @@ void MprisPlayerAdaptor::setVolume(double volume)
         service_.commands().setVolume(volume < 0.0 ? 0.0 : volume);
 }
 
+bool MprisPlayerAdaptor::shuffle() const { return service_.shuffle(); }
+
+void MprisPlayerAdaptor::setShuffle(bool on)
+{
+    if (service_.commands().setShuffle)
+        service_.commands().setShuffle(on);
+}
+
+QString MprisPlayerAdaptor::loopStatus() const
+{
+    return service_.repeat() ? QStringLiteral("Playlist") : QStringLiteral("None");
+}
+
+void MprisPlayerAdaptor::setLoopStatus(const QString& status)
+{
+    // The queue repeats as a whole or not at all.
+    if (status != QLatin1String("Playlist") && status != QLatin1String("None")) {
+        service_.refuseCall(QStringLiteral("LoopStatus %1 is not offered").arg(status));
+        return;
+    }
+    if (service_.commands().setRepeat)
+        service_.commands().setRepeat(status == QLatin1String("Playlist"));
+}
+
 bool MprisPlayerAdaptor::admit(bool allowed, const char* what)
 {
     if (allowed)
@@ -104,11 +128,9 @@ void MprisPlayerAdaptor::SetPosition(const QDBusObjectPath& TrackId, qlonglong P
 void MprisPlayerAdaptor::OpenUri(const QString& Uri)
 {
     const QUrl url(Uri, QUrl::StrictMode);
-    const QString scheme = url.scheme().toLower();
-    const bool supported = url.isValid() && MprisService::supportedUriSchemes().contains(scheme)
-                           && (scheme == QLatin1String("file") ? QDir::isAbsolutePath(url.toLocalFile()) : !url.host().isEmpty());
-    if (!supported) {
-        service_.refuseCall(QStringLiteral("Only file, http and https addresses can be opened"));
+    QString why;
+    if (!MprisService::admitsUri(url, service_.supportedMimeTypes(), &why)) {
+        service_.refuseCall(QStringLiteral("Can't open %1: %2").arg(Uri, why));
         return;
     }
     if (service_.commands().openUri)

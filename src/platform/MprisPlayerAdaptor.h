@@ -11,7 +11,7 @@ class MprisService;
 // org.mpris.MediaPlayer2.Player on the MPRIS object: the transport
 // commands and what is playing. A command the current capabilities don't
 // allow is answered with an error and reaches no callback, as are OpenUri
-// calls with another scheme than file, http or https. Main thread; the
+// calls MprisService::admitsUri refuses. Main thread; the
 // state lives in the service.
 class MprisPlayerAdaptor : public QDBusAbstractAdaptor {
     Q_OBJECT
@@ -29,6 +29,8 @@ class MprisPlayerAdaptor : public QDBusAbstractAdaptor {
     Q_PROPERTY(bool CanPause READ canPause)
     Q_PROPERTY(bool CanSeek READ canSeek)
     Q_PROPERTY(bool CanControl READ canControl)
+    Q_PROPERTY(bool Shuffle READ shuffle WRITE setShuffle)
+    Q_PROPERTY(QString LoopStatus READ loopStatus WRITE setLoopStatus)
 public:
     explicit MprisPlayerAdaptor(MprisService& service);
 
@@ -46,6 +48,11 @@ public:
     bool canPause() const;
     bool canSeek() const;
     bool canControl() const { return true; }
+    bool shuffle() const;
+    void setShuffle(bool on);
+    // "Playlist" (repeat on) or "None"; "Track" is not offered.
+    QString loopStatus() const;
+    void setLoopStatus(const QString& status);
 
 public slots:
     void Next();

@@ -10,6 +10,9 @@
 #include <QDBusMessage>
 #include <QDBusObjectPath>
 #include <QDBusVariant>
+#include <QDir>
+#include <QFileInfo>
+#include <QMimeDatabase>
 
 #include <unistd.h>
 
@@ -46,6 +49,64 @@ QStringList MprisService::supportedUriSchemes()
     return {QStringLiteral("file"), QStringLiteral("http"), QStringLiteral("https")};
 }
 
+QStringList MprisService::defaultMimeTypes()
+{
+    return {
+        QStringLiteral("audio/mpeg"),       QStringLiteral("audio/mp3"),         QStringLiteral("audio/x-mp3"),
+        QStringLiteral("audio/mp4"),        QStringLiteral("audio/x-m4a"),       QStringLiteral("audio/aac"),
+        QStringLiteral("audio/flac"),       QStringLiteral("audio/x-flac"),      QStringLiteral("audio/ogg"),
+        QStringLiteral("audio/x-vorbis+ogg"), QStringLiteral("audio/x-opus+ogg"), QStringLiteral("audio/opus"),
+        QStringLiteral("audio/wav"),        QStringLiteral("audio/x-wav"),       QStringLiteral("audio/x-aiff"),
+        QStringLiteral("audio/aiff"),       QStringLiteral("audio/x-ape"),       QStringLiteral("audio/x-wavpack"),
+        QStringLiteral("audio/x-musepack"), QStringLiteral("audio/x-ms-wma"),    QStringLiteral("audio/x-dsf"),
+        QStringLiteral("audio/x-dff"),      QStringLiteral("audio/x-mpegurl"),   QStringLiteral("audio/mpegurl"),
+        QStringLiteral("application/vnd.apple.mpegurl"), QStringLiteral("audio/x-scpls"), QStringLiteral("application/x-cue"),
+    };
+}
+
+bool MprisService::admitsUri(const QUrl& uri, const QStringList& mimeTypes, QString* why)
+{
+    const QString scheme = uri.scheme().toLower();
+    if (!uri.isValid() || !supportedUriSchemes().contains(scheme)) {
+        *why = QStringLiteral("Only file, http and https addresses can be opened");
+        return false;
+    }
+    if (scheme != QLatin1String("file")) {
+        if (uri.host().isEmpty())
+            *why = QStringLiteral("The address names no host");
+        return !uri.host().isEmpty();
+    }
+    const QString path = uri.toLocalFile();
+    if (!uri.host().isEmpty() || !QDir::isAbsolutePath(path)) {
+        *why = QStringLiteral("Only local files can be opened");
+        return false;
+    }
+    // stat only: a FIFO or a device is never opened to look at it.
+    const QFileInfo info(path);
+    if (info.isDir())
+        return true;
+    if (!info.isFile()) {
+        *why = info.exists() ? QStringLiteral("Not a regular file") : QStringLiteral("No such file");
+        return false;
+    }
+    const auto supported = [&](const QMimeType& type) {
+        if (!type.isValid())
+            return false;
+        QStringList names = type.aliases();
+        names << type.name() << type.allAncestors();
+        for (const QString& name : names)
+            if (mimeTypes.contains(name))
+                return true;
+        return false;
+    };
+    const QMimeDatabase mimes;
+    if (supported(mimes.mimeTypeForFile(info, QMimeDatabase::MatchExtension))
+        || supported(mimes.mimeTypeForFile(info, QMimeDatabase::MatchContent)))
+        return true;
+    *why = QStringLiteral("Not an audio file or playlist");
+    return false;
+}
+
 bool MprisService::start(const QString& serviceName)
 {
     if (!bus_.isConnected()) {
@@ -80,6 +141,12 @@ QVariantMap MprisService::metadataMap(const MprisMetadata& metadata)
     map.insert(QStringLiteral("mpris:trackid"), QVariant::fromValue(QDBusObjectPath(metadata.trackId)));
     if (metadata.title)
         map.insert(QStringLiteral("xesam:title"), *metadata.title);
+    if (!metadata.artists.isEmpty())
+        map.insert(QStringLiteral("xesam:artist"), metadata.artists);
+    if (metadata.album)
+        map.insert(QStringLiteral("xesam:album"), *metadata.album);
+    if (metadata.url)
+        map.insert(QStringLiteral("xesam:url"), metadata.url->toString(QUrl::FullyEncoded));
     if (metadata.lengthMicroseconds)
         map.insert(QStringLiteral("mpris:length"), QVariant::fromValue<qlonglong>(*metadata.lengthMicroseconds));
     if (metadata.artUrl)
@@ -146,6 +213,22 @@ void MprisService::setVolume(double volume)
         return;
     volume_ = volume;
     announce(playerInterface, {{QStringLiteral("Volume"), volume_}});
+}
+
+void MprisService::setShuffle(bool on)
+{
+    if (on == shuffle_)
+        return;
+    shuffle_ = on;
+    announce(playerInterface, {{QStringLiteral("Shuffle"), shuffle_}});
+}
+
+void MprisService::setRepeat(bool on)
+{
+    if (on == repeat_)
+        return;
+    repeat_ = on;
+    announce(playerInterface, {{QStringLiteral("LoopStatus"), repeat_ ? QStringLiteral("Playlist") : QStringLiteral("None")}});
 }
 
 void MprisService::notifySeeked(int64_t position)

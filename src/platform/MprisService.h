@@ -22,6 +22,9 @@ struct MprisMetadata {
     // does; empty: no track (the metadata is then empty).
     QString trackId;
     std::optional<QString> title;
+    QStringList artists;                 // xesam:artist (a list), none when empty
+    std::optional<QString> album;
+    std::optional<QUrl> url;             // the file or stream played
     std::optional<int64_t> lengthMicroseconds;
     std::optional<QUrl> artUrl;
 
@@ -56,8 +59,13 @@ struct MprisCommands {
     // Absolute position in microseconds, 0..length of the current track;
     // calls naming another track than the current one are dropped first.
     std::function<void(int64_t position)> setPosition;
-    // Only file, http and https URIs get here.
+    // Only what admitsUri() lets through gets here: an existing folder or a
+    // file of a supported type, or an http(s) URL with a host.
     std::function<void(const QUrl& uri)> openUri;
+    // Shuffle and LoopStatus written by a client ("Playlist" is repeat on,
+    // "None" repeat off; "Track" is not offered and is refused).
+    std::function<void(bool on)> setShuffle;
+    std::function<void(bool on)> setRepeat;
     // 0.0 and up (1.0 is full volume).
     std::function<void(double volume)> setVolume;
     std::function<void()> raise;
@@ -104,12 +112,19 @@ public:
     void setIdentity(const QString& identity) { identity_ = identity; }
     void setDesktopEntry(const QString& desktopEntry) { desktopEntry_ = desktopEntry; }
     void setSupportedMimeTypes(const QStringList& types) { mimeTypes_ = types; }
+    // The audio and playlist types the player opens, as the desktop entry
+    // lists them (skin archives are not among them: they are installed, not
+    // played). The default of SupportedMimeTypes.
+    static QStringList defaultMimeTypes();
 
     void setMetadata(const MprisMetadata& metadata);
     void setPlaybackStatus(MprisPlaybackStatus status);
     void setCapabilities(const MprisCapabilities& capabilities);
     // 0.0 and up.
     void setVolume(double volume);
+    void setShuffle(bool on);
+    // Repeat of the queue, LoopStatus "Playlist" (on) or "None" (off).
+    void setRepeat(bool on);
     // Read whenever a client asks for Position; microseconds.
     void setPositionReader(std::function<int64_t()> reader) { positionReader_ = std::move(reader); }
     // Announces a jump (seek, new position) to the given position.
@@ -119,11 +134,18 @@ public:
     MprisPlaybackStatus playbackStatus() const { return status_; }
     const MprisCapabilities& capabilities() const { return capabilities_; }
     double volume() const { return volume_; }
+    bool shuffle() const { return shuffle_; }
+    bool repeat() const { return repeat_; }
     int64_t position() const { return positionReader_ ? positionReader_() : 0; }
     const QString& identity() const { return identity_; }
     const QString& desktopEntry() const { return desktopEntry_; }
     const QStringList& supportedMimeTypes() const { return mimeTypes_; }
     static QStringList supportedUriSchemes();
+    // Whether OpenUri may open `uri`: a file, http or https URI; a file URI
+    // must name an existing folder or a regular file whose type (by its
+    // name or its first bytes) is one of `mimeTypes` or derives from one.
+    // Devices, FIFOs and other files are refused with the reason in `why`.
+    static bool admitsUri(const QUrl& uri, const QStringList& mimeTypes, QString* why);
 
     // Answers the bus call being delivered with a "not supported" error
     // (the adaptors' calls run in the context of this object).
@@ -144,11 +166,13 @@ private:
     MprisCommands commands_;
     QString identity_ = QStringLiteral("Kavio");
     QString desktopEntry_ = QStringLiteral("kavio");
-    QStringList mimeTypes_;
+    QStringList mimeTypes_ = defaultMimeTypes();
     MprisMetadata metadata_;
     MprisPlaybackStatus status_ = MprisPlaybackStatus::Stopped;
     MprisCapabilities capabilities_;
     double volume_ = 1.0;
+    bool shuffle_ = false;
+    bool repeat_ = false;
     std::function<int64_t()> positionReader_;
 };
 

@@ -97,7 +97,8 @@ SingleInstance::Role SingleInstance::claim(const QStringList& arguments, const Q
             return role_ = Role::Forwarded;
         if (bus_.interface()->isServiceRegistered(serviceName_).value()) {
             log().error("Can't hand the files to the running player: %@", {error});
-            return role_ = Role::Standalone;
+            handOverError_ = error.isEmpty() ? QStringLiteral("no answer") : error;
+            return role_ = Role::Unanswered;
         }
     }
     log().error("Can't hand the files to the running player: %@", {QStringLiteral("the bus name can't be had")});

@@ -14,13 +14,17 @@ namespace kavio {
 //   SingleInstance instance;
 //   switch (instance.claim(paths)) {
 //   case SingleInstance::Role::Forwarded: return 0;           // the running one has them
+//   case SingleInstance::Role::Unanswered: return 1;          // say so: never a second player
 //   case SingleInstance::Role::Primary:                        // connect the signals
 //   case SingleInstance::Role::Standalone: break;              // no bus: run alone
 //   }
 //
 // Main thread. The primary gets `filesReceived` and `reopenRequested` from
-// the event loop. A launch that finds no session bus, or whose hand-over
-// is not answered, runs standalone (logged), so the player always starts.
+// the event loop. A launch that finds no session bus runs standalone
+// (logged), so the player always starts; one whose hand-over the running
+// player refuses or doesn't answer in time is Unanswered: it must not run
+// as a second player on the same folders (both would write the same
+// settings and queue).
 class SingleInstance : public QObject {
     Q_OBJECT
     Q_CLASSINFO("D-Bus Interface", "org.kavio.Kavio.Instance")
@@ -28,7 +32,8 @@ public:
     enum class Role {
         Primary,     // this process owns the name and gets the others' files
         Forwarded,   // a running player took the files (or the reopen): end now
-        Standalone,  // no session bus or no answer: run without the others
+        Standalone,  // no session bus: run without the others
+        Unanswered,  // a player runs but didn't take the files: end with an error
     };
 
     static inline const QString defaultServiceName = QStringLiteral("org.kavio.Kavio");
@@ -44,6 +49,8 @@ public:
     // against `workingDirectory` first. Call once.
     Role claim(const QStringList& arguments, const QString& workingDirectory);
     Role role() const { return role_; }
+    // Why the hand-over failed (Unanswered); empty otherwise.
+    const QString& handOverError() const { return handOverError_; }
 
     // What a command line names, as the player opens it: `file://` URIs
     // become local paths, http(s) URLs stay as they are, everything else is
@@ -71,6 +78,7 @@ private:
     QDBusConnection bus_;
     QString serviceName_;
     Role role_ = Role::Standalone;
+    QString handOverError_;
 };
 
 } // namespace kavio

@@ -79,4 +79,12 @@ bool StringTable::contains(const QString& table, const QString& key)
     return tableNamed(table).contains(key);
 }
 
+QString StringTable::plural(const QString& table, const QString& key, long long count)
+{
+    const QString one = key + QStringLiteral(".one");
+    if (count == 1 && contains(table, one))
+        return text(table, one);
+    return format(table, key, count);
+}
+
 } // namespace kavio

@@ -35,6 +35,11 @@ public:
         return text(table, key).arg(toText(std::forward<Args>(args))...);
     }
 
+    // A count in words, with the plural forms of English: `key` + ".one"
+    // for exactly one (when the table has it, e.g. "Edit tags of one
+    // file"), else `key` with %1 replaced by the number ("... of 2 files").
+    static QString plural(const QString& table, const QString& key, long long count);
+
     // Whether `table` has an entry for `key` (for tests and fallbacks).
     static bool contains(const QString& table, const QString& key);
 

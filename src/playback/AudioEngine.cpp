@@ -549,4 +549,104 @@ void AudioEngine::applyEqualizer()
     }
 }
 
+// ---------------------------------------------------------------- the current stream
+
+namespace {
+
+// What the audio library answers for a byte reading that failed.
+constexpr uint64_t kNoBytes = ~uint64_t{0};
+
+// The audio library gives a negative time when the handle went away.
+std::optional<double> secondsOrNone(double seconds)
+{
+    if (seconds < 0)
+        return std::nullopt;
+    return seconds;
+}
+
+} // namespace
+
+void AudioEngine::cancelOpens() { KA_CancelOpens(); }
+
+void AudioEngine::play()
+{
+    if (const KA_HSTREAM h = stream_.load())
+        KA_ChannelPlay(h, false);
+}
+
+void AudioEngine::pause()
+{
+    if (const KA_HSTREAM h = stream_.load())
+        KA_ChannelPause(h);
+}
+
+std::optional<double> AudioEngine::position() const
+{
+    const KA_HSTREAM h = stream_.load();
+    if (!h)
+        return std::nullopt;
+    uint64_t bytes = KA_ChannelGetPosition(h, KA_POS_BYTE);
+    if (bytes == kNoBytes)
+        return std::nullopt;
+    if (const auto part = segment())
+        bytes = bytes > part->startByte ? bytes - part->startByte : 0;
+    return secondsOrNone(KA_ChannelBytes2Seconds(h, bytes));
+}
+
+void AudioEngine::setPosition(double seconds)
+{
+    const KA_HSTREAM h = stream_.load();
+    if (!h)
+        return;
+    uint64_t bytes = KA_ChannelSeconds2Bytes(h, seconds);
+    if (bytes == kNoBytes)
+        return;
+    if (const auto part = segment())
+        bytes = std::min(part->startByte + bytes, part->endByte);
+    KA_ChannelSetPosition(h, bytes, KA_POS_BYTE);
+}
+
+bool AudioEngine::isSeekable() const
+{
+    const KA_HSTREAM h = stream_.load();
+    if (!h || isBlockStream())
+        return false;
+    KA_StreamGetFilePosition(h, KA_FILEPOS_SIZE);
+    return KA_ErrorGetCode() != KA_ERROR_NOTAVAIL;
+}
+
+std::optional<double> AudioEngine::duration() const
+{
+    const KA_HSTREAM h = stream_.load();
+    if (!h || isBlockStream())
+        return std::nullopt;
+    KA_StreamGetFilePosition(h, KA_FILEPOS_SIZE);
+    if (KA_ErrorGetCode() == KA_ERROR_NOTAVAIL)
+        return std::nullopt;
+    if (const auto part = segment())
+        return secondsOrNone(KA_ChannelBytes2Seconds(h, part->endByte - part->startByte));
+    const double seconds = KA_ChannelBytes2Seconds(h, KA_ChannelGetLength(h, KA_POS_BYTE));
+    if (KA_ErrorGetCode() != KA_OK)
+        return std::nullopt;
+    return secondsOrNone(seconds);
+}
+
+int AudioEngine::bitrate() const
+{
+    const KA_HSTREAM h = stream_.load();
+    if (!h)
+        return 0;
+    float value = 0;
+    KA_ChannelGetAttribute(h, KA_ATTRIB_BITRATE, &value);
+    return static_cast<int>(value);
+}
+
+int AudioEngine::sampleRate() const { return hasStream() ? static_cast<int>(channelInfo().freq) : 0; }
+
+int AudioEngine::channels() const { return hasStream() ? static_cast<int>(channelInfo().chans) : 0; }
+
+bool AudioEngine::isDsdStream() const { return channelInfo().ctype == KA_CTYPE_STREAM_DSD; }
+
+bool AudioEngine::isBlockStream() const { return (channelInfo().flags & KA_STREAM_BLOCK) != 0; }
+
 } // namespace kavio

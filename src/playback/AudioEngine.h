@@ -68,7 +68,10 @@ public:
     // Not owned; must outlive the engine or be reset to null first.
     void setDelegate(AudioEngineDelegate* delegate);
 
-    // The current stream, 0 when none; its info (all zero without one).
+    // The current stream's handle, 0 when none, and its info (all zero
+    // without one): for the engine's own tests, which look at the stream
+    // through the audio library. Everything else reads and drives the
+    // stream through the members below and never calls the library.
     KA_HSTREAM stream() const { return stream_.load(); }
     KA_CHANNELINFO channelInfo() const;
 
@@ -104,6 +107,10 @@ public:
     // Stops and frees the current stream and tells the delegate; nothing
     // (no notification) without one.
     void stop();
+    // Has every stream open in progress (openStream on another thread) give
+    // up at its next read; that openStream then throws AudioEngineError.
+    // Any thread.
+    void cancelOpens();
 
     // The bytes of the file that a segment stream plays: from `startByte`
     // up to `endByte`. None for a whole file, an internet stream or no
@@ -113,6 +120,36 @@ public:
         uint64_t endByte = 0;
     };
     std::optional<Segment> segment() const;
+
+    // ---------------------------------------------------------- the current stream
+    // Whether a stream is open (playing, paused, stalled or not yet started).
+    bool hasStream() const { return stream_.load() != 0; }
+    // Starts the current stream, or resumes it when paused; nothing without
+    // a stream. The caller tells the delegate.
+    void play();
+    // Pauses the current stream; nothing without one.
+    void pause();
+    // Seconds into the current stream; a segment of a file (a sheet's
+    // track) counts from its start. None without a stream or when the
+    // library can't tell.
+    std::optional<double> position() const;
+    // Moves to `seconds` into the stream (a segment's time line, capped at
+    // its end); nothing without a stream. Seekability is not checked.
+    void setPosition(double seconds);
+    // False without a stream, for internet (block) streams and streams of
+    // unknown size.
+    bool isSeekable() const;
+    // Seconds; none without a stream, for block streams and when unknown.
+    std::optional<double> duration() const;
+    // kbit/s; 0 without a stream or when unknown.
+    int bitrate() const;
+    // Hz and channel count; 0 without a stream.
+    int sampleRate() const;
+    int channels() const;
+    // The stream is native DSD (played over PCM or converted).
+    bool isDsdStream() const;
+    // An internet stream read block by block (no length, no seeking).
+    bool isBlockStream() const;
 
     // ---------------------------------------------------------- readings
     State playbackState() const;

@@ -14,6 +14,8 @@ QString AudioEngineError::descriptionOf(int32_t code)
     case KA_ERROR_FILEOPEN: return QStringLiteral("Can't open audio stream");
     case KA_ERROR_HANDLE: return QStringLiteral("Invalid handle");
     case KA_ERROR_FILEFORM: return QStringLiteral("unsupported file format");
+    case KA_ERROR_TIMEOUT: return QStringLiteral("opening took too long");
+    case KA_ERROR_CANCELLED: return QStringLiteral("opening was cancelled");
     default: return QStringLiteral("Unknown error");
     }
 }

@@ -1,6 +1,6 @@
 #include "playback/Equalizer.h"
 
-#include "foundation/FileManager.h"
+#include "settings/SettingsLocation.h"
 #include "foundation/UrlUtil.h"
 #include "platform/DispatchQueue.h"
 #include "platform/QtLogText.h"
@@ -30,7 +30,7 @@ Equalizer::Equalizer(Config& config, Playlist* playlist, AudioEngine& audioEngin
     , config_(config)
     , playlist_(playlist)
     , audioEngine_(audioEngine)
-    , folder_(applicationFolder.isEmpty() ? FileManager::applicationFolder() : std::move(applicationFolder))
+    , folder_(applicationFolder.isEmpty() ? SettingsLocation::folder() : std::move(applicationFolder))
     , presets_(EqualizerPreset::defaults())
 {
     load();
@@ -53,6 +53,16 @@ void Equalizer::load()
         applyCurrent();
     };
 
+    // Before the first save there is no file: that is normal, not an error.
+    if (!QFileInfo::exists(presetsPath()) && !QFileInfo(presetsPath()).isSymLink()) {
+        logger_.info("No equalizer presets saved yet: the default ones are used");
+        {
+            std::lock_guard lock(mutex_);
+            presets_ = EqualizerPreset::defaults();
+        }
+        applyCurrent();
+        return;
+    }
     QFile file(presetsPath());
     if (!file.open(QIODevice::ReadOnly))
         return restoreDefault(file.errorString().toStdString());

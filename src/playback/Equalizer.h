@@ -37,7 +37,7 @@ public:
     using UpdatedHandler = std::function<void(const std::vector<int>&)>;
 
     // Reads the presets file in `applicationFolder` (by default the
-    // program's application folder, which is not created here) and applies
+    // settings folder, SettingsLocation::folder(), not created here) and applies
     // the current values. `playlist` names the playing file for automatic
     // presets; it may be null and must outlive the service.
     Equalizer(Config& config, Playlist* playlist, AudioEngine& audioEngine, QString applicationFolder = {});

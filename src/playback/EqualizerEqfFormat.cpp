@@ -6,6 +6,7 @@
 
 #include <QFile>
 #include "foundation/AtomicFile.h"
+#include "foundation/RegularFile.h"
 
 #include <algorithm>
 
@@ -45,13 +46,17 @@ std::optional<QByteArray> EqualizerEqfFormat::encode(const std::vector<int>& val
 
 std::vector<int> EqualizerEqfFormat::read(const QString& path) const
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        logger_.error("Error reading file: %@", {file.errorString()});
+    // Only a regular file is opened, without blocking; its size, taken from
+    // the opened file, decides before anything is read, so a large file
+    // costs nothing.
+    QFile file;
+    QString error;
+    qint64 size = 0;
+    if (!RegularFile::open(file, path, error, &size)) {
+        logger_.error("Error reading file: %@", {error});
         return {};
     }
-    // The size decides before anything is read, so a large file costs nothing.
-    if (file.size() != fileSize) {
+    if (size != fileSize) {
         logger_.error("Invalid file size. Expected 299 bytes");
         return {};
     }

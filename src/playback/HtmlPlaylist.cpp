@@ -5,7 +5,6 @@
 #include <QDesktopServices>
 #include <QDir>
 #include <QFile>
-#include <QMessageBox>
 #include <QUrl>
 
 #include <limits>
@@ -152,15 +151,11 @@ QString HtmlPlaylist::outputPath()
     return QDir(FileManager::temporaryFolder()).filePath(QStringLiteral("kvhtml_tmp.html"));
 }
 
-void HtmlPlaylist::generateHtmlPlaylist() const
+void HtmlPlaylist::generateHtmlPlaylist(const std::function<void()>& reportFailure) const
 {
     generateHtmlPlaylist(
         outputPath(), [](const QString& path) { QDesktopServices::openUrl(QUrl::fromLocalFile(path)); },
-        [] {
-            QMessageBox alert(QMessageBox::Warning, QStringLiteral("Error"), QStringLiteral("Error"), QMessageBox::Ok);
-            alert.setInformativeText(QStringLiteral("Unable to write HTML content."));
-            alert.exec();
-        });
+        reportFailure);
 }
 
 void HtmlPlaylist::generateHtmlPlaylist(const QString& path, const std::function<void(const QString&)>& open,

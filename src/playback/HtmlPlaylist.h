@@ -18,12 +18,13 @@ public:
 
     const std::vector<PlaylistItem>& items() const { return items_; }
 
-    // Writes the page and opens it; when the file can't be written, shows a
-    // modal alert and opens nothing. Main thread only.
-    void generateHtmlPlaylist() const;
+    // Writes the page to outputPath() and opens it in the browser; when the
+    // file can't be written, calls `reportFailure` and opens nothing. Main
+    // thread only.
+    void generateHtmlPlaylist(const std::function<void()>& reportFailure) const;
 
-    // The same with the output file, the opener and the failure report given
-    // (the alert and the browser are replaced by the tests).
+    // The same with the output file and the opener given (the browser is
+    // replaced by the tests).
     void generateHtmlPlaylist(const QString& outputPath, const std::function<void(const QString&)>& open,
                               const std::function<void()>& reportFailure) const;
 

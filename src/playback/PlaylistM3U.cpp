@@ -149,12 +149,14 @@ std::vector<PlaylistItem> PlaylistM3U::read(const QString& path) const
         bytes = PlaylistDownloader::download(path, error, &base);
     else
         bytes = PlaylistText::readRegularFile(path, error);
-    const auto text = bytes ? PlaylistText::decodeUtf8(*bytes, error) : std::nullopt;
-    if (!text) {
+    if (!bytes) {
         logger_.error("Error reading M3U: %@", {error});
         return {};
     }
-    return parse(*text, base, remote);
+    const PlaylistText::DecodedText decoded = PlaylistText::decodeText(*bytes);
+    if (const QString notice = PlaylistText::decodingNotice(decoded); !notice.isEmpty())
+        logger_.info("Reading M3U %@: %@", {path, notice});
+    return parse(decoded.text, base, remote);
 }
 
 QString PlaylistM3U::render(const std::vector<PlaylistItem>& items, const QString& destinationFolder,

@@ -118,6 +118,12 @@ void PlaylistManager::setPhysicallyRemovedItemCallback(PhysicallyRemovedCallback
     queue_.syncBarrier([&] { physicallyRemovedItemCallback_ = std::move(callback); });
 }
 
+void PlaylistManager::setHtmlExportFailedCallback(ChangedCallback callback)
+{
+    // Read on the main thread only, like it is set.
+    htmlExportFailed_ = std::move(callback);
+}
+
 void PlaylistManager::setSupportedExtensions(const QStringList& extensions)
 {
     queue_.syncBarrier([&] { supportedExtensions_ = QSet<QString>(extensions.begin(), extensions.end()); });
@@ -719,7 +725,11 @@ void PlaylistManager::savePlaylist(const QString& destination, bool absolutePath
 
 void PlaylistManager::generateHtmlPlaylist()
 {
-    HtmlPlaylist(queue_.sync([this] { return items_; })).generateHtmlPlaylist();
+    HtmlPlaylist(queue_.sync([this] { return items_; })).generateHtmlPlaylist([this] {
+        logger_.error("Unable to write HTML content: %@", {HtmlPlaylist::outputPath()});
+        if (htmlExportFailed_)
+            htmlExportFailed_();
+    });
 }
 
 } // namespace kavio

@@ -43,6 +43,9 @@ public:
     void setPlaylistChangedCallback(ChangedCallback callback);
     void setActiveItemChangedCallback(ActiveItemChangedCallback callback);
     void setPhysicallyRemovedItemCallback(PhysicallyRemovedCallback callback);
+    // Tells the user that the HTML export couldn't be written (an alert of
+    // the host's); called on the main thread after the failure is logged.
+    void setHtmlExportFailedCallback(ChangedCallback callback);
     // The audio file extensions accepted when filling (compared lowercase).
     void setSupportedExtensions(const QStringList& extensions);
 
@@ -128,6 +131,7 @@ private:
     PhysicallyRemovedCallback physicallyRemovedItemCallback_;
     std::vector<std::shared_ptr<const PlaylistFormat>> formats_;
     Logger logger_{"PlaylistManager"};
+    ChangedCallback htmlExportFailed_;
     QSet<QString> supportedExtensions_;
 
     // Guarded by queue_.

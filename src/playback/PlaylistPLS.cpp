@@ -109,13 +109,16 @@ std::vector<PlaylistItem> PlaylistPLS::parse(QStringView text, const QString& ba
 std::vector<PlaylistItem> PlaylistPLS::read(const QString& path) const
 {
     QString error;
-    const auto text = PlaylistText::readUtf8File(path, error);
-    if (!text) {
+    const auto bytes = PlaylistText::readRegularFile(path, error);
+    if (!bytes) {
         logger_.error("Error reading PLS: %@", {error});
         return {};
     }
+    const PlaylistText::DecodedText decoded = PlaylistText::decodeText(*bytes);
+    if (const QString notice = PlaylistText::decodingNotice(decoded); !notice.isEmpty())
+        logger_.info("Reading PLS %@: %@", {path, notice});
     ParseError parseError = ParseError::None;
-    auto items = parse(*text, path, &parseError);
+    auto items = parse(decoded.text, path, &parseError);
     if (parseError == ParseError::CountMismatch)
         logger_.error("Error reading PLS: Items count not equal number of entries");
     return items;

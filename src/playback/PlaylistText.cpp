@@ -1,6 +1,8 @@
 #include "playback/PlaylistText.h"
 
+#include "foundation/RegularFile.h"
 #include "foundation/UrlUtil.h"
+#include "foundation/Windows1252.h"
 #include "platform/StringTable.h"
 
 #include <QDir>
@@ -10,10 +12,6 @@
 #include <QStringDecoder>
 #include <QUrl>
 
-#include <sys/stat.h>
-
-#include <cerrno>
-#include <cstring>
 #include <limits>
 
 namespace kavio {
@@ -23,12 +21,61 @@ std::optional<QString> PlaylistText::decodeUtf8(const QByteArray& bytes)
     QByteArrayView view(bytes);
     if (view.startsWith("\xEF\xBB\xBF"))
         view = view.sliced(3);
-    // Only the one mark above is skipped: a second one is text.
-    QStringDecoder decoder(QStringConverter::Utf8, QStringConverter::Flag::ConvertInitialBom);
+    // Only the one mark above is skipped: a second one is text. Stateless:
+    // a sequence cut off at the end is an error too.
+    QStringDecoder decoder(QStringConverter::Utf8,
+                           QStringConverter::Flag::ConvertInitialBom | QStringConverter::Flag::Stateless);
     QString text = decoder.decode(view);
     if (decoder.hasError())
         return std::nullopt;
     return text;
+}
+
+PlaylistText::DecodedText PlaylistText::decodeText(QByteArrayView bytes)
+{
+    if (bytes.startsWith("\xEF\xBB\xBF"))
+        bytes = bytes.sliced(3);
+    DecodedText out;
+    out.text.reserve(bytes.size());
+    const auto isByteBreak = [](char c) { return c >= 0x0A && c <= 0x0D; };
+    qsizetype start = 0;
+    const qsizetype n = bytes.size();
+    while (start <= n) {
+        qsizetype end = start;
+        while (end < n && !isByteBreak(bytes[end]))
+            ++end;
+        const QByteArrayView line = bytes.sliced(start, end - start);
+        if (line.size() > kMaxLineBytes) {
+            ++out.droppedLines;
+        } else if (!line.isEmpty()) {
+            // No UTF-8 sequence holds a byte below 0x80 other than as
+            // itself, so cutting at the break bytes never splits one.
+            // Stateless: a sequence cut off at the line's end is an error,
+            // not a character held back for more bytes.
+            QStringDecoder decoder(QStringConverter::Utf8,
+                                   QStringConverter::Flag::ConvertInitialBom | QStringConverter::Flag::Stateless);
+            QString decoded = decoder.decode(line);
+            if (decoder.hasError()) {
+                decoded = Windows1252::decode(line);
+                ++out.windows1252Lines;
+            }
+            out.text += decoded;
+        }
+        if (end < n)
+            out.text += QChar(char16_t(static_cast<unsigned char>(bytes[end])));
+        start = end + 1;
+    }
+    return out;
+}
+
+QString PlaylistText::decodingNotice(const DecodedText& decoded)
+{
+    QStringList parts;
+    if (decoded.windows1252Lines > 0)
+        parts << QStringLiteral("%1 lines that are not UTF-8 were read as Windows-1252").arg(decoded.windows1252Lines);
+    if (decoded.droppedLines > 0)
+        parts << QStringLiteral("%1 lines longer than %2 bytes were left out").arg(decoded.droppedLines).arg(kMaxLineBytes);
+    return parts.join(QStringLiteral("; "));
 }
 
 bool PlaylistText::isLineBreak(char16_t c)
@@ -171,27 +218,7 @@ std::optional<QByteArray> PlaylistText::readRegularFile(const QString& path, QSt
 {
     // Only regular files: a FIFO or device node named by a playlist would
     // block the queue or never end.
-    struct stat st {};
-    const QByteArray native = QFile::encodeName(path);
-    if (::stat(native.constData(), &st) != 0) {
-        error = QString::fromLocal8Bit(std::strerror(errno));
-        return std::nullopt;
-    }
-    if (!S_ISREG(st.st_mode)) {
-        error = QStringLiteral("Not a regular file");
-        return std::nullopt;
-    }
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        error = file.errorString();
-        return std::nullopt;
-    }
-    QByteArray bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError) {
-        error = file.errorString();
-        return std::nullopt;
-    }
-    return bytes;
+    return RegularFile::read(path, kMaxLocalFileBytes, error);
 }
 
 std::optional<QString> PlaylistText::decodeUtf8(const QByteArray& bytes, QString& error)

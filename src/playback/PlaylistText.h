@@ -19,6 +19,28 @@ public:
     // byte-order mark is skipped.
     static std::optional<QString> decodeUtf8(const QByteArray& bytes);
 
+    // What decodeText made of a file's bytes.
+    struct DecodedText {
+        QString text;
+        // Lines that were no valid UTF-8 and were read as Windows-1252.
+        int windows1252Lines = 0;
+        // Lines longer than kMaxLineBytes, left out (an empty line stands
+        // in their place).
+        int droppedLines = 0;
+    };
+    // The longest line a playlist may hold; no real path, URL or title
+    // comes near it.
+    static constexpr qsizetype kMaxLineBytes = 64 * 1024;
+    // Playlist text as files in the wild hold it: a leading byte-order mark
+    // is skipped, then each line (cut at the bytes 0x0A-0x0D) is read as
+    // UTF-8 when it is valid UTF-8 and as Windows-1252 otherwise, so one line
+    // written on another system never costs the file. Lines over
+    // kMaxLineBytes are left out. Never fails.
+    static DecodedText decodeText(QByteArrayView bytes);
+    // A sentence for the log about what decodeText had to do with a file's
+    // lines; empty when every line was UTF-8 and none too long.
+    static QString decodingNotice(const DecodedText& decoded);
+
     // U+000A to U+000D, U+0085, U+2028, U+2029.
     static bool isLineBreak(char16_t c);
     // The Unicode space separators, the tab and the line breaks.
@@ -63,8 +85,12 @@ public:
     // results or the path is empty.
     static std::optional<QString> resolveLiteralReference(const QString& reference, const QString& basePath);
 
-    // Reads a local regular file whole. On failure returns nullopt and sets
-    // `error` to a readable description.
+    // The largest local playlist file read; larger ones are refused whole.
+    static constexpr qint64 kMaxLocalFileBytes = 256LL * 1024 * 1024;
+
+    // Reads a local regular file whole (RegularFile::read, at most
+    // kMaxLocalFileBytes). On failure returns nullopt and sets `error` to a
+    // readable description.
     static std::optional<QByteArray> readRegularFile(const QString& path, QString& error);
 
     // The file's bytes (see readRegularFile) as strict UTF-8 text (see

@@ -1,6 +1,6 @@
 #include "settings/ConfigManager.h"
 
-#include "foundation/FileManager.h"
+#include "settings/SettingsLocation.h"
 #include "platform/QtLogText.h"
 #include "settings/ConfigCodec.h"
 #include "settings/ConfigDecodeError.h"
@@ -65,7 +65,7 @@ std::string_view view(const QByteArray& bytes) { return {bytes.constData(), stat
 } // namespace
 
 ConfigManager::ConfigManager()
-    : ConfigManager(FileManager::applicationFolder())
+    : ConfigManager(SettingsLocation::folder())
 {
 }
 
@@ -111,6 +111,11 @@ Config ConfigManager::load() const
         logger_.error("Can't read config: %@. Restore default", {reason});
         return Config{};
     };
+    // The first launch has no settings yet: the defaults, without an error.
+    if (!QFileInfo::exists(configPath()) && !QFileInfo(configPath()).isSymLink()) {
+        logger_.info("No config saved yet: the default settings are used");
+        return Config{};
+    }
     const auto read = readFile(configPath());
     if (!read.bytes) {
         if (read.tooLarge)

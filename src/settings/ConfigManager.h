@@ -7,7 +7,7 @@
 
 namespace kavio {
 
-// Loads the settings tree from "config" in the application folder at
+// Loads the settings tree from "config" in the settings folder at
 // launch, migrating the previous format's "KaVio.config" first when there
 // is one, and writes the tree back. Used on the main thread only: load once
 // while the controller is built, save at quit; no lock is taken.
@@ -16,8 +16,8 @@ public:
     // Files bigger than this are not read: no settings file comes near it.
     static constexpr qint64 maxFileSize = 32 * 1024 * 1024;
 
-    // The settings files in the application folder
-    // (FileManager::applicationFolder()). The folder is not created here.
+    // The settings files in the settings folder (SettingsLocation::folder()).
+    // The folder is not created here.
     ConfigManager();
     // The settings files in `applicationFolder` instead.
     explicit ConfigManager(QString applicationFolder);

@@ -2,6 +2,7 @@
 
 #include "app/Plugins.h"
 #include "classicskin/ClassicSkinPlugin.h"
+#include "classicskin/PlaylistController.h"
 #include "classicskin/EqualizerNormalView.h"
 #include "classicskin/EqualizerWindow.h"
 #include "classicskin/PlayerNormalView.h"
@@ -113,8 +114,8 @@ TEST_F(ClassicSkinHostTest, PlayDragVolumeToggleWindowsDoubleSizeAndShade)
     EXPECT_TRUE(plugin->playlistWindow()->isVisible());
     auto* list = qobject_cast<PlaylistNormalView*>(plugin->playlistWindow()->contentView());
     ASSERT_NE(list, nullptr);
-    EXPECT_EQ(list->dataSource(), plugin);
-    EXPECT_EQ(plugin->count(), 1);
+    EXPECT_EQ(list->dataSource(), &plugin->playlistController());
+    EXPECT_EQ(plugin->playlistController().count(), 1);
 
     // Double size from the clutter bar's D.
     ClutterBar* bar = mainView()->clutterBar;

@@ -128,7 +128,7 @@ TEST_F(CoreHostCommandsTest, OpenAndAddFilesReachTheQueue)
             EXPECT_TRUE(panel->allowsMultipleSelection());
             chooseIn(modal, dir, {"a.wav", "b.wav", "c.wav"});
         });
-        host->openFiles(false);
+        host->hostCommands().openFiles(false);
         EXPECT_EQ(driver.runs(), 1);
     }
     EXPECT_EQ(paths(), (QStringList{existing, a, b, c}));
@@ -140,7 +140,7 @@ TEST_F(CoreHostCommandsTest, OpenAndAddFilesReachTheQueue)
             EXPECT_EQ(modal->windowTitle(), text("OpenFilesTitleKey"));
             chooseIn(modal, dir, {"b.wav"});
         });
-        host->openFiles(true);
+        host->hostCommands().openFiles(true);
     }
     EXPECT_EQ(paths(), QStringList{b});
     EXPECT_EQ(queue->activeIndex(), 0);
@@ -150,7 +150,7 @@ TEST_F(CoreHostCommandsTest, OpenAndAddFilesReachTheQueue)
     // Cancelled: nothing changes.
     {
         PanelDriver driver([](QWidget* modal) { QTest::keyClick(modal, Qt::Key_Escape); });
-        host->openFiles(true);
+        host->hostCommands().openFiles(true);
         EXPECT_EQ(driver.runs(), 1);
     }
     EXPECT_EQ(paths(), QStringList{b});
@@ -180,7 +180,7 @@ TEST_F(CoreHostCommandsTest, OpenAndAddFolderWalkTheFolder)
             EXPECT_EQ(panel->windowTitle(), text(c.title));
             chooseFile(modal, q(music));
         });
-        host->openFolder(c.clear);
+        host->hostCommands().openFolder(c.clear);
         EXPECT_EQ(driver.runs(), 1);
         EXPECT_EQ(paths(), c.expected) << c.title;
     }
@@ -208,7 +208,7 @@ TEST_F(CoreHostCommandsTest, OpenPlaylistReplacesTheQueueAndStartsNothing)
         EXPECT_EQ(panel->windowTitle(), text("OpenPlaylistTitleKey"));
         chooseIn(modal, dir, {"list.m3u"});
     });
-    host->openPlaylist();
+    host->hostCommands().openPlaylist();
     EXPECT_EQ(driver.runs(), 1);
     host->waitForPlayWorker();
     EXPECT_EQ(paths(), (QStringList{one, two}));
@@ -231,7 +231,7 @@ TEST_F(CoreHostCommandsTest, TheAddressPanelAddsTheAddressAndKeepsItsHistoryInTh
         QTest::keyClicks(panel->view()->comboBox()->lineEdit(), QStringLiteral("radio.example/live"));
         QTest::mouseClick(panel->view()->openButton(), Qt::LeftButton);
     });
-    host->openUrl(false);
+    host->hostCommands().openUrl(false);
     EXPECT_EQ(add.runs(), 1);
     ASSERT_EQ(queue->count(), 2);
     EXPECT_EQ(queue->item(1)->path, "http://radio.example/live");
@@ -247,7 +247,7 @@ TEST_F(CoreHostCommandsTest, TheAddressPanelAddsTheAddressAndKeepsItsHistoryInTh
         QTest::mouseClick(panel->view()->resetButton(), Qt::LeftButton);
         QTest::mouseClick(panel->view()->cancelButton(), Qt::LeftButton);
     });
-    host->openUrl(true);
+    host->hostCommands().openUrl(true);
     EXPECT_EQ(queue->count(), 2);
     ASSERT_TRUE(config.urlRecentItems);
     EXPECT_TRUE(config.urlRecentItems->isEmpty());
@@ -260,7 +260,7 @@ TEST_F(CoreHostCommandsTest, TheAddressPanelAddsTheAddressAndKeepsItsHistoryInTh
         QTest::keyClicks(panel->view()->comboBox()->lineEdit(), QStringLiteral("https://s.example/x"));
         QTest::keyClick(panel->view()->comboBox()->lineEdit(), Qt::Key_Return);
     });
-    host->openUrl(true);
+    host->hostCommands().openUrl(true);
     EXPECT_EQ(paths(), QStringList{"https://s.example/x"});
     EXPECT_EQ(queue->activeIndex(), 0);
 }
@@ -311,7 +311,7 @@ TEST_F(CoreHostCommandsTest, TheSavePanelWritesEachFormat)
             dialog->setDirectory(q(dir));
             chooseFile(modal, QString::fromLatin1(c.name));
         });
-        host->savePlaylist();
+        host->hostCommands().savePlaylist();
         EXPECT_EQ(driver.runs(), 1);
         queue->queue().sync([] {});  // the queue writes after the panel closed
         QFile f(q(dir / c.name));
@@ -351,7 +351,7 @@ TEST_F(CoreHostCommandsTest, SearchFindsAnEntryAndPlaysIt)
         EXPECT_EQ(table->item(0)->text(), "Delta");
         doubleClick(table->viewport(), table->visualItemRect(table->item(0)).center());
     });
-    host->showSearch();
+    host->hostCommands().showSearch();
     EXPECT_EQ(driver.runs(), 1);
     host->waitForPlayWorker();
     EXPECT_EQ(queue->activeIndex(), 3);
@@ -395,12 +395,12 @@ TEST_F(CoreHostCommandsTest, InformationDependsOnWhatIsSelected)
                 QTest::keyClick(modal, Qt::Key_Escape);
             }
         });
-        host->showInfo();
+        host->hostCommands().showInfo();
         EXPECT_EQ(shown, c.expect) << c.selected.size();
     }
     // Editing tags directly drops internet addresses; none left: no panel.
     PanelDriver driver([](QWidget* modal) { QTest::keyClick(modal, Qt::Key_Escape); });
-    host->editMetadata({QStringLiteral("http://127.0.0.1:9/a")}, [] {});
+    host->hostCommands().editMetadata({QStringLiteral("http://127.0.0.1:9/a")}, [] {});
     EXPECT_EQ(driver.runs(), 0);
 }
 
@@ -451,7 +451,7 @@ TEST_F(CoreHostCommandsTest, TheInfoPanelFollowsThePlayingStreamsMetadata)
         }));
         QTest::keyClick(modal, Qt::Key_Escape);
     });
-    host->showInfo();
+    host->hostCommands().showInfo();
     EXPECT_EQ(driver.runs(), 1);
     EXPECT_EQ(seen, (QStringList{"Song 2", "Song 3"}));
     engine->setMetadataUpdatedHandler({});
@@ -461,9 +461,9 @@ TEST_F(CoreHostCommandsTest, TheInfoPanelFollowsThePlayingStreamsMetadata)
 TEST_F(CoreHostCommandsTest, TheContextMenuActsOnTheSelectionInQueueOrder)
 {
     KA_SetConfig(KA_CONFIG_NOSOUND_SPEED, 1);
-    QMenu* menu = host->contextMenu();
+    QMenu* menu = host->hostCommands().contextMenu();
     ASSERT_NE(menu, nullptr);
-    EXPECT_EQ(host->contextMenu(), menu);
+    EXPECT_EQ(host->hostCommands().contextMenu(), menu);
     QStringList layout;
     for (QAction* action : menu->actions())
         layout << (action->isSeparator() ? QStringLiteral("-") : action->objectName());
@@ -510,14 +510,14 @@ TEST_F(CoreHostCommandsTest, TheContextMenuActsOnTheSelectionInQueueOrder)
 
 TEST_F(CoreHostCommandsTest, PreferencesRunTheInstalledHandlerOneAtATime)
 {
-    host->showPreferences();  // no handler yet: nothing happens
+    host->hostCommands().showPreferences();  // no handler yet: nothing happens
     int runs = 0;
     commands->setPreferencesHandler([&] {
         ++runs;
-        host->showPreferences();  // chosen again while the window is open
+        host->hostCommands().showPreferences();  // chosen again while the window is open
     });
-    host->showPreferences();
-    host->showPreferences();
+    host->hostCommands().showPreferences();
+    host->hostCommands().showPreferences();
     EXPECT_EQ(runs, 2);
 }
 

@@ -15,6 +15,7 @@
 #include "platform/MprisService.h"
 #include "platform/UpdateChecker.h"
 #include "playback/PlaylistManager.h"
+#include "settings/SettingsLocation.h"
 #include "skin/SkinnedWindowRegistry.h"
 #include "support/TestEnvironment.h"
 
@@ -98,6 +99,8 @@ protected:
     void SetUp() override
     {
         QDir(FileManager::applicationFolder()).removeRecursively();
+        for (const QString& name : SettingsLocation::movedFileNames())
+            QDir(SettingsLocation::folder()).remove(name);
         userDefaults().clear();
         SkinnedWindowRegistry::instance().clear();
     }
@@ -109,6 +112,7 @@ protected:
         return settings;
     }
     static QString appFile(const char* name) { return QDir(FileManager::applicationFolder()).filePath(name); }
+    static QString settingsFile(const char* name) { return QDir(SettingsLocation::folder()).filePath(name); }
 
     std::unique_ptr<KavioController> makeController(bool withPlugin = false)
     {
@@ -181,7 +185,7 @@ TEST_F(ControllerTest, FirstLaunchOnlyQueuesTheDemoWhenFilesAreEnqueued)
     {
         Config config;
         config.common.enqueueFilesOnDoubleClick = true;
-        QDir().mkpath(FileManager::applicationFolder());
+        QDir().mkpath(SettingsLocation::folder());
         ASSERT_TRUE(ConfigManager().save(config));
     }
     auto app = launch();
@@ -240,11 +244,11 @@ TEST_F(ControllerTest, QuitSavesQueueActiveEntrySettingsAndPresetsAndTheNextLaun
     const std::string m3u = readFile(appFile("playlist.m3u"));
     for (const QString& f : files)
         EXPECT_NE(m3u.find(f.toStdString()), std::string::npos) << "absolute path of " << f.toStdString();
-    const auto config = nlohmann::json::parse(readFile(appFile("config")));
+    const auto config = nlohmann::json::parse(readFile(settingsFile("config")));
     EXPECT_EQ(config["common"]["playlistActiveItem"], 2);
     EXPECT_EQ(config["sound"]["volume"], 77);
     EXPECT_EQ(config["sound"]["equalizerEnable"], true);
-    EXPECT_TRUE(QFile::exists(appFile("equalizer")));
+    EXPECT_TRUE(QFile::exists(settingsFile("equalizer")));
 
     auto app = launch();
     KavioController& c = app->controller();
@@ -263,7 +267,7 @@ TEST_F(ControllerTest, AnEmptyQueueIsSavedAsEmptyWithNoActiveEntry)
         app->willTerminate();
     }
     EXPECT_TRUE(QFile::exists(appFile("playlist.m3u")));
-    const auto config = nlohmann::json::parse(readFile(appFile("config")));
+    const auto config = nlohmann::json::parse(readFile(settingsFile("config")));
     EXPECT_FALSE(config["common"].contains("playlistActiveItem"));
     auto app = launch();
     EXPECT_EQ(app->controller().playlist().count(), 0);
@@ -274,12 +278,12 @@ TEST_F(ControllerTest, PresetsAreSavedEvenWhenTheSettingsFileCannotBeWritten)
     userDefaults().setValue(MainApp::appRunnedEarlyKey, true);
     auto app = launch();
     // A folder where the settings file belongs makes its write fail.
-    ASSERT_TRUE(QDir().mkpath(appFile("config")));
-    QFile::remove(appFile("equalizer"));
+    ASSERT_TRUE(QDir().mkpath(settingsFile("config")));
+    QFile::remove(settingsFile("equalizer"));
     LogCapture capture;
     app->willTerminate();
     EXPECT_TRUE(capture.containsError("Can't save config"));
-    EXPECT_TRUE(QFile::exists(appFile("equalizer")));
+    EXPECT_TRUE(QFile::exists(settingsFile("equalizer")));
 }
 
 TEST_F(ControllerTest, OpenedFilesAreQueuedOrInstalledByTheFirstPath)
@@ -426,6 +430,13 @@ TEST_F(ControllerTest, TitlesWrittenIntoTheActiveEntry)
     EXPECT_TRUE(QTest::qWaitFor(
         [&] { return k.mpris().metadata().title == QStringLiteral("[Connecting] http://radio.example/x"); }))
         << "Now Playing shows the written title";
+    // The stream didn't open: stopped, the entry no longer says it connects.
+    ASSERT_EQ(k.coreApi().playbackState().kind, State::Kind::stopped);
+    k.playbackStateChanged();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return k.playlist().item(0)->title == QStringLiteral("http://radio.example/x"); }))
+        << k.playlist().item(0)->title.value_or(QString()).toStdString();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return k.mpris().metadata().title == QStringLiteral("http://radio.example/x"); }));
+    EXPECT_EQ(k.mpris().playbackStatus(), MprisPlaybackStatus::Stopped);
     k.metadataUpdated();
     EXPECT_EQ(k.playlist().item(0)->title, QStringLiteral(" - ")) << "no stream: no metadata";
 }
@@ -650,7 +661,7 @@ TEST_F(ControllerTest, CrashReportsAreKeptOnlyWhenTheUserAllowsStatistics)
         {
             Config config;
             config.common.sendAnonymousStatistics = allowed;
-            QDir().mkpath(FileManager::applicationFolder());
+            QDir().mkpath(SettingsLocation::folder());
             ASSERT_TRUE(ConfigManager().save(config));
         }
         auto app = launch();

@@ -306,6 +306,13 @@ TEST_F(MainMenuTest, AppMenuCommandsReachTheirHandlers)
     EXPECT_EQ(hidden, 1);
     EXPECT_EQ(quit, 1);
     EXPECT_EQ(updates, 1);
+    // Hide stands alone: no "Hide Others" or "Show All" on X11.
+    QStringList titles;
+    for (QAction* action : menu->appMenu()->actions())
+        if (!action->isSeparator())
+            titles << action->text();
+    EXPECT_EQ(titles, QStringList({"About Kavio", "Preferences…", "Check for Updates…", "Hide Kavio", "Quit Kavio"}))
+        << titles.join(" | ").toStdString();
 }
 
 TEST_F(MainMenuTest, ClearEmptiesTheQueueWithoutStopping)

@@ -7,8 +7,15 @@
 
 #include <QDBusObjectPath>
 #include <QFile>
+#include <QFileInfo>
+#include <QTest>
+#include <QUrl>
 #include <QImage>
 #include <QSignalSpy>
+
+#include <filesystem>
+#include <fstream>
+#include <sys/stat.h>
 
 namespace kavio::test {
 namespace {
@@ -107,7 +114,9 @@ TEST_F(NowPlayingTest, TheActiveEntryIsShownWithTitleLengthAndCover)
 
     QVariantMap shown = metadata();
     EXPECT_EQ(player().value("PlaybackStatus").toString(), "Paused");
-    EXPECT_EQ(shown.value("xesam:title").toString(), QStringLiteral("Objects – in Colour"));
+    // The tag's title, not the entry's display text.
+    EXPECT_EQ(shown.value("xesam:title").toString(), QStringLiteral("Covered"));
+    EXPECT_EQ(shown.value("xesam:url").toString(), QUrl::fromLocalFile(covered).toString());
     ASSERT_TRUE(host->duration());
     EXPECT_NEAR(shown.value("mpris:length").toLongLong(), *host->duration() * 1e6, 1.0);
     const QUrl art(shown.value("mpris:artUrl").toString());
@@ -124,7 +133,9 @@ TEST_F(NowPlayingTest, TheActiveEntryIsShownWithTitleLengthAndCover)
     EXPECT_NE(trackPath(), firstTrack);
     EXPECT_FALSE(shown.contains("mpris:artUrl"));
     EXPECT_FALSE(QFile::exists(art.toLocalFile()));
-    EXPECT_EQ(shown.value("xesam:title").toString(), queue->item(1)->title.value_or(QString()));
+    // A file without a title shows its name without the extension.
+    EXPECT_EQ(shown.value("xesam:title").toString(), QFileInfo(plain).completeBaseName());
+    EXPECT_FALSE(shown.contains("xesam:artist"));
     EXPECT_NEAR(shown.value("mpris:length").toLongLong(), 60e6, 0.2e6);
 
     // A picture handed in by the application takes the place of the file's.
@@ -188,6 +199,11 @@ TEST_F(NowPlayingTest, TransportCommandsDriveThePlayer)
     EXPECT_EQ(listener.seeks.back(), 30'000'000);
     ASSERT_TRUE(host->position());
     EXPECT_NEAR(*host->position(), 30.0, 3.0);
+    // Past the end is ignored, also where the client's length is stale.
+    mpris->commands().setPosition(600'000'000);
+    host->waitForPlayWorker();
+    EXPECT_NEAR(*host->position(), 30.0, 3.0);
+    EXPECT_EQ(listener.seeks.size(), 1u);
 
     command("Seek", {QVariant::fromValue<qlonglong>(-10'000'000)});
     ASSERT_TRUE(waitForSeeks(2));
@@ -209,12 +225,126 @@ TEST_F(NowPlayingTest, TransportCommandsDriveThePlayer)
     EXPECT_EQ(player().value("PlaybackStatus").toString(), "Stopped");
 }
 
+TEST_F(NowPlayingTest, TheTagsFillTheFieldsDesktopWidgetsShow)
+{
+    const QString tagged = q(AudioFixtures::path("tagged-v24.mp3"));
+    fill({tagged});
+    queue->updateItem(0, QStringLiteral("Artist - Tïtle ✓ 日本"), std::nullopt);
+    queue->setActiveIndex(0);
+    nowPlaying->update();
+    const QVariantMap shown = metadata();
+    EXPECT_EQ(shown.value("xesam:title").toString(), QStringLiteral("Tïtle ✓ 日本"));
+    EXPECT_EQ(shown.value("xesam:artist").toStringList(), QStringList{"Artist"});
+    EXPECT_EQ(shown.value("xesam:album").toString(), QStringLiteral("Album"));
+    EXPECT_EQ(shown.value("xesam:url").toString(), QUrl::fromLocalFile(tagged).toString(QUrl::FullyEncoded));
+}
+
+TEST_F(NowPlayingTest, ShuffleAndLoopStatusAreReadAndSet)
+{
+    fill({q(toneFile(1, 810)), q(toneFile(1, 820))});
+    queue->setActiveIndex(1);
+    nowPlaying->update();
+    EXPECT_FALSE(player().value("Shuffle").toBool());
+    EXPECT_EQ(player().value("LoopStatus").toString(), "None");
+    EXPECT_FALSE(player().value("CanGoNext").toBool()) << "the last entry, no repeat";
+
+    ASSERT_EQ(client->set(MprisService::playerInterface, "LoopStatus", QStringLiteral("Playlist")).type(),
+              QDBusMessage::ReplyMessage);
+    EXPECT_TRUE(queue->repeating());
+    EXPECT_EQ(player().value("LoopStatus").toString(), "Playlist");
+    EXPECT_TRUE(player().value("CanGoNext").toBool()) << "repeat wraps around";
+    // Repeating one track is not offered: nothing changes.
+    client->set(MprisService::playerInterface, "LoopStatus", QStringLiteral("Track"));
+    EXPECT_TRUE(queue->repeating());
+    EXPECT_EQ(player().value("LoopStatus").toString(), "Playlist");
+    ASSERT_EQ(client->set(MprisService::playerInterface, "LoopStatus", QStringLiteral("None")).type(),
+              QDBusMessage::ReplyMessage);
+    EXPECT_FALSE(queue->repeating());
+
+    ASSERT_EQ(client->set(MprisService::playerInterface, "Shuffle", true).type(), QDBusMessage::ReplyMessage);
+    EXPECT_TRUE(queue->shuffle());
+    EXPECT_TRUE(player().value("Shuffle").toBool());
+    // A change made in the player shows at the next update.
+    queue->setShuffle(false);
+    queue->setRepeating(true);
+    nowPlaying->update();
+    EXPECT_FALSE(player().value("Shuffle").toBool());
+    EXPECT_EQ(player().value("LoopStatus").toString(), "Playlist");
+}
+
+TEST_F(NowPlayingTest, OpenUriOpensOnlyWhatThePlayerPlays)
+{
+    const std::filesystem::path dir = makeTempDir("open-uri");
+    const QString song = q(toneFile(1, 830));
+    std::filesystem::copy_file(song.toStdString(), dir / "a b.flac");
+    { std::ofstream(dir / "list.m3u") << "#EXTM3U\n" << song.toStdString() << "\n"; }
+    { std::ofstream(dir / "secret") << "root:x:0:0:root:/root:/bin/bash\n"; }
+    { std::ofstream(dir / "theme.wsz") << "PK\x03\x04 not really"; }
+    ASSERT_EQ(::mkfifo((dir / "pipe.mp3").c_str(), 0600), 0);
+    const auto uri = [&](const char* name) { return QUrl::fromLocalFile(q(dir / name)).toString(QUrl::FullyEncoded); };
+    struct Case {
+        QString uri;
+        bool opened;
+    };
+    const std::vector<Case> cases = {
+        {uri("a b.flac"), true},
+        {uri("list.m3u"), true},
+        {"https://radio.example/live", true},
+        {"ftp://radio.example/live", false},
+        {uri("secret"), false},      // not audio, whatever it is
+        {uri("theme.wsz"), false},   // skins are not installed from outside
+        {uri("pipe.mp3"), false},    // never opened to look at it
+        {uri("missing.mp3"), false},
+        {"file:///etc/shadow", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.uri.toStdString());
+        opened.clear();
+        const QDBusMessage reply = command("OpenUri", {c.uri});
+        EXPECT_EQ(reply.type(), c.opened ? QDBusMessage::ReplyMessage : QDBusMessage::ErrorMessage);
+        EXPECT_EQ(opened.size(), c.opened ? 1 : 0) << opened.join(", ").toStdString();
+    }
+    const QStringList supported = client->getAll(MprisService::rootInterface).value("SupportedMimeTypes").toStringList();
+    EXPECT_TRUE(supported.contains("audio/flac") && supported.contains("audio/x-mpegurl")) << supported.join(' ').toStdString();
+    EXPECT_FALSE(supported.contains("application/x-kavio-skin"));
+}
+
+TEST_F(NowPlayingTest, AFolderFromOutsideIsWalkedOffTheMainThreadWithinBounds)
+{
+    const std::filesystem::path dir = makeTempDir("open-folder");
+    const QString song = q(toneFile(1, 840));
+    std::filesystem::create_directories(dir / "disc 1" / "extras");
+    std::filesystem::copy_file(song.toStdString(), dir / "disc 1" / "01.flac");
+    std::filesystem::copy_file(song.toStdString(), dir / "disc 1" / "extras" / "02.FLAC");
+    { std::ofstream(dir / "notes.txt") << "x"; }
+    // Deeper than a walk from outside goes.
+    std::filesystem::path deep = dir;
+    for (int i = 0; i <= NowPlaying::maxFolderDepth; ++i)
+        deep /= "d";
+    std::filesystem::create_directories(deep);
+    std::filesystem::copy_file(song.toStdString(), deep / "too-deep.flac");
+
+    const QDBusMessage reply = client->call(MprisService::playerInterface, "OpenUri",
+                                            {QUrl::fromLocalFile(q(dir)).toString()});
+    ASSERT_EQ(reply.type(), QDBusMessage::ReplyMessage) << reply.errorMessage().toStdString();
+    // The call returned before the walk ended: the files come later, once.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !opened.isEmpty(); }, 10000));
+    EXPECT_EQ(opened, QStringList({q(dir / "disc 1" / "01.flac"), q(dir / "disc 1" / "extras" / "02.FLAC")}));
+
+    // The bounds themselves, on the walk alone.
+    const std::filesystem::path many = makeTempDir("many");
+    for (int i = 0; i < NowPlaying::maxFolderFiles + 5; ++i)
+        std::ofstream(many / ("t" + std::to_string(i) + ".mp3")) << "x";
+    EXPECT_EQ(NowPlaying::playableFilesIn(q(many), {"mp3"}).size(), NowPlaying::maxFolderFiles);
+}
+
 TEST_F(NowPlayingTest, OpenRaiseAndQuitReachTheApplication)
 {
-    EXPECT_EQ(command("OpenUri", {"file:///music/a%20b.flac"}).type(), QDBusMessage::ReplyMessage);
+    const QString song = q(toneFile(1, 850));
+    EXPECT_EQ(command("OpenUri", {QUrl::fromLocalFile(song).toString()}).type(), QDBusMessage::ReplyMessage);
     EXPECT_EQ(command("OpenUri", {"https://radio.example/live"}).type(), QDBusMessage::ReplyMessage);
     EXPECT_EQ(command("OpenUri", {"ftp://radio.example/live"}).type(), QDBusMessage::ErrorMessage);
-    EXPECT_EQ(opened, QStringList({"/music/a b.flac", "https://radio.example/live"}));
+    EXPECT_EQ(opened, QStringList({song, "https://radio.example/live"}));
     client->call(MprisService::rootInterface, "Raise");
     client->call(MprisService::rootInterface, "Quit");
     EXPECT_EQ(raised, 1);

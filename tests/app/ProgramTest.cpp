@@ -2,6 +2,7 @@
 // no-sound device and a private session bus: the first launch plays the
 // demo track, a later one restores the queue, and SIGTERM (what logging out
 // sends) saves the queue, the settings and the presets.
+#include "KavioVersion.h"
 #include "support/PrivateBus.h"
 #include "support/TestEnvironment.h"
 
@@ -18,6 +19,7 @@
 #include <QProcess>
 #include <QSettings>
 #include <QTest>
+#include <QUrl>
 
 #include <nlohmann/json.hpp>
 
@@ -40,6 +42,13 @@ void writeText(const std::filesystem::path& path, const std::string& text)
 {
     std::ofstream out(path, std::ios::trunc);
     out << text;
+}
+
+// Not a first launch: the player starts with an empty queue, no demo.
+void markLaunchedBefore(const std::filesystem::path& home)
+{
+    std::filesystem::create_directories(home / "config" / "Kavio");
+    writeText(home / "config" / "Kavio" / "Kavio.conf", "[General]\nappIsRunnedEarly=true\n");
 }
 
 // One run of the program; its log (stderr) is read as it comes.
@@ -111,6 +120,7 @@ public:
     }
 
     const QByteArray& log() const { return log_; }
+    pid_t pid() const { return static_cast<pid_t>(process_.processId()); }
 
 private:
     QProcess process_;
@@ -136,6 +146,59 @@ QString mprisTitle()
     return qdbus_cast<QVariantMap>(metadata.value<QDBusArgument>()).value(QStringLiteral("xesam:title")).toString();
 }
 
+// A short run of the program to its end: exit code, stdout and stderr.
+struct ShortRun {
+    int exitCode = -1;
+    QByteArray out;
+    QByteArray err;
+};
+
+ShortRun runToEnd(const std::filesystem::path& home, const QStringList& arguments, bool withDisplay,
+                  const std::filesystem::path& workingFolder = {})
+{
+    QProcess process;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("HOME"), QString::fromStdString(home.string()));
+    env.insert(QStringLiteral("XDG_DATA_HOME"), QString::fromStdString((home / "data").string()));
+    env.insert(QStringLiteral("XDG_CONFIG_HOME"), QString::fromStdString((home / "config").string()));
+    env.insert(QStringLiteral("XDG_RUNTIME_DIR"), QString::fromStdString((home / "runtime").string()));
+    env.insert(QStringLiteral("KAVIO_AUDIO_DEVICE"), QStringLiteral("none"));
+    env.insert(QStringLiteral("KAVIO_LOG"), QStringLiteral("stderr"));
+    env.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), PrivateBus::instance().address);
+    if (withDisplay) {
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    } else {
+        // An X11 program without a display: anything that made the
+        // application object would end with an error here.
+        env.remove(QStringLiteral("DISPLAY"));
+        env.remove(QStringLiteral("WAYLAND_DISPLAY"));
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+    }
+    process.setProcessEnvironment(env);
+    if (!workingFolder.empty())
+        process.setWorkingDirectory(QString::fromStdString(workingFolder.string()));
+    process.start(QString::fromStdString((binaryDir() / "bin" / "kavio").string()), arguments);
+    ShortRun run;
+    if (!process.waitForFinished(60000)) {
+        process.kill();
+        process.waitForFinished();
+        run.exitCode = -2;
+    } else {
+        run.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+    }
+    run.out = process.readAllStandardOutput();
+    run.err = process.readAllStandardError();
+    return run;
+}
+
+QString mprisUrl()
+{
+    const QVariant metadata = mprisProperty(QStringLiteral("Metadata"));
+    if (!metadata.canConvert<QDBusArgument>())
+        return {};
+    return qdbus_cast<QVariantMap>(metadata.value<QDBusArgument>()).value(QStringLiteral("xesam:url")).toString();
+}
+
 void mprisCall(const QString& interface, const QString& method)
 {
     QDBusConnection bus = QDBusConnection::connectToBus(PrivateBus::instance().address, QStringLiteral("program-test"));
@@ -149,10 +212,15 @@ TEST(ProgramTest, FirstLaunchPlaysTheDemoNextRestoresTheQueueAndSigtermSavesEver
     ASSERT_TRUE(PrivateBus::instance().ok());
     const std::filesystem::path home = makeTempDir("program");
     const std::filesystem::path app = home / "data" / "Kavio";
+    const std::filesystem::path settings = home / "config" / "Kavio";
 
     {
         ProgramRun run(home);
         ASSERT_TRUE(run.waitForLog("Playback state: playing")) << run.log().toStdString();
+        // Nothing saved yet is no error: a first launch logs none for the
+        // settings and presets it doesn't find.
+        EXPECT_FALSE(run.log().contains("ConfigManager] error:")) << run.log().toStdString();
+        EXPECT_FALSE(run.log().contains("Equalizer] error:")) << run.log().toStdString();
         // The desktop's media controls show the demo track playing; its title
         // comes with its tags ("Kavio - Kavio Demo").
         EXPECT_TRUE(QTest::qWaitFor(
@@ -163,7 +231,10 @@ TEST(ProgramTest, FirstLaunchPlaysTheDemoNextRestoresTheQueueAndSigtermSavesEver
         EXPECT_EQ(run.endWith(SIGTERM), 0) << run.log().toStdString();
     }
     EXPECT_NE(readText(app / "playlist.m3u").find("demo.mp3"), std::string::npos) << "the demo track was queued";
-    auto config = nlohmann::json::parse(readText(app / "config"));
+    // The settings go where Linux programs keep them; the queue stays with
+    // the data.
+    EXPECT_FALSE(std::filesystem::exists(app / "config"));
+    auto config = nlohmann::json::parse(readText(settings / "config"));
     EXPECT_EQ(config["common"]["playlistActiveItem"], 0);
     // Every window was on screen when the signal came: a quit closes the
     // windows on its way out, but the records keep them shown for the next
@@ -178,7 +249,7 @@ TEST(ProgramTest, FirstLaunchPlaysTheDemoNextRestoresTheQueueAndSigtermSavesEver
                 recordedVisible = value["value"] == "true";
         EXPECT_TRUE(recordedVisible) << window.dump();
     }
-    EXPECT_TRUE(std::filesystem::exists(app / "equalizer"));
+    EXPECT_TRUE(std::filesystem::exists(settings / "equalizer"));
     EXPECT_TRUE(QSettings(QString::fromStdString((home / "config" / "Kavio" / "Kavio.conf").string()),
                           QSettings::IniFormat)
                     .value(QStringLiteral("appIsRunnedEarly"))
@@ -190,6 +261,9 @@ TEST(ProgramTest, FirstLaunchPlaysTheDemoNextRestoresTheQueueAndSigtermSavesEver
     writeText(app / "playlist.m3u", "#EXTM3U\n" + first + "\n" + second + "\n");
     config["common"]["playlistActiveItem"] = 1;
     config["sound"]["volume"] = 33;
+    // As an earlier version kept it, in the data folder: the launch moves it
+    // to the settings folder first.
+    std::filesystem::remove(settings / "config");
     writeText(app / "config", config.dump());
     {
         ProgramRun run(home);
@@ -202,7 +276,8 @@ TEST(ProgramTest, FirstLaunchPlaysTheDemoNextRestoresTheQueueAndSigtermSavesEver
     EXPECT_NE(m3u.find(first), std::string::npos);
     EXPECT_NE(m3u.find(second), std::string::npos);
     EXPECT_EQ(m3u.find("demo.mp3"), std::string::npos) << "the demo comes only once";
-    config = nlohmann::json::parse(readText(app / "config"));
+    EXPECT_FALSE(std::filesystem::exists(app / "config")) << "moved, not copied";
+    config = nlohmann::json::parse(readText(settings / "config"));
     EXPECT_EQ(config["common"]["playlistActiveItem"], 1);
     EXPECT_EQ(config["sound"]["volume"], 33);
 }
@@ -212,8 +287,7 @@ TEST(ProgramTest, ALaterLaunchHandsItsFilesToTheRunningPlayerAndEnds)
     ASSERT_TRUE(PrivateBus::instance().ok());
     const std::filesystem::path home = makeTempDir("instance");
     // Not a first launch: the running player starts with an empty queue.
-    std::filesystem::create_directories(home / "config" / "Kavio");
-    writeText(home / "config" / "Kavio" / "Kavio.conf", "[General]\nappIsRunnedEarly=true\n");
+    markLaunchedBefore(home);
     const std::filesystem::path tone = monoTone(30, 440);
 
     ProgramRun first(home);
@@ -246,6 +320,75 @@ TEST(ProgramTest, QtsOwnCommandLineOptionsAreNotOpenedAsFiles)
     EXPECT_NE(m3u.find("demo.mp3"), std::string::npos) << m3u;
     for (const char* option : {"-platform", "offscreen", "-qwindowtitle", "Ghost.mp3"})
         EXPECT_EQ(m3u.find(option), std::string::npos) << option << " was queued: " << m3u;
+}
+
+TEST(ProgramTest, TheCommandLineIsReadBeforeAnyWindowOrHandOver)
+{
+    ASSERT_TRUE(PrivateBus::instance().ok());
+    const std::filesystem::path home = makeTempDir("command-line");
+    markLaunchedBefore(home);
+    const std::filesystem::path tone = monoTone(60, 440);
+    // A player runs and plays: none of the launches below may touch it.
+    ProgramRun player(home, {QString::fromStdString(tone.string())});
+    ASSERT_TRUE(player.waitForLog("Playback state: playing")) << player.log().toStdString();
+    const QString playing = QUrl::fromLocalFile(QString::fromStdString(tone.string())).toString();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return mprisUrl() == playing; }, 10000)) << mprisUrl().toStdString();
+
+    struct Case {
+        QStringList arguments;
+        int exitCode;
+        std::vector<const char*> out;  // in stdout
+        std::vector<const char*> err;  // in stderr
+    };
+    const std::vector<Case> cases = {
+        {{"--help"}, 0, {"Usage: kavio", "FILE|URL", "--version", "KAVIO_AUDIO_DEVICE", "KAVIO_LOG", "Kavio/config", "playlist.m3u"}, {}},
+        {{"-h"}, 0, {"Usage: kavio"}, {}},
+        {{"--version"}, 0, {"Kavio " KAVIO_VERSION}, {}},
+        {{"-v"}, 0, {"Kavio " KAVIO_VERSION}, {}},
+        {{"--no-such-option"}, 2, {}, {"no-such-option", "Usage: kavio"}},
+        {{"-x", "a.mp3"}, 2, {}, {"Usage: kavio"}},
+        {{"missing.mp3"}, 1, {}, {"missing.mp3: No such file or folder"}},
+        {{"gopher://host/x"}, 1, {}, {"gopher://host/x"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.arguments.join(' ').toStdString());
+        // --help and --version need no display; the errors come before one.
+        const ShortRun run = runToEnd(home, c.arguments, false, home);
+        EXPECT_EQ(run.exitCode, c.exitCode) << run.err.toStdString();
+        for (const char* text : c.out)
+            EXPECT_TRUE(run.out.contains(text)) << text << " not in: " << run.out.toStdString();
+        for (const char* text : c.err)
+            EXPECT_TRUE(run.err.contains(text)) << text << " not in: " << run.err.toStdString();
+        if (c.exitCode == 2) {
+            EXPECT_TRUE(run.out.isEmpty()) << "the usage of a wrong call goes to stderr";
+        }
+    }
+    // The running player still plays what it played, and got no call.
+    EXPECT_EQ(mprisProperty(QStringLiteral("PlaybackStatus")).toString(), QStringLiteral("Playing"));
+    EXPECT_EQ(mprisUrl(), playing);
+    EXPECT_EQ(player.endWith(SIGTERM), 0) << player.log().toStdString();
+    const std::string m3u = readText(home / "data" / "Kavio" / "playlist.m3u");
+    EXPECT_NE(m3u.find(tone.string()), std::string::npos) << m3u;
+    EXPECT_EQ(m3u.find("missing.mp3"), std::string::npos) << m3u;
+    EXPECT_EQ(m3u.find("help"), std::string::npos) << m3u;
+}
+
+TEST(ProgramTest, ALaterLaunchWhosePlayerDoesNotAnswerEndsWithAnError)
+{
+    ASSERT_TRUE(PrivateBus::instance().ok());
+    const std::filesystem::path home = makeTempDir("unanswered");
+    markLaunchedBefore(home);
+    const std::filesystem::path tone = monoTone(3, 440);
+    ProgramRun player(home);
+    ASSERT_TRUE(player.waitForLog("Launch finished")) << player.log().toStdString();
+    // The player hangs: it holds the bus name but answers nothing.
+    ::kill(player.pid(), SIGSTOP);
+    const ShortRun second = runToEnd(home, {QString::fromStdString(tone.string())}, true);
+    ::kill(player.pid(), SIGCONT);
+    EXPECT_EQ(second.exitCode, 1) << second.err.toStdString();
+    EXPECT_TRUE(second.err.contains("already running but doesn't answer")) << second.err.toStdString();
+    EXPECT_FALSE(second.err.contains("Launch finished")) << "no second player on the same folders";
+    EXPECT_EQ(player.endWith(SIGTERM), 0) << player.log().toStdString();
 }
 
 } // namespace

@@ -1,13 +1,20 @@
 #include "HostTestKit.h"
 
+#include "app/KavioController.h"
 #include "app/SkinManager.h"
 #include "app/api/SkinPlugin.h"
+#include "classicskin/ClassicSkinCheck.h"
+#include "fixtures/hostile/HostileFiles.h"
 #include "dialogs/PreferencesPanel.h"
 #include "dialogs/SkinTabView.h"
 #include "fixtures/skinpeek/ZipWriter.h"
 #include "foundation/FileManager.h"
 
+#include <QApplication>
+#include <QBuffer>
 #include <QDirIterator>
+#include <QImage>
+#include <QMessageBox>
 #include <QFile>
 #include <QListWidget>
 #include <QPlainTextEdit>
@@ -17,6 +24,9 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
+#include <functional>
+#include <random>
 #include <stdexcept>
 
 namespace kavio::test {
@@ -353,6 +363,196 @@ TEST_F(SkinManagerTest, ThePreferencesInstallSwitchAndDeleteThroughTheManager)
     EXPECT_EQ(takeEvents(), (std::vector<std::string>{"reload A1 []"}));
     EXPECT_FALSE(fs::exists(skins() / "Red.wsz"));
     EXPECT_EQ(panel.skinNames(), (QStringList{panel.skinNames().front(), QStringLiteral("Blue.wsz")}));
+}
+
+// A sheet any image reader takes: a 4x4 24-bit BMP.
+QByteArray smallBmp()
+{
+    QImage image(4, 4, QImage::Format_RGB32);
+    image.fill(Qt::darkCyan);
+    QBuffer buffer;
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "BMP");
+    return buffer.data();
+}
+
+// What a skin install does with what it is handed: only regular files are
+// read (a FIFO or a link to a device named .wsz neither blocks nor
+// installs), and an archive is tested before it is installed. Whatever is
+// refused leaves the skins folder as it was and is reported to the user.
+TEST_F(SkinManagerTest, OnlyArchivesThatTestWellAreInstalled)
+{
+    SkinPluginDescriptor type = fakeType(journal, "A", "wsz");
+    type.unusableSkinReason = &ClassicSkinCheck::unusableReason;
+    useTypes({type});
+    std::vector<std::pair<QString, QString>> refusals;
+    manager->setRefusedHandler([&](const QString& path, const QString& why) { refusals.emplace_back(path, why); });
+
+    const auto zipWith = [&](const std::string& name, const std::vector<std::pair<std::string, QByteArray>>& files) {
+        ZipWriter zip;
+        for (const auto& [entry, data] : files)
+            zip.add(entry, data);
+        EXPECT_TRUE(zip.write((incoming / name).string()));
+        return incoming / name;
+    };
+    struct Case {
+        std::string name;
+        std::function<void(const fs::path&)> make;
+        const char* reason; // in the refusal; null: installed
+    };
+    const auto hostile = [](HostileKind kind) { return [kind](const fs::path& p) { makeHostileFile(p, kind); }; };
+    const auto bytes = [](const QByteArray& data) {
+        return [data](const fs::path& p) { std::ofstream(p, std::ios::binary).write(data.constData(), data.size()); };
+    };
+    const auto zip = [&](std::vector<std::pair<std::string, QByteArray>> files) {
+        return [&, files](const fs::path& p) { zipWith(p.filename().string(), files); };
+    };
+    const std::vector<Case> cases = {
+        {"fifo.wsz", hostile(HostileKind::Fifo), "Not a regular file"},
+        {"zero.wsz", hostile(HostileKind::LinkToZero), "Not a regular file"},
+        {"folder.wsz", hostile(HostileKind::Folder), "Not a regular file"},
+        {"linked.wsz", hostile(HostileKind::LinkToFolder), "Not a regular file"},
+        {"text.wsz", bytes("just some text, no archive"), "Can't open the skin archive"},
+        {"escape.wsz", zip({{"main.bmp", smallBmp()}, {"../escape.bmp", smallBmp()}}), "leads out"},
+        {"readme-only.wsz", zip({{"readme.txt", "no pictures"}}), "none of the skin's images"},
+        {"broken-sheets.wsz", zip({{"Skin/MAIN.BMP", "BM broken"}, {"Skin/cbuttons.bmp", "nope"}}),
+         "none of its images can be read"},
+        {"Good.wsz", zip({{"Skin/MAIN.BMP", smallBmp()}, {"Skin/cbuttons.bmp", "damaged, shown built in"}}), nullptr},
+    };
+    QStringList paths;
+    for (const Case& c : cases) {
+        c.make(incoming / c.name);
+        paths << QString::fromStdString((incoming / c.name).string());
+    }
+    LogCapture log;
+    ASSERT_TRUE(returnsWithoutBlocking(incoming / "fifo.wsz", [&] { manager->installSkins(paths); }));
+
+    std::vector<std::string> installed;
+    for (const auto& entry : fs::directory_iterator(skins()))
+        installed.push_back(entry.path().filename().string());
+    EXPECT_EQ(installed, std::vector<std::string>{"Good.wsz"}) << "nothing refused is left, not even a part";
+    EXPECT_EQ(config.common.skin, QStringLiteral("Good.wsz"));
+    ASSERT_EQ(refusals.size(), cases.size() - 1);
+    for (std::size_t i = 0; i + 1 < cases.size(); ++i) {
+        EXPECT_EQ(refusals[i].first, paths[static_cast<qsizetype>(i)]);
+        EXPECT_TRUE(refusals[i].second.contains(QString::fromUtf8(cases[i].reason)))
+            << cases[i].name << ": " << refusals[i].second.toStdString();
+        EXPECT_TRUE(log.contains(cases[i].name)) << cases[i].name;
+    }
+    EXPECT_TRUE(log.containsError("Can't copy skin: "));
+    EXPECT_FALSE(fs::exists(skins().parent_path() / "escape.bmp"));
+
+    // A name installed already is refused and reported the same way.
+    refusals.clear();
+    EXPECT_EQ(manager->copySkin(paths.back()), std::nullopt);
+    ASSERT_EQ(refusals.size(), 1u);
+    EXPECT_TRUE(refusals[0].second.contains(QStringLiteral("installed already")));
+}
+
+// Random damage to a good archive: each copy is either installed (and then
+// unpacks and has a sheet that decodes) or refused with a reason; nothing
+// crashes and no staged copy is left. Fixed seed and rounds.
+TEST_F(SkinManagerTest, RandomlyDamagedArchivesAreInstalledOrRefusedCleanly)
+{
+    SkinPluginDescriptor type = fakeType(journal, "A", "wsz");
+    type.unusableSkinReason = &ClassicSkinCheck::unusableReason;
+    useTypes({type});
+    int refusals = 0;
+    manager->setRefusedHandler([&](const QString&, const QString& why) {
+        EXPECT_FALSE(why.isEmpty());
+        ++refusals;
+    });
+    ZipWriter good;
+    good.add("Skin/main.bmp", smallBmp(), ZipWriter::Method::Stored);
+    good.add("Skin/pledit.txt", "[Text]\nNormal=#00FF00\n");
+    const QByteArray original = good.bytes();
+    std::mt19937 rng(0x5eed);
+    LogCapture quiet;
+    int installed = 0;
+    for (int round = 0; round < 150; ++round) {
+        QByteArray bytes = original;
+        for (int e = 1 + static_cast<int>(rng() % 6); e > 0; --e) {
+            const qsizetype at = static_cast<qsizetype>(rng() % static_cast<unsigned>(bytes.size()));
+            if (rng() % 4 == 0)
+                bytes.truncate(std::max<qsizetype>(1, at));
+            else
+                bytes[at] = static_cast<char>(rng());
+        }
+        const std::string name = "fuzz" + std::to_string(round) + ".wsz";
+        std::ofstream(incoming / name, std::ios::binary).write(bytes.constData(), bytes.size());
+        const auto result = manager->copySkin(QString::fromStdString((incoming / name).string()));
+        if (result) {
+            ++installed;
+            EXPECT_EQ(manager->refusalReason(QString::fromStdString((skins() / name).string()), "wsz"), std::nullopt);
+        }
+        EXPECT_EQ(fs::exists(skins() / name), result.has_value()) << name;
+    }
+    for (const auto& entry : fs::directory_iterator(skins()))
+        EXPECT_FALSE(entry.path().filename().string().starts_with(".")) << entry.path();
+    EXPECT_EQ(installed + refusals, 150);
+    EXPECT_GT(refusals, 0);
+}
+
+TEST_F(SkinManagerTest, AnInstalledNameThatIsNoRegularFileIsNotOpened)
+{
+    useTypes({fakeType(journal, "A", "wsz")});
+    makeHostileFile(skins() / "Pipe.wsz", HostileKind::Fifo);
+    LogCapture log;
+    ASSERT_TRUE(returnsWithoutBlocking(skins() / "Pipe.wsz", [&] { manager->loadSkin(QStringLiteral("Pipe.wsz")); }));
+    EXPECT_TRUE(log.containsError("Can't extract skin: Pipe.wsz: Not a regular file"));
+    EXPECT_EQ(takeEvents(), (std::vector<std::string>{"make A1", "reload A1 []"}));
+}
+
+// The preferences install through the manager: the same test, the same
+// refusal, and only the skin files of a chosen folder are looked at.
+TEST_F(SkinManagerTest, ThePreferencesInstallThroughTheManagersTest)
+{
+    SkinPluginDescriptor type = fakeType(journal, "A", "wsz");
+    type.unusableSkinReason = &ClassicSkinCheck::unusableReason;
+    useTypes({type});
+    std::vector<QString> refused;
+    manager->setRefusedHandler([&](const QString& path, const QString&) { refused.push_back(path); });
+    ZipWriter good;
+    good.add("main.bmp", smallBmp());
+    fs::create_directories(incoming / "pack");
+    ASSERT_TRUE(good.write((incoming / "pack/Fine.wsz").string()));
+    std::ofstream(incoming / "pack/Broken.wsz") << "not a zip";
+    std::ofstream(incoming / "pack/notes.txt") << "notes";
+    makeHostileFile(incoming / "Pipe.wsz", HostileKind::Fifo);
+
+    PreferencesPanel::Host paneHost;
+    paneHost.skinExtensions = registry->skinExtensions();
+    paneHost.skinsFolder = FileManager::skinsFolder();
+    paneHost.extractedSkinFolder = FileManager::temporaryFolder();
+    paneHost.installSkin = [&](const QString& path) { return manager->copySkin(path); };
+    PreferencesPanel panel(config, std::move(paneHost));
+    const QString pipe = QString::fromStdString((incoming / "Pipe.wsz").string());
+    ASSERT_TRUE(returnsWithoutBlocking(incoming / "Pipe.wsz", [&] {
+        panel.installSkins({QString::fromStdString((incoming / "pack").string()), pipe});
+    }));
+    EXPECT_EQ(panel.skinNames().mid(1), QStringList{QStringLiteral("Fine.wsz")});
+    QStringList refusedPaths(refused.begin(), refused.end());
+    QStringList expected{QString::fromStdString((incoming / "pack/Broken.wsz").string()), pipe};
+    refusedPaths.sort();
+    expected.sort();
+    EXPECT_EQ(refusedPaths.join('\n').toStdString(), expected.join('\n').toStdString());
+    EXPECT_FALSE(fs::exists(skins() / "notes.txt"));
+}
+
+TEST_F(SkinManagerTest, TheRefusalAlertNamesTheFileAndTheReason)
+{
+    KavioController::showSkinRefused(QStringLiteral("/somewhere/Broken Skin.wsz"), QStringLiteral("it is no ZIP file"));
+    QMessageBox* alert = nullptr;
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+        if (w->objectName() == QLatin1String("skinRefusedAlert") && w->isVisible())
+            alert = qobject_cast<QMessageBox*>(w);
+    }
+    ASSERT_NE(alert, nullptr);
+    EXPECT_EQ(alert->windowModality(), Qt::ApplicationModal);
+    EXPECT_EQ(alert->icon(), QMessageBox::Warning);
+    EXPECT_TRUE(alert->text().contains(QStringLiteral("Broken Skin.wsz"))) << alert->text().toStdString();
+    EXPECT_TRUE(alert->text().contains(QStringLiteral("it is no ZIP file"))) << alert->text().toStdString();
+    alert->close();
 }
 
 TEST(SkinManagerNamesTest, ExtensionsAndSkinNames)

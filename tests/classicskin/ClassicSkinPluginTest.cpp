@@ -11,7 +11,9 @@
 #include "classicskin/MLWindow.h"
 #include "classicskin/PlayerNormalView.h"
 #include "classicskin/PlayerShadeView.h"
+#include "classicskin/PlayerController.h"
 #include "classicskin/PlayerWindow.h"
+#include "classicskin/PlaylistController.h"
 #include "classicskin/PlaylistNormalView.h"
 #include "classicskin/PlaylistShadeView.h"
 #include "classicskin/PlaylistView.h"
@@ -405,7 +407,7 @@ TEST_F(ClassicSkinPluginTest, VolumeAndBalanceShowFeedbackUntilRelease)
     const QString trackTitle = title();
     Slider* volume = mainView()->volumeSlider;
     volume->setIntegerValue(45);
-    plugin->volumeChanged(volume);
+    plugin->playerController().volumeChanged(volume);
     EXPECT_EQ(host.volume_, 45);
     EXPECT_EQ(title(), "Volume: 45%");
     release(volume);
@@ -418,7 +420,7 @@ TEST_F(ClassicSkinPluginTest, VolumeAndBalanceShowFeedbackUntilRelease)
     for (const auto& [moved, stored, text] : balances) {
         Slider* balance = mainView()->balanceSlider;
         balance->setIntegerValue(moved);
-        plugin->balanceChanged(balance);
+        plugin->playerController().balanceChanged(balance);
         EXPECT_EQ(host.balance_, stored) << moved;
         EXPECT_EQ(balance->integerValue(), stored) << moved;
         EXPECT_EQ(title(), text);
@@ -445,7 +447,7 @@ TEST_F(ClassicSkinPluginTest, PositionSeeksOnlyOnRelease)
     Slider* position = mainView()->positionSlider;
     EXPECT_EQ(position->maxValue(), 296);
     position->setIntegerValue(83);
-    plugin->positionChanged(position);
+    plugin->playerController().positionChanged(position);
     EXPECT_EQ(title(), "Seek to: 01:23/04:56 (28%)");
     EXPECT_TRUE(mainView()->positionSliderLocked);
     EXPECT_FALSE(host.called("seek 83"));
@@ -463,7 +465,7 @@ TEST_F(ClassicSkinPluginTest, PositionSeeksOnlyOnRelease)
     PlayerShadeView* shade = mainShade();
     ASSERT_NE(shade, nullptr);
     shade->positionSlider->setIntegerValue(100);
-    plugin->positionChanged(shade->positionSlider);
+    plugin->playerController().positionChanged(shade->positionSlider);
     EXPECT_EQ(shade->timerDisplay->duration, 100);
     host.position_ = 20;
     plugin->timerTick();
@@ -766,7 +768,7 @@ TEST_F(ClassicSkinPluginTest, PlaylistStripsRunTheQueueCommands)
         {v->miscButton, 2, {"sortByTitle", "sortByFilename", "sortByPathAndFilename", "", "reverseList", "randomize"}}};
     for (const auto& [button, item, commands] : menus) {
         button->onAction(item);
-        QMenu* menu = plugin->lastStripMenu();
+        QMenu* menu = plugin->playlistController().lastStripMenu();
         ASSERT_NE(menu, nullptr);
         ASSERT_EQ(menu->actions().size(), static_cast<qsizetype>(commands.size()));
         for (size_t i = 0; i < commands.size(); ++i) {
@@ -787,7 +789,7 @@ TEST_F(ClassicSkinPluginTest, TheListReadsAndEditsTheQueueThroughThePlugin)
     queue.fill(6);
     queue.items[5].selected = queue.items[2].selected = true;
     queue.active = 1;
-    ClassicSkinPlugin& p = started();
+    PlaylistController& p = started().playlistController();
     EXPECT_EQ(p.count(), 6);
     EXPECT_EQ(p.firstSelectedIndex(), 2);
     EXPECT_TRUE(p.isItemSelected(5));
@@ -809,7 +811,7 @@ TEST_F(ClassicSkinPluginTest, TheListReadsAndEditsTheQueueThroughThePlugin)
     const std::vector<std::string> expected{"active 4", "swap 3 2", "insert 9 2", "select 1", "deselect 1",
                                             "deselectAll"};
     EXPECT_EQ(queue.calls, expected);
-    // The list is wired to the plug-in in both directions.
+    // The list is wired to the plug-in's playlist controller in both directions.
     PlaylistView* list = listView()->playlistView;
     EXPECT_EQ(listView()->delegate(), &p);
     EXPECT_EQ(listView()->dataSource(), &p);
@@ -919,7 +921,7 @@ TEST_F(ClassicSkinPluginTest, ShadingRewiresEveryWindow)
     QTest::mouseClick(eqView()->enableEqButton, Qt::LeftButton, {}, QPoint(2, 2));
     EXPECT_EQ(host.calls, (std::vector<std::string>{"stop", "next", "openFolder add"}));
     EXPECT_TRUE(host.eqOn);
-    EXPECT_EQ(listView()->dataSource(), &p);
+    EXPECT_EQ(listView()->dataSource(), &p.playlistController());
     EXPECT_EQ(mainView()->volumeSlider->integerValue(), host.volume_);
     // The shaded main window's transport works too.
     p.mainWindow()->setShaded(true);

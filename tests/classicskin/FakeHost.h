@@ -16,7 +16,7 @@ namespace kavio::test {
 
 // A host for the plug-in's unit tests: the player's state as plain fields
 // the test sets, and every command recorded by name in `calls`.
-class FakeHost : public CoreApiService, public CoreApiFileServices, public CoreApiPlaylistServices {
+class FakeHost : public CoreApiService, public HostCommands, public CoreApiFileServices, public CoreApiPlaylistServices {
 public:
     FakeHost();
     ~FakeHost() override;
@@ -122,6 +122,7 @@ public:
             panelOpened();
     }
     QMenu* contextMenu() override { return &playlistMenu; }
+    HostCommands& hostCommands() override { return *this; }
     QMenu* mainMenu() override { return &menuBar; }
     QList<QAction*> shortcutActions() const override { return {shortcuts.begin(), shortcuts.end()}; }
 

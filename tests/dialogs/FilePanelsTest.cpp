@@ -11,6 +11,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFile>
+#include <QListView>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -70,6 +71,51 @@ TEST_F(FilePanelsTest, OpenPanelReportsTheChosenFileAsPathAndUrl)
     EXPECT_EQ(driver.runs(), 1);
     EXPECT_EQ(paths, QStringList{file});
     EXPECT_EQ(urls, QList<QUrl>{QUrl::fromLocalFile(file)});
+}
+
+TEST_F(FilePanelsTest, OpenPanelListsPlaylistsWithTheTypesAndOffersAllFiles)
+{
+    for (const char* name : {"Song.MP3", "mix.m3u8", "album.cue", "notes.txt"})
+        touch(dir_, name);
+    struct Case {
+        QStringList types;
+        QStringList playlists;
+        QStringList filters;
+    };
+    const std::vector<Case> cases = {
+        {{"mp3"}, {"cue", "m3u", "m3u8", "pls"},
+         {"Files (*.mp3 *.MP3 *.cue *.CUE *.m3u *.M3U *.m3u8 *.M3U8 *.pls *.PLS)",
+          "Playlists (*.cue *.CUE *.m3u *.M3U *.m3u8 *.M3U8 *.pls *.PLS)", "All files (*)"}},
+        {{"eqf"}, {}, {"Files (*.eqf *.EQF)", "All files (*)"}},
+        {{}, {}, {"Files (*)"}},
+    };
+    for (const Case& c : cases) {
+        OpenPanel panel;
+        panel.setAllowedFileTypes(c.types);
+        panel.setPlaylistFileTypes(c.playlists);
+        EXPECT_EQ(panel.nameFilters(), c.filters);
+    }
+    // The first filter lists the playlists beside the songs, in the
+    // chooser itself: a file dialog listing shows what its filter matches.
+    OpenPanel panel;
+    panel.setAllowedFileTypes({"mp3"});
+    panel.setPlaylistFileTypes({"cue", "m3u", "m3u8", "pls"});
+    QStringList listed;
+    PanelDriver driver([&](QWidget* modal) {
+        auto* dialog = qobject_cast<QFileDialog*>(modal);
+        ASSERT_NE(dialog, nullptr);
+        dialog->setDirectory(QString::fromStdString(dir_.string()));
+        auto* view = dialog->findChild<QListView*>(QStringLiteral("listView"));
+        ASSERT_NE(view, nullptr);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return view->model()->rowCount(view->rootIndex()) >= 3; }, 10000));
+        for (int row = 0; row < view->model()->rowCount(view->rootIndex()); ++row)
+            listed << view->model()->index(row, 0, view->rootIndex()).data().toString();
+        modal->close();
+    });
+    panel.run();
+    EXPECT_EQ(driver.runs(), 1);
+    listed.sort();
+    EXPECT_EQ(listed, QStringList({"Song.MP3", "album.cue", "mix.m3u8"})) << "playlists listed, other files not";
 }
 
 TEST_F(FilePanelsTest, OpenPanelCancelledCallsNoHandler)

@@ -1,5 +1,7 @@
 #include "foundation/DemoTrack.h"
 
+#include "KavioVersion.h"
+
 #include "QtPrinters.h"
 #include "support/TestEnvironment.h"
 #include "TreeBuilder.h"
@@ -17,6 +19,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 
 #include <unistd.h>
 
@@ -200,10 +203,84 @@ TEST(DesktopEntry, DeclaresTheProgramAndTheTypesItOpens)
     for (const QString& t : types)
         EXPECT_TRUE(t.startsWith("audio/") || t.startsWith("application/")) << t.toStdString();
 
-    // The stricter checker when the system has it.
+    // The window manager ties the windows (WM_CLASS kavio/Kavio) to the entry.
+    EXPECT_EQ(keys.value("StartupWMClass"), "Kavio");
+    EXPECT_EQ(keys.value("StartupNotify"), "true");
+
+    // Debian's checker, which scripts/install-deps.sh installs: the same
+    // verdict on every machine.
     const QString validate = QStandardPaths::findExecutable("desktop-file-validate");
-    if (!validate.isEmpty())
-        run(validate, {dataFile("kavio.desktop")});
+    ASSERT_FALSE(validate.isEmpty()) << "desktop-file-validate (desktop-file-utils) is not installed";
+    const QByteArray complaints = run(validate, {dataFile("kavio.desktop")});
+    EXPECT_TRUE(complaints.isEmpty()) << complaints.toStdString();
+}
+
+TEST(DesktopEntry, SoftwareCentreDescriptionValidatesAndNamesTheEntry)
+{
+    const QString appstreamcli = QStandardPaths::findExecutable("appstreamcli");
+    ASSERT_FALSE(appstreamcli.isEmpty()) << "appstreamcli (appstream) is not installed";
+    const QString metainfo = dataFile("io.github.kavio.Kavio.metainfo.xml");
+    run(appstreamcli, {"validate", "--no-net", "--explain", metainfo});
+
+    QFile file(metainfo);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    QXmlStreamReader xml(&file);
+    QMap<QString, QStringList> texts;
+    QString launchableType;
+    while (!xml.atEnd()) {
+        if (xml.readNext() != QXmlStreamReader::StartElement)
+            continue;
+        const QString name = xml.name().toString();
+        if (name == "launchable")
+            launchableType = xml.attributes().value("type").toString();
+        if (name == "release")
+            texts["release"] << xml.attributes().value("version").toString();
+        if (name == "content_rating")
+            texts["content_rating"] << xml.attributes().value("type").toString();
+        if (name == "id" || name == "launchable" || name == "binary" || name == "mediatype" || name == "caption")
+            texts[name] << xml.readElementText(QXmlStreamReader::IncludeChildElements);
+    }
+    EXPECT_FALSE(xml.hasError()) << xml.errorString().toStdString();
+    EXPECT_EQ(texts["id"], QStringList{"io.github.kavio.Kavio"});
+    EXPECT_EQ(launchableType, "desktop-id");
+    EXPECT_EQ(texts["launchable"], QStringList{"kavio.desktop"});
+    EXPECT_EQ(texts["binary"], QStringList({"kavio", "skinpeek"}));
+    EXPECT_TRUE(texts["mediatype"].contains("application/x-kavio-skin"));
+    EXPECT_FALSE(texts["caption"].isEmpty());
+    EXPECT_EQ(texts["content_rating"], QStringList{"oars-1.1"});
+    EXPECT_TRUE(texts["release"].contains(QStringLiteral(KAVIO_VERSION))) << "the current version is listed";
+    // Every type it says it handles is one the desktop entry opens.
+    const QStringList entryTypes = readDesktopEntry(dataFile("kavio.desktop")).value("MimeType").split(';', Qt::SkipEmptyParts);
+    for (const QString& type : texts["mediatype"])
+        EXPECT_TRUE(entryTypes.contains(type)) << type.toStdString();
+}
+
+TEST(DesktopEntry, ManualPagesAreWellFormedAndCurrent)
+{
+    const QString man = QStandardPaths::findExecutable("man");
+    if (man.isEmpty())
+        GTEST_SKIP() << "man is not installed";
+    for (const char* page : {"man/kavio.1", "man/skinpeek.1"}) {
+        SCOPED_TRACE(page);
+        QFile file(dataFile(page));
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        const QByteArray roff = file.readAll();
+        // The header names the version this tree builds.
+        EXPECT_TRUE(roff.contains("\"Kavio " KAVIO_VERSION "\"")) << roff.left(200).toStdString();
+        // groff's warnings go to stderr; a well-formed page has none.
+        QProcess p;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("MANWIDTH", "80");
+        env.insert("LC_ALL", "C.UTF-8");
+        p.setProcessEnvironment(env);
+        p.start(man, {"--warnings", "-l", dataFile(page)});
+        ASSERT_TRUE(p.waitForFinished(60000));
+        EXPECT_EQ(p.exitCode(), 0);
+        EXPECT_TRUE(p.readAllStandardError().isEmpty());
+        const QByteArray text = p.readAllStandardOutput();
+        for (const char* section : {"NAME", "SYNOPSIS", "DESCRIPTION", "OPTIONS", "EXIT STATUS"})
+            EXPECT_TRUE(text.contains(section)) << section;
+    }
 }
 
 TEST(DesktopEntry, IconAndSkinTypeAreWellFormed)
@@ -237,6 +314,52 @@ TEST(DesktopEntry, IconAndSkinTypeAreWellFormed)
     EXPECT_EQ(globs, QStringList{"*.wsz"});
 }
 
+// What bash-completion offers after a command line, in `folder`.
+QStringList completions(const char* script, const char* function, const QString& folder, const QString& line)
+{
+    const char* driver = R"(source /usr/share/bash-completion/bash_completion
+source "$1"
+cd "$2"
+COMP_LINE="$3"; COMP_POINT=${#COMP_LINE}
+read -ra COMP_WORDS <<<"$COMP_LINE"
+[[ $COMP_LINE == *" " ]] && COMP_WORDS+=("")
+COMP_CWORD=$((${#COMP_WORDS[@]} - 1))
+"$4"
+printf '%s\n' "${COMPREPLY[@]}" | LC_ALL=C sort)";
+    const QByteArray out = run("bash", {"-c", driver, "completion", dataFile(script), folder, line, function});
+    return QString::fromUtf8(out).split('\n', Qt::SkipEmptyParts);
+}
+
+TEST(DesktopEntry, BashCompletesOptionsPlayableFilesAndSkins)
+{
+    ASSERT_TRUE(QFileInfo::exists("/usr/share/bash-completion/bash_completion"))
+        << "bash-completion is not installed";
+    const fs::path folder = test::makeTempDir("completion");
+    fs::create_directories(folder / "Albums");
+    for (const char* name : {"a.mp3", "b.txt", "Skin.wsz", "list.m3u", "live.pls", "disc.cue", "Loud.FLAC", "cover.png"})
+        std::ofstream(folder / name) << "x";
+    struct Case {
+        const char* script;
+        const char* function;
+        const char* line;
+        QStringList expected;
+    };
+    const std::vector<Case> cases = {
+        {"completion/kavio", "_kavio", "kavio ", {"Albums", "Loud.FLAC", "Skin.wsz", "a.mp3", "disc.cue", "list.m3u", "live.pls"}},
+        {"completion/kavio", "_kavio", "kavio a.mp3 l", {"list.m3u", "live.pls"}},
+        {"completion/kavio", "_kavio", "kavio --", {"--alternate-title", "--choose-library", "--help", "--version"}},
+        {"completion/kavio", "_kavio", "kavio --v", {"--version"}},
+        {"completion/skinpeek", "_skinpeek", "skinpeek ", {"Albums", "Skin.wsz"}},
+        {"completion/skinpeek", "_skinpeek", "skinpeek -s 64 S", {"Skin.wsz"}},
+        {"completion/skinpeek", "_skinpeek", "skinpeek Skin.wsz ", {"Albums", "cover.png"}},
+        {"completion/skinpeek", "_skinpeek", "skinpeek --p", {"--preview"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.line);
+        EXPECT_EQ(completions(c.script, c.function, q(folder), QString::fromLatin1(c.line)), c.expected);
+    }
+}
+
 TEST(DesktopEntry, InstalledWithTheProgram)
 {
     const QString cmake = QStandardPaths::findExecutable("cmake");
@@ -249,9 +372,13 @@ TEST(DesktopEntry, InstalledWithTheProgram)
         // The program's own component (CMake's default one).
         {"Unspecified",
          {"share/kavio/demo.mp3", "share/applications/kavio.desktop",
-          "share/icons/hicolor/scalable/apps/kavio.svg", "share/mime/packages/kavio-skin.xml"}},
+          "share/icons/hicolor/scalable/apps/kavio.svg", "share/mime/packages/kavio-skin.xml",
+          "share/metainfo/io.github.kavio.Kavio.metainfo.xml", "share/man/man1/kavio.1",
+          "share/bash-completion/completions/kavio"}},
         // The thumbnailer keeps installing the skin type on its own.
-        {"skinpeek", {"share/mime/packages/kavio-skin.xml"}},
+        {"skinpeek",
+         {"share/mime/packages/kavio-skin.xml", "share/thumbnailers/skinpeek.thumbnailer", "share/man/man1/skinpeek.1",
+          "share/bash-completion/completions/skinpeek"}},
     };
     for (const Case& c : cases) {
         const fs::path prefix = test::makeTempDir(std::string("install-") + c.component);

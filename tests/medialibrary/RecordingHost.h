@@ -3,6 +3,7 @@
 #include "app/api/CoreApiFileServices.h"
 #include "app/api/CoreApiPlaylistServices.h"
 #include "app/api/CoreApiService.h"
+#include "app/api/NoHostCommands.h"
 
 #include <QAction>
 #include <QStringList>
@@ -16,7 +17,7 @@ namespace kavio::test {
 
 // A host that records what the library asks of it: queue replacements and
 // additions, play requests, tag edits, deletions and reveals, in one log.
-class RecordingHost : public CoreApiService, public CoreApiPlaylistServices, public CoreApiFileServices {
+class RecordingHost : public CoreApiService, public NoHostCommands, public CoreApiPlaylistServices, public CoreApiFileServices {
 public:
     struct Call {
         QString what;  // "replace", "add", "play", "edit", "delete", "reveal"
@@ -109,15 +110,7 @@ public:
     void previous() override {}
     void next() override {}
     void playFiles(const QStringList&) override {}
-    void openPlaylist() override {}
-    void openFiles(bool) override {}
-    void openFolder(bool) override {}
-    void openUrl(bool) override {}
-    void savePlaylist() override {}
-    void showInfo() override {}
-    void showSearch() override {}
-    void showPreferences() override {}
-    QMenu* contextMenu() override { return nullptr; }
+    HostCommands& hostCommands() override { return *this; }
     QMenu* mainMenu() override { return nullptr; }
     QList<QAction*> shortcutActions() const override { return {}; }
     std::function<void(const QStringList&)> processDraggedFiles() const override { return {}; }

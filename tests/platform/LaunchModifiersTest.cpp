@@ -1,6 +1,7 @@
 #include "platform/LaunchModifiers.h"
 
 #include "support/TestEnvironment.h"
+#include "support/XServer.h"
 
 #include <gtest/gtest.h>
 
@@ -71,41 +72,6 @@ TEST(LaunchModifiers, CommandLineFlagsStandForTheKeys)
     // Off X11 (this test runs offscreen) only the flags count.
     EXPECT_EQ(LaunchModifiers::atLaunch({"--alternate-title"}), LaunchModifiers::fromArguments({"--alternate-title"}));
 }
-
-// A real X server (Xvfb) on a display of its own choosing.
-class XServer {
-public:
-    XServer()
-    {
-        if (::pipe(fds_) != 0)
-            return;
-        process_.setProgram(QStringLiteral("Xvfb"));
-        process_.setArguments({"-displayfd", QString::number(fds_[1]), "-nolisten", "tcp", "-screen", "0", "64x64x24"});
-        process_.setChildProcessModifier([this] { ::close(fds_[0]); });
-        process_.start();
-        ::close(fds_[1]);
-        // Xvfb writes the display number once it accepts clients.
-        char buffer[16] = {};
-        ssize_t n = 0;
-        ssize_t got = 0;
-        while (got < static_cast<ssize_t>(sizeof buffer) - 1 && (n = ::read(fds_[0], buffer + got, 1)) == 1 && buffer[got] != '\n')
-            ++got;
-        ::close(fds_[0]);
-        if (got > 0)
-            display_ = ":" + std::string(buffer, static_cast<std::size_t>(got));
-    }
-    ~XServer()
-    {
-        process_.terminate();
-        process_.waitForFinished(10000);
-    }
-    const std::string& display() const { return display_; }
-
-private:
-    int fds_[2] = {-1, -1};
-    QProcess process_;
-    std::string display_;
-};
 
 TEST(LaunchModifiers, AnXServerIsAskedForTheHeldKeysAndTheModifierMap)
 {

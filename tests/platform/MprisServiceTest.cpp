@@ -8,9 +8,14 @@
 
 #include <QDBusConnectionInterface>
 #include <QDBusObjectPath>
+#include <QFile>
 #include <QSignalSpy>
+#include <QUrl>
 
+#include <filesystem>
+#include <fstream>
 #include <string>
+#include <sys/stat.h>
 #include <vector>
 
 namespace kavio::test {
@@ -226,6 +231,12 @@ TEST_F(MprisServiceTest, EveryCommandReachesItsCallback)
     service->setMetadata(track());
     service->setCapabilities(everything());
     const QVariant trackPath = QVariant::fromValue(QDBusObjectPath("/org/kavio/Kavio/track/7"));
+    // OpenUri opens only files that are there.
+    const std::filesystem::path music = makeTempDir("music");
+    std::ofstream(music / "a b.flac") << "fLaC";
+    const std::string musicUri = QUrl::fromLocalFile(QString::fromStdString(music.string())).toString(QUrl::FullyEncoded).toStdString();
+    const std::string flacUri = musicUri + "/a%20b.flac";
+    const std::string flacOpened = "open " + QUrl::fromLocalFile(QString::fromStdString((music / "a b.flac").string())).toString().toStdString();
     const std::vector<CommandCase> cases = {
         {"player", "Play", {}, "play"},
         {"player", "Pause", {}, "pause"},
@@ -236,7 +247,7 @@ TEST_F(MprisServiceTest, EveryCommandReachesItsCallback)
         {"player", "Seek", {QVariant::fromValue<qlonglong>(-5'000'000)}, "seek -5000000"},
         {"player", "SetPosition", {trackPath, QVariant::fromValue<qlonglong>(60'000'000)}, "setPosition 60000000"},
         {"player", "SetPosition", {trackPath, QVariant::fromValue<qlonglong>(183'000'000)}, "setPosition 183000000"},
-        {"player", "OpenUri", {"file:///music/a%20b.flac"}, "open file:///music/a b.flac"},
+        {"player", "OpenUri", {QString::fromStdString(flacUri)}, flacOpened.c_str()},
         {"player", "OpenUri", {"http://radio.example/stream"}, "open http://radio.example/stream"},
         {"player", "OpenUri", {"HTTPS://radio.example/s?x=1"}, "open https://radio.example/s?x=1"},
         {"root", "Raise", {}, "raise"},
@@ -325,6 +336,82 @@ TEST(MprisServiceWithoutBus, StartFailsAndTheStateStillWorks)
     EXPECT_TRUE(capture.containsError("Can't show Now Playing"));
     service.setPlaybackStatus(MprisPlaybackStatus::Playing);
     EXPECT_EQ(service.playbackStatus(), MprisPlaybackStatus::Playing);
+}
+
+TEST(MprisMetadataMap, CarriesArtistsAlbumAndUrlWithTheirBusTypes)
+{
+    MprisMetadata m;
+    m.trackId = QStringLiteral("/org/kavio/Kavio/track/1");
+    m.title = QStringLiteral("Song");
+    m.artists = {QStringLiteral("One"), QStringLiteral("Two")};
+    m.album = QStringLiteral("Record");
+    m.url = QUrl::fromLocalFile(QStringLiteral("/music/a b#1.flac"));
+    const QVariantMap map = MprisService::metadataMap(m);
+    EXPECT_EQ(map.value("xesam:artist").metaType(), QMetaType::fromType<QStringList>());
+    EXPECT_EQ(map.value("xesam:artist").toStringList(), QStringList({"One", "Two"}));
+    EXPECT_EQ(map.value("xesam:album").toString(), "Record");
+    EXPECT_EQ(map.value("xesam:url").toString(), "file:///music/a%20b%231.flac");
+    // Fields not known are left out rather than sent empty.
+    MprisMetadata bare;
+    bare.trackId = m.trackId;
+    const QVariantMap none = MprisService::metadataMap(bare);
+    for (const char* key : {"xesam:artist", "xesam:album", "xesam:url", "xesam:title"})
+        EXPECT_FALSE(none.contains(key)) << key;
+}
+
+TEST(MprisUris, OnlyWhatThePlayerPlaysIsAdmitted)
+{
+    const std::filesystem::path dir = makeTempDir("uris");
+    std::ofstream(dir / "song.mp3") << "ID3";
+    std::ofstream(dir / "list.pls") << "[playlist]\n";
+    std::ofstream(dir / "sheet.cue") << "FILE \"a.wav\" WAVE\n";
+    std::ofstream(dir / "notes.txt") << "hello";
+    std::ofstream(dir / "skin.wsz") << "PK";
+    { std::ofstream flac(dir / "no-extension", std::ios::binary); flac << "fLaC" << std::string(60, '\0'); }
+    ASSERT_EQ(::mkfifo((dir / "pipe.flac").c_str(), 0600), 0);
+    const auto file = [&](const char* name) { return QUrl::fromLocalFile(QString::fromStdString((dir / name).string())); };
+    struct Case {
+        QUrl uri;
+        bool admitted;
+    };
+    const std::vector<Case> cases = {
+        {file("song.mp3"), true},
+        {file("list.pls"), true},
+        {file("sheet.cue"), true},
+        {file("no-extension"), true},   // known by its first bytes
+        {QUrl::fromLocalFile(QString::fromStdString(dir.string())), true},  // a folder: walked by the player
+        {QUrl("https://radio.example/live"), true},
+        {file("notes.txt"), false},
+        {file("skin.wsz"), false},
+        {file("pipe.flac"), false},
+        {file("missing.mp3"), false},
+        {QUrl("file:///etc/shadow"), false},
+        {QUrl("file://host/share/a.mp3"), false},
+        {QUrl("http:///no-host"), false},
+        {QUrl("ftp://host/a.mp3"), false},
+    };
+    for (const Case& c : cases) {
+        QString why;
+        EXPECT_EQ(MprisService::admitsUri(c.uri, MprisService::defaultMimeTypes(), &why), c.admitted)
+            << c.uri.toString().toStdString() << ": " << why.toStdString();
+        if (!c.admitted) {
+            EXPECT_FALSE(why.isEmpty()) << c.uri.toString().toStdString();
+        }
+    }
+}
+
+TEST(MprisUris, TheSupportedTypesAreTheDesktopEntrysLessTheSkinType)
+{
+    QFile entry(QString::fromStdString((sourceDir() / "data" / "kavio.desktop").string()));
+    ASSERT_TRUE(entry.open(QIODevice::ReadOnly | QIODevice::Text));
+    QStringList types;
+    while (!entry.atEnd()) {
+        const QString line = QString::fromUtf8(entry.readLine()).trimmed();
+        if (line.startsWith("MimeType="))
+            types = line.mid(9).split(';', Qt::SkipEmptyParts);
+    }
+    types.removeAll("application/x-kavio-skin");
+    EXPECT_EQ(MprisService::defaultMimeTypes(), types);
 }
 
 } // namespace

@@ -99,6 +99,21 @@ TEST_F(SingleInstanceTest, HandedOverCallsOnlyPassAbsolutePathsAndWebUrls)
     EXPECT_EQ(files.at(0).at(0).toStringList(), QStringList({"/a.mp3", "https://x.example/s"}));
 }
 
+TEST_F(SingleInstanceTest, ALaunchWhosePlayerDoesNotTakeTheFilesIsNoSecondPlayer)
+{
+    // The name is owned, but nothing there answers the hand-over (a player
+    // that hangs answers nothing either, only later).
+    QDBusConnection owner = bus("owner");
+    ASSERT_TRUE(owner.registerService(serviceName()));
+    for (const QStringList& arguments : {QStringList{"a.mp3"}, QStringList{}}) {
+        SingleInstance later(bus("later"), serviceName());
+        EXPECT_EQ(later.claim(arguments, "/"), SingleInstance::Role::Unanswered);
+        EXPECT_EQ(later.role(), SingleInstance::Role::Unanswered);
+        EXPECT_FALSE(later.handOverError().isEmpty());
+    }
+    owner.unregisterService(serviceName());
+}
+
 TEST_F(SingleInstanceTest, WithoutASessionBusThePlayerRunsOnItsOwn)
 {
     LogCapture capture;

@@ -52,6 +52,25 @@ TEST(StringTable, FormatsPlaceholdersInOnePass)
     EXPECT_EQ(StringTable::format("TestTable", "Only %1", 1.5), "Only 1.5");
 }
 
+TEST(StringTable, CountsTakeTheSingularFormForOne)
+{
+    struct Case {
+        const char* key;
+        long long count;
+        const char* expected;
+    };
+    for (const Case& c : std::vector<Case>{
+             {"MetaDataPanelTitleKey", 1, "Edit tags of one file"},
+             {"MetaDataPanelTitleKey", 2, "Edit tags of 2 files"},
+             {"MetaDataPanelTitleKey", 0, "Edit tags of 0 files"},
+             {"MetaDataPanelTitleKey", 1000, "Edit tags of 1000 files"},
+             // Without a ".one" form the number goes into the one text.
+             {"OpenPanel.Filter.Files", 1, "Files"},
+         }) {
+        EXPECT_EQ(StringTable::plural(StringTable::main, c.key, c.count), c.expected) << c.key << " " << c.count;
+    }
+}
+
 TEST(StringTable, ShippedTablesLoadAndFollowTheOneLineLayout)
 {
     for (const char* name : {"Main", "ClassicSkinStrings", "MediaLibrary"}) {

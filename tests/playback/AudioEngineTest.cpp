@@ -78,6 +78,7 @@ TEST(AudioEngineErrorTest, DescribesTheCodesCallersShow)
     const std::vector<std::pair<int, QString>> cases = {
         {2, "Can't open audio stream"}, {5, "Invalid handle"},  {41, "unsupported file format"},
         {37, "Unknown error"},          {-1, "Unknown error"}, {0, "Unknown error"},
+        {KA_ERROR_TIMEOUT, "opening took too long"}, {KA_ERROR_CANCELLED, "opening was cancelled"},
     };
     for (const auto& [code, text] : cases) {
         const AudioEngineError error(code);

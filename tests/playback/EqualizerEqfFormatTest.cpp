@@ -2,6 +2,7 @@
 // writing only.
 #include "playback/EqualizerEqfFormat.h"
 
+#include "fixtures/hostile/HostileFiles.h"
 #include "support/TestEnvironment.h"
 
 #include <QFile>
@@ -65,6 +66,20 @@ TEST_F(EqfFormatTest, ReadsPreampFirstThenTheBandsWhateverTheRestHolds)
             bytes.replace(0, 27, QByteArray(27, '?'));  // a foreign header is not looked at
         const std::vector<int> values = format_.read(writeFile("any.eqf", bytes));
         EXPECT_EQ(values, (std::vector<int>{7, 0, 10, 20, 30, 40, 50, 60, 63, 200, 255})) << int(filler);
+    }
+}
+
+TEST_F(EqfFormatTest, OnlyRegularFilesAreOpened)
+{
+    for (const HostileKind kind : kAllHostileKinds) {
+        SCOPED_TRACE(describe(kind));
+        const std::filesystem::path file = dir_ / (std::string(describe(kind)) + ".eqf");
+        makeHostileFile(file, kind);
+        LogCapture capture;
+        std::vector<int> values{1};
+        EXPECT_TRUE(returnsWithoutBlocking(file, [&] { values = format_.read(path(file.filename().c_str())); }));
+        EXPECT_TRUE(values.empty());
+        EXPECT_TRUE(capture.containsError("Error reading file: Not a regular file"));
     }
 }
 

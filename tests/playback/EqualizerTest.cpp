@@ -57,15 +57,16 @@ protected:
 
 const std::vector<int> sample{10, 20, 30, 40, 50, 60, 1, 2, 3, 4, 5};
 
-TEST_F(EqualizerServiceTest, WithoutAFileTheDefaultsAreUsedAndTheFailureLogged)
+TEST_F(EqualizerServiceTest, WithoutAFileTheDefaultsAreUsedWithoutAnError)
 {
     AudioEngineEqualizer odd;
     odd.preamp = 3;
     engine().setEqualizer(odd);
     LogCapture capture;
     auto eq = make();
-    EXPECT_TRUE(capture.containsError("Can't read equalizer data: "));
-    EXPECT_TRUE(capture.containsError(". Restore default"));
+    // No presets file yet is the normal first launch.
+    EXPECT_FALSE(capture.containsError(""));
+    EXPECT_TRUE(capture.contains("No equalizer presets saved yet"));
     EXPECT_EQ(eq->presets(), EqualizerPreset::defaults());
     EXPECT_EQ(engineValues(), std::vector<int>(11, 31));
     EXPECT_FALSE(QFile::exists(eq->rejectedPresetsPath())) << "nothing to keep";

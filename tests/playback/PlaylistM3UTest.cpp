@@ -1,6 +1,8 @@
 #include "playback/PlaylistM3U.h"
 
 #include "PlaylistTestUtil.h"
+#include "fixtures/hostile/HostileFiles.h"
+#include "playback/PlaylistText.h"
 #include "support/TestEnvironment.h"
 
 #include <sys/stat.h>
@@ -189,13 +191,37 @@ TEST_F(M3UFiles, ByteOrderMarkIsSkipped)
     expectItems(format.read(qpath(file)), {{"/a.mp3"}});
 }
 
+TEST_F(M3UFiles, ALineThatIsNotUtf8IsReadAsWindows1252)
+{
+    const auto mixed = dir / "mixed.m3u";
+    writeBytes(mixed, "#EXTINF:10,Caf\xE9 \x80\n/caf\xE9.mp3\n#EXTINF:5,\xC3\xA9t\xC3\xA9\n/b.mp3\n");
+    LogCapture capture;
+    expectItems(format.read(qpath(mixed)), {{QStringLiteral("/caf\u00e9.mp3"), QStringLiteral("Caf\u00e9 \u20ac"), {}, 10},
+                                            {"/b.mp3", QStringLiteral("\u00e9t\u00e9"), {}, 5}});
+    EXPECT_TRUE(capture.contains("2 lines that are not UTF-8 were read as Windows-1252"));
+}
+
+TEST_F(M3UFiles, OverlongLinesAndOversizedFilesAreRefused)
+{
+    const auto longLine = dir / "long.m3u";
+    writeBytes(longLine, "/a.mp3\n/" + QByteArray(PlaylistText::kMaxLineBytes, 'x') + ".mp3\n/b.mp3\n");
+    LogCapture capture;
+    expectItems(format.read(qpath(longLine)), {{"/a.mp3"}, {"/b.mp3"}});
+    EXPECT_TRUE(capture.contains("1 lines longer than 65536 bytes were left out"));
+
+    const auto huge = dir / "huge.m3u";
+    makeSparseFile(huge, PlaylistText::kMaxLocalFileBytes + 1);
+    EXPECT_TRUE(format.read(qpath(huge)).empty());
+    EXPECT_TRUE(capture.containsError("Error reading M3U: The file is larger than"));
+}
+
 TEST_F(M3UFiles, UnreadableInputGivesEmptyListAndMessage)
 {
-    const auto latin1 = dir / "latin1.m3u";
-    writeBytes(latin1, "#EXTINF:10,Caf\xE9\n/a.mp3\n");
     const auto fifo = dir / "fifo.m3u";
     ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
-    for (const auto& path : {latin1, fifo, dir / "missing.m3u", dir}) {
+    const auto zero = dir / "zero.m3u";
+    makeHostileFile(zero, HostileKind::LinkToZero);
+    for (const auto& path : {fifo, zero, dir / "missing.m3u", dir}) {
         SCOPED_TRACE(path.string());
         LogCapture capture;
         EXPECT_TRUE(format.read(qpath(path)).empty());

@@ -126,9 +126,7 @@ TEST_F(PLSFiles, ErrorsAreLogged)
         EXPECT_TRUE(format.read(qpath(noCount)).empty());
         EXPECT_TRUE(log.containsError("Error reading PLS: Items count not equal number of entries"));
     }
-    const auto latin1 = dir / "latin1.pls";
-    writeBytes(latin1, "[playlist]\nFile1=/caf\xE9.mp3\nNumberOfEntries=1\n");
-    for (const auto& path : {latin1, dir / "missing.pls"}) {
+    for (const auto& path : {dir / "missing.pls", dir}) {
         LogCapture log;
         EXPECT_TRUE(format.read(qpath(path)).empty());
         EXPECT_TRUE(log.containsError("Error reading PLS: "));
@@ -143,6 +141,17 @@ TEST_F(PLSFiles, ErrorsAreLogged)
     LogCapture log;
     EXPECT_TRUE(format.read(qpath(empty)).empty());
     EXPECT_TRUE(log.entries().empty());
+}
+
+TEST_F(PLSFiles, ALineThatIsNotUtf8IsReadAsWindows1252)
+{
+    const auto latin1 = dir / "latin1.pls";
+    writeBytes(latin1, "[playlist]\nFile1=/caf\xE9.mp3\nTitle1=\x93Quoted\x94\nFile2=/\xC3\xA9.mp3\nNumberOfEntries=2\n");
+    LogCapture log;
+    expectItems(format.read(qpath(latin1)), {{QStringLiteral("/caf\u00e9.mp3"), QStringLiteral("\u201cQuoted\u201d")},
+                                             {QStringLiteral("/\u00e9.mp3")}});
+    EXPECT_TRUE(log.contains("2 lines that are not UTF-8 were read as Windows-1252"));
+    EXPECT_FALSE(log.containsError("Error reading PLS"));
 }
 
 TEST_F(PLSFiles, ByteOrderMarkIsSkipped)

@@ -103,8 +103,17 @@ TEST(PlaylistReadersFuzz, RandomMutationsNeverBreakTheReaders)
     while (Clock::now() - start < budget) {
         const QByteArray input = mutate(corpus[rng() % corpus.size()], rng);
         ++runs;
-        const auto text = PlaylistText::decodeUtf8(input);
-        if (text) {
+        // Files are read line by line as UTF-8 or else Windows-1252: that
+        // never fails, and agrees with the strict decoder on valid UTF-8.
+        const auto strict = PlaylistText::decodeUtf8(input);
+        const PlaylistText::DecodedText decoded = PlaylistText::decodeText(input);
+        ASSERT_EQ(strict.has_value(), decoded.windows1252Lines == 0) << input.toHex().toStdString();
+        ASSERT_EQ(decoded.droppedLines, 0);
+        if (strict) {
+            ASSERT_EQ(decoded.text, *strict);
+        }
+        const std::optional<QString> text = decoded.text;
+        {
             const auto a = PlaylistM3U::parse(*text, QStringLiteral("/music/list.m3u"), false);
             const auto b = PlaylistM3U::parse(*text, QStringLiteral("http://h.example/d/list.m3u"), true);
             const auto c = PlaylistPLS::parse(*text, QStringLiteral("/music/list.pls"));

@@ -48,12 +48,20 @@ TEST_F(RemoteM3U, DownloadedEntriesAreAbsoluteHttpAddresses)
 
 TEST_F(RemoteM3U, FailuresGiveAnEmptyListAndTheReadingMessage)
 {
-    for (const char* path : {"/missing.m3u", "/to-file.m3u", "/latin1.m3u", "/huge.m3u", "/huge-unsized.m3u"}) {
+    for (const char* path : {"/missing.m3u", "/to-file.m3u", "/huge.m3u", "/huge-unsized.m3u"}) {
         SCOPED_TRACE(path);
         LogCapture log;
         EXPECT_TRUE(format.read(url(path)).empty());
         EXPECT_TRUE(log.containsError("Error reading M3U: "));
     }
+}
+
+TEST_F(RemoteM3U, ALineThatIsNotUtf8IsReadAsWindows1252)
+{
+    LogCapture log;
+    expectItems(format.read(url("/latin1.m3u")), {{"http://s.example/x", "http://s.example/x"}});
+    EXPECT_TRUE(log.contains("1 lines that are not UTF-8 were read as Windows-1252"));
+    EXPECT_FALSE(log.containsError("Error reading M3U"));
 }
 
 TEST_F(RemoteM3U, ErrorTextNeverHoldsCredentialsOrQuery)

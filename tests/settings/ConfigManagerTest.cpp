@@ -101,10 +101,10 @@ TEST_F(ConfigManagerTest, NamesItsFilesInTheApplicationFolder)
     EXPECT_EQ(manager.rejectedConfigPath().toStdString(), rejected.string());
 }
 
-TEST(ConfigManager, UsesTheApplicationFolderByDefault)
+TEST(ConfigManager, UsesTheSettingsFolderByDefault)
 {
-    // The test HOME's $XDG_DATA_HOME, plus the folder name "Kavio".
-    const fs::path expected = test::testHome() / ".local/share/Kavio";
+    // The test HOME's $XDG_CONFIG_HOME, plus the folder name "Kavio".
+    const fs::path expected = test::testHome() / ".config/Kavio";
     EXPECT_EQ(ConfigManager().configPath().toStdString(), (expected / "config").string());
     EXPECT_EQ(ConfigManager().oldConfigPath().toStdString(), (expected / "KaVio.config").string());
 }
@@ -113,8 +113,9 @@ TEST_F(ConfigManagerTest, FirstLaunchGivesDefaultsAndWritesNothing)
 {
     LogCapture log;
     EXPECT_EQ(manager.load(), Config{});
-    EXPECT_TRUE(log.containsError("Can't read config: "));
-    EXPECT_TRUE(log.containsError(". Restore default"));
+    // No settings yet is the normal first launch: said, but not as an error.
+    EXPECT_FALSE(log.containsError(""));
+    EXPECT_TRUE(log.contains("No config saved yet"));
     EXPECT_TRUE(files().empty());
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/api/HostCommands.h"
 #include "playback/State.h"
 #include "settings/PluginConfig.h"
 
@@ -134,19 +135,9 @@ public:
     virtual void playFiles(const QStringList& paths) = 0;
 
     // ------------------------------------------------ panels and menus (main thread)
-    virtual void openPlaylist() = 0;
-    virtual void openFiles(bool clearPlaylist) = 0;
-    virtual void openFolder(bool clearPlaylist) = 0;
-    virtual void openUrl(bool clearPlaylist) = 0;
-    virtual void savePlaylist() = 0;
-    virtual void showInfo() = 0;
-    // Edits the tags of the local files of `paths`, then runs `completion`;
-    // an empty list does nothing.
-    virtual void editMetadata(const QStringList& paths, std::function<void()> completion) = 0;
-    virtual void showSearch() = 0;
-    virtual void showPreferences() = 0;
-    // The playlist context menu, built on first use; owned by the host.
-    virtual QMenu* contextMenu() = 0;
+    // The panels (open, add, save, information, tags, search, preferences)
+    // and the playlist context menu; the same object for the host's life.
+    virtual HostCommands& hostCommands() = 0;
     // The application's main menu (the menu bar's menus as one tree), shown
     // from a right-click on a skinned window's body and from the main
     // window's menu button; owned by the host, null until the application

@@ -33,6 +33,11 @@ struct SkinPluginDescriptor {
     // thread); empty, or returning null, when the type has none. A pane that
     // also adopts SkinPluginPreferences is shown as a preferences tab.
     std::function<QWidget*(QWidget* parent)> preferencesView;
+    // Says why a skin archive unpacked into `folder` is of no use to the
+    // type (an English sentence), or an empty text when it is usable; the
+    // host asks before it installs an archive (any thread, pure over the
+    // folder). Empty: every archive that unpacks is taken.
+    std::function<QString(const QString& folder)> unusableSkinReason;
 };
 
 } // namespace kavio

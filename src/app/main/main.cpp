@@ -1,5 +1,7 @@
 #include "KavioVersion.h"
 #include "app/MainApp.h"
+#include "platform/ApplicationIcon.h"
+#include "platform/CommandLine.h"
 #include "platform/LaunchModifiers.h"
 #include "platform/QuitSignals.h"
 #include "platform/SingleInstance.h"
@@ -26,10 +28,32 @@ QStringList argumentsOf(int argc, char** argv)
 
 int main(int argc, char** argv)
 {
-    if (argumentsOf(argc, argv).contains(QStringLiteral("--version"))) {
-        std::printf("Kavio %s\n", KAVIO_VERSION);
+    // The command line is read before anything else: --help and --version
+    // need no display and never reach a running player, and a wrong option
+    // is an error here rather than a file name there.
+    const kavio::CommandLine line = kavio::CommandLine::parse(argumentsOf(argc, argv));
+    switch (line.action) {
+    case kavio::CommandLine::Action::help:
+        std::fputs(kavio::CommandLine::usageText().toLocal8Bit().constData(), stdout);
         return 0;
+    case kavio::CommandLine::Action::version:
+        std::fputs(kavio::CommandLine::versionText().toLocal8Bit().constData(), stdout);
+        return 0;
+    case kavio::CommandLine::Action::invalid:
+        std::fprintf(stderr, "kavio: %s\n%s", line.error.toLocal8Bit().constData(),
+                     kavio::CommandLine::usageText().toLocal8Bit().constData());
+        return 2;
+    case kavio::CommandLine::Action::run:
+        break;
     }
+    // Only what exists (or is a web address) goes on; a list that named
+    // something but has nothing left must not reach the running player as
+    // "no files", which reopens it, nor start one that shows nothing asked.
+    const kavio::CommandLine::Checked checked = kavio::CommandLine::check(line.files, QDir::currentPath());
+    for (const QString& refused : checked.refused)
+        std::fprintf(stderr, "kavio: %s\n", refused.toLocal8Bit().constData());
+    if (!line.files.isEmpty() && checked.openable.isEmpty())
+        return 1;
 
     // The skinned windows place and snap themselves, which a native
     // Wayland session doesn't allow: run them through XWayland.
@@ -41,20 +65,33 @@ int main(int argc, char** argv)
     QApplication::setApplicationName(QStringLiteral("Kavio"));
     QApplication::setApplicationVersion(QStringLiteral(KAVIO_VERSION));
     QApplication::setDesktopFileName(QStringLiteral("kavio"));
+    // Every window (and the tray) carries the program's icon.
+    QApplication::setWindowIcon(kavio::ApplicationIcon::icon());
     // Closing the last window doesn't end the player.
     QApplication::setQuitOnLastWindowClosed(false);
-    // Qt has taken its own options (-platform, -style, -qwindowgeometry...)
-    // out of argv; what is left is ours, so they are never opened as files.
-    const QStringList arguments = argumentsOf(argc, argv);
 
     // One player per session: a later launch hands its files (or a reopen)
-    // to the running one and ends here.
-    const QStringList fileArguments = kavio::LaunchModifiers::withoutFlags(arguments);
+    // to the running one and ends here. One whose player doesn't answer
+    // ends too: two players on the same folders would overwrite each
+    // other's settings and queue.
     kavio::SingleInstance instance;
-    if (instance.claim(fileArguments, QDir::currentPath()) == kavio::SingleInstance::Role::Forwarded)
+    switch (instance.claim(checked.openable, QDir::currentPath())) {
+    case kavio::SingleInstance::Role::Forwarded:
         return 0;
-    const kavio::LaunchModifiers keysHeld = kavio::LaunchModifiers::atLaunch(arguments);
-
+    case kavio::SingleInstance::Role::Unanswered:
+        std::fprintf(stderr, "kavio: Kavio is already running but doesn't answer (%s); not starting a second one\n",
+                     instance.handOverError().toLocal8Bit().constData());
+        return 1;
+    case kavio::SingleInstance::Role::Primary:
+    case kavio::SingleInstance::Role::Standalone:
+        break;
+    }
+    QStringList flags;
+    if (line.alternateTitle)
+        flags << kavio::LaunchModifiers::alternateTitleFlag;
+    if (line.chooseLibrary)
+        flags << kavio::LaunchModifiers::chooseLibraryFlag;
+    const kavio::LaunchModifiers keysHeld = kavio::LaunchModifiers::atLaunch(flags);
     kavio::MainApp mainApp;
     // Every way of quitting (the menu, the desktop's media controls,
     // SIGTERM/SIGINT/SIGHUP) ends the event loop; the state is saved once
@@ -76,7 +113,7 @@ int main(int argc, char** argv)
     keys.shiftAlone = keysHeld.shiftAlone();
     keys.option = keysHeld.option();
     mainApp.willFinishLaunching(keys);
-    const QStringList files = kavio::SingleInstance::normalizeArguments(fileArguments, QDir::currentPath());
+    const QStringList files = kavio::SingleInstance::normalizeArguments(checked.openable, QDir::currentPath());
     if (!files.isEmpty())
         mainApp.openFiles(files);
     mainApp.didFinishLaunching();

@@ -1,5 +1,7 @@
 #include "platform/audio/AlsaSink.h"
 
+#include "platform/audio/AlsaErrorHandler.h"
+
 #include <alsa/asoundlib.h>
 
 #include <algorithm>
@@ -21,6 +23,7 @@ int32_t toInt(float v, float scale, float max)
 std::unique_ptr<AlsaSink> AlsaSink::open(const std::string& name, uint32_t rate, bool words, int wordChannels,
                                          uint32_t bufferMs, std::string& why)
 {
+    AlsaErrorHandler::install();
     std::unique_ptr<AlsaSink> sink(new AlsaSink());
     sink->name_ = name;
     int r = snd_pcm_open(&sink->pcm_, name.c_str(), SND_PCM_STREAM_PLAYBACK, 0);

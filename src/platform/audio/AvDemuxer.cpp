@@ -1,10 +1,14 @@
 #include "platform/audio/AvDemuxer.h"
 
 #include "platform/audio/KavioAudio.h"
+#include "platform/audio/LeadingId3Tag.h"
 
 extern "C" {
+#include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
 }
+
+#include <string>
 
 namespace kavio::audio {
 
@@ -20,9 +24,32 @@ const char* AvDemuxer::formatWhitelist()
            "matroska,mov,tak,dsf,iff,loas,mlp,truehd,shn,voc,xwma,aea";
 }
 
+const char* AvDemuxer::audioDecoderWhitelist()
+{
+    static const std::string names = [] {
+        std::string list;
+        void* it = nullptr;
+        while (const AVCodec* codec = av_codec_iterate(&it)) {
+            if (codec->type != AVMEDIA_TYPE_AUDIO || !av_codec_is_decoder(codec))
+                continue;
+            if (!list.empty())
+                list += ',';
+            list += codec->name;
+        }
+        return list;
+    }();
+    return names.c_str();
+}
+
+int AvDemuxer::interrupted(void* opaque) { return static_cast<AvDemuxer*>(opaque)->stopOpening() ? 1 : 0; }
+
+int AvDemuxer::interruptedError() const { return interrupt_.cancelled() ? KA_ERROR_CANCELLED : KA_ERROR_TIMEOUT; }
+
 int AvDemuxer::readPacket(void* opaque, uint8_t* buf, int size)
 {
     auto* self = static_cast<AvDemuxer*>(opaque);
+    if (self->stopOpening())
+        return AVERROR_EXIT;
     const int64_t n = self->input_->read(buf, size);
     if (n == 0)
         return AVERROR_EOF;
@@ -60,6 +87,7 @@ std::unique_ptr<AvDemuxer> AvDemuxer::open(std::unique_ptr<ByteInput> input, boo
         error = KA_ERROR_MEM;
         return nullptr;
     }
+    const int64_t skippedTag = LeadingId3Tag::oversizedLength(*d->input_);
     const bool seekable = d->input_->seekable();
     d->avio_ = avio_alloc_context(buffer, kAvioBufferSize, 0, d.get(), &AvDemuxer::readPacket, nullptr,
                                   seekable ? &AvDemuxer::seekPacket : nullptr);
@@ -76,6 +104,9 @@ std::unique_ptr<AvDemuxer> AvDemuxer::open(std::unique_ptr<ByteInput> input, boo
     }
     d->fmt_->pb = d->avio_;
     d->fmt_->flags |= AVFMT_FLAG_CUSTOM_IO;
+    d->fmt_->interrupt_callback.callback = &AvDemuxer::interrupted;
+    d->fmt_->interrupt_callback.opaque = d.get();
+    d->fmt_->skip_initial_bytes = skippedTag;
     if (network) {
         d->fmt_->probesize = 64 * 1024;
         d->fmt_->max_analyze_duration = 500000;
@@ -83,17 +114,25 @@ std::unique_ptr<AvDemuxer> AvDemuxer::open(std::unique_ptr<ByteInput> input, boo
     AVDictionary* opts = nullptr;
     av_dict_set(&opts, "format_whitelist", formatWhitelist(), 0);
     av_dict_set(&opts, "protocol_whitelist", "none", 0);
+    av_dict_set(&opts, "codec_whitelist", audioDecoderWhitelist(), 0);
     const int r = avformat_open_input(&d->fmt_, "", nullptr, &opts);
     av_dict_free(&opts);
     if (r < 0) {
         d->fmt_ = nullptr;  // avformat_open_input freed it
-        error = KA_ERROR_FILEFORM;
+        error = d->interrupt_.fired() ? d->interruptedError() : KA_ERROR_FILEFORM;
         return nullptr;
     }
-    if (avformat_find_stream_info(d->fmt_, nullptr) < 0) {
-        error = KA_ERROR_FILEFORM;
+    // Pictures and any other non-audio stream are never probed or read.
+    for (unsigned i = 0; i < d->fmt_->nb_streams; ++i) {
+        AVStream* st = d->fmt_->streams[i];
+        if (st->codecpar->codec_type != AVMEDIA_TYPE_AUDIO)
+            st->discard = AVDISCARD_ALL;
+    }
+    if (avformat_find_stream_info(d->fmt_, nullptr) < 0 || d->stopOpening()) {
+        error = d->interrupt_.fired() ? d->interruptedError() : KA_ERROR_FILEFORM;
         return nullptr;
     }
+    d->opening_ = false;
     error = KA_OK;
     return d;
 }

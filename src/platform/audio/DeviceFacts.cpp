@@ -1,5 +1,6 @@
 #include "platform/audio/DeviceFacts.h"
 
+#include "platform/audio/AlsaErrorHandler.h"
 #include "platform/audio/Output.h"
 
 #include <alsa/asoundlib.h>
@@ -168,6 +169,7 @@ int DeviceFacts::outputDevice(KA_OUTPUTDEVICE& out)
 int DeviceFacts::hardwareFormats(std::vector<KA_OUTPUTFORMAT>& out)
 {
     out.clear();
+    AlsaErrorHandler::install();
     const std::string name = Output::exclusiveDeviceName();
     if (name.empty())
         return KA_ERROR_DEVICE;

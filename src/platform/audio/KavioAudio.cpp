@@ -12,6 +12,7 @@
 #include "platform/audio/FileInput.h"
 #include "platform/audio/HandleCounter.h"
 #include "platform/audio/NetStream.h"
+#include "platform/audio/OpenInterrupt.h"
 #include "platform/audio/Output.h"
 #include "platform/audio/ParamEqEffect.h"
 #include "platform/audio/PlayableExtensions.h"
@@ -231,6 +232,7 @@ bool KA_SetConfig(uint32_t option, uint32_t value)
     switch (option) {
     case KA_CONFIG_BUFFER: c.bufferMs = std::clamp<uint32_t>(value, 10, 5000); break;
     case KA_CONFIG_NET_TIMEOUT: c.netTimeoutMs = std::max<uint32_t>(value, 1); break;
+    case KA_CONFIG_OPEN_TIMEOUT: OpenInterrupt::setTimeoutMs(value); break;
     case KA_CONFIG_NET_BUFFER: c.netBufferMs = std::clamp<uint32_t>(value, 50, 60000); break;
     case KA_CONFIG_NET_PREBUF: c.netPrebufPercent = std::min<uint32_t>(value, 100); break;
     case KA_CONFIG_NET_PLAYLIST: c.netPlaylist = value; break;
@@ -248,6 +250,7 @@ uint32_t KA_GetConfig(uint32_t option)
     switch (option) {
     case KA_CONFIG_BUFFER: return ok(c.bufferMs.load());
     case KA_CONFIG_NET_TIMEOUT: return ok(c.netTimeoutMs.load());
+    case KA_CONFIG_OPEN_TIMEOUT: return ok(OpenInterrupt::timeoutMs());
     case KA_CONFIG_NET_BUFFER: return ok(c.netBufferMs.load());
     case KA_CONFIG_NET_PREBUF: return ok(c.netPrebufPercent.load());
     case KA_CONFIG_NET_PLAYLIST: return ok(c.netPlaylist.load());
@@ -365,6 +368,8 @@ KA_HSTREAM KA_DSD_StreamCreateFile(bool mem, const void* file, uint64_t offset, 
         return fail(KA_ERROR_FILEFORM, 0u);
     return registerChannel(std::move(source), flags, name, nullptr, 0);
 }
+
+void KA_CancelOpens() { OpenInterrupt::cancelAll(); }
 
 bool KA_StreamFree(KA_HSTREAM handle)
 {

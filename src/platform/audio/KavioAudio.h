@@ -64,6 +64,7 @@ constexpr int KA_ERROR_CODEC = 44;      // codec not available
 constexpr int KA_ERROR_ENDED = 45;      // the channel has ended
 constexpr int KA_ERROR_PROTOCOL = 48;   // URL scheme not allowed (also on redirects)
 constexpr int KA_ERROR_DENIED = 49;     // refused (add-on ownership or permissions)
+constexpr int KA_ERROR_CANCELLED = 256; // the open was given up by KA_CancelOpens
 constexpr int KA_ERROR_UNKNOWN = -1;
 
 // ---------------------------------------------------------------- devices
@@ -94,6 +95,8 @@ constexpr uint32_t KA_CONFIG_DEVICE_NAME = 0x10100; // (ptr) the user-named ALSA
 constexpr uint32_t KA_CONFIG_NOSOUND_SPEED = 0x10101; // no-sound clock: 1 real time (default), N: N times
                                                     // faster, 0: unpaced virtual clock (as fast as decoding)
 constexpr uint32_t KA_CONFIG_NET_CAINFO = 0x10102;  // (ptr) extra CA bundle file for https ("" or null: system's)
+constexpr uint32_t KA_CONFIG_OPEN_TIMEOUT = 0x10104; // ms a stream open may take before it fails with
+                                                   // KA_ERROR_TIMEOUT (default 20000; 0: the default)
 constexpr uint32_t KA_CONFIG_DSD_FREQ = 0x10103;    // PCM rate of DSD converted to PCM; 0 (default): the output rate
 
 // ---------------------------------------------------------------- stream flags
@@ -314,6 +317,10 @@ KA_HSTREAM KA_DSD_StreamCreateFile(bool mem, const void* file, uint64_t offset, 
 // Stops and frees a stream, its syncs and effects; waits until no library
 // thread uses it, so after it returns no callback of it starts.
 bool KA_StreamFree(KA_HSTREAM handle);
+// Makes every stream open in progress on any thread (the KA_*StreamCreate*
+// calls) give up at its next read with KA_ERROR_CANCELLED; opens started
+// after the call are not touched. Any thread; never blocks.
+void KA_CancelOpens();
 // KA_FILEPOS_* of a stream; (uint64_t)-1 with KA_ERROR_NOTAVAIL (37) when
 // the value is unknown, KA_ERROR_NOTFILE for net-only modes on files.
 uint64_t KA_StreamGetFilePosition(KA_HSTREAM handle, uint32_t mode);

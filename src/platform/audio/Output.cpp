@@ -1,5 +1,6 @@
 #include "platform/audio/Output.h"
 
+#include "platform/audio/AlsaErrorHandler.h"
 #include "platform/audio/AlsaSink.h"
 #include "platform/audio/AudioConfig.h"
 #include "platform/audio/Channel.h"
@@ -21,7 +22,10 @@ constexpr int64_t kPeriodFrames = 1024;
 
 Output& Output::instance()
 {
-    static auto* output = new Output();
+    static auto* output = [] {
+        AlsaErrorHandler::install();
+        return new Output();
+    }();
     return *output;
 }
 

@@ -300,7 +300,7 @@ void MetadataPanel::okButtonPressed()
 
 void MetadataPanel::updatePanelTitle(int count)
 {
-    setWindowTitle(StringTable::format(StringTable::main, QStringLiteral("MetaDataPanelTitleKey"), count));
+    setWindowTitle(StringTable::plural(StringTable::main, QStringLiteral("MetaDataPanelTitleKey"), count));
 }
 
 } // namespace kavio

@@ -1,7 +1,8 @@
 // A second process for the platform tests:
 //   single-instance ARGS...  claims the player's bus name the way a launch
 //                            does and exits with the role it got (10
-//                            primary, 11 forwarded, 12 standalone);
+//                            primary, 11 forwarded, 12 standalone, 13
+//                            unanswered);
 //   crash FOLDER SECRET HOW  starts the crash reporter and crashes (HOW:
 //                            segv or abort).
 #include "platform/CrashReporter.h"

@@ -296,6 +296,6 @@ TEST_F(EditorFixture, OneFileIsEditedWithoutAsking)
         panel.view()->cancelButtonPressed();
     });
     editor.edit({a});
-    EXPECT_EQ(title, kavio::StringTable::format(kavio::StringTable::main, QStringLiteral("MetaDataPanelTitleKey"), 1));
+    EXPECT_EQ(title, QStringLiteral("Edit tags of one file"));
     EXPECT_EQ(completions, 0);
 }

@@ -84,7 +84,7 @@ TEST(MetadataPanel, ShowsTheValuesAllItemsShare)
     for (QCheckBox* box : applyBoxes(v)) {
         EXPECT_FALSE(box->isChecked()) << box->objectName().toStdString();
     }
-    EXPECT_EQ(panel.windowTitle(), kavio::StringTable::format(kavio::StringTable::main, QStringLiteral("MetaDataPanelTitleKey"), 2));
+    EXPECT_EQ(panel.windowTitle(), QStringLiteral("Edit tags of 2 files"));
     EXPECT_EQ(panel.tagLibItems().size(), 2u);
 }
 
@@ -258,7 +258,7 @@ TEST(MetadataPanel, CancelChangesNothingAndAnEmptyPanelConfirmsNothing)
     TagLibItem a = item("/a.flac");
     a.title = QStringLiteral("T");
     cancelled.setItems({a});
-    EXPECT_EQ(cancelled.windowTitle(), kavio::StringTable::format(kavio::StringTable::main, QStringLiteral("MetaDataPanelTitleKey"), 1));
+    EXPECT_EQ(cancelled.windowTitle(), QStringLiteral("Edit tags of one file"));
     bool called = false;
     cancelled.completion = [&](std::vector<TagLibItem>&) { called = true; };
     cancelled.show();
@@ -271,7 +271,7 @@ TEST(MetadataPanel, CancelChangesNothingAndAnEmptyPanelConfirmsNothing)
 
     MetadataPanel empty;
     empty.setItems({});
-    EXPECT_EQ(empty.windowTitle(), kavio::StringTable::format(kavio::StringTable::main, QStringLiteral("MetaDataPanelTitleKey"), 0));
+    EXPECT_EQ(empty.windowTitle(), QStringLiteral("Edit tags of 0 files"));
     std::optional<std::size_t> count;
     empty.completion = [&](std::vector<TagLibItem>& done) { count = done.size(); };
     empty.okButtonPressed();

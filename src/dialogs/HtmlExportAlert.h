@@ -1,0 +1,13 @@
+#pragma once
+
+namespace kavio {
+
+// The alert shown when the play queue's HTML export can't be written.
+class HtmlExportAlert {
+public:
+    // Shows the modal warning and returns when the user dismisses it. Main
+    // thread only.
+    static void show();
+};
+
+} // namespace kavio

@@ -1,0 +1,167 @@
+#include "foundation/RegularFile.h"
+
+#include <QFile>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+namespace kavio {
+
+namespace {
+
+QString errnoText(int code) { return QString::fromLocal8Bit(std::strerror(code)); }
+
+QString tooLarge(qint64 maxBytes)
+{
+    return QStringLiteral("The file is larger than %1 bytes").arg(maxBytes);
+}
+
+// Writes all of `data`, retrying short writes and interrupted calls.
+bool writeAll(int fd, const char* data, qint64 size)
+{
+    while (size > 0) {
+        const ssize_t n = ::write(fd, data, static_cast<size_t>(size));
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            return false;
+        }
+        data += n;
+        size -= n;
+    }
+    return true;
+}
+
+} // namespace
+
+int RegularFile::openDescriptor(const QString& path, QString& error, qint64* size)
+{
+    if (path.isEmpty()) {
+        error = QStringLiteral("No file name");
+        return -1;
+    }
+    const QByteArray native = QFile::encodeName(path);
+    // O_NONBLOCK: opening a FIFO without a writer returns at once instead
+    // of waiting for one; the type check below then refuses it.
+    const int fd = ::open(native.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0) {
+        error = errnoText(errno);
+        return -1;
+    }
+    struct stat st {};
+    if (::fstat(fd, &st) != 0) {
+        error = errnoText(errno);
+        ::close(fd);
+        return -1;
+    }
+    if (!S_ISREG(st.st_mode)) {
+        error = QStringLiteral("Not a regular file");
+        ::close(fd);
+        return -1;
+    }
+    const int flags = ::fcntl(fd, F_GETFL);
+    if (flags < 0 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
+        error = errnoText(errno);
+        ::close(fd);
+        return -1;
+    }
+    if (size)
+        *size = static_cast<qint64>(st.st_size);
+    return fd;
+}
+
+bool RegularFile::open(QFile& file, const QString& path, QString& error, qint64* size)
+{
+    const int fd = openDescriptor(path, error, size);
+    if (fd < 0)
+        return false;
+    if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        error = file.errorString();
+        ::close(fd);
+        return false;
+    }
+    return true;
+}
+
+std::optional<QByteArray> RegularFile::read(const QString& path, qint64 maxBytes, QString& error)
+{
+    QFile file;
+    qint64 size = 0;
+    if (!open(file, path, error, &size))
+        return std::nullopt;
+    if (size > maxBytes) {
+        error = tooLarge(maxBytes);
+        return std::nullopt;
+    }
+    // One byte more than allowed tells a file that grew past the cap.
+    QByteArray bytes = file.read(maxBytes + 1);
+    if (file.error() != QFileDevice::NoError) {
+        error = file.errorString();
+        return std::nullopt;
+    }
+    if (bytes.size() > maxBytes) {
+        error = tooLarge(maxBytes);
+        return std::nullopt;
+    }
+    return bytes;
+}
+
+bool RegularFile::copy(const QString& source, const QString& destination, qint64 maxBytes, QString& error)
+{
+    qint64 size = 0;
+    const int in = openDescriptor(source, error, &size);
+    if (in < 0)
+        return false;
+    if (size > maxBytes) {
+        ::close(in);
+        error = tooLarge(maxBytes);
+        return false;
+    }
+    const QByteArray target = QFile::encodeName(destination);
+    const int out = ::open(target.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+    if (out < 0) {
+        error = errnoText(errno);
+        ::close(in);
+        return false;
+    }
+    bool ok = true;
+    qint64 copied = 0;
+    char buffer[64 * 1024];
+    for (;;) {
+        const ssize_t n = ::read(in, buffer, sizeof buffer);
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            error = errnoText(errno);
+            ok = false;
+            break;
+        }
+        if (n == 0)
+            break;
+        copied += n;
+        if (copied > maxBytes) {
+            error = tooLarge(maxBytes);
+            ok = false;
+            break;
+        }
+        if (!writeAll(out, buffer, n)) {
+            error = errnoText(errno);
+            ok = false;
+            break;
+        }
+    }
+    ::close(in);
+    if (::close(out) != 0 && ok) {
+        error = errnoText(errno);
+        ok = false;
+    }
+    if (!ok)
+        ::unlink(target.constData());
+    return ok;
+}
+
+} // namespace kavio

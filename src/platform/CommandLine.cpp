@@ -1,0 +1,144 @@
+#include "platform/CommandLine.h"
+
+#include "KavioVersion.h"
+
+#include <QCommandLineOption>
+#include <QCommandLineParser>
+#include <QDir>
+#include <QFileInfo>
+#include <QUrl>
+
+namespace kavio {
+
+namespace {
+
+// The options QGuiApplication and QApplication take out of argv themselves.
+const QStringList qtOptionsWithValue = {
+    QStringLiteral("platform"),  QStringLiteral("platformpluginpath"), QStringLiteral("platformtheme"),
+    QStringLiteral("plugin"),    QStringLiteral("qwindowgeometry"),    QStringLiteral("qwindowicon"),
+    QStringLiteral("qwindowtitle"), QStringLiteral("display"),         QStringLiteral("geometry"),
+    QStringLiteral("style"),     QStringLiteral("stylesheet"),         QStringLiteral("session"),
+    QStringLiteral("name"),      QStringLiteral("title"),
+};
+const QStringList qtFlags = {
+    QStringLiteral("reverse"), QStringLiteral("nograb"), QStringLiteral("dograb"),
+    QStringLiteral("sync"),    QStringLiteral("widgetcount"),
+};
+
+bool isWebUrl(const QString& text)
+{
+    return text.startsWith(QLatin1String("http://"), Qt::CaseInsensitive)
+           || text.startsWith(QLatin1String("https://"), Qt::CaseInsensitive);
+}
+
+} // namespace
+
+CommandLine CommandLine::parse(const QStringList& arguments)
+{
+    QCommandLineParser parser;
+    // "-platform xcb" is one option, as Qt reads it, not "-p -l -a ...".
+    parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
+    const QCommandLineOption help(QStringList{QStringLiteral("h"), QStringLiteral("help"), QStringLiteral("?")});
+    const QCommandLineOption version(QStringList{QStringLiteral("v"), QStringLiteral("version")});
+    const QCommandLineOption alternateTitle(QStringLiteral("alternate-title"));
+    const QCommandLineOption chooseLibrary(QStringLiteral("choose-library"));
+    parser.addOptions({help, version, alternateTitle, chooseLibrary});
+    for (const QString& name : qtOptionsWithValue)
+        parser.addOption(QCommandLineOption(name, QString(), QStringLiteral("value")));
+    for (const QString& name : qtFlags)
+        parser.addOption(QCommandLineOption(name));
+
+    CommandLine line;
+    // The parser wants the program's name first.
+    if (!parser.parse(QStringList{QStringLiteral("kavio")} + arguments)) {
+        line.action = Action::invalid;
+        line.error = parser.errorText();
+        return line;
+    }
+    if (parser.isSet(help))
+        line.action = Action::help;
+    else if (parser.isSet(version))
+        line.action = Action::version;
+    line.alternateTitle = parser.isSet(alternateTitle);
+    line.chooseLibrary = parser.isSet(chooseLibrary);
+    line.files = parser.positionalArguments();
+    return line;
+}
+
+QString CommandLine::usageText()
+{
+    return QStringLiteral(
+        "Usage: kavio [OPTION...] [FILE|URL...]\n"
+        "A music player whose windows are cut out of classic skins.\n"
+        "\n"
+        "Plays the audio files, playlists (.m3u .m3u8 .pls .cue), folders and\n"
+        "http(s) stream addresses given, and installs the skins (.wsz) given.\n"
+        "While a player runs, a later 'kavio FILE...' hands the files to it; a\n"
+        "later 'kavio' alone shows its windows.\n"
+        "\n"
+        "Options:\n"
+        "  -h, --help           show this text and exit\n"
+        "  -v, --version        show the version and exit\n"
+        "      --alternate-title  show the skin's alternate title bars (as Shift\n"
+        "                       held at launch)\n"
+        "      --choose-library   pick the media-library file at launch (as Alt\n"
+        "                       held at launch)\n"
+        "  Qt's own options (-platform NAME, -display NAME, -style NAME, ...) are\n"
+        "  passed to Qt.\n"
+        "\n"
+        "Environment:\n"
+        "  KAVIO_AUDIO_DEVICE   the ALSA device to play on; 'none' plays without\n"
+        "                       sound (default: the system's default device)\n"
+        "  KAVIO_LOG            'stderr' copies the log (normally the journal) to\n"
+        "                       the terminal\n"
+        "\n"
+        "Files:\n"
+        "  $XDG_CONFIG_HOME/Kavio/config      the settings (~/.config by default)\n"
+        "  $XDG_CONFIG_HOME/Kavio/equalizer   the equalizer presets\n"
+        "  $XDG_DATA_HOME/Kavio/playlist.m3u  the saved queue (~/.local/share by\n"
+        "                                     default)\n"
+        "  $XDG_DATA_HOME/Kavio/MediaLibrary.kmldb  the media library\n"
+        "  $XDG_DATA_HOME/Kavio/Skins/        the installed skins\n"
+        "\n"
+        "Exit status: 0 on success, 1 when nothing given can be opened or the\n"
+        "running player doesn't answer, 2 for a wrong command line.\n");
+}
+
+QString CommandLine::versionText() { return QStringLiteral("Kavio %1\n").arg(QLatin1String(KAVIO_VERSION)); }
+
+CommandLine::Checked CommandLine::check(const QStringList& files, const QString& workingDirectory)
+{
+    Checked checked;
+    const QDir base(workingDirectory);
+    for (const QString& file : files) {
+        if (file.isEmpty())
+            continue;
+        if (isWebUrl(file)) {
+            if (QUrl(file, QUrl::StrictMode).isValid() && !QUrl(file).host().isEmpty())
+                checked.openable << file;
+            else
+                checked.refused << file + QStringLiteral(": Not a valid address");
+            continue;
+        }
+        QString path = file;
+        if (file.startsWith(QLatin1String("file:"), Qt::CaseInsensitive)) {
+            const QUrl url(file);
+            path = url.isLocalFile() && url.host().isEmpty() ? url.toLocalFile() : QString();
+            if (path.isEmpty() || !QDir::isAbsolutePath(path)) {
+                checked.refused << file + QStringLiteral(": Not a local file address");
+                continue;
+            }
+        } else if (file.contains(QLatin1String("://"))) {
+            checked.refused << file + QStringLiteral(": Only files and http(s) addresses can be opened");
+            continue;
+        }
+        const QString absolute = QDir::cleanPath(base.absoluteFilePath(path));
+        if (!QFileInfo::exists(absolute))
+            checked.refused << file + QStringLiteral(": No such file or folder");
+        else
+            checked.openable << absolute;
+    }
+    return checked;
+}
+
+} // namespace kavio

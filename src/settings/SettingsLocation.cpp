@@ -1,0 +1,174 @@
+#include "settings/SettingsLocation.h"
+
+#include "foundation/AtomicFile.h"
+#include "foundation/Bundle.h"
+#include "foundation/FileManager.h"
+#include "platform/QtLogText.h"
+#include "platform/log/Logger.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QStandardPaths>
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace kavio {
+
+namespace {
+
+const Logger& log()
+{
+    static const Logger logger{"SettingsLocation"};
+    return logger;
+}
+
+// No settings file comes near this; a bigger one is not copied.
+constexpr qint64 maxCopySize = 64 * 1024 * 1024;
+
+QString errnoText(int error) { return QString::fromLocal8Bit(std::strerror(error)); }
+
+// The whole of a regular file, opened without blocking (never a FIFO).
+bool readRegularFile(const QByteArray& path, QByteArray* bytes, QString* error)
+{
+    const int fd = ::open(path.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOFOLLOW);
+    if (fd < 0) {
+        *error = errnoText(errno);
+        return false;
+    }
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size > maxCopySize) {
+        *error = QStringLiteral("Not a regular settings file");
+        ::close(fd);
+        return false;
+    }
+    QFile file;
+    if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        *error = file.errorString();
+        ::close(fd);
+        return false;
+    }
+    *bytes = file.read(maxCopySize + 1);
+    if (file.error() != QFileDevice::NoError) {
+        *error = file.errorString();
+        return false;
+    }
+    return true;
+}
+
+} // namespace
+
+QString SettingsLocation::folder()
+{
+    QString base = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation);
+    if (base.isEmpty())
+        base = QDir::homePath() + QStringLiteral("/.config");
+    return base + QLatin1Char('/') + Bundle::executableName();
+}
+
+bool SettingsLocation::ensureFolder(const QString& folder)
+{
+    if (QFileInfo(folder).isDir())
+        return true;
+    if (!QDir().mkpath(folder) || !QFileInfo(folder).isDir()) {
+        log().error("Can't create the settings folder %@", {folder});
+        return false;
+    }
+    QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    return true;
+}
+
+QStringList SettingsLocation::movedFileNames()
+{
+    return {QStringLiteral("config"), QStringLiteral("config.rejected"), QStringLiteral("equalizer"),
+            QStringLiteral("equalizer.rejected"), QStringLiteral("KaVio.config")};
+}
+
+SettingsLocation::Move SettingsLocation::moveFile(const QString& from, const QString& to, QString* error)
+{
+    const QByteArray source = QFile::encodeName(from);
+    const QByteArray target = QFile::encodeName(to);
+    struct stat st {};
+    if (::lstat(source.constData(), &st) != 0)
+        return Move::nothingToMove;
+    if (!S_ISREG(st.st_mode)) {
+        *error = QStringLiteral("Not a regular file");
+        return Move::failed;
+    }
+    if (::lstat(target.constData(), &st) == 0)
+        return Move::targetExists;
+
+    // A hard link never replaces an existing name: the move is atomic and
+    // the settings are under one of the two names at every moment.
+    if (::link(source.constData(), target.constData()) == 0) {
+        if (::unlink(source.constData()) != 0)
+            log().error("Can't remove the moved settings file %@: %@", {from, errnoText(errno)});
+        return Move::moved;
+    }
+    const int linkError = errno;
+    if (linkError == EEXIST)
+        return Move::targetExists;
+    if (linkError != EXDEV && linkError != EPERM && linkError != EOPNOTSUPP) {
+        *error = errnoText(linkError);
+        return Move::failed;
+    }
+    // Another file system: a complete copy goes into place first.
+    QByteArray bytes;
+    if (!readRegularFile(source, &bytes, error))
+        return Move::failed;
+    if (!AtomicFile::write(to, bytes, *error))
+        return Move::failed;
+    if (::unlink(source.constData()) != 0)
+        log().error("Can't remove the moved settings file %@: %@", {from, errnoText(errno)});
+    return Move::moved;
+}
+
+QList<SettingsLocation::Move> SettingsLocation::adopt(const QString& dataFolder, const QString& settingsFolder)
+{
+    QList<Move> results;
+    const QStringList names = movedFileNames();
+    bool folderReady = false;
+    QString folderError;
+    for (const QString& name : names) {
+        const QString from = QDir(dataFolder).filePath(name);
+        struct stat st {};
+        if (::lstat(QFile::encodeName(from).constData(), &st) != 0) {
+            results << Move::nothingToMove;
+            continue;
+        }
+        if (!folderReady && folderError.isEmpty()) {
+            folderReady = ensureFolder(settingsFolder);
+            if (!folderReady)
+                folderError = QStringLiteral("Can't create the folder %1").arg(settingsFolder);
+        }
+        QString error = folderError;
+        const QString to = QDir(settingsFolder).filePath(name);
+        const Move result = folderReady ? moveFile(from, to, &error) : Move::failed;
+        switch (result) {
+        case Move::moved:
+            log().info("Settings file moved to %@", {to});
+            break;
+        case Move::targetExists:
+            log().info("Settings file %@ left in place: %@ exists", {from, to});
+            break;
+        case Move::failed:
+            log().error("Can't move the settings file %@ to %@: %@", {from, settingsFolder, error});
+            break;
+        case Move::nothingToMove:
+            break;
+        }
+        results << result;
+    }
+    return results;
+}
+
+QList<SettingsLocation::Move> SettingsLocation::adoptFromDataFolder()
+{
+    return adopt(FileManager::applicationFolder(), folder());
+}
+
+} // namespace kavio

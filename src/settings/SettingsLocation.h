@@ -1,0 +1,49 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+namespace kavio {
+
+// Where the settings live: $XDG_CONFIG_HOME/Kavio (~/.config/Kavio) holds
+// "config" and the equalizer presets, as Linux programs keep settings; the
+// library, the skins and the saved queue stay in the data folder
+// (FileManager::applicationFolder()).
+//
+// Earlier versions kept the settings in the data folder: at launch,
+// adoptFromDataFolder() moves them over once. Each file is moved
+// atomically (a hard link then the removal of the old name, or, across
+// file systems, a complete copy renamed into place before the old file is
+// removed), never over a file already in the settings folder, and the old
+// file stays where it was whenever the move fails. Any thread; never throws.
+class SettingsLocation {
+public:
+    // The settings folder; not created here.
+    static QString folder();
+    // Makes `folder` (mode 0700) and its missing parents; an existing
+    // folder counts as success. False with the reason logged otherwise.
+    static bool ensureFolder(const QString& folder);
+
+    // The files that move: the settings, the presets and the kept copies of
+    // unreadable ones, and the previous format's settings file.
+    static QStringList movedFileNames();
+
+    enum class Move {
+        moved,
+        nothingToMove,  // no such file in the old folder
+        targetExists,   // the settings folder has its own: the old one stays
+        failed,         // logged; the old file stays
+    };
+
+    // Moves each of movedFileNames() from `dataFolder` into
+    // `settingsFolder` (made with mode 0700 when missing). Logs what moved
+    // (info) and what failed (error). Returns one result per name.
+    static QList<Move> adopt(const QString& dataFolder, const QString& settingsFolder);
+    // adopt(FileManager::applicationFolder(), folder()).
+    static QList<Move> adoptFromDataFolder();
+
+    // One file, as adopt() moves it; `error` gets the reason of a failure.
+    static Move moveFile(const QString& from, const QString& to, QString* error);
+};
+
+} // namespace kavio

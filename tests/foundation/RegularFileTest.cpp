@@ -1,0 +1,126 @@
+#include "foundation/RegularFile.h"
+
+#include "fixtures/hostile/HostileFiles.h"
+#include "support/TestEnvironment.h"
+
+#include <QFile>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+namespace kavio {
+namespace {
+
+namespace fs = std::filesystem;
+using test::HostileKind;
+
+QString q(const fs::path& p) { return QString::fromStdString(p.string()); }
+
+void write(const fs::path& path, const QByteArray& bytes)
+{
+    std::ofstream(path, std::ios::binary | std::ios::trunc).write(bytes.constData(), bytes.size());
+}
+
+QByteArray contents(const fs::path& path)
+{
+    QFile file(q(path));
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<unreadable>");
+}
+
+TEST(RegularFileTest, ReadsRegularFilesUpToTheCap)
+{
+    const fs::path dir = test::makeTempDir("regular");
+    write(dir / "list.m3u", "0123456789");
+    fs::create_symlink(dir / "list.m3u", dir / "link.m3u");
+    write(dir / "empty.m3u", "");
+    struct Case {
+        const char* name;
+        qint64 cap;
+        std::optional<QByteArray> expected;
+    };
+    const Case cases[] = {
+        {"list.m3u", 10, QByteArray("0123456789")},
+        {"link.m3u", 10, QByteArray("0123456789")}, // a link to a regular file is that file
+        {"list.m3u", 9, std::nullopt},              // one byte over the cap
+        {"empty.m3u", 0, QByteArray()},
+        {"missing.m3u", 10, std::nullopt},
+    };
+    for (const Case& c : cases) {
+        QString error;
+        const auto bytes = RegularFile::read(q(dir / c.name), c.cap, error);
+        EXPECT_EQ(bytes, c.expected) << c.name << " cap " << c.cap;
+        EXPECT_EQ(error.isEmpty(), c.expected.has_value()) << c.name << ": " << error.toStdString();
+    }
+}
+
+TEST(RegularFileTest, RefusesEveryOtherKindOfFileWithoutBlocking)
+{
+    const fs::path dir = test::makeTempDir("hostile");
+    for (const HostileKind kind : test::kAllHostileKinds) {
+        SCOPED_TRACE(test::describe(kind));
+        const fs::path path = dir / (std::string(test::describe(kind)) + ".wsz");
+        test::makeHostileFile(path, kind);
+        QString readError, copyError, openError;
+        std::optional<QByteArray> bytes;
+        bool copied = true;
+        int fd = 0;
+        EXPECT_TRUE(test::returnsWithoutBlocking(path, [&] {
+            bytes = RegularFile::read(q(path), 1 << 20, readError);
+            copied = RegularFile::copy(q(path), q(dir / "copy"), 1 << 20, copyError);
+            fd = RegularFile::openDescriptor(q(path), openError);
+        }));
+        EXPECT_FALSE(bytes.has_value());
+        EXPECT_FALSE(copied);
+        EXPECT_EQ(fd, -1);
+        EXPECT_EQ(readError, QStringLiteral("Not a regular file"));
+        EXPECT_EQ(openError, QStringLiteral("Not a regular file"));
+        EXPECT_FALSE(fs::exists(fs::symlink_status(dir / "copy")));
+    }
+}
+
+TEST(RegularFileTest, ALargeFileIsRefusedByItsSizeBeforeAnythingIsRead)
+{
+    const fs::path dir = test::makeTempDir("sparse");
+    test::makeSparseFile(dir / "huge.pls", 8ull << 30);
+    QString error;
+    EXPECT_FALSE(RegularFile::read(q(dir / "huge.pls"), 1 << 20, error).has_value());
+    EXPECT_TRUE(error.contains(QStringLiteral("larger than"))) << error.toStdString();
+    EXPECT_FALSE(RegularFile::copy(q(dir / "huge.pls"), q(dir / "copy.pls"), 1 << 20, error));
+    EXPECT_FALSE(fs::exists(dir / "copy.pls"));
+}
+
+TEST(RegularFileTest, CopiesIntoANewFileOnly)
+{
+    const fs::path dir = test::makeTempDir("copy");
+    write(dir / "skin.wsz", "PK skin");
+    write(dir / "taken.wsz", "installed");
+    struct Case {
+        const char* destination;
+        qint64 cap;
+        bool copied;
+        QByteArray after; // what the destination holds afterwards
+    };
+    const Case cases[] = {
+        {"new.wsz", 7, true, "PK skin"},
+        {"taken.wsz", 7, false, "installed"}, // never replaced
+        {"small.wsz", 6, false, "<unreadable>"},
+    };
+    for (const Case& c : cases) {
+        QString error;
+        EXPECT_EQ(RegularFile::copy(q(dir / "skin.wsz"), q(dir / c.destination), c.cap, error), c.copied)
+            << c.destination << ": " << error.toStdString();
+        EXPECT_EQ(contents(dir / c.destination), c.after) << c.destination;
+    }
+    // Through a descriptor handed to QFile.
+    QFile file;
+    QString error;
+    qint64 size = 0;
+    ASSERT_TRUE(RegularFile::open(file, q(dir / "skin.wsz"), error, &size));
+    EXPECT_EQ(size, 7);
+    EXPECT_EQ(file.readAll(), QByteArray("PK skin"));
+}
+
+} // namespace
+} // namespace kavio

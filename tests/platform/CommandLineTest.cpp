@@ -1,0 +1,91 @@
+#include "platform/CommandLine.h"
+
+#include "support/TestEnvironment.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QUrl>
+
+#include <filesystem>
+#include <fstream>
+
+namespace kavio::test {
+namespace {
+
+using Action = CommandLine::Action;
+
+TEST(CommandLine, ReadsOptionsFilesAndQtsOwnOptions)
+{
+    struct Case {
+        QStringList arguments;
+        Action action;
+        QStringList files;
+        bool alternateTitle = false;
+        bool chooseLibrary = false;
+    };
+    const std::vector<Case> cases = {
+        {{}, Action::run, {}},
+        {{"a.mp3", "http://radio.example/x"}, Action::run, {"a.mp3", "http://radio.example/x"}},
+        {{"--help"}, Action::help, {}},
+        {{"-h", "a.mp3"}, Action::help, {"a.mp3"}},
+        {{"-?"}, Action::help, {}},
+        {{"--version"}, Action::version, {}},
+        {{"-v"}, Action::version, {}},
+        {{"--alternate-title", "a.mp3"}, Action::run, {"a.mp3"}, true},
+        {{"--choose-library"}, Action::run, {}, false, true},
+        // Qt's options, with their values, are not files.
+        {{"-platform", "offscreen", "-qwindowtitle", "Ghost.mp3", "a.mp3"}, Action::run, {"a.mp3"}},
+        {{"--platform=xcb", "-reverse", "b.flac"}, Action::run, {"b.flac"}},
+        {{"-style", "Fusion", "-display", ":3", "-name", "k"}, Action::run, {}},
+        // After "--" everything is a file, even what looks like an option.
+        {{"--", "--help", "-x.mp3"}, Action::run, {"--help", "-x.mp3"}},
+        {{"--no-such-option"}, Action::invalid, {}},
+        {{"-x"}, Action::invalid, {}},
+        {{"-platform"}, Action::invalid, {}},  // its value is missing
+        {{"--version=2"}, Action::invalid, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.arguments.join(' ').toStdString());
+        const CommandLine line = CommandLine::parse(c.arguments);
+        EXPECT_EQ(line.action, c.action) << line.error.toStdString();
+        EXPECT_EQ(line.error.isEmpty(), c.action != Action::invalid);
+        if (c.action != Action::invalid) {
+            EXPECT_EQ(line.files, c.files);
+            EXPECT_EQ(line.alternateTitle, c.alternateTitle);
+            EXPECT_EQ(line.chooseLibrary, c.chooseLibrary);
+        }
+    }
+}
+
+TEST(CommandLine, UsageNamesOptionsEnvironmentAndFiles)
+{
+    const QString usage = CommandLine::usageText();
+    for (const char* text : {"Usage: kavio [OPTION...] [FILE|URL...]", "--help", "--version", "--alternate-title",
+                             "--choose-library", "KAVIO_AUDIO_DEVICE", "KAVIO_LOG", "$XDG_CONFIG_HOME/Kavio/config",
+                             "$XDG_DATA_HOME/Kavio/playlist.m3u", "Exit status"})
+        EXPECT_TRUE(usage.contains(QLatin1String(text))) << text;
+    EXPECT_TRUE(CommandLine::versionText().startsWith("Kavio "));
+}
+
+TEST(CommandLine, OnlyWhatExistsOrIsAWebAddressIsOpened)
+{
+    const std::filesystem::path dir = makeTempDir("arguments");
+    std::filesystem::create_directories(dir / "Album");
+    std::ofstream(dir / "a b.mp3") << "x";
+    const QString base = QString::fromStdString(dir.string());
+    const CommandLine::Checked checked = CommandLine::check(
+        {"a b.mp3", "./Album/../a b.mp3", "Album", QUrl::fromLocalFile(base + "/a b.mp3").toString(QUrl::FullyEncoded),
+         "https://radio.example/live", "", "missing.mp3", "file://host/a.mp3", "gopher://host/x", "http:///no-host"},
+        base);
+    EXPECT_EQ(checked.openable, QStringList({base + "/a b.mp3", base + "/a b.mp3", base + "/Album", base + "/a b.mp3",
+                                             "https://radio.example/live"}));
+    ASSERT_EQ(checked.refused.size(), 4);
+    EXPECT_TRUE(checked.refused[0].startsWith("missing.mp3: No such file"));
+    EXPECT_TRUE(checked.refused[1].startsWith("file://host/a.mp3: "));
+    EXPECT_TRUE(checked.refused[2].startsWith("gopher://host/x: "));
+    EXPECT_TRUE(checked.refused[3].startsWith("http:///no-host: "));
+}
+
+} // namespace
+} // namespace kavio::test

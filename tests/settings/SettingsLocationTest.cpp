@@ -1,0 +1,138 @@
+#include "settings/SettingsLocation.h"
+#include "support/TestEnvironment.h"
+
+#include <gtest/gtest.h>
+
+#include <QFile>
+
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <unistd.h>
+#include <sys/stat.h>
+
+namespace kavio {
+namespace {
+
+namespace fs = std::filesystem;
+using Move = SettingsLocation::Move;
+
+QString q(const fs::path& p) { return QString::fromStdString(p.string()); }
+
+void write(const fs::path& path, const std::string& text)
+{
+    std::ofstream(path, std::ios::binary | std::ios::trunc) << text;
+}
+
+std::string read(const fs::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+TEST(SettingsLocation, IsTheKavioFolderInTheConfigHome)
+{
+    EXPECT_EQ(SettingsLocation::folder().toStdString(), (test::testHome() / ".config/Kavio").string());
+}
+
+// What an earlier version left in the data folder, what the settings folder
+// already holds, and where each file ends up.
+struct AdoptCase {
+    const char* name;
+    bool settingsFolderIsAFile;           // the folder can't be made: the move fails
+    std::map<std::string, std::string> inSettings; // files already in the settings folder
+    std::vector<Move> expected;           // per SettingsLocation::movedFileNames()
+};
+
+TEST(SettingsLocation, AdoptsTheSettingsOfTheDataFolderOnceAndNeverLosesThem)
+{
+    const std::vector<AdoptCase> cases = {
+        {"moved", false, {}, {Move::moved, Move::nothingToMove, Move::moved, Move::nothingToMove, Move::nothingToMove}},
+        {"target exists", false, {{"config", "newer"}},
+         {Move::targetExists, Move::nothingToMove, Move::moved, Move::nothingToMove, Move::nothingToMove}},
+        {"folder can't be made", true, {},
+         {Move::failed, Move::nothingToMove, Move::failed, Move::nothingToMove, Move::nothingToMove}},
+    };
+    for (const AdoptCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        const fs::path base = test::makeTempDir("adopt");
+        const fs::path data = base / "data";
+        const fs::path settings = base / "config";
+        fs::create_directories(data);
+        write(data / "config", "old settings");
+        write(data / "equalizer", "old presets");
+        write(data / "playlist.m3u", "#EXTM3U\n");
+        if (c.settingsFolderIsAFile) {
+            write(settings, "in the way");
+        } else if (!c.inSettings.empty()) {
+            fs::create_directories(settings);
+            for (const auto& [name, text] : c.inSettings)
+                write(settings / name, text);
+        }
+
+        test::LogCapture log;
+        EXPECT_EQ(SettingsLocation::adopt(q(data), q(settings)), QList<Move>(c.expected.begin(), c.expected.end()));
+        const QStringList names = SettingsLocation::movedFileNames();
+        for (std::size_t i = 0; i < c.expected.size(); ++i) {
+            const std::string name = names[static_cast<int>(i)].toStdString();
+            const std::string original = name == "config" ? "old settings" : name == "equalizer" ? "old presets" : "";
+            switch (c.expected[i]) {
+            case Move::moved:
+                EXPECT_FALSE(fs::exists(data / name)) << name;
+                EXPECT_EQ(read(settings / name), original) << name;
+                break;
+            case Move::targetExists:
+                EXPECT_EQ(read(data / name), original) << name << ": the old file stays";
+                EXPECT_EQ(read(settings / name), c.inSettings.at(name)) << name << ": the newer one wins";
+                break;
+            case Move::failed:
+                EXPECT_EQ(read(data / name), original) << name << ": the old file stays";
+                EXPECT_TRUE(log.containsError("Can't move the settings file")) << name;
+                break;
+            case Move::nothingToMove:
+                EXPECT_FALSE(fs::exists(data / name)) << name;
+                break;
+            }
+        }
+        // The queue and everything else stay in the data folder.
+        EXPECT_TRUE(fs::exists(data / "playlist.m3u"));
+        if (!c.settingsFolderIsAFile) {
+            // A folder made here is the user's alone.
+            if (c.inSettings.empty()) {
+                EXPECT_EQ(fs::status(settings).permissions() & fs::perms::all, fs::perms::owner_all);
+            }
+            // A second launch finds nothing more to move.
+            for (Move m : SettingsLocation::adopt(q(data), q(settings)))
+                EXPECT_NE(m, Move::moved);
+        }
+    }
+}
+
+TEST(SettingsLocation, MovesAcrossFileSystemsByACompleteCopy)
+{
+    const fs::path shm = "/dev/shm";
+    struct stat a {}, b {};
+    if (::stat(shm.c_str(), &a) != 0 || ::stat(test::testHome().c_str(), &b) != 0 || a.st_dev == b.st_dev)
+        GTEST_SKIP() << "no second file system at hand";
+    const fs::path from = shm / ("kavio-settings-" + std::to_string(::getpid()));
+    write(from, std::string(100000, 'x'));
+    const fs::path to = test::makeTempDir("cross") / "config";
+    QString error;
+    EXPECT_EQ(SettingsLocation::moveFile(q(from), q(to), &error), Move::moved) << error.toStdString();
+    EXPECT_EQ(read(to), std::string(100000, 'x'));
+    EXPECT_FALSE(fs::exists(from));
+    fs::remove(from);
+}
+
+TEST(SettingsLocation, OnlyRegularFilesAreMoved)
+{
+    const fs::path base = test::makeTempDir("fifo");
+    ASSERT_EQ(::mkfifo((base / "config").c_str(), 0600), 0);
+    QString error;
+    EXPECT_EQ(SettingsLocation::moveFile(q(base / "config"), q(base / "moved"), &error), Move::failed);
+    EXPECT_FALSE(error.isEmpty());
+    EXPECT_FALSE(fs::exists(base / "moved"));
+}
+
+} // namespace
+} // namespace kavio
