@@ -338,13 +338,14 @@ struct SortEntry {
 
 // Ascending order: the key (NULL first), the three values, the tie-break.
 struct SortEntryLess {
-    const char* keys;
+    const std::string* keys; // read at each comparison: the store may grow meanwhile
     bool operator()(const SortEntry& x, const SortEntry& y) const
     {
         if (x.hasKey != y.hasKey)
             return !x.hasKey;
         if (x.hasKey) {
-            const std::string_view a(keys + x.keyOffset, x.keyLength), b(keys + y.keyOffset, y.keyLength);
+            const char* data = keys->data();
+            const std::string_view a(data + x.keyOffset, x.keyLength), b(data + y.keyOffset, y.keyLength);
             if (const int order = a.compare(b); order != 0)
                 return order < 0;
         }
@@ -588,17 +589,8 @@ std::vector<MLTrackItem> MLTracksRepository::fetch(const std::optional<QString>&
         }
         return entry;
     };
-    auto sortEntries = [&](std::vector<SortEntry>& entries) {
-        const SortEntryLess less{keys.data()};
-        auto order = [&](const SortEntry& x, const SortEntry& y) { return ascending ? less(x, y) : less(y, x); };
-        if (limit && *limit < entries.size()) {
-            std::partial_sort(entries.begin(), entries.begin() + static_cast<std::ptrdiff_t>(*limit), entries.end(),
-                              order);
-            entries.resize(*limit);
-        } else {
-            std::sort(entries.begin(), entries.end(), order);
-        }
-    };
+    const SortEntryLess less{&keys};
+    auto order = [&](const SortEntry& x, const SortEntry& y) { return ascending ? less(x, y) : less(y, x); };
 
     // Builds a record from a row of the full select (names aside: their ids
     // go to `nameIds`); false for a row that makes no track.
@@ -652,9 +644,9 @@ std::vector<MLTrackItem> MLTracksRepository::fetch(const std::optional<QString>&
     };
 
     std::vector<SortEntry> entries;
-    if (filter == Filter::ids)
+    if (!limit && filter == Filter::ids)
         entries.reserve(ids.size());
-    else if (filter == Filter::none)
+    else if (!limit && filter == Filter::none)
         entries.reserve(trackCount(handle));
     int rc = SQLITE_ROW;
     std::vector<MLTrackItem> result;
@@ -665,12 +657,28 @@ std::vector<MLTrackItem> MLTracksRepository::fetch(const std::optional<QString>&
         if (!first)
             return {}; // a statement that can't be prepared gives no tracks
         bindFilter(first.get());
+        // The first rows are kept in a heap whose top is the last of them: a
+        // row that doesn't come before it is dropped at once, its key with it.
         const EntryColumns c{0, 1, 2, 3, 4, 5, 6, 7};
-        while ((rc = sqlite3_step(first.get())) == SQLITE_ROW)
-            entries.push_back(readEntry(first.get(), c));
+        const std::size_t count = *limit;
+        entries.reserve(count);
+        while ((rc = sqlite3_step(first.get())) == SQLITE_ROW) {
+            const std::size_t keysBefore = keys.size();
+            SortEntry entry = readEntry(first.get(), c);
+            if (entries.size() < count) {
+                entries.push_back(entry);
+                std::push_heap(entries.begin(), entries.end(), order);
+            } else if (order(entry, entries.front())) {
+                std::pop_heap(entries.begin(), entries.end(), order);
+                entries.back() = entry;
+                std::push_heap(entries.begin(), entries.end(), order);
+            } else {
+                keys.resize(keysBefore);
+            }
+        }
         if (rc != SQLITE_DONE)
             return failed();
-        sortEntries(entries);
+        std::sort_heap(entries.begin(), entries.end(), order);
         rowsRead = entries.size();
         RawStatement second = prepare(std::string(selectTracks) + " FROM tracks t WHERE t.trackId = ?");
         if (!second)
@@ -727,7 +735,7 @@ std::vector<MLTrackItem> MLTracksRepository::fetch(const std::optional<QString>&
     }
     if (rc != SQLITE_DONE || !namesOk())
         return failed();
-    sortEntries(entries);
+    std::sort(entries.begin(), entries.end(), order);
     rowsRead = entries.size();
     result.reserve(entries.size());
     constexpr std::size_t ahead = 8;
