@@ -1,15 +1,20 @@
 // Speed of the library store and the importer.
 //
-// Targets (median, Release): fetching all 100k tracks sorted, and a
-// substring search over them, under 150 ms (the search box waits 300 ms
-// after the last key); 10k inserts in one transaction under 1 s; importing
-// 2k files at no less than 0.8x the rate of a bare tag-reading loop on 8
-// threads over the same files.
+// Targets (median, Release): fetching all 100k tracks sorted by any column,
+// and a substring search over them, under 150 ms (the search box waits
+// 300 ms after the last key); the first rows of a sorted fetch well under
+// that; 10k inserts in one transaction under 1 s; importing files (tags read
+// and stored in a new library) at no less than 0.8x the rate of a bare
+// tag-reading loop on as many threads over the same files, at 1k and at
+// 100k files. BM_ImportAgainstBareLoop times both in each iteration and
+// prints the ratio.
 
 #include "BenchLibrary.h"
 
+#include "medialibrary/MLController.h"
 #include "medialibrary/MLDatabase.h"
 #include "medialibrary/MLFilesProcessor.h"
+#include "medialibrary/MLSortType.h"
 #include "medialibrary/MLTracksRepository.h"
 #include "tags/TagLibWrapper.h"
 
@@ -22,10 +27,12 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <random>
+#include <string>
 #include <thread>
 
 namespace {
@@ -35,7 +42,6 @@ using namespace kavio::bench;
 namespace fs = std::filesystem;
 
 const int insertTracks = scaled(10000);
-const int importFiles = scaled(2000);
 
 void fetchAllSorted(benchmark::State& state, MLSortType sort)
 {
@@ -49,9 +55,32 @@ void fetchAllSorted(benchmark::State& state, MLSortType sort)
     state.counters["tracks"] = static_cast<double>(count);
 }
 
-void BM_FetchAllByTitle(benchmark::State& state) { fetchAllSorted(state, MLSortType::title); }
-void BM_FetchAllByArtist(benchmark::State& state) { fetchAllSorted(state, MLSortType::artist); }
-void BM_FetchAllByGenre(benchmark::State& state) { fetchAllSorted(state, MLSortType::genre); }
+void fetchFirstRows(benchmark::State& state, MLSortType sort)
+{
+    MLDatabase& db = library();
+    for (auto _ : state) {
+        auto page = db.tracks().fetchFirstTracks(std::nullopt, sort, true, 256);
+        benchmark::DoNotOptimize(page);
+    }
+}
+
+// BM_FetchAllBy/<column> and BM_FetchFirstRowsBy/<column> for every sort column.
+[[maybe_unused]] const bool registeredFetches = [] {
+    for (const MLSortType sort : allMLSortTypes) {
+        const std::string column = rawValue(sort);
+        benchmark::RegisterBenchmark(("BM_FetchAllBy/" + column).c_str(),
+                                     [sort](benchmark::State& state) { fetchAllSorted(state, sort); })
+            ->Unit(benchmark::kMillisecond)
+            ->Repetitions(3)
+            ->ReportAggregatesOnly(true);
+        benchmark::RegisterBenchmark(("BM_FetchFirstRowsBy/" + column).c_str(),
+                                     [sort](benchmark::State& state) { fetchFirstRows(state, sort); })
+            ->Unit(benchmark::kMillisecond)
+            ->Repetitions(3)
+            ->ReportAggregatesOnly(true);
+    }
+    return true;
+}();
 
 void BM_SearchSubstring(benchmark::State& state)
 {
@@ -83,53 +112,57 @@ void BM_Insert10kInOneTransaction(benchmark::State& state)
     }
 }
 
-// 2k audio files: a few encodings made by the ffmpeg command line, copied.
-const QList<QUrl>& importUrls()
+// `count` audio files: hard links to four files made by the ffmpeg command
+// line in a few encodings.
+QList<QUrl> importUrls(int count)
 {
-    static const QList<QUrl> urls = [] {
-        const fs::path dir = fs::path(scratch().path().toStdString()) / "audio";
-        fs::create_directories(dir);
-        const char* kinds[] = {"mp3", "flac", "ogg", "m4a"};
+    const fs::path dir = fs::path(scratch().path().toStdString()) / ("audio-" + std::to_string(count));
+    const fs::path sources = fs::path(scratch().path().toStdString()) / "sources";
+    const char* kinds[] = {"mp3", "flac", "ogg", "m4a"};
+    if (!fs::exists(sources)) {
+        fs::create_directories(sources);
         for (const char* kind : kinds) {
             const std::string command = "ffmpeg -nostdin -hide_banner -loglevel error -y -f lavfi -i "
                                         "sine=frequency=440:duration=3 -metadata title=Bench -metadata artist=Kavio "
                                         "-metadata album=Benchmarks -metadata track=3/9 '"
-                                        + (dir / (std::string("source.") + kind)).string() + "'";
+                                        + (sources / (std::string("source.") + kind)).string() + "'";
             if (std::system(command.c_str()) != 0)
                 std::abort();
         }
-        QList<QUrl> list;
-        for (int i = 0; i < importFiles; ++i) {
-            const char* kind = kinds[i % std::size(kinds)];
-            const fs::path file = dir / ("file" + std::to_string(i) + "." + kind);
-            fs::copy_file(dir / (std::string("source.") + kind), file, fs::copy_options::overwrite_existing);
-            list << QUrl::fromLocalFile(QString::fromStdString(file.string()));
-        }
-        return list;
-    }();
-    return urls;
-}
-
-void BM_ImportFiles(benchmark::State& state)
-{
-    const auto& urls = importUrls();
-    MLFilesProcessor processor;
-    for (auto _ : state) {
-        auto items = processor.processUrls(urls);
-        benchmark::DoNotOptimize(items);
     }
-    state.SetItemsProcessed(state.iterations() * urls.size());
+    fs::create_directories(dir);
+    QList<QUrl> list;
+    list.reserve(count);
+    for (int i = 0; i < count; ++i) {
+        const char* kind = kinds[i % std::size(kinds)];
+        const fs::path file = dir / ("file" + std::to_string(i) + "." + kind);
+        if (!fs::exists(file))
+            fs::create_hard_link(sources / (std::string("source.") + kind), file);
+        list << QUrl::fromLocalFile(QString::fromStdString(file.string()));
+    }
+    return list;
 }
 
-// The same full reads in a bare loop of 8 threads: what the importer is measured against.
-void BM_BareTagReadLoop8Threads(benchmark::State& state)
+// Each iteration times a bare loop of the same tag reads on as many threads
+// as the importer uses, then the import of the same files into a new
+// library (tags read, then stored), and prints both rates and their ratio.
+void BM_ImportAgainstBareLoop(benchmark::State& state)
 {
-    const auto& urls = importUrls();
+    const int count = scaled(static_cast<int>(state.range(0)));
+    const QList<QUrl> urls = importUrls(count);
     std::vector<QString> paths;
-    for (const QUrl& url : urls)
+    QStringList pathList;
+    for (const QUrl& url : urls) {
         paths.push_back(url.toLocalFile());
+        pathList << paths.back();
+    }
     TagLibWrapper wrapper;
+    MLFilesProcessor processor;
+    using Clock = std::chrono::steady_clock;
+    double bareSeconds = 0, importSeconds = 0;
+    int round = 0;
     for (auto _ : state) {
+        const auto bareStart = Clock::now();
         std::atomic<std::size_t> next{0};
         std::vector<std::thread> threads;
         for (int t = 0; t < MLFilesProcessor::maxConcurrentReads; ++t) {
@@ -142,17 +175,34 @@ void BM_BareTagReadLoop8Threads(benchmark::State& state)
         }
         for (auto& thread : threads)
             thread.join();
+        const auto bareEnd = Clock::now();
+
+        const QString path = scratchPath(QString("import-%1-%2.kmldb").arg(count).arg(round++));
+        auto db = std::make_unique<MLDatabase>(path);
+        const auto importStart = Clock::now();
+        // As the library controller imports: batches stored as they come.
+        processor.processPaths(pathList, MLController::importBatchSize,
+                               [&](std::vector<MLTrackItem> batch) { db->tracks().saveTracks(batch, false); });
+        const auto importEnd = Clock::now();
+        db.reset();
+        for (const char* suffix : {"", "-wal", "-shm"})
+            QFile::remove(path + suffix);
+
+        const double seconds = std::chrono::duration<double>(importEnd - importStart).count();
+        bareSeconds += std::chrono::duration<double>(bareEnd - bareStart).count();
+        importSeconds += seconds;
+        state.SetIterationTime(seconds);
     }
-    state.SetItemsProcessed(state.iterations() * paths.size());
+    const double files = static_cast<double>(count) * static_cast<double>(state.iterations());
+    state.counters["files"] = count;
+    state.counters["import_per_s"] = files / importSeconds;
+    state.counters["bare_per_s"] = files / bareSeconds;
+    state.counters["ratio"] = bareSeconds / importSeconds; // import rate over bare rate
 }
 
-BENCHMARK(BM_FetchAllByTitle)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
-BENCHMARK(BM_FetchAllByArtist)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
-BENCHMARK(BM_FetchAllByGenre)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
 BENCHMARK(BM_SearchSubstring)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
 BENCHMARK(BM_Insert10kInOneTransaction)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
-BENCHMARK(BM_BareTagReadLoop8Threads)->Unit(benchmark::kMillisecond)->UseRealTime()->Repetitions(5)->ReportAggregatesOnly(true);
-BENCHMARK(BM_ImportFiles)->Unit(benchmark::kMillisecond)->UseRealTime()->Repetitions(5)->ReportAggregatesOnly(true);
+BENCHMARK(BM_ImportAgainstBareLoop)->Arg(1000)->Arg(100000)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
 
 } // namespace
 

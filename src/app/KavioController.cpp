@@ -164,6 +164,7 @@ void KavioController::wire()
     });
     mainMenu_->setHideHandler([this] { hideWindows(); });
     mainMenu_->setCheckForUpdatesHandler([this] { checkForUpdates(); });
+    mainMenu_->setAddToLibraryHandler([this] { mediaLibrary_->showAddToLibraryDialog(); });
     updateChecker_ = std::make_unique<UpdateChecker>(UpdateChecker::configuredFeedUrl(), Bundle::shortVersion());
     connect(updateChecker_.get(), &UpdateChecker::finished, this, [this](const UpdateChecker::Result& result) {
         const bool asked = std::exchange(updateCheckAsked_, false);

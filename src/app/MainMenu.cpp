@@ -214,6 +214,11 @@ void MainMenu::buildFileMenu()
             [this] { coreApi_.hostCommands().openPlaylist(); });
     addItem(m, QStringLiteral("FileTopMenuSavePlaylistItemKey"), keys(Ctrl | Qt::Key_S),
             [this] { coreApi_.hostCommands().savePlaylist(); });
+    m->addSeparator();
+    addItem(m, QStringLiteral("FileTopMenuAddToLibraryItemKey"), {}, [this] {
+        if (addToLibrary_)
+            addToLibrary_();
+    });
 }
 
 void MainMenu::buildPlayMenu()

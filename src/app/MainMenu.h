@@ -78,6 +78,9 @@ public:
     void setHideHandler(std::function<void()> handler) { hide_ = std::move(handler); }
     void setQuitHandler(std::function<void()> handler) { quit_ = std::move(handler); }
     void setCheckForUpdatesHandler(std::function<void()> handler) { checkForUpdates_ = std::move(handler); }
+    // Add to Library: the media library asks for files and folders to
+    // import (default: nothing).
+    void setAddToLibraryHandler(std::function<void()> handler) { addToLibrary_ = std::move(handler); }
     // About: default runs the About panel modally.
     void setAboutHandler(std::function<void()> handler) { about_ = std::move(handler); }
 
@@ -132,6 +135,7 @@ private:
     std::function<void()> quit_;
     std::function<void()> checkForUpdates_;
     std::function<void()> about_;
+    std::function<void()> addToLibrary_;
 };
 
 } // namespace kavio

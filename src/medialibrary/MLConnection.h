@@ -1,5 +1,7 @@
 #pragma once
 
+#include "medialibrary/MLCollator.h"
+
 #include <SQLiteCpp/Database.h>
 
 #include <functional>
@@ -18,8 +20,11 @@ namespace kavio {
 // looks names up, creating a playlist adds its entries).
 class MLConnection {
 public:
-    explicit MLConnection(SQLite::Database database)
+    // `collationLocale`: the locale whose order the library's sort keys
+    // and search texts follow (see MLCollator).
+    MLConnection(SQLite::Database database, const QString& collationLocale)
         : database_(std::move(database))
+        , collator_(collationLocale)
     {
     }
     MLConnection(const MLConnection&) = delete;
@@ -30,6 +35,8 @@ public:
 
     // The connection; use it only while holding lock().
     SQLite::Database& database() { return database_; }
+    // The collation of the sort keys; use it only while holding lock().
+    const MLCollator& collator() const { return collator_; }
 
     // Runs `body` in one deferred transaction under the lock: commits when it
     // returns, rolls back and rethrows when it (or the commit) throws.
@@ -38,6 +45,7 @@ public:
 private:
     std::recursive_mutex mutex_;
     SQLite::Database database_;
+    MLCollator collator_;
 };
 
 } // namespace kavio

@@ -5,6 +5,7 @@
 #include "app/api/CoreApiService.h"
 #include "foundation/FilesUtil.h"
 #include "foundation/UrlUtil.h"
+#include "medialibrary/MLAddToLibraryDialog.h"
 #include "medialibrary/MLComingSoonView.h"
 #include "medialibrary/MLDatabase.h"
 #include "medialibrary/MLFilesProcessor.h"
@@ -239,6 +240,7 @@ void MLController::installCallbacks()
         if (!paths.isEmpty())
             c.importFiles(paths);
     });
+    songs.addToLibraryCallback = guarded([](MLController& c) { c.showAddToLibraryDialog(); });
     songs.searchQueryDidChange = guarded([](MLController& c, const QString& text) { c.scheduleSearch(text); });
     songs.removeSelectedTracksFromLibraryCallback =
         guarded([](MLController& c, const std::vector<std::int64_t>& ids) { c.removeTracks(ids); });
@@ -429,19 +431,41 @@ void MLController::importFiles(const QStringList& paths)
     background_.async([this, paths, extensions, database, processor = filesProcessor_, ui = uiCommon_] {
         if (FilesUtil::countItems(paths) > progressThreshold)
             ui->showProgress([processor] { processor->cancel(); });
-        QList<QUrl> urls;
-        for (const QString& file : FilesUtil::expandPaths(paths, extensions))
-            urls << QUrl::fromLocalFile(file);
-        const auto tracks = processor->processUrls(urls);
-        if (!tracks.empty()) {
-            database->tracks().saveTracks(tracks, false);
+        // Each batch is stored while the next ones are read; the list is
+        // told once, at the end.
+        bool stored = false;
+        processor->processPaths(FilesUtil::expandPaths(paths, extensions), importBatchSize,
+                                [&](std::vector<MLTrackItem> batch) {
+            database->tracks().saveTracks(batch, false);
+            stored = true;
+        });
+        if (stored)
             QMetaObject::invokeMethod(this, [this] { reloadTracks(); }, Qt::QueuedConnection);
-        }
         // Queued behind a show that may not have taken effect yet: the panel
         // is closed either way.
         ui->hideProgress();
         QMetaObject::invokeMethod(this, [this] { emit importFinished(); }, Qt::QueuedConnection);
     });
+}
+
+MLAddToLibraryDialog* MLController::addToLibraryDialog() const { return addToLibraryDialog_.data(); }
+
+void MLController::showAddToLibraryDialog()
+{
+    if (addToLibraryDialog_) {
+        addToLibraryDialog_->raise();
+        addToLibraryDialog_->activateWindow();
+        return;
+    }
+    auto* dialog = new MLAddToLibraryDialog(mlView_ ? mlView_->window() : nullptr);
+    connect(dialog, &QDialog::finished, dialog, &QObject::deleteLater);
+    addToLibraryDialog_ = dialog;
+    QPointer<MLController> self(this);
+    connect(dialog, &QDialog::accepted, this, [self, dialog] {
+        if (self)
+            self->importFiles(dialog->chosenPaths());
+    });
+    dialog->open();
 }
 
 // ----------------------------------------------------------------- playing

@@ -26,6 +26,7 @@ class QWidget;
 namespace kavio {
 
 class CoreApiService;
+class MLAddToLibraryDialog;
 class MLComingSoonView;
 class MLDatabase;
 class MLFilesProcessor;
@@ -67,6 +68,9 @@ public:
     // tallest window holds.
     static constexpr std::size_t firstRowsShown = 256;
     static constexpr int searchDelayMs = 300;
+    // An import stores its records in batches of this many (one
+    // transaction each) while it reads the next ones.
+    static constexpr std::size_t importBatchSize = 2048;
 
     // Builds everything with the program's panes (MLSongsView,
     // MLPlaylistView and MLRadioView); opens nothing. Reads the
@@ -93,6 +97,10 @@ public:
     void scheduleSearch(const QString& query);
     // Adds dropped files and folders to the library in the background.
     void importFiles(const QStringList& paths);
+    // "Add to Library...": opens the dialog that chooses files and folders
+    // (or raises the one open); what it chooses is imported as a drop is.
+    void showAddToLibraryDialog();
+    MLAddToLibraryDialog* addToLibraryDialog() const;
     // Shows the pane of a sidebar row.
     void selectSidebarItem(const MLSidebarViewItemType& item);
 
@@ -171,6 +179,7 @@ private:
     MLPlaylistPane* playlistView_ = nullptr;
     std::shared_ptr<MLDatabase> database_;
     std::optional<MLStyle> style_;
+    QPointer<MLAddToLibraryDialog> addToLibraryDialog_;
     std::optional<QString> searchQueryCache_;
     QString pendingSearch_;
     MLSortType sortType_ = MLSortType::title;

@@ -9,6 +9,7 @@
 #include "medialibrary/MLTracksRepository.h"
 
 #include <SQLiteCpp/Database.h>
+#include <SQLiteCpp/Statement.h>
 
 #include <sqlite3.h>
 
@@ -27,7 +28,6 @@ SQLite::Database openConnection(const QString& path)
     // the library would then fail on every change, so such a file is refused.
     if (sqlite3_db_readonly(database.getHandle(), "main") == 1)
         throw MLOpenError("The library file can't be written: " + path.toStdString());
-    database.exec("PRAGMA journal_mode = WAL");
     database.exec("PRAGMA foreign_keys = ON");
     // Connection settings only (nothing in the file changes): a page cache
     // that holds a large library, and sorts of the songs list in memory
@@ -42,16 +42,46 @@ SQLite::Database openConnection(const QString& path)
 
 } // namespace
 
-MLDatabase::MLDatabase(const QString& path)
-    : connection_(std::make_shared<MLConnection>(openConnection(path)))
+MLDatabase::MLDatabase(const QString& path, const QString& collationLocale)
+    : connection_(std::make_shared<MLConnection>(openConnection(path), collationLocale))
 {
     {
         auto held = connection_->lock();
         MLDatabaseMigrations(connection_->database()).run();
+        // Only a file the migrations accepted is switched to the write-ahead
+        // journal: the switch writes the file's header, and a refused file
+        // stays as it was.
+        connection_->database().exec("PRAGMA journal_mode = WAL");
+        // With the write-ahead journal a commit needs no wait for the disk
+        // to be safe from corruption (a power cut may lose the last
+        // commits, never the file): an import commits once per batch.
+        connection_->database().exec("PRAGMA synchronous = NORMAL");
     }
     common_ = std::make_shared<MLCommonRepository>(connection_);
     tracks_ = std::make_shared<MLTracksRepository>(connection_, common_);
     playlists_ = std::make_shared<MLPlaylistRepository>(connection_);
+    refreshSortKeys();
+}
+
+void MLDatabase::refreshSortKeys()
+{
+    // The keys follow the collation they were made with; one made under
+    // another locale or version of the rules orders differently, so all are
+    // made again (once, when the locale changed).
+    const QString identity = connection_->collator().identity();
+    const std::string wanted = identity.toStdString();
+    connection_->transaction([&] {
+        SQLite::Database& db = connection_->database();
+        SQLite::Statement stored(db, "SELECT collation FROM sortKeys");
+        if (stored.executeStep() && stored.getColumn(0).getString() == wanted && !stored.executeStep())
+            return;
+        common_->refreshSortKeys();
+        tracks_->refreshSortKeys();
+        db.exec("DELETE FROM sortKeys");
+        SQLite::Statement insert(db, "INSERT INTO sortKeys (collation) VALUES (?)");
+        insert.bind(1, wanted);
+        insert.exec();
+    });
 }
 
 MLDatabase::~MLDatabase() = default;

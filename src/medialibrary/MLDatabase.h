@@ -1,5 +1,6 @@
 #pragma once
 
+#include "medialibrary/MLCollator.h"
 #include "platform/log/Logger.h"
 
 #include <QString>
@@ -15,7 +16,7 @@ class MLPlaylistRepository;
 class MLTracksRepository;
 
 // The library file: one SQLite connection (WAL journal, foreign keys on,
-// the collation "UNICODE_NOCASE"), its schema brought up to date, and the
+// the collation "UNICODE_NOCASE", the locale's order for its sort keys), its schema brought up to date, and the
 // three repositories that run all library SQL. Either fully built or not
 // built at all. Holders share it (std::shared_ptr); the connection closes
 // when the last one lets go. Its repositories may be used from any thread.
@@ -27,7 +28,10 @@ public:
     // can't be brought up to date, and MLOpenError when the file can only be
     // read or was written by a newer version of the program; a file that is
     // refused is left as it was. Logs nothing itself: the caller decides.
-    explicit MLDatabase(const QString& path);
+    // Texts sort and match in the order of `collationLocale` (an ICU
+    // locale name, see MLCollator); stored sort keys made for another one
+    // are made again here.
+    explicit MLDatabase(const QString& path, const QString& collationLocale = MLCollator::environmentLocale());
     ~MLDatabase();
     MLDatabase(const MLDatabase&) = delete;
     MLDatabase& operator=(const MLDatabase&) = delete;
@@ -42,6 +46,8 @@ public:
     void transaction(const std::function<void()>& body);
 
 private:
+    void refreshSortKeys();
+
     Logger logger_{"MLDatabase"};
     std::shared_ptr<MLConnection> connection_;
     std::shared_ptr<MLCommonRepository> common_;

@@ -1,6 +1,7 @@
 #include "medialibrary/MLDatabaseMigrations.h"
 
 #include "medialibrary/MLMGInitialSchema.h"
+#include "medialibrary/MLMGSortKeys.h"
 #include "medialibrary/MLOpenError.h"
 
 #include <SQLiteCpp/Database.h>
@@ -14,7 +15,7 @@ namespace kavio {
 
 std::vector<std::shared_ptr<const MLMigration>> MLDatabaseMigrations::defaultMigrations()
 {
-    return {std::make_shared<MLMGInitialSchema>()};
+    return {std::make_shared<MLMGInitialSchema>(), std::make_shared<MLMGSortKeys>()};
 }
 
 MLDatabaseMigrations::MLDatabaseMigrations(SQLite::Database& database,
@@ -39,6 +40,10 @@ bool MLDatabaseMigrations::hasMigrationTable() const
 
 void MLDatabaseMigrations::run()
 {
+    // One transaction for the bookkeeping table and every pending migration:
+    // a file that is refused on the way (a foreign table of the same name, a
+    // newer version) is left exactly as it was, without a bookkeeping table.
+    SQLite::Transaction transaction(database_, SQLite::TransactionBehavior::IMMEDIATE);
     if (!hasMigrationTable())
         database_.exec("CREATE TABLE IF NOT EXISTS schema_migrations (version INTEGER NOT NULL UNIQUE)");
 
@@ -63,18 +68,19 @@ void MLDatabaseMigrations::run()
         if (!applied.count(migration->version()))
             pending.push_back(migration);
     }
-    if (pending.empty())
+    if (pending.empty()) {
+        transaction.commit(); // nothing was written
         return;
+    }
 
     logger_.debug("Begin migrations");
     for (const auto& migration : pending) {
-        SQLite::Transaction transaction(database_);
         migration->migrate(database_);
         SQLite::Statement insert(database_, "INSERT INTO schema_migrations (version) VALUES (?)");
         insert.bind(1, migration->version());
         insert.exec();
-        transaction.commit();
     }
+    transaction.commit();
     logger_.debug("All migrations completed");
 }
 

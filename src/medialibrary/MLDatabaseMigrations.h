@@ -14,21 +14,24 @@ namespace kavio {
 
 // Our schema-migration layer over SQLite. The table `schema_migrations`
 // (one column `version` INTEGER NOT NULL UNIQUE) records every applied
-// migration; pending ones are applied in ascending order of version, each in
-// its own deferred transaction together with the insert of its version, so
-// a failed migration leaves the file as it was and is tried again next time.
+// migration; pending ones are applied in ascending order of version, all of
+// them and the bookkeeping table in one transaction together with the
+// inserts of their versions, so a failed or refused migration leaves the
+// file byte for byte as it was (no bookkeeping table added) and is tried
+// again next time.
 class MLDatabaseMigrations {
 public:
-    // The program's migrations (the initial schema alone).
+    // The program's migrations (the initial schema, then the sort keys).
     static std::vector<std::shared_ptr<const MLMigration>> defaultMigrations();
 
     explicit MLDatabaseMigrations(SQLite::Database& database,
                                   std::vector<std::shared_ptr<const MLMigration>> migrations = defaultMigrations());
 
     // Brings the schema up to date, on the thread that opens the library.
-    // Throws SQLite::Exception of the failing step, and MLOpenError (touching
-    // nothing) when the file records a version newer than every migration
-    // known here: a newer program wrote it.
+    // Throws SQLite::Exception of the failing step, and MLOpenError when the
+    // file records a version newer than every migration known here (a newer
+    // program wrote it) or a migration refuses the file; either way the file
+    // is untouched.
     void run();
 
 private:

@@ -6,27 +6,78 @@
 #include <QFileInfo>
 
 #include <condition_variable>
+#include <deque>
 #include <mutex>
+#include <thread>
 
 namespace kavio {
 
-// What the queued reads share with the processor; they hold it so a read
-// that outlives the processor finds a safe state (and then does nothing).
-struct MLFilesProcessor::Shared {
-    Reader reader;
-    std::atomic<std::uint64_t> cancelGeneration{0};
-    std::atomic<bool> alive{true};
-};
-
-namespace {
-
-// One call's results and the count of its reads not yet ended.
-struct Call {
+// One call's reads: the next one to start, the records read and not yet
+// handed over, and the count of reads not yet ended.
+struct MLFilesProcessor::Call {
+    std::vector<Job> jobs;
+    std::uint64_t generation = 0;
+    QDateTime now; // the time of the records: asking the time zone per record costs more than a read
+    std::atomic<std::size_t> next{0};
     std::mutex mutex;
-    std::condition_variable done;
+    std::condition_variable changed;
     std::vector<MLTrackItem> results;
     std::size_t remaining = 0;
 };
+
+// What the worker threads share with the processor.
+struct MLFilesProcessor::Shared {
+    Reader reader;
+    std::atomic<std::uint64_t> cancelGeneration{0};
+    std::mutex mutex;
+    std::condition_variable wake;
+    std::deque<std::shared_ptr<Call>> calls; // with reads not yet started
+    bool stopping = false;
+
+    void work()
+    {
+        for (;;) {
+            std::shared_ptr<Call> call;
+            {
+                std::unique_lock lock(mutex);
+                wake.wait(lock, [&] { return stopping || !calls.empty(); });
+                if (calls.empty())
+                    return; // stopping, and every call has been served
+                call = calls.front();
+            }
+            const std::size_t index = call->next++;
+            if (index >= call->jobs.size()) {
+                std::lock_guard lock(mutex);
+                if (!calls.empty() && calls.front() == call)
+                    calls.pop_front();
+                continue;
+            }
+            // A cancel skips the reads not yet started while each still
+            // ends and counts down, so the caller's wait always returns.
+            std::optional<MLTrackItem> item;
+            const Job& job = call->jobs[index];
+            if (cancelGeneration.load() == call->generation && !stopping) {
+                TagLibItem tags;
+                try {
+                    tags = reader(job.path);
+                } catch (...) {
+                    tags = {}; // read like a file TagLib can't open: the path alone
+                }
+                if (!tags.path)
+                    tags.path = job.path;
+                item = makeTrackItem(tags, job.mediaTypeFromPath ? mediaTypeOfPath(job.path) : job.mediaType,
+                                     job.trackId, call->now);
+            }
+            std::lock_guard lock(call->mutex);
+            if (item)
+                call->results.push_back(std::move(*item));
+            --call->remaining;
+            call->changed.notify_all();
+        }
+    }
+};
+
+namespace {
 
 std::optional<std::int64_t> int64Of(const std::optional<int>& value)
 {
@@ -45,13 +96,20 @@ MLFilesProcessor::MLFilesProcessor(Reader reader)
         reader = [wrapper](const QString& path) { return wrapper->getItemInfo(path); };
     }
     shared_->reader = std::move(reader);
-    queue_.setMaxConcurrentOperationCount(maxConcurrentReads);
+    for (int i = 0; i < maxConcurrentReads; ++i)
+        workers_.emplace_back([shared = shared_] { shared->work(); });
 }
 
 MLFilesProcessor::~MLFilesProcessor()
 {
-    shared_->alive = false;
+    {
+        std::lock_guard lock(shared_->mutex);
+        shared_->stopping = true;
+    }
     ++shared_->cancelGeneration;
+    shared_->wake.notify_all();
+    for (std::thread& worker : workers_)
+        worker.join();
 }
 
 void MLFilesProcessor::cancel()
@@ -70,6 +128,12 @@ QString MLFilesProcessor::mediaTypeOfPath(const QString& path)
 
 MLTrackItem MLFilesProcessor::makeTrackItem(const TagLibItem& tags, const QString& mediaType, std::int64_t trackId)
 {
+    return makeTrackItem(tags, mediaType, trackId, QDateTime::currentDateTime());
+}
+
+MLTrackItem MLFilesProcessor::makeTrackItem(const TagLibItem& tags, const QString& mediaType, std::int64_t trackId,
+                                            const QDateTime& now)
+{
     MLTrackItem item;
     item.trackId = trackId;
     item.title = tags.title;
@@ -87,21 +151,34 @@ MLTrackItem MLFilesProcessor::makeTrackItem(const TagLibItem& tags, const QStrin
     item.bitrate = int64Of(tags.bitrate);
     item.frequency = int64Of(tags.sampleRate);
     item.year = tags.date;
-    const QDateTime now = QDateTime::currentDateTime();
     item.addedAt = now;
     item.updatedAt = now;
     return item;
 }
 
-std::vector<MLTrackItem> MLFilesProcessor::processUrls(const QList<QUrl>& urls)
+std::vector<MLFilesProcessor::Job> MLFilesProcessor::jobsOf(const QList<QUrl>& urls)
 {
     std::vector<Job> jobs;
     jobs.reserve(urls.size());
-    for (const QUrl& url : urls) {
-        const QString path = url.isLocalFile() ? url.toLocalFile() : url.path();
-        jobs.push_back({path, mediaTypeOfPath(path), 0});
-    }
-    return process(std::move(jobs));
+    for (const QUrl& url : urls)
+        jobs.push_back({url.isLocalFile() ? url.toLocalFile() : url.path(), {}, 0, true});
+    return jobs;
+}
+
+std::vector<MLTrackItem> MLFilesProcessor::processUrls(const QList<QUrl>& urls)
+{
+    std::vector<MLTrackItem> all;
+    process(jobsOf(urls), 0, [&](std::vector<MLTrackItem> batch) { all = std::move(batch); });
+    return all;
+}
+
+void MLFilesProcessor::processPaths(const QStringList& paths, std::size_t batchSize, const BatchHandler& onBatch)
+{
+    std::vector<Job> jobs;
+    jobs.reserve(paths.size());
+    for (const QString& path : paths)
+        jobs.push_back({path, {}, 0, true});
+    process(std::move(jobs), std::max<std::size_t>(batchSize, 1), onBatch);
 }
 
 std::vector<MLTrackItem> MLFilesProcessor::processItems(const std::vector<MLTrackItem>& items)
@@ -110,49 +187,46 @@ std::vector<MLTrackItem> MLFilesProcessor::processItems(const std::vector<MLTrac
     jobs.reserve(items.size());
     for (const MLTrackItem& item : items)
         jobs.push_back({item.filePath, item.mediaType, item.trackId});
-    return process(std::move(jobs));
+    std::vector<MLTrackItem> all;
+    process(std::move(jobs), 0, [&](std::vector<MLTrackItem> batch) { all = std::move(batch); });
+    return all;
 }
 
-std::vector<MLTrackItem> MLFilesProcessor::process(std::vector<Job> jobs)
+// `batchSize` 0: one batch with every record, at the end.
+void MLFilesProcessor::process(std::vector<Job> jobs, std::size_t batchSize, const BatchHandler& onBatch)
 {
     if (jobs.empty())
-        return {};
+        return;
     auto call = std::make_shared<Call>();
     call->remaining = jobs.size();
-    call->results.reserve(jobs.size());
-    // Every read checks the generation first: a cancel skips the reads not
-    // yet started while each still ends and counts down, so the wait below
-    // always returns.
-    const std::uint64_t generation = shared_->cancelGeneration.load();
-    const std::weak_ptr<Shared> weakShared = shared_;
-
-    for (Job& job : jobs) {
-        queue_.addOperation([weakShared, call, generation, job = std::move(job)] {
-            std::optional<MLTrackItem> item;
-            if (const auto shared = weakShared.lock();
-                shared && shared->alive && shared->cancelGeneration.load() == generation) {
-                TagLibItem tags;
-                try {
-                    tags = shared->reader(job.path);
-                } catch (...) {
-                    tags = {}; // read like a file TagLib can't open: the path alone
-                }
-                if (!tags.path)
-                    tags.path = job.path;
-                item = makeTrackItem(tags, job.mediaType, job.trackId);
-            }
-            std::lock_guard lock(call->mutex);
-            if (item)
-                call->results.push_back(std::move(*item));
-            if (--call->remaining == 0)
-                call->done.notify_all();
-        });
+    call->results.reserve(batchSize ? batchSize : jobs.size());
+    call->jobs = std::move(jobs);
+    call->generation = shared_->cancelGeneration.load();
+    call->now = QDateTime::currentDateTime();
+    {
+        std::lock_guard lock(shared_->mutex);
+        shared_->calls.push_back(call);
     }
+    shared_->wake.notify_all();
 
     UtilityPool::Blocking blocking; // a pool thread waiting here lets the pool start another
     std::unique_lock lock(call->mutex);
-    call->done.wait(lock, [&] { return call->remaining == 0; });
-    return std::move(call->results);
+    for (;;) {
+        call->changed.wait(lock, [&] {
+            return call->remaining == 0 || (batchSize > 0 && call->results.size() >= batchSize);
+        });
+        const bool finished = call->remaining == 0;
+        std::vector<MLTrackItem> batch = std::move(call->results);
+        call->results.clear();
+        if (batchSize)
+            call->results.reserve(batchSize);
+        lock.unlock();
+        if (!batch.empty() || (finished && batchSize == 0))
+            onBatch(std::move(batch));
+        lock.lock();
+        if (finished)
+            return;
+    }
 }
 
 } // namespace kavio

@@ -1,17 +1,19 @@
 #pragma once
 
 #include "medialibrary/MLTrackItem.h"
-#include "platform/OperationQueue.h"
 #include "tags/TagLibItem.h"
 
 #include <QList>
+#include <QDateTime>
 #include <QString>
+#include <QStringList>
 #include <QUrl>
 
 #include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <thread>
 #include <vector>
 
 namespace kavio {
@@ -20,6 +22,11 @@ namespace kavio {
 // each into an MLTrackItem. A file the tag bridge can't read is no error: it
 // becomes a record with only its path and media type (duration 0, no tags).
 // Nothing is logged.
+//
+// The reads run on the processor's own eight threads, made with it at the
+// priority of the thread that makes it: an import is work the user started
+// and waits for, so it doesn't yield to every background task. Calls at
+// the same time share the eight threads.
 class MLFilesProcessor {
 public:
     // Reads one file's tags; the tag bridge's full read unless a test gives
@@ -39,6 +46,13 @@ public:
     // has ended; the list is in the order in which the reads finished.
     std::vector<MLTrackItem> processUrls(const QList<QUrl>& urls);
 
+    // New tracks for file paths, handed over in batches of about
+    // `batchSize` on the calling thread while the other reads go on (an
+    // import stores each batch as it comes); the last batch may be smaller.
+    // Returns once every read has ended and the last batch was handed over.
+    using BatchHandler = std::function<void(std::vector<MLTrackItem> batch)>;
+    void processPaths(const QStringList& paths, std::size_t batchSize, const BatchHandler& onBatch);
+
     // Records read again from their `filePath`, keeping each `trackId` and
     // `mediaType`. Blocks like processUrls.
     std::vector<MLTrackItem> processItems(const std::vector<MLTrackItem>& items);
@@ -50,6 +64,9 @@ public:
 
     // The record of a tag read.
     static MLTrackItem makeTrackItem(const TagLibItem& tags, const QString& mediaType, std::int64_t trackId);
+    // The same, added and updated at `now`.
+    static MLTrackItem makeTrackItem(const TagLibItem& tags, const QString& mediaType, std::int64_t trackId,
+                                     const QDateTime& now);
 
     // The extension of a path's file name in capitals ("" when it has none).
     static QString mediaTypeOfPath(const QString& path);
@@ -59,12 +76,15 @@ private:
         QString path;
         QString mediaType;
         std::int64_t trackId = 0;
+        bool mediaTypeFromPath = false; // the media type is the path's extension
     };
-    std::vector<MLTrackItem> process(std::vector<Job> jobs);
+    static std::vector<Job> jobsOf(const QList<QUrl>& urls);
+    void process(std::vector<Job> jobs, std::size_t batchSize, const BatchHandler& onBatch);
 
+    struct Call;
     struct Shared;
     std::shared_ptr<Shared> shared_;
-    OperationQueue queue_{"MLFilesProcessor"};
+    std::vector<std::thread> workers_;
 };
 
 } // namespace kavio

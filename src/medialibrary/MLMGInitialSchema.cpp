@@ -1,6 +1,12 @@
 #include "medialibrary/MLMGInitialSchema.h"
 
+#include "medialibrary/MLOpenError.h"
+
 #include <SQLiteCpp/Database.h>
+#include <SQLiteCpp/Statement.h>
+
+#include <set>
+#include <string>
 
 namespace kavio {
 
@@ -81,10 +87,49 @@ CREATE INDEX IF NOT EXISTS idx_tracks_mediaTypeId ON tracks(mediaTypeId);)",
 CREATE INDEX IF NOT EXISTS idx_playlistItem_playlistId ON playlistItem(playlistId);)",
 };
 
+// The columns each table of the schema has. "IF NOT EXISTS" keeps a table
+// that is already there, so a table of the same name made by another
+// program is found by what it lacks.
+struct TableColumns {
+    const char* table;
+    std::set<std::string> columns;
+};
+const TableColumns expectedColumns[] = {
+    {"artists", {"artistId", "name"}},
+    {"albums", {"albumId", "name"}},
+    {"genres", {"genreId", "name"}},
+    {"mediaTypes", {"mediaTypeId", "name"}},
+    {"tracks",
+     {"trackId", "title", "artistId", "albumId", "genreId", "mediaTypeId", "filePath", "duration", "comment", "track",
+      "tracks", "disc", "discs", "bitrate", "frequency", "playCount", "rating", "year", "addedAt", "updatedAt",
+      "lastPlayed"}},
+    {"playlists", {"playlistId", "name"}},
+    {"playlistItem", {"itemId", "playlistId", "trackId", "item", "position"}},
+};
+
+void checkColumns(SQLite::Database& database, const TableColumns& expected)
+{
+    std::set<std::string> missing = expected.columns;
+    SQLite::Statement query(database, "SELECT name FROM pragma_table_info(?)");
+    query.bind(1, expected.table);
+    while (query.executeStep())
+        missing.erase(query.getColumn(0).getString());
+    if (!missing.empty()) {
+        throw MLOpenError(std::string("The library file holds a table \"") + expected.table
+                          + "\" that this program did not make (it has no column \"" + *missing.begin() + "\")");
+    }
+}
+
 } // namespace
 
 void MLMGInitialSchema::migrate(SQLite::Database& database) const
 {
+    for (const TableColumns& expected : expectedColumns) {
+        SQLite::Statement query(database, "SELECT COUNT(*) FROM sqlite_master WHERE type = 'table' AND name = ?");
+        query.bind(1, expected.table);
+        if (query.executeStep() && query.getColumn(0).getInt64() > 0)
+            checkColumns(database, expected);
+    }
     for (const char* text : schemaTexts)
         database.exec(text);
 }

@@ -13,7 +13,9 @@ public:
     std::int64_t version() const override { return schemaVersion; }
     // Runs the seven schema texts in order (artists, albums, genres,
     // mediaTypes, tracks, playlists, playlistItem); throws on the first
-    // failing statement.
+    // failing statement. A table of one of these names that lacks one of
+    // our columns (another program's) refuses the file with MLOpenError
+    // before anything runs.
     void migrate(SQLite::Database& database) const override;
 };
 

@@ -134,6 +134,8 @@ void MLRadioClient::fetchCountries(Countries completion)
     fetchList(QStringLiteral("/countries"), "GET", std::nullopt,
               [this, completion = std::move(completion)](std::optional<QByteArray> body) {
                   auto countries = decodeBody<std::vector<MLRadioCountryModel>>(body, MLRadioDecoder::countries);
+                  if (!countries)
+                      tellListFailed();
                   if (completion)
                       completion(countries ? std::move(*countries) : std::vector<MLRadioCountryModel> {});
               });
@@ -159,6 +161,8 @@ void MLRadioClient::fetchTopVotedStations(Stations completion)
     fetchList(QStringLiteral("/stations/topvote?limit=100"), "GET", std::nullopt,
               [this, completion = std::move(completion)](std::optional<QByteArray> body) {
                   auto stations = decodeBody<std::vector<MLRadioStationModel>>(body, MLRadioDecoder::stations);
+                  if (!stations)
+                      tellListFailed();
                   if (completion)
                       completion(stations ? playable(std::move(*stations), logger_) : std::vector<MLRadioStationModel> {});
               });
@@ -179,6 +183,8 @@ void MLRadioClient::searchStations(const std::optional<QString>& name, const QSt
     fetchList(QStringLiteral("/stations/search"), "POST", searchParams(name, country),
               [this, completion = std::move(completion)](std::optional<QByteArray> body) {
                   auto stations = decodeBody<std::vector<MLRadioStationModel>>(body, MLRadioDecoder::stations);
+                  if (!stations)
+                      tellListFailed();
                   if (completion)
                       completion(stations ? playable(std::move(*stations), logger_) : std::vector<MLRadioStationModel> {});
               });
@@ -188,7 +194,7 @@ void MLRadioClient::fetchList(const QString& path, const QByteArray& method,
                               const std::optional<std::map<QString, QString>>& params, BodyHandler handler)
 {
     if (resolved_ && !makeRequest(path, method)) {
-        logger_.error("Invalid URL");
+        fail(QStringLiteral("Invalid URL"));
         handler(std::nullopt);
         return;
     }
@@ -200,7 +206,7 @@ void MLRadioClient::fetchList(const QString& path, const QByteArray& method,
                 object[key.toStdString()] = value.toStdString();
             body = QByteArray::fromStdString(object.dump());
         } catch (const nlohmann::json::exception& e) {
-            logger_.error("Body processing error: %@", {e.what()});
+            fail(QStringLiteral("Body processing error: %1").arg(QString::fromUtf8(e.what())));
             handler(std::nullopt);
             return;
         }
@@ -228,7 +234,7 @@ void MLRadioClient::startList()
 {
     const auto request = makeRequest(list_->path, list_->method);
     if (!request) {
-        logger_.error("Invalid URL");
+        fail(QStringLiteral("Invalid URL"));
         auto ended = std::move(list_);
         stopLoading();
         ended->handler(std::nullopt);
@@ -279,33 +285,33 @@ QNetworkReply* MLRadioClient::send(const QNetworkRequest& request, const QByteAr
 std::optional<QByteArray> MLRadioClient::answerBody(QNetworkReply& reply, const Transfer& transfer) const
 {
     if (transfer.oversized) {
-        logger_.error("Answer larger than %d bytes", {options_.maxBodyBytes});
+        fail(QStringLiteral("Answer larger than %1 bytes").arg(options_.maxBodyBytes));
         return std::nullopt;
     }
     const QVariant statusAttribute = reply.attribute(QNetworkRequest::HttpStatusCodeAttribute);
     const int status = statusAttribute.isValid() ? statusAttribute.toInt() : -1;
     const bool success = status >= 200 && status <= 299;
     if (status != -1 && !success) {
-        logger_.error("HTTP Error: %d", {status});
+        fail(QStringLiteral("HTTP Error: %1").arg(status));
         return std::nullopt;
     }
     if (reply.error() == QNetworkReply::OperationCanceledError) {
         // The client's own aborts never get here (they disconnect first), so
         // this is the transfer time-out.
-        logger_.error("%@", {QStringLiteral("No data received for %1 ms").arg(options_.transferTimeoutMs)});
+        fail(QStringLiteral("No data received for %1 ms").arg(options_.transferTimeoutMs));
         return std::nullopt;
     }
     if (reply.error() != QNetworkReply::NoError) {
-        logger_.error("%@", {reply.errorString()});
+        fail(reply.errorString());
         return std::nullopt;
     }
     if (!success) {
-        logger_.error("HTTP Error: %d", {status});
+        fail(QStringLiteral("HTTP Error: %1").arg(status));
         return std::nullopt;
     }
     QByteArray data = transfer.data + reply.readAll();
     if (data.size() > options_.maxBodyBytes) {
-        logger_.error("Answer larger than %d bytes", {options_.maxBodyBytes});
+        fail(QStringLiteral("Answer larger than %1 bytes").arg(options_.maxBodyBytes));
         return std::nullopt;
     }
     return data;
@@ -318,7 +324,7 @@ std::optional<T> MLRadioClient::decodeBody(const std::optional<QByteArray>& body
         return std::nullopt;
     auto decoded = decode(*body);
     if (!decoded.value)
-        logger_.error("Parse error: %@", {decoded.error});
+        fail(QStringLiteral("Parse error: %1").arg(QString::fromStdString(decoded.error)));
     return std::move(decoded.value);
 }
 
@@ -377,10 +383,22 @@ void MLRadioClient::cancel()
     stopLoading();
     if (!cancelled)
         return;
-    logger_.error("%@", {"Operation canceled"});
+    fail(QStringLiteral("Operation canceled"));
     // The completion runs later, as that of any other ended request does.
     QMetaObject::invokeMethod(
         this, [handler = std::move(cancelled->handler)] { handler(std::nullopt); }, Qt::QueuedConnection);
+}
+
+void MLRadioClient::fail(const QString& reason) const
+{
+    logger_.error("%@", {reason});
+    lastFailure_ = reason;
+}
+
+void MLRadioClient::tellListFailed()
+{
+    if (listFailed)
+        listFailed(lastFailure_);
 }
 
 void MLRadioClient::stopLoading()

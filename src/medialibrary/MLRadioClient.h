@@ -37,7 +37,8 @@ namespace kavio {
 //
 // Every member is called on the main thread, and every completion and
 // loading callback is called there. Failures are logged and reach the
-// caller only as values: an empty list, or no record. A list request that
+// caller as values (an empty list, or no record) and, for list requests,
+// as the reason given to listFailed. A list request that
 // a newer one superseded calls nothing; one ended by `cancel` delivers an
 // empty list. A destroyed client calls nothing.
 class MLRadioClient : public QObject {
@@ -73,6 +74,10 @@ public:
     // delay, and whenever the loading step of a list request ends.
     std::function<void()> showLoadingWindow;
     std::function<void()> hideLoadingWindow;
+    // Set by the owner: called when a list request fails (not when a newer
+    // one superseded it), with the reason that was logged, just before its
+    // completion gets the empty list.
+    std::function<void(const QString& reason)> listFailed;
 
     // "Kavio/<version>".
     const QString& userAgent() const { return userAgent_; }
@@ -118,6 +123,9 @@ private:
     using BodyHandler = std::function<void(std::optional<QByteArray> body)>;
 
     void startDiscovery();
+    // Logs a failure and keeps its text for listFailed.
+    void fail(const QString& reason) const;
+    void tellListFailed();
     void useServer(const QString& baseURL);
     void fetchList(const QString& path, const QByteArray& method,
                    const std::optional<std::map<QString, QString>>& params, BodyHandler handler);
@@ -131,6 +139,7 @@ private:
     std::optional<T> decodeBody(const std::optional<QByteArray>& body, Decode&& decode) const;
 
     Logger logger_{"MLRadioClient"};
+    mutable QString lastFailure_;
     Options options_;
     QString userAgent_;
     QString baseURL_;

@@ -10,6 +10,7 @@
 #include <QComboBox>
 #include <QContextMenuEvent>
 #include <QHBoxLayout>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMessageBox>
@@ -50,6 +51,9 @@ MLRadioView::MLRadioView(Options options, QWidget* parent)
     , options_(std::move(options))
     , searchField_(new QLineEdit(this))
     , countriesButton_(new QComboBox(this))
+    , noticeBar_(new QWidget(this))
+    , noticeLabel_(new QLabel(noticeBar_))
+    , retryButton_(new QPushButton(noticeBar_))
 {
     searchTimer_.setSingleShot(true);
     searchTimer_.setInterval(options_.searchDelayMs);
@@ -93,6 +97,14 @@ void MLRadioView::setupViews()
     headerView()->setSortIndicatorShown(false);
     autosaveColumns(autosaveName);
 
+    // Shown when the directory can't be reached: the reason, and a way to
+    // ask again.
+    noticeLabel_->setTextFormat(Qt::PlainText);
+    noticeLabel_->setWordWrap(true);
+    retryButton_->setText(mlText("ML.Radio.TryAgain"));
+    connect(retryButton_, &QPushButton::clicked, this, &MLRadioView::tryAgain);
+    noticeBar_->hide();
+
     countriesButton_->setSizeAdjustPolicy(QComboBox::AdjustToContents);
     countriesButton_->setMinimumContentsLength(12);
     connect(countriesButton_, &QComboBox::activated, this, &MLRadioView::countryChosen);
@@ -113,6 +125,11 @@ void MLRadioView::setupConstraints()
     row->addWidget(searchField_, 1, Qt::AlignVCenter);
     row->addWidget(countriesButton_, 0, Qt::AlignVCenter);
     layout->addLayout(row);
+    auto* notice = new QHBoxLayout(noticeBar_);
+    notice->setContentsMargins(5, 0, 5, 0);
+    notice->addWidget(noticeLabel_, 1);
+    notice->addWidget(retryButton_, 0, Qt::AlignVCenter);
+    layout->addWidget(noticeBar_);
     layout->addWidget(tableView(), 1);
 }
 
@@ -134,6 +151,10 @@ MLRadioClient& MLRadioView::client()
             if (self)
                 self->hideLoadingWindow();
         };
+        client_->listFailed = [self](const QString& reason) {
+            if (self)
+                self->listFailure_ = reason;
+        };
     }
     return *client_;
 }
@@ -144,10 +165,19 @@ void MLRadioView::loadCountriesIfNeeded()
 {
     if (countriesButton_->count() > 0)
         return;
+    requestCountries();
+}
+
+void MLRadioView::requestCountries()
+{
     QPointer<MLRadioView> self(this);
-    client().fetchCountries([self](std::vector<MLRadioCountryModel> countries) {
-        if (self)
-            self->countriesLoaded(countries);
+    MLRadioClient& directory = client();
+    listFailure_.clear();
+    directory.fetchCountries([self](std::vector<MLRadioCountryModel> countries) {
+        if (!self)
+            return;
+        self->countriesFailed_ = !self->listFailure_.isEmpty();
+        self->countriesLoaded(countries);
     });
 }
 
@@ -191,6 +221,8 @@ void MLRadioView::search(const std::optional<QString>& name)
 void MLRadioView::requestStations(const std::function<void(MLRadioClient&, MLRadioClient::Stations)>& request)
 {
     const std::uint64_t generation = ++requestGeneration_;
+    lastRequest_ = request;
+    listFailure_.clear();
     QPointer<MLRadioView> self(this);
     request(client(), [self, generation](std::vector<MLRadioStationModel> stations) {
         if (self)
@@ -203,6 +235,10 @@ void MLRadioView::stationsLoaded(std::uint64_t generation, std::vector<MLRadioSt
     // An answer to a request that a newer one replaced is not shown.
     if (generation != requestGeneration_)
         return;
+    if (listFailure_.isEmpty())
+        hideUnreachable();
+    else
+        showUnreachable(listFailure_);
     stations_ = std::move(stations);
     reloadData();
     emit stationsShown();
@@ -217,6 +253,38 @@ void MLRadioView::countryChosen(int index)
     searchTimer_.stop();
     searchField_->clear();
     search(std::nullopt);
+}
+
+void MLRadioView::showUnreachable(const QString& reason)
+{
+    noticeLabel_->setText(mlText("ML.Radio.Unreachable") + ": " + reason);
+    noticeBar_->show();
+}
+
+QString MLRadioView::unreachableText() const
+{
+    return noticeLabel_->text();
+}
+
+void MLRadioView::hideUnreachable()
+{
+    noticeBar_->hide();
+    noticeLabel_->clear();
+}
+
+void MLRadioView::tryAgain()
+{
+    hideUnreachable();
+    // The countries come first when they failed (their answer lists the
+    // top-voted stations next); else the request that failed goes again.
+    if (countriesFailed_ || countriesButton_->count() == 0) {
+        requestCountries();
+        return;
+    }
+    if (lastRequest_)
+        requestStations(lastRequest_);
+    else
+        loadTopStations();
 }
 
 // ----------------------------------------------------------------- loading window

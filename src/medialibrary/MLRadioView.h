@@ -19,8 +19,10 @@
 #include <vector>
 
 class QComboBox;
+class QLabel;
 class QLineEdit;
 class QMenu;
+class QPushButton;
 
 namespace kavio {
 
@@ -30,7 +32,11 @@ namespace kavio {
 // country's stations (and drops a search still waiting to be typed out);
 // the rows can be played, queued, added to a library playlist, dragged out
 // (as their stream URLs only) and voted for. A list request that runs for a
-// second shows a loading window whose Cancel ends it.
+// second shows a loading window whose Cancel ends it. When the directory
+// can't be reached, a line above the table tells why ("Can't reach the
+// radio directory" and the error's text) beside a Try Again button; no
+// request ever waits on the main thread, so a hanging directory leaves the
+// window answering.
 //
 // Every text from the directory (station names, countries, the message of a
 // refused vote) is shown as plain text; the client hands on only stations
@@ -99,6 +105,12 @@ public:
     const QString& selectedCountry() const { return selectedCountry_; }
     QLineEdit* searchField() const { return searchField_; }
     QComboBox* countriesButton() const { return countriesButton_; }
+    // The line that tells the directory can't be reached, its text and its
+    // Try Again button (which asks again for what failed).
+    QWidget* unreachableNotice() const { return noticeBar_; }
+    QString unreachableText() const;
+    QPushButton* tryAgainButton() const { return retryButton_; }
+    void tryAgain();
     // Whether typed text is still waiting for its search.
     bool hasPendingSearch() const { return searchTimer_.isActive(); }
     // The loading window shown or last asked for; none before the first.
@@ -131,6 +143,7 @@ protected:
 
 private:
     void countryChosen(int index);
+    void requestCountries();
     void requestStations(const std::function<void(MLRadioClient&, MLRadioClient::Stations)>& request);
     void stationsLoaded(std::uint64_t generation, std::vector<MLRadioStationModel> stations);
     QStringList selectedUrls() const;
@@ -138,12 +151,22 @@ private:
     void showLoadingWindow();
     void hideLoadingWindow();
     void showVoteRefused(const QString& message);
+    void showUnreachable(const QString& reason);
+    void hideUnreachable();
 
     Options options_;
     std::unique_ptr<MLRadioClient> client_;
     QLineEdit* searchField_;
     QComboBox* countriesButton_;
+    QWidget* noticeBar_;
+    QLabel* noticeLabel_;
+    QPushButton* retryButton_;
     QPointer<ProgressPanel> progressPanel_;
+    // The reason of the last failed list request since the newest one
+    // started; empty when it succeeded.
+    QString listFailure_;
+    bool countriesFailed_ = false;
+    std::function<void(MLRadioClient&, MLRadioClient::Stations)> lastRequest_;
     QTimer searchTimer_;
     QString pendingSearch_;
     QString selectedCountry_;

@@ -46,6 +46,8 @@ public:
     virtual void applyStyle(const MLStyle& style) = 0;
 
     std::function<void(const QStringList& paths)> addFilesCallback;
+    // "Add to Library...": the owner asks for files and folders to import.
+    std::function<void()> addToLibraryCallback;
     std::function<void(const std::vector<std::int64_t>& trackIds, const QStringList& itemTexts)>
         createPlaylistWithItems;
     std::function<void(std::int64_t playlistId, const std::vector<std::int64_t>& trackIds,

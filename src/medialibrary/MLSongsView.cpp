@@ -363,6 +363,11 @@ QMenu* MLSongsView::songActionsMenu()
     menu->addSeparator();
     addMenuEntry(*menu, "ML.Tracks.Remove", {})->setMenu(playlistsDeleteMenu());
     add("ML.Tracks.RemoveFromLibrary", &MLSongsView::removeSelectedFromLibrary);
+    menu->addSeparator();
+    addMenuEntry(*menu, "ML.Tracks.AddToLibrary", [this] {
+        if (addToLibraryCallback)
+            addToLibraryCallback();
+    });
     songActionsMenu_ = menu;
     return menu;
 }

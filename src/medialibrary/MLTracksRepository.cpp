@@ -1,5 +1,6 @@
 #include "medialibrary/MLTracksRepository.h"
 
+#include "medialibrary/MLCollator.h"
 #include "medialibrary/MLCommonRepository.h"
 #include "medialibrary/MLConnection.h"
 #include "medialibrary/MLDateText.h"
@@ -13,8 +14,9 @@
 
 #include <algorithm>
 #include <array>
+#include <limits>
 #include <string_view>
-
+#include <tuple>
 #include <unordered_map>
 
 namespace kavio {
@@ -36,64 +38,29 @@ constexpr NameTable nameTables[] = {
 };
 enum NameTableIndex { artistTable, albumTable, genreTable, mediaTypeTable, nameTableCount };
 
-// The tables a sort orders by, which a fetch has to join; the names of the
-// others are looked up once per distinct id instead of once per row.
-std::array<bool, nameTableCount> joinedTables(MLSortType sortType)
-{
-    switch (sortType) {
-    case MLSortType::artist:
-        return {true, true, false, false};
-    case MLSortType::album:
-        return {false, true, false, false};
-    case MLSortType::genre:
-        return {true, true, true, false};
-    case MLSortType::mediaType:
-        return {true, true, false, true};
-    default:
-        return {false, false, false, false};
-    }
-}
-
-// The columns of a fetched row; a name of a table that isn't joined reads
-// as NULL there and is looked up by its id.
-std::string selectTracks(const std::array<bool, nameTableCount>& joined)
-{
-    auto name = [&](NameTableIndex index) {
-        return joined[index] ? std::string(nameTables[index].alias) + ".name" : std::string("NULL");
-    };
-    std::string sql = "SELECT\n"
-                      "t.trackId, t.title, t.filePath, t.duration, t.comment, t.track, t.tracks, "
-                      "t.disc, t.discs, t.bitrate, t.frequency, t.playCount, t.rating, t.year, "
-                      "t.artistId, "
-                      + name(artistTable) + " as artistName, t.albumId, " + name(albumTable)
-                      + " as albumName, t.genreId, " + name(genreTable) + " as genreName, t.mediaTypeId, "
-                      + name(mediaTypeTable)
-                      + " as mediaType, "
-                        "t.addedAt, t.updatedAt, t.lastPlayed\n"
-                        "FROM tracks t";
-    for (int index = 0; index < nameTableCount; ++index) {
-        if (!joined[index])
-            continue;
-        const NameTable& table = nameTables[index];
-        sql += std::string("\nLEFT JOIN ") + table.table + " " + table.alias + " ON t." + table.idColumn + " = "
-               + table.alias + "." + table.idColumn;
-    }
-    return sql;
-}
+// The columns of a fetched row (a statement adds "FROM tracks t"). The names are looked up by id, once per
+// distinct id, not joined to every row; the name columns read as NULL.
+constexpr const char* selectTracks =
+    "SELECT\n"
+    "t.trackId, t.title, t.filePath, t.duration, t.comment, t.track, t.tracks, "
+    "t.disc, t.discs, t.bitrate, t.frequency, t.playCount, t.rating, t.year, "
+    "t.artistId, NULL, t.albumId, NULL, t.genreId, NULL, t.mediaTypeId, NULL, "
+    "t.addedAt, t.updatedAt, t.lastPlayed";
 
 constexpr const char* insertTrack =
     "    INSERT OR IGNORE INTO tracks (\n"
     "        title, filePath, duration, comment, track, tracks, disc, discs,\n"
     "        bitrate, frequency, year, artistId, albumId, genreId, mediaTypeId,\n"
-    "        addedAt, updatedAt\n"
-    "    ) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?,\n"
+    "        titleKey, titleSearch, addedAt, updatedAt\n"
+    "    ) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?,\n"
     "        datetime('now', 'localtime'), datetime('now', 'localtime'))";
 
 constexpr const char* updateTrack =
     "    UPDATE tracks\n"
     "    SET\n"
     "    title = ?, comment = ?, track = ?, tracks = ?, disc = ?, discs = ?,\n"
-    "    year = ?, artistId = ?, albumId = ?, genreId = ?, updatedAt = datetime('now', 'localtime')\n"
+    "    year = ?, artistId = ?, albumId = ?, genreId = ?, titleKey = ?, titleSearch = ?,\n"
+    "    updatedAt = datetime('now', 'localtime')\n"
     "    WHERE trackId = ?";
 
 
@@ -128,6 +95,7 @@ public:
         : statement_(statement)
     {
     }
+    sqlite3_stmt* statement() const { return statement_; }
     bool isInteger(int column) const { return sqlite3_column_type(statement_, column) == SQLITE_INTEGER; }
     bool isText(int column) const { return sqlite3_column_type(statement_, column) == SQLITE_TEXT; }
     std::int64_t integer(int column) const { return sqlite3_column_int64(statement_, column); }
@@ -159,49 +127,44 @@ private:
 };
 
 // The names of one name table as a fetch meets them, by id: each name is
-// read and converted once and then shared by every row that refers to it.
-// A table the fetch joins gives the name in the row; else it is looked up
-// by id the first time the id comes up. Ids are handed out in sequence, so
-// a vector indexed by id serves the usual library; far-out ids go to a map.
-class NameColumnReader {
+// looked up and converted once and then shared by every row that refers to
+// it. Ids are handed out in sequence, so a vector indexed by id serves the
+// usual library; far-out ids go to a map.
+class NameLookup {
 public:
-    NameColumnReader(int idColumn, int nameColumn)
-        : idColumn_(idColumn)
-        , nameColumn_(nameColumn)
+    // `lookup`: one bound id, the name as its column.
+    explicit NameLookup(RawStatement lookup)
+        : lookup_(std::move(lookup))
     {
     }
-    // Looks names up with `lookup` (one bound id, the name as its column)
-    // instead of reading them from the row.
-    void setLookup(RawStatement lookup) { lookup_ = std::move(lookup); }
     // False once a lookup failed; the fetch then fails as a whole.
     bool ok() const { return ok_; }
 
-    std::optional<QString> read(const RowReader& row)
+    // The name of an id; nothing for no id (nullValue) or no row.
+    const std::optional<QString>& name(std::int64_t id)
     {
-        if (!row.isInteger(idColumn_))
-            return lookup_ ? std::nullopt : row.optionalText(nameColumn_);
-        const std::int64_t id = row.integer(idColumn_);
+        static const std::optional<QString> none;
+        if (id == std::numeric_limits<std::int64_t>::min())
+            return none;
         if (id >= 0 && id < maxDenseId) {
             const auto index = static_cast<std::size_t>(id);
             if (index >= dense_.size())
                 dense_.resize(std::max(index + 1, dense_.size() * 2));
             Slot& slot = dense_[index];
             if (!slot.known) {
-                slot.name = name(row, id);
+                slot.name = read(id);
                 slot.known = true;
             }
             return slot.name;
         }
         if (const auto it = sparse_.find(id); it != sparse_.end())
             return it->second;
-        return sparse_.emplace(id, name(row, id)).first->second;
+        return sparse_.emplace(id, read(id)).first->second;
     }
 
 private:
-    std::optional<QString> name(const RowReader& row, std::int64_t id)
+    std::optional<QString> read(std::int64_t id)
     {
-        if (!lookup_)
-            return row.optionalText(nameColumn_);
         sqlite3_stmt* statement = lookup_.get();
         sqlite3_reset(statement);
         sqlite3_bind_int64(statement, 1, id);
@@ -220,8 +183,6 @@ private:
         bool known = false;
         std::optional<QString> name;
     };
-    int idColumn_;
-    int nameColumn_;
     RawStatement lookup_;
     bool ok_ = true;
     std::vector<Slot> dense_;
@@ -271,6 +232,187 @@ std::size_t trackCount(sqlite3* handle)
     return count;
 }
 
+// What a sort compares of a row, besides the tie-break of every sort (disc,
+// discs, track) and the track id that makes the order total.
+enum class SortColumns {
+    title,       // the title's sort key
+    names,       // the places of up to three names in the collation's order
+    integer,     // an integer column
+    textBytes,   // a text column compared as stored (paths, dates, years)
+    textCollated // a text column in the collation's order (comments)
+};
+
+constexpr std::int64_t nullValue = std::numeric_limits<std::int64_t>::min();  // NULL sorts first
+constexpr std::int64_t otherValue = std::numeric_limits<std::int64_t>::max(); // so does SQLite with a text among numbers
+
+std::int64_t orderValue(sqlite3_stmt* statement, int column)
+{
+    switch (sqlite3_column_type(statement, column)) {
+    case SQLITE_NULL:
+        return nullValue;
+    case SQLITE_INTEGER:
+        return sqlite3_column_int64(statement, column);
+    default:
+        return otherValue;
+    }
+}
+
+// The place of each row of a name table in the collation's order, by id
+// (rows whose keys are equal share it); no place for an id without a row,
+// as a join would give no name.
+class NameRanks {
+public:
+    bool load(sqlite3* handle, const NameTable& table, const MLCollator& collator)
+    {
+        const std::string sql = std::string("SELECT ") + table.idColumn + ", name, sortKey FROM " + table.table;
+        sqlite3_stmt* raw = nullptr;
+        if (sqlite3_prepare_v2(handle, sql.c_str(), -1, &raw, nullptr) != SQLITE_OK) {
+            sqlite3_finalize(raw);
+            return false;
+        }
+        RawStatement statement(raw);
+        std::vector<std::pair<std::string, std::int64_t>> keys;
+        int rc = SQLITE_ROW;
+        while ((rc = sqlite3_step(raw)) == SQLITE_ROW) {
+            if (sqlite3_column_type(raw, 0) != SQLITE_INTEGER || sqlite3_column_type(raw, 1) == SQLITE_NULL)
+                continue;
+            std::string key;
+            if (sqlite3_column_type(raw, 2) == SQLITE_BLOB) {
+                key.assign(static_cast<const char*>(sqlite3_column_blob(raw, 2)),
+                           static_cast<std::size_t>(sqlite3_column_bytes(raw, 2)));
+            } else {
+                // A row written without its key (by another tool): made here.
+                collator.appendSortKey(RowReader(raw).text(1), key);
+            }
+            keys.emplace_back(std::move(key), sqlite3_column_int64(raw, 0));
+        }
+        if (rc != SQLITE_DONE)
+            return false;
+        std::sort(keys.begin(), keys.end());
+        std::int64_t rank = 0;
+        for (std::size_t i = 0; i < keys.size(); ++i) {
+            if (i == 0 || keys[i].first != keys[i - 1].first)
+                ++rank;
+            const std::int64_t id = keys[i].second;
+            if (id >= 0 && id < maxDenseId) {
+                const auto index = static_cast<std::size_t>(id);
+                if (index >= dense_.size())
+                    dense_.resize(index + 1, nullValue);
+                dense_[index] = rank;
+            } else {
+                sparse_[id] = rank;
+            }
+        }
+        return true;
+    }
+
+    // The place of the name of the id in a row's column; nullValue for none.
+    std::int64_t rank(sqlite3_stmt* statement, int column) const
+    {
+        if (sqlite3_column_type(statement, column) != SQLITE_INTEGER)
+            return nullValue;
+        const std::int64_t id = sqlite3_column_int64(statement, column);
+        if (id >= 0 && id < static_cast<std::int64_t>(dense_.size()))
+            return dense_[static_cast<std::size_t>(id)];
+        const auto it = sparse_.find(id);
+        return it == sparse_.end() ? nullValue : it->second;
+    }
+
+private:
+    static constexpr std::int64_t maxDenseId = 1 << 20;
+    std::vector<std::int64_t> dense_;
+    std::unordered_map<std::int64_t, std::int64_t> sparse_;
+};
+
+// One row of a fetch as its sort sees it.
+struct SortEntry {
+    std::int64_t trackId = 0;
+    std::size_t keyOffset = 0; // the text key, in the fetch's key store
+    std::uint32_t keyLength = 0;
+    bool hasKey = false;
+    bool readable = false; // the row makes a track (else it is read, counted and left out)
+    std::uint32_t index = 0; // of its record, where the records are built before they are sorted
+    std::int64_t first = 0, second = 0, third = 0;
+    std::int64_t disc = 0, discs = 0, track = 0;
+};
+
+// Ascending order: the key (NULL first), the three values, the tie-break.
+struct SortEntryLess {
+    const std::string* keys; // read at each comparison: the store may grow meanwhile
+    bool operator()(const SortEntry& x, const SortEntry& y) const
+    {
+        if (x.hasKey != y.hasKey)
+            return !x.hasKey;
+        if (x.hasKey) {
+            const char* data = keys->data();
+            const std::string_view a(data + x.keyOffset, x.keyLength), b(data + y.keyOffset, y.keyLength);
+            if (const int order = a.compare(b); order != 0)
+                return order < 0;
+        }
+        return std::tie(x.first, x.second, x.third, x.disc, x.discs, x.track, x.trackId)
+               < std::tie(y.first, y.second, y.third, y.disc, y.discs, y.track, y.trackId);
+    }
+};
+
+SortColumns sortColumnsOf(MLSortType sortType)
+{
+    switch (sortType) {
+    case MLSortType::title:
+        return SortColumns::title;
+    case MLSortType::artist:
+    case MLSortType::album:
+    case MLSortType::genre:
+    case MLSortType::mediaType:
+        return SortColumns::names;
+    case MLSortType::filePath:
+    case MLSortType::year:
+    case MLSortType::addedAt:
+    case MLSortType::updatedAt:
+    case MLSortType::lastPlayed:
+        return SortColumns::textBytes;
+    case MLSortType::comment:
+        return SortColumns::textCollated;
+    default:
+        return SortColumns::integer;
+    }
+}
+
+// The columns 7 to 9 of a sort's first pass.
+std::string sortSelect(MLSortType sortType)
+{
+    switch (sortType) {
+    case MLSortType::title:
+        return "t.title, t.titleKey, NULL";
+    case MLSortType::artist:
+        return "t.artistId, t.albumId, NULL";
+    case MLSortType::album:
+        return "t.albumId, NULL, NULL";
+    case MLSortType::genre:
+        return "t.genreId, t.artistId, t.albumId";
+    case MLSortType::mediaType:
+        return "t.mediaTypeId, t.artistId, t.albumId";
+    default:
+        return std::string("t.") + rawValue(sortType) + ", NULL, NULL";
+    }
+}
+
+// The name tables whose places the columns 7 to 9 of a names sort give.
+std::array<int, 3> rankedTables(MLSortType sortType)
+{
+    switch (sortType) {
+    case MLSortType::artist:
+        return {artistTable, albumTable, -1};
+    case MLSortType::album:
+        return {albumTable, -1, -1};
+    case MLSortType::genre:
+        return {genreTable, artistTable, albumTable};
+    case MLSortType::mediaType:
+        return {mediaTypeTable, artistTable, albumTable};
+    default:
+        return {-1, -1, -1};
+    }
+}
+
 } // namespace
 
 MLTracksRepository::MLTracksRepository(std::shared_ptr<MLConnection> connection,
@@ -278,34 +420,6 @@ MLTracksRepository::MLTracksRepository(std::shared_ptr<MLConnection> connection,
     : connection_(std::move(connection))
     , common_(std::move(common))
 {
-}
-
-std::string MLTracksRepository::orderClause(MLSortType sortType, bool ascending)
-{
-    const std::string d = ascending ? "ASC" : "DESC";
-    std::string primary;
-    switch (sortType) {
-    case MLSortType::artist:
-        primary = "a.name " + d + ", al.name " + d;
-        break;
-    case MLSortType::album:
-        primary = "al.name " + d;
-        break;
-    case MLSortType::genre:
-        primary = "ge.name " + d + ", a.name " + d + ", al.name " + d;
-        break;
-    case MLSortType::mediaType:
-        primary = "mt.name " + d + ", a.name " + d + ", al.name " + d;
-        break;
-    default:
-        // "+" keeps SQLite from walking the title index row by row (a
-        // table lookup per row): reading the table whole and sorting it
-        // takes half the time for the whole library and a quarter for a
-        // search. The order is the same.
-        primary = std::string("+t.") + rawValue(sortType) + " " + d;
-        break;
-    }
-    return " ORDER BY " + primary + ", t.disc " + d + ", t.discs " + d + ", t.track " + d;
 }
 
 std::vector<MLTrackItem> MLTracksRepository::fetchTracks(const std::optional<QString>& query,
@@ -330,30 +444,37 @@ MLTracksRepository::Page MLTracksRepository::fetchFirstTracks(const std::optiona
     return page;
 }
 
+// A fetch reads of each row what its sort compares (the stored sort key,
+// or the ids of names whose places in the collation's order are read once
+// per fetch) into a small entry and sorts those entries here: SQLite
+// sorting whole rows, and joining the name tables to every row, cost
+// several times more. The whole library is read in one pass in the order of
+// the table, each record built as its row comes, then moved to its place;
+// a first page reads the entries alone, then looks up its few rows.
 std::vector<MLTrackItem> MLTracksRepository::fetch(const std::optional<QString>& query,
                                                    const std::vector<std::int64_t>& ids, MLSortType sortType,
                                                    bool ascending, std::optional<std::size_t> limit,
                                                    std::size_t& rowsRead) const
 {
     rowsRead = 0;
-    const auto joined = joinedTables(sortType);
-    std::string sql = selectTracks(joined);
+    std::string filterSql;
     enum class Filter { none, ids, query } filter = Filter::none;
     if (!ids.empty()) {
-        sql += " WHERE t.trackId IN (SELECT value FROM json_each(?))";
+        filterSql = " WHERE t.trackId IN (SELECT value FROM json_each(?1))";
         filter = Filter::ids;
     } else if (query && !query->isEmpty()) {
-        // The artist names are matched in their own table, once, instead of
-        // joining each track to its artist.
-        sql += " WHERE t.title LIKE ?1 OR t.artistId IN (SELECT artistId FROM artists WHERE name LIKE ?1)";
+        // The search texts are folded as the collation matches letters; the
+        // artist names are matched in their own table, once, instead of
+        // joining each track to its artist. A row without its search text
+        // (written by another tool) is matched by its text as stored.
+        filterSql = " WHERE ifnull(t.titleSearch, t.title) LIKE ?1 OR t.artistId IN "
+                    "(SELECT artistId FROM artists WHERE ifnull(searchName, name) LIKE ?1)";
         filter = Filter::query;
     }
-    sql += orderClause(sortType, ascending);
-    if (limit)
-        sql += " LIMIT " + std::to_string(*limit);
 
     auto held = connection_->lock();
     sqlite3* handle = connection_->database().getHandle();
+    const MLCollator& collator = connection_->collator();
     auto prepare = [handle](const std::string& text) {
         sqlite3_stmt* prepared = nullptr;
         if (sqlite3_prepare_v2(handle, text.c_str(), static_cast<int>(text.size()), &prepared, nullptr) != SQLITE_OK) {
@@ -362,55 +483,127 @@ std::vector<MLTrackItem> MLTracksRepository::fetch(const std::optional<QString>&
         }
         return RawStatement(prepared);
     };
-    RawStatement statement = prepare(sql);
-    if (!statement)
-        return {}; // a statement that can't be prepared gives no tracks
-    NameColumnReader artists(14, 15), albums(16, 17), genres(18, 19), mediaTypes(20, 21);
-    NameColumnReader* names[] = {&artists, &albums, &genres, &mediaTypes};
+    std::string json;
+    QByteArray pattern;
+    if (filter == Filter::ids)
+        json = idListJson(ids);
+    else if (filter == Filter::query)
+        pattern = ("%" + collator.searchText(*query) + "%").toUtf8();
+    auto bindFilter = [&](sqlite3_stmt* statement) {
+        if (filter == Filter::ids)
+            sqlite3_bind_text(statement, 1, json.data(), static_cast<int>(json.size()), SQLITE_STATIC);
+        else if (filter == Filter::query)
+            sqlite3_bind_text(statement, 1, pattern.constData(), static_cast<int>(pattern.size()), SQLITE_STATIC);
+    };
+    auto failed = [&] {
+        rowsRead = 0;
+        logger_.error("Failed to fetch tracks: %@", {sqlite3_errmsg(handle)});
+        return std::vector<MLTrackItem>();
+    };
+
+    // The places of the names: the media type always (a track without one
+    // is left out), the others as the sort needs them.
+    const SortColumns columns = sortColumnsOf(sortType);
+    const auto ranked = rankedTables(sortType);
+    NameRanks ranks[nameTableCount];
     for (int index = 0; index < nameTableCount; ++index) {
-        if (joined[index])
-            continue;
+        const bool needed = index == mediaTypeTable || std::find(ranked.begin(), ranked.end(), index) != ranked.end();
+        if (needed && !ranks[index].load(handle, nameTables[index], collator))
+            return {};
+    }
+    std::vector<NameLookup> names;
+    for (int index = 0; index < nameTableCount; ++index) {
         const NameTable& table = nameTables[index];
         RawStatement lookup =
             prepare(std::string("SELECT name FROM ") + table.table + " WHERE " + table.idColumn + " = ?");
         if (!lookup)
             return {};
-        names[index]->setLookup(std::move(lookup));
-    }
-    if (filter == Filter::ids) {
-        const std::string json = idListJson(ids);
-        sqlite3_bind_text(statement.get(), 1, json.data(), static_cast<int>(json.size()), SQLITE_TRANSIENT);
-    } else if (filter == Filter::query) {
-        const QByteArray pattern = ("%" + *query + "%").toUtf8();
-        for (int index : {1, 2})
-            sqlite3_bind_text(statement.get(), index, pattern.constData(), static_cast<int>(pattern.size()),
-                              SQLITE_TRANSIENT);
+        names.emplace_back(std::move(lookup));
     }
 
-    std::vector<MLTrackItem> result;
-    if (filter == Filter::ids)
-        result.reserve(ids.size());
-    else if (limit)
-        result.reserve(*limit);
-    else if (filter == Filter::none)
-        result.reserve(trackCount(handle));
-    const RowReader row(statement.get());
+    // The columns an entry is read from, in a statement of either pass.
+    struct EntryColumns {
+        int trackId, filePath, duration, mediaTypeId, disc, discs, track, sort;
+    };
+    std::string keys;
+    std::unordered_map<std::string, std::string, TextHash, std::equal_to<>> collatedKeys;
+    auto readEntry = [&](sqlite3_stmt* statement, const EntryColumns& c) {
+        const RowReader row(statement);
+        SortEntry entry;
+        entry.trackId = row.integer(c.trackId);
+        entry.readable = row.isInteger(c.trackId) && row.isText(c.filePath) && row.isInteger(c.duration)
+                         && ranks[mediaTypeTable].rank(statement, c.mediaTypeId) != nullValue;
+        entry.disc = orderValue(statement, c.disc);
+        entry.discs = orderValue(statement, c.discs);
+        entry.track = orderValue(statement, c.track);
+        auto setKey = [&](std::string_view key) {
+            entry.hasKey = true;
+            entry.keyOffset = keys.size();
+            entry.keyLength = static_cast<std::uint32_t>(key.size());
+            keys.append(key);
+        };
+        const int first = c.sort;
+        switch (columns) {
+        case SortColumns::title:
+            if (row.isText(first)) {
+                if (sqlite3_column_type(statement, first + 1) == SQLITE_BLOB) {
+                    setKey({static_cast<const char*>(sqlite3_column_blob(statement, first + 1)),
+                            static_cast<std::size_t>(sqlite3_column_bytes(statement, first + 1))});
+                } else {
+                    std::string key; // a row written without its key
+                    collator.appendSortKey(row.text(first), key);
+                    setKey(key);
+                }
+            }
+            break;
+        case SortColumns::names:
+            entry.first = ranks[ranked[0]].rank(statement, first);
+            if (ranked[1] >= 0)
+                entry.second = ranks[ranked[1]].rank(statement, first + 1);
+            if (ranked[2] >= 0)
+                entry.third = ranks[ranked[2]].rank(statement, first + 2);
+            break;
+        case SortColumns::integer:
+            entry.first = orderValue(statement, first);
+            break;
+        case SortColumns::textBytes:
+            if (row.isText(first))
+                setKey(row.bytes(first));
+            else
+                entry.first = orderValue(statement, first);
+            break;
+        case SortColumns::textCollated:
+            if (row.isText(first)) {
+                const std::string_view text = row.bytes(first);
+                auto it = collatedKeys.find(text);
+                if (it == collatedKeys.end()) {
+                    std::string key;
+                    collator.appendSortKey(row.text(first), key);
+                    it = collatedKeys.emplace(std::string(text), std::move(key)).first;
+                }
+                setKey(it->second);
+            } else {
+                entry.first = orderValue(statement, first);
+            }
+            break;
+        }
+        return entry;
+    };
+    const SortEntryLess less{&keys};
+    auto order = [&](const SortEntry& x, const SortEntry& y) { return ascending ? less(x, y) : less(y, x); };
+
+    // Builds a record from a row of the full select (names aside: their ids
+    // go to `nameIds`); false for a row that makes no track.
     DateColumnReader dates; // one for all three columns: they share their texts
-    int rc = SQLITE_ROW;
-    while ((rc = sqlite3_step(statement.get())) == SQLITE_ROW) {
-        ++rowsRead;
-        if (!row.isInteger(0) || !row.isText(2) || !row.isInteger(3))
-            continue;
-        auto mediaType = mediaTypes.read(row);
-        if (!mediaType)
-            continue;
-        // Filled in place: a track record is large, and moving 100k of them
-        // into the list costs more than building them there.
-        MLTrackItem& item = result.emplace_back();
+    using NameIds = std::array<std::int64_t, nameTableCount>;
+    auto build = [&](const RowReader& row, MLTrackItem& item, NameIds& nameIds) {
+        sqlite3_stmt* statement = row.statement();
+        const std::int64_t mediaTypeId = orderValue(statement, 20);
+        if (!row.isInteger(0) || !row.isText(2) || !row.isInteger(3) || !names[mediaTypeTable].name(mediaTypeId))
+            return false;
         item.trackId = row.integer(0);
         item.filePath = row.text(2);
         item.duration = row.integer(3);
-        item.mediaType = std::move(*mediaType);
         item.title = row.optionalText(1);
         item.comment = row.optionalText(4);
         item.track = row.optionalInt(5);
@@ -422,10 +615,7 @@ std::vector<MLTrackItem> MLTracksRepository::fetch(const std::optional<QString>&
         item.playCount = row.optionalInt(11);
         item.rating = row.optionalInt(12);
         item.year = row.optionalText(13);
-        item.artist = artists.read(row);
-        item.album = albums.read(row);
-        item.genre = genres.read(row);
-
+        nameIds = {orderValue(statement, 14), orderValue(statement, 16), orderValue(statement, 18), mediaTypeId};
         const char* dateNames[] = {"addedAt", "updatedAt"};
         QDateTime* targets[] = {&item.addedAt, &item.updatedAt};
         for (int i = 0; i < 2; ++i) {
@@ -438,15 +628,152 @@ std::vector<MLTrackItem> MLTracksRepository::fetch(const std::optional<QString>&
             }
         }
         item.lastPlayed = dates.read(row, 24);
+        return true;
+    };
+    // Sharing a name counts its users up atomically: done in a sweep of
+    // its own over records in order, it costs a fraction of what it costs
+    // amid the scattered reads and writes of building them.
+    auto giveNames = [&](MLTrackItem& item, const NameIds& ids) {
+        item.artist = names[artistTable].name(ids[artistTable]);
+        item.album = names[albumTable].name(ids[albumTable]);
+        item.genre = names[genreTable].name(ids[genreTable]);
+        item.mediaType = *names[mediaTypeTable].name(ids[mediaTypeTable]);
+    };
+    auto namesOk = [&] {
+        return std::all_of(names.begin(), names.end(), [](const NameLookup& lookup) { return lookup.ok(); });
+    };
+
+    std::vector<SortEntry> entries;
+    if (!limit && filter == Filter::ids)
+        entries.reserve(ids.size());
+    else if (!limit && filter == Filter::none)
+        entries.reserve(trackCount(handle));
+    int rc = SQLITE_ROW;
+    std::vector<MLTrackItem> result;
+
+    if (limit) {
+        RawStatement first = prepare("SELECT t.trackId, t.filePath, t.duration, t.mediaTypeId, t.disc, t.discs, "
+                                     "t.track, " + sortSelect(sortType) + " FROM tracks t" + filterSql);
+        if (!first)
+            return {}; // a statement that can't be prepared gives no tracks
+        bindFilter(first.get());
+        // The first rows are kept in a heap whose top is the last of them: a
+        // row that doesn't come before it is dropped at once, its key with it.
+        const EntryColumns c{0, 1, 2, 3, 4, 5, 6, 7};
+        const std::size_t count = *limit;
+        entries.reserve(count);
+        while ((rc = sqlite3_step(first.get())) == SQLITE_ROW) {
+            const std::size_t keysBefore = keys.size();
+            SortEntry entry = readEntry(first.get(), c);
+            if (entries.size() < count) {
+                entries.push_back(entry);
+                std::push_heap(entries.begin(), entries.end(), order);
+            } else if (order(entry, entries.front())) {
+                std::pop_heap(entries.begin(), entries.end(), order);
+                entries.back() = entry;
+                std::push_heap(entries.begin(), entries.end(), order);
+            } else {
+                keys.resize(keysBefore);
+            }
+        }
+        if (rc != SQLITE_DONE)
+            return failed();
+        std::sort_heap(entries.begin(), entries.end(), order);
+        rowsRead = entries.size();
+        RawStatement second = prepare(std::string(selectTracks) + " FROM tracks t WHERE t.trackId = ?");
+        if (!second)
+            return {};
+        const RowReader row(second.get());
+        result.reserve(entries.size());
+        NameIds nameIds;
+        for (const SortEntry& entry : entries) {
+            if (!entry.readable)
+                continue;
+            sqlite3_reset(second.get());
+            sqlite3_bind_int64(second.get(), 1, entry.trackId);
+            rc = sqlite3_step(second.get());
+            if (rc == SQLITE_ROW) {
+                MLTrackItem& item = result.emplace_back();
+                if (build(row, item, nameIds))
+                    giveNames(item, nameIds);
+                else
+                    result.pop_back();
+            } else if (rc != SQLITE_DONE) {
+                return failed();
+            }
+        }
+        if (!namesOk())
+            return failed();
+        return result;
     }
-    if (rc == SQLITE_DONE && !(artists.ok() && albums.ok() && genres.ok() && mediaTypes.ok()))
-        rc = SQLITE_ERROR;
-    if (rc != SQLITE_DONE) {
-        rowsRead = 0;
-        logger_.error("Failed to fetch tracks: %@", {sqlite3_errmsg(handle)});
-        return {};
+
+    RawStatement whole = prepare(std::string(selectTracks) + ", " + sortSelect(sortType) + " FROM tracks t" + filterSql);
+    if (!whole)
+        return {}; // a statement that can't be prepared gives no tracks
+    bindFilter(whole.get());
+    const EntryColumns c{0, 2, 3, 20, 7, 8, 5, 25};
+    std::vector<MLTrackItem> built;
+    std::vector<NameIds> nameIds;
+    built.reserve(entries.capacity());
+    nameIds.reserve(entries.capacity());
+    const RowReader row(whole.get());
+    while ((rc = sqlite3_step(whole.get())) == SQLITE_ROW) {
+        SortEntry entry = readEntry(whole.get(), c);
+        if (entry.readable) {
+            MLTrackItem& item = built.emplace_back();
+            NameIds& itemNames = nameIds.emplace_back();
+            entry.readable = build(row, item, itemNames);
+            if (entry.readable) {
+                entry.index = static_cast<std::uint32_t>(built.size() - 1);
+            } else {
+                built.pop_back();
+                nameIds.pop_back();
+            }
+        }
+        if (entry.readable)
+            entries.push_back(entry);
     }
+    if (rc != SQLITE_DONE || !namesOk())
+        return failed();
+    std::sort(entries.begin(), entries.end(), order);
+    rowsRead = entries.size();
+    result.reserve(entries.size());
+    constexpr std::size_t ahead = 8;
+    for (std::size_t place = 0; place < entries.size(); ++place) {
+        // The records are moved from scattered places: the ones to come
+        // are fetched into the cache ahead of them.
+        if (place + ahead < entries.size()) {
+            const char* next = reinterpret_cast<const char*>(&built[entries[place + ahead].index]);
+            for (std::size_t offset = 0; offset < sizeof(MLTrackItem); offset += 64)
+                __builtin_prefetch(next + offset);
+        }
+        const std::uint32_t index = entries[place].index;
+        MLTrackItem& item = result.emplace_back(std::move(built[index]));
+        giveNames(item, nameIds[index]);
+    }
+    if (!namesOk())
+        return failed();
     return result;
+}
+
+void MLTracksRepository::refreshSortKeys()
+{
+    auto held = connection_->lock();
+    SQLite::Database& db = connection_->database();
+    const MLCollator& collator = connection_->collator();
+    SQLite::Statement select(db, "SELECT trackId, title FROM tracks WHERE title IS NOT NULL");
+    SQLite::Statement update(db, "UPDATE tracks SET titleKey = ?, titleSearch = ? WHERE trackId = ?");
+    std::string key;
+    while (select.executeStep()) {
+        const QString title = QString::fromStdString(select.getColumn(1).getString());
+        key.clear();
+        collator.appendSortKey(title, key);
+        update.reset();
+        update.bind(1, key.data(), static_cast<int>(key.size()));
+        update.bind(2, collator.searchText(title).toStdString());
+        update.bind(3, select.getColumn(0).getInt64());
+        update.exec();
+    }
 }
 
 void MLTracksRepository::saveTracks(const std::vector<MLTrackItem>& items, bool update)
@@ -466,6 +793,20 @@ void MLTracksRepository::saveTracks(const std::vector<MLTrackItem>& items, bool 
         const std::int64_t id = common_->getOrCreateId(type, *name);
         cache.emplace(*name, id);
         return id;
+    };
+
+    std::string key;
+    // The title's sort key and search text, at `index` and the one after it.
+    auto bindTitleKeys = [&](SQLite::Statement& statement, int index, const std::optional<QString>& title) {
+        if (!title) {
+            statement.bind(index);
+            statement.bind(index + 1);
+            return;
+        }
+        key.clear();
+        connection_->collator().appendSortKey(*title, key);
+        statement.bind(index, key.data(), static_cast<int>(key.size()));
+        statement.bind(index + 1, connection_->collator().searchText(*title).toStdString());
     };
 
     try {
@@ -489,7 +830,8 @@ void MLTracksRepository::saveTracks(const std::vector<MLTrackItem>& items, bool 
                         bindInt(statement, 8, artistId);
                         bindInt(statement, 9, albumId);
                         bindInt(statement, 10, genreId);
-                        statement.bind(11, static_cast<int64_t>(item.trackId));
+                        bindTitleKeys(statement, 11, item.title);
+                        statement.bind(13, static_cast<int64_t>(item.trackId));
                     } else {
                         const auto mediaTypeId =
                             nameId(mediaTypes, MLCommonItemType::mediaType, item.mediaType, true);
@@ -508,6 +850,7 @@ void MLTracksRepository::saveTracks(const std::vector<MLTrackItem>& items, bool 
                         bindInt(statement, 13, albumId);
                         bindInt(statement, 14, genreId);
                         bindInt(statement, 15, mediaTypeId);
+                        bindTitleKeys(statement, 16, item.title);
                     }
                     statement.exec();
                 } catch (const SQLite::Exception& e) {

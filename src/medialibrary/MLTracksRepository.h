@@ -23,13 +23,17 @@ class MLTracksRepository {
 public:
     MLTracksRepository(std::shared_ptr<MLConnection> connection, std::shared_ptr<MLCommonRepository> common);
 
-    // Tracks with their names, in the given order. With `ids`: only those
-    // tracks (sorted, not in the order of the ids). Else with a non-empty
-    // `query`: tracks whose title or artist name contains it (SQLite's LIKE,
-    // so "%" and "_" act as wildcards; ASCII letters in any case). Else the
-    // whole library. A track without media type is never returned. Never
-    // fails: an error gives an empty list. A stored date that can't be read
-    // becomes the Unix epoch (and is logged) instead of hiding the track.
+    // Tracks with their names, in the given order: texts in the order of
+    // the connection's collation (see MLCollator), NULLs first ascending,
+    // then disc, discs and track number. With `ids`: only those tracks
+    // (sorted, not in the order of the ids). Else with a non-empty `query`:
+    // tracks whose title or artist name contains it as the collation
+    // matches letters (any case; "e" finds "é" where the locale counts the
+    // accent as no letter of its own; "%" and "_" act as wildcards). Else
+    // the whole library. A track without media type is never returned.
+    // Never fails: an error gives an empty list. A stored date that can't
+    // be read becomes the Unix epoch (and is logged) instead of hiding the
+    // track.
     std::vector<MLTrackItem> fetchTracks(const std::optional<QString>& query, const std::vector<std::int64_t>& ids,
                                          MLSortType sortType, bool ascending) const;
 
@@ -57,8 +61,10 @@ public:
     // Failures are logged.
     void deleteTracks(const std::vector<std::int64_t>& ids);
 
-    // " ORDER BY ..." for a sort type, built only from the enumeration.
-    static std::string orderClause(MLSortType sortType, bool ascending);
+    // Makes the sort keys and search texts of every title again, in the
+    // connection's collation (after it changed). The caller holds the lock
+    // and a transaction. Throws SQLite::Exception.
+    void refreshSortKeys();
 
 private:
     // fetchTracks reading at most `limit` rows; `rowsRead` gets the number

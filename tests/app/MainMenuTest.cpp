@@ -52,6 +52,7 @@ const ShortcutCase kShortcuts[] = {
     {"FileTopMenuAddDirectoryItemKey", "Alt+Shift+O"},
     {"FileTopMenuOpenPlaylistItemKey", "Ctrl+Alt+O"},
     {"FileTopMenuSavePlaylistItemKey", "Ctrl+S"},
+    {"FileTopMenuAddToLibraryItemKey", ""},
     {"PreviousTitleTopMenuItemKey", "Ctrl+Left"},
     {"PlayTitleTopMenuItemKey", "Ctrl+Up"},
     {"PauseTitleTopMenuItemKey", "Ctrl+Down"},
@@ -214,6 +215,18 @@ TEST_F(MainMenuTest, OptionsInvertTheirSettingAndShowIt)
         menu->validate(menu->optionsMenu());
         EXPECT_EQ(item(c.key)->isChecked(), config.common.*c.field);
     }
+}
+
+TEST_F(MainMenuTest, AddToLibraryAsksTheLibraryInTheFileMenu)
+{
+    QAction* add = item("FileTopMenuAddToLibraryItemKey");
+    ASSERT_NE(add, nullptr);
+    EXPECT_TRUE(menu->fileMenu()->actions().contains(add));
+    add->trigger(); // no handler yet: nothing happens
+    int asked = 0;
+    menu->setAddToLibraryHandler([&] { ++asked; });
+    add->trigger();
+    EXPECT_EQ(asked, 1);
 }
 
 TEST_F(MainMenuTest, ShuffleAndRepeatToggleTheQueue)

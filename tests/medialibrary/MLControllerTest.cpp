@@ -1,5 +1,6 @@
 #include "dialogs/PanelDriver.h"
 #include "dialogs/ProgressPanel.h"
+#include "medialibrary/MLAddToLibraryDialog.h"
 #include "fixtures/audio/AudioFixtures.h"
 #include "medialibrary/MLComingSoonView.h"
 #include "medialibrary/MLController.h"
@@ -24,7 +25,9 @@
 #include "skin/MLMapper.h"
 #include "support/TestEnvironment.h"
 
+#include <QDir>
 #include <QDropEvent>
+#include <QListView>
 #include <QComboBox>
 #include <QFile>
 #include <QMimeData>
@@ -35,6 +38,8 @@
 #include <QUrl>
 
 #include <gtest/gtest.h>
+
+#include <set>
 
 namespace kavio::test {
 namespace {
@@ -460,6 +465,58 @@ TEST_F(MLControllerTest, ImportsAudioFilesOnceAndShowsProgressOnlyAboveAHundredE
         EXPECT_EQ(db.tracks().fetchTracks(std::nullopt, {}, MLSortType::title, true).size(), c.tracks);
     }
     qApp->removeEventFilter(&shown);
+}
+
+// "Add to Library..." from the tracks' context menu: the dialog chooses
+// files and folders together, or the folder shown when nothing is chosen,
+// and they are imported as a drop is.
+TEST_F(MLControllerTest, AddToLibraryImportsTheChosenFilesAndFolders)
+{
+    const auto dir = makeTempDir("addtolibrary");
+    fs::create_directories(dir / "album");
+    AudioFixtures::copy("tagged.flac", dir / "album", "one.flac");
+    AudioFixtures::copy("tagged.flac", dir / "album", "two.flac");
+    AudioFixtures::copy("tagged.flac", dir, "loose.flac");
+    AudioFixtures::copy("tagged.flac", dir, "left.flac");
+    auto controller = openController();
+    QSignalSpy imported(controller.get(), &MLController::importFinished);
+
+    struct Case {
+        const char* what;
+        QStringList chosen;
+        std::set<QString> stored; // paths relative to the folder
+    };
+    const Case cases[] = {
+        {"a folder and a file", {"album", "loose.flac"}, {"album/one.flac", "album/two.flac", "loose.flac"}},
+        {"nothing chosen: the folder shown", {}, {"album/one.flac", "album/two.flac", "loose.flac", "left.flac"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(songs_->addToLibraryCallback);
+        songs_->addToLibraryCallback();
+        MLAddToLibraryDialog* dialog = controller->addToLibraryDialog();
+        ASSERT_NE(dialog, nullptr);
+        songs_->addToLibraryCallback(); // a second ask raises the same dialog
+        EXPECT_EQ(controller->addToLibraryDialog(), dialog);
+        dialog->setDirectory(qpath(dir));
+        // The folder's listing is read in the background.
+        ASSERT_TRUE(waitUntil([&] {
+            dialog->selectEntries(c.chosen);
+            return c.chosen.isEmpty() || dialog->findChild<QListView*>("listView")->selectionModel()->selectedRows().size()
+                                             == c.chosen.size();
+        }));
+        dialog->accept();
+        ASSERT_TRUE(imported.wait(20000));
+        controller->waitForBackgroundWork();
+        MLDatabase db(path_);
+        std::set<QString> stored;
+        for (const auto& track : db.tracks().fetchTracks(std::nullopt, {}, MLSortType::title, true)) {
+            if (track.filePath.startsWith(qpath(dir)))
+                stored.insert(QDir(qpath(dir)).relativeFilePath(track.filePath));
+        }
+        EXPECT_EQ(stored, c.stored);
+        EXPECT_TRUE(waitUntil([&] { return controller->addToLibraryDialog() == nullptr; })) << "the dialog closes";
+    }
 }
 
 TEST_F(MLControllerTest, PlaylistsAreCreatedRenamedAndDeletedThroughTheNameAlert)

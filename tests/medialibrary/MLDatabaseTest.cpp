@@ -1,9 +1,11 @@
 #include "MLTestSupport.h"
 
 #include "medialibrary/MLCollation.h"
+#include "medialibrary/MLCollator.h"
 #include "medialibrary/MLDatabase.h"
 #include "medialibrary/MLDatabaseMigrations.h"
 #include "medialibrary/MLMGInitialSchema.h"
+#include "medialibrary/MLMGSortKeys.h"
 #include "medialibrary/MLOpenError.h"
 #include "medialibrary/MLPlaylistRepository.h"
 #include "medialibrary/MLTracksRepository.h"
@@ -82,17 +84,18 @@ TEST(MLDatabase, NewFileGetsTheSchemaAndOneMigrationRecord)
     const std::map<std::string, std::string> tables{
         {"albums", "albums"},       {"artists", "artists"},     {"genres", "genres"},
         {"mediaTypes", "mediaTypes"}, {"playlistItem", "playlistItem"}, {"playlists", "playlists"},
-        {"schema_migrations", "schema_migrations"}, {"tracks", "tracks"}};
+        {"schema_migrations", "schema_migrations"}, {"sortKeys", "sortKeys"}, {"tracks", "tracks"}};
     EXPECT_EQ(namedObjects(db, "table"), tables);
     const std::map<std::string, std::string> indexes{
-        {"idx_artists_name", "artists"},          {"idx_albums_name", "albums"},
-        {"idx_tracks_title", "tracks"},           {"idx_tracks_artistId", "tracks"},
-        {"idx_tracks_albumId", "tracks"},         {"idx_tracks_genreId", "tracks"},
-        {"idx_tracks_mediaTypeId", "tracks"},     {"idx_playlistItem_playlistId", "playlistItem"}};
+        {"idx_artists_name", "artists"},   {"idx_albums_name", "albums"},
+        {"idx_tracks_artistId", "tracks"}, {"idx_tracks_albumId", "tracks"},
+        {"idx_playlistItem_playlistId", "playlistItem"}};
     EXPECT_EQ(namedObjects(db, "index"), indexes);
 
-    EXPECT_EQ(scalar(db, "SELECT COUNT(*) FROM schema_migrations"), 1);
-    EXPECT_EQ(scalar(db, "SELECT version FROM schema_migrations"), 20252012230000);
+    EXPECT_EQ(scalar(db, "SELECT COUNT(*) FROM schema_migrations"), 2);
+    EXPECT_EQ(scalar(db, "SELECT MIN(version) FROM schema_migrations"), 20252012230000);
+    EXPECT_EQ(scalar(db, "SELECT MAX(version) FROM schema_migrations"), MLMGSortKeys::schemaVersion);
+    EXPECT_EQ(scalar(db, "SELECT COUNT(*) FROM sortKeys"), 1);
     EXPECT_EQ(columnsOf(db, "schema_migrations"), std::vector<std::string>{"version INTEGER 1  0"});
 
     SQLite::Statement mode(db, "PRAGMA journal_mode");
@@ -109,7 +112,10 @@ TEST(MLDatabase, TablesHaveTheirColumnsAndForeignKeys)
     for (const auto& [table, key] : std::vector<std::pair<std::string, std::string>>{
              {"artists", "artistId"}, {"albums", "albumId"}, {"genres", "genreId"}, {"mediaTypes", "mediaTypeId"}}) {
         SCOPED_TRACE(table);
-        EXPECT_EQ(columnsOf(db, table), (std::vector<std::string>{key + " INTEGER 0  1", "name TEXT 1  0"}));
+        std::vector<std::string> columns{key + " INTEGER 0  1", "name TEXT 1  0", "sortKey BLOB 0  0"};
+        if (table == "artists")
+            columns.push_back("searchName TEXT 0  0");
+        EXPECT_EQ(columnsOf(db, table), columns);
         EXPECT_TRUE(foreignKeysOf(db, table).empty());
     }
     EXPECT_EQ(columnsOf(db, "tracks"),
@@ -120,7 +126,7 @@ TEST(MLDatabase, TablesHaveTheirColumnsAndForeignKeys)
                   "disc INTEGER 0  0", "discs INTEGER 0  0", "bitrate INTEGER 0  0", "frequency INTEGER 0  0",
                   "playCount INTEGER 0  0", "rating INTEGER 0  0", "year TEXT 0  0",
                   "addedAt DATETIME 1 CURRENT_TIMESTAMP 0", "updatedAt DATETIME 1 CURRENT_TIMESTAMP 0",
-                  "lastPlayed DATETIME 0  0"}));
+                  "lastPlayed DATETIME 0  0", "titleKey BLOB 0  0", "titleSearch TEXT 0  0"}));
     EXPECT_EQ(foreignKeysOf(db, "tracks"),
               (std::vector<std::string>{"artistId->artists(artistId) CASCADE", "albumId->albums(albumId) NO ACTION",
                                         "genreId->genres(genreId) NO ACTION",
@@ -149,7 +155,7 @@ TEST(MLDatabase, ReopeningRunsNoMigration)
     EXPECT_FALSE(capture.contains("Begin migrations"));
     EXPECT_FALSE(capture.contains("All migrations completed"));
     SQLite::Database db = inspect(path);
-    EXPECT_EQ(scalar(db, "SELECT COUNT(*) FROM schema_migrations"), 1);
+    EXPECT_EQ(scalar(db, "SELECT COUNT(*) FROM schema_migrations"), 2);
 }
 
 TEST(MLDatabase, RecordedMigrationRunsNoSchemaStatement)
@@ -158,11 +164,76 @@ TEST(MLDatabase, RecordedMigrationRunsNoSchemaStatement)
     {
         SQLite::Database db(path.toStdString(), SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE);
         db.exec("CREATE TABLE schema_migrations (version INTEGER NOT NULL UNIQUE);"
-                "INSERT INTO schema_migrations VALUES (20252012230000)");
+                "INSERT INTO schema_migrations VALUES (20252012230000);"
+                "INSERT INTO schema_migrations VALUES (20261219140000);"
+                "CREATE TABLE sortKeys (collation TEXT NOT NULL)");
+        SQLite::Statement keys(db, "INSERT INTO sortKeys VALUES (?)");
+        keys.bind(1, MLCollator("en_US").identity().toStdString());
+        keys.exec();
     }
-    { MLDatabase database(path); }
+    { MLDatabase database(path, "en_US"); }
     SQLite::Database db = inspect(path);
-    EXPECT_EQ(scalar(db, "SELECT COUNT(*) FROM sqlite_master WHERE type = 'table'"), 1);
+    EXPECT_EQ(scalar(db, "SELECT COUNT(*) FROM sqlite_master WHERE type = 'table'"), 2);
+}
+
+// A library made before the sort keys: the new columns are added, and the
+// rows it holds get their keys on the first open.
+TEST(MLDatabase, OlderLibraryGetsSortKeysForItsRows)
+{
+    const QString path = newLibraryPath();
+    {
+        SQLite::Database db(path.toStdString(), SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE);
+        MLDatabaseMigrations(db, {std::make_shared<MLMGInitialSchema>()}).run();
+        db.exec("INSERT INTO artists (name) VALUES ('\xC3\x98ystein'), ('Oscar'), ('Peter');"
+                "INSERT INTO mediaTypes (name) VALUES ('MP3');"
+                "INSERT INTO tracks (title, artistId, mediaTypeId, filePath, duration) VALUES "
+                "('\xC3\x98ya', 1, 1, '/1.mp3', 1), ('Oslo', 2, 1, '/2.mp3', 1), ('Paris', 3, 1, '/3.mp3', 1);");
+    }
+    {
+        MLDatabase database(path, "nb_NO");
+        auto titles = [&](MLSortType sort) {
+            std::vector<QString> result;
+            for (const auto& track : database.tracks().fetchTracks(std::nullopt, {}, sort, true))
+                result.push_back(track.title.value_or("-"));
+            return result;
+        };
+        const std::vector<QString> norwegian{"Oslo", "Paris", QString::fromUtf8("\xC3\x98ya")};
+        EXPECT_EQ(titles(MLSortType::title), norwegian);
+        EXPECT_EQ(titles(MLSortType::artist), norwegian);
+    }
+    SQLite::Database db = inspect(path);
+    EXPECT_EQ(scalar(db, "SELECT COUNT(*) FROM tracks WHERE titleKey IS NULL OR titleSearch IS NULL"), 0);
+    EXPECT_EQ(scalar(db, "SELECT COUNT(*) FROM artists WHERE sortKey IS NULL OR searchName IS NULL"), 0);
+    EXPECT_EQ(scalar(db, "SELECT COUNT(*) FROM schema_migrations"), 2);
+}
+
+// The keys follow the locale: opened for another one, the file's keys are
+// made again and the same rows sort the other way.
+TEST(MLDatabase, AnotherLocaleMakesTheKeysAgain)
+{
+    const QString path = newLibraryPath();
+    const QString oe = QString::fromUtf8("\xC3\x98ya");
+    auto titles = [](MLDatabase& database) {
+        std::vector<QString> result;
+        for (const auto& track : database.tracks().fetchTracks(std::nullopt, {}, MLSortType::title, true))
+            result.push_back(*track.title);
+        return result;
+    };
+    {
+        MLDatabase database(path, "en_US");
+        database.tracks().saveTracks({test::makeTrack("/1.mp3", oe), test::makeTrack("/2.mp3", "Paris"),
+                                      test::makeTrack("/3.mp3", "Nice")},
+                                     false);
+        EXPECT_EQ(titles(database), (std::vector<QString>{"Nice", oe, "Paris"}));
+    }
+    {
+        MLDatabase database(path, "nb_NO");
+        EXPECT_EQ(titles(database), (std::vector<QString>{"Nice", "Paris", oe}));
+    }
+    {
+        MLDatabase database(path, "en_US");
+        EXPECT_EQ(titles(database), (std::vector<QString>{"Nice", oe, "Paris"}));
+    }
 }
 
 // A migration that creates a table and then fails.
@@ -187,7 +258,7 @@ TEST(MLDatabase, FailedMigrationLeavesTheFileAsItWasAndIsRetried)
     EXPECT_TRUE(capture.contains("Begin migrations"));
     EXPECT_FALSE(capture.contains("All migrations completed"));
     EXPECT_EQ(scalar(db, "SELECT COUNT(*) FROM sqlite_master WHERE name = 'halfway'"), 0);
-    EXPECT_EQ(scalar(db, "SELECT COUNT(*) FROM schema_migrations"), 1);
+    EXPECT_EQ(scalar(db, "SELECT COUNT(*) FROM schema_migrations"), 2); // the program's two, not the failed one
     EXPECT_THROW(migrations.run(), SQLite::Exception); // still pending
 }
 
@@ -203,6 +274,54 @@ TEST(MLDatabase, NotADatabaseIsRefusedAndKept)
     const QByteArray before = fileBytes(path);
     EXPECT_THROW(MLDatabase database(path), SQLite::Exception);
     EXPECT_EQ(fileBytes(path), before);
+}
+
+// Files of other programs that hold a table named as one of ours: each is
+// refused, and left byte for byte as it was, with no table added.
+TEST(MLDatabase, ForeignTablesAreRefusedAndTheFileKeptAsItWas)
+{
+    struct Case {
+        const char* name;
+        const char* schema;
+        const char* table; // named in the refusal
+    };
+    const Case cases[] = {
+        {"tracks of a tracker", "CREATE TABLE tracks (id INTEGER PRIMARY KEY, latitude REAL, longitude REAL);"
+                                "INSERT INTO tracks VALUES (1, 59.9, 10.7);",
+         "tracks"},
+        {"tracks with a title only", "CREATE TABLE tracks (title TEXT, artistId INTEGER, albumId INTEGER,"
+                                     " genreId INTEGER, mediaTypeId INTEGER);"
+                                     "INSERT INTO tracks (title) VALUES ('kept');",
+         "tracks"},
+        {"artists of a gallery", "CREATE TABLE artists (painter TEXT); INSERT INTO artists VALUES ('Munch');",
+         "artists"},
+        {"an unrelated table beside a foreign playlist table",
+         "CREATE TABLE notes (body TEXT); INSERT INTO notes VALUES ('keep me');"
+         "CREATE TABLE playlists (id INTEGER PRIMARY KEY, title TEXT);",
+         "playlists"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString path = newLibraryPath();
+        {
+            SQLite::Database db(path.toStdString(), SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE);
+            db.exec(c.schema);
+        }
+        const QByteArray before = fileBytes(path);
+        ASSERT_FALSE(before.isEmpty());
+        try {
+            MLDatabase database(path);
+            ADD_FAILURE() << "a file of another program was opened";
+        } catch (const MLOpenError& e) {
+            EXPECT_NE(std::string(e.what()).find(std::string("\"") + c.table + "\""), std::string::npos) << e.what();
+        }
+        EXPECT_EQ(fileBytes(path), before);
+        for (const char* suffix : {"-wal", "-shm", "-journal"})
+            EXPECT_FALSE(QFile::exists(path + suffix)) << suffix;
+        SQLite::Database db(path.toStdString(), SQLite::OPEN_READONLY);
+        EXPECT_EQ(scalar(db, "SELECT COUNT(*) FROM sqlite_master WHERE name = 'schema_migrations'"), 0);
+        EXPECT_EQ(scalar(db, "SELECT COUNT(*) FROM sqlite_master WHERE name = 'idx_tracks_title'"), 0);
+    }
 }
 
 TEST(MLDatabase, NewerLibraryIsRefusedUntouched)

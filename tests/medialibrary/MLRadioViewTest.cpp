@@ -191,6 +191,88 @@ TEST_F(MLRadioViewTest, ShowingThePaneFillsTheCountriesOnceThenListsTheTopVoted)
     }
 }
 
+// A directory that can't be reached (a closed port, an answer that stops
+// coming, an error status) is told in the pane with the error's text and a
+// Try Again button; the window keeps answering while it waits.
+TEST_F(MLRadioViewTest, AnUnreachableDirectoryIsToldWithItsReasonAndCanBeTriedAgain)
+{
+    const QString unreachable = mlText("ML.Radio.Unreachable") + ": ";
+    struct Case {
+        const char* what;
+        bool closedPort;
+        json topRoute;   // for the stand-in server
+        QString reason;  // a part of the text shown after the words
+    };
+    const std::vector<Case> cases = {
+        {"closed port", true, json(), "refused"},
+        {"stalled answer", false, {{"mode", "stall"}, {"body", R"([{"name":"St)"}}, "No data received for 700 ms"},
+        {"server error", false, {{"status", 503}, {"body", "busy"}}, "HTTP Error: 503"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        MLRadioView::Options options;
+        options.client = c.closedPort ? test::unreachableDirectory() : test::clientOptions(*server_);
+        options.client.transferTimeoutMs = 700;
+        options.client.loadingDelayMs = 20000;
+        if (!c.closedPort)
+            server_->setRoute(topPath, c.topRoute);
+        MLRadioView view(std::move(options));
+        view.resize(900, 400);
+        view.show();
+        EXPECT_FALSE(view.unreachableNotice()->isVisible());
+
+        // Events keep coming while the directory is waited for.
+        int ticks = 0;
+        QTimer ticker;
+        QObject::connect(&ticker, &QTimer::timeout, [&] { ++ticks; });
+        ticker.start(10);
+        QSignalSpy shown(&view, &MLRadioView::stationsShown);
+        view.loadCountriesIfNeeded();
+        ASSERT_TRUE(shown.wait(15000));
+        ticker.stop();
+        if (c.topRoute.contains("mode")) {
+            EXPECT_GT(ticks, 20) << "the window answered while the directory was waited for";
+        }
+        EXPECT_TRUE(view.stations().empty());
+        EXPECT_TRUE(view.unreachableNotice()->isVisible());
+        EXPECT_TRUE(view.tryAgainButton()->isVisible());
+        EXPECT_TRUE(view.unreachableText().startsWith(unreachable)) << view.unreachableText().toStdString();
+        EXPECT_TRUE(view.unreachableText().contains(c.reason, Qt::CaseInsensitive))
+            << view.unreachableText().toStdString();
+
+        if (c.closedPort)
+            continue;
+        // The directory answers again: Try Again fills the table and the
+        // notice goes.
+        server_->setJson(topPath, stations({1, 2}).dump());
+        QSignalSpy again(&view, &MLRadioView::stationsShown);
+        QTest::mouseClick(view.tryAgainButton(), Qt::LeftButton);
+        ASSERT_TRUE(again.wait(15000));
+        EXPECT_EQ(namesOf(view), (std::vector<QString> {"Station 1", "Station 2"}));
+        EXPECT_FALSE(view.unreachableNotice()->isVisible());
+    }
+}
+
+// Countries that failed are asked for again by Try Again, before the
+// stations.
+TEST_F(MLRadioViewTest, TryAgainAsksForCountriesThatFailed)
+{
+    server_->setRoute(countriesPath, {{"status", 500}, {"body", "oops"}});
+    server_->setRoute(topPath, {{"status", 500}, {"body", "oops"}});
+    auto view = shownView();
+    EXPECT_TRUE(view->unreachableNotice()->isVisible());
+    EXPECT_EQ(popupItems(*view), QStringList {""});
+    server_->setJson(countriesPath, R"([{"name":"Norway","iso_3166_1":"NO","stationcount":3}])");
+    server_->setJson(topPath, stations({2}).dump());
+    const auto requests = answerOf(*view, [&] { view->tryAgain(); });
+    ASSERT_EQ(requests.size(), 2u);
+    EXPECT_EQ(requests[0]["path"], countriesPath);
+    EXPECT_EQ(requests[1]["path"], topPath);
+    EXPECT_EQ(popupItems(*view), (QStringList {"", "Norway"}));
+    EXPECT_EQ(namesOf(*view), (std::vector<QString> {"Station 2"}));
+    EXPECT_FALSE(view->unreachableNotice()->isVisible());
+}
+
 TEST_F(MLRadioViewTest, CellsShowTheDirectorysTextsAsTheyAre)
 {
     json odd = stationJson(4);

@@ -26,7 +26,8 @@ protected:
     void SetUp() override
     {
         path_ = test::newLibraryPath();
-        database_ = std::make_unique<MLDatabase>(path_);
+        // A fixed locale: the order of texts doesn't depend on the machine's setting.
+        database_ = std::make_unique<MLDatabase>(path_, "en_US");
     }
     MLTracksRepository& tracks() { return database_->tracks(); }
     std::vector<MLTrackItem> all(MLSortType sort = MLSortType::title, bool ascending = true)
@@ -82,27 +83,8 @@ TEST_F(MLTracksRepositoryTest, InsertedTrackReadsBackWithEveryField)
     EXPECT_EQ(QString::fromStdString(text.getColumn(0).getString()), MLDateText::format(got.addedAt));
 }
 
-TEST_F(MLTracksRepositoryTest, OrderClausesAreBuiltFromTheSortType)
+TEST_F(MLTracksRepositoryTest, EverySortTypeFetches)
 {
-    struct Case {
-        MLSortType type;
-        bool ascending;
-        const char* clause;
-    };
-    const Case cases[] = {
-        {MLSortType::title, true, " ORDER BY +t.title ASC, t.disc ASC, t.discs ASC, t.track ASC"},
-        {MLSortType::artist, false, " ORDER BY a.name DESC, al.name DESC, t.disc DESC, t.discs DESC, t.track DESC"},
-        {MLSortType::album, true, " ORDER BY al.name ASC, t.disc ASC, t.discs ASC, t.track ASC"},
-        {MLSortType::genre, true,
-         " ORDER BY ge.name ASC, a.name ASC, al.name ASC, t.disc ASC, t.discs ASC, t.track ASC"},
-        {MLSortType::mediaType, false,
-         " ORDER BY mt.name DESC, a.name DESC, al.name DESC, t.disc DESC, t.discs DESC, t.track DESC"},
-        {MLSortType::lastPlayed, true, " ORDER BY +t.lastPlayed ASC, t.disc ASC, t.discs ASC, t.track ASC"},
-        {MLSortType::duration, false, " ORDER BY +t.duration DESC, t.disc DESC, t.discs DESC, t.track DESC"},
-    };
-    for (const Case& c : cases)
-        EXPECT_EQ(MLTracksRepository::orderClause(c.type, c.ascending), c.clause);
-
     // Every sort type makes a statement SQLite accepts.
     tracks().saveTracks({makeTrack("/a.mp3", "a", "x")}, false);
     for (MLSortType type : allMLSortTypes) {
@@ -133,9 +115,9 @@ TEST_F(MLTracksRepositoryTest, SortsAsTheSongsListShowsThem)
         std::vector<QString> paths;
     };
     const Case cases[] = {
-        // NULL first ascending; SQLite's default collation: capitals before small letters.
-        {MLSortType::title, true, {"/5", "/1", "/4", "/3", "/2"}},
-        {MLSortType::title, false, {"/2", "/3", "/4", "/1", "/5"}},
+        // NULL first ascending; the locale's order: letters in any case together.
+        {MLSortType::title, true, {"/5", "/2", "/1", "/4", "/3"}},
+        {MLSortType::title, false, {"/3", "/4", "/1", "/2", "/5"}},
         {MLSortType::artist, true, {"/5", "/4", "/2", "/3", "/1"}},
         {MLSortType::artist, false, {"/1", "/3", "/2", "/4", "/5"}},
         {MLSortType::album, true, {"/5", "/4", "/2", "/3", "/1"}},
@@ -145,6 +127,90 @@ TEST_F(MLTracksRepositoryTest, SortsAsTheSongsListShowsThem)
     };
     for (const Case& c : cases)
         EXPECT_EQ(paths(all(c.type, c.ascending)), c.paths) << rawValue(c.type) << (c.ascending ? " asc" : " desc");
+}
+
+// Names in the order a reader of the locale expects, whatever the machine's
+// locale: each case's names, saved in a scrambled order, come back sorted
+// by title and, as artists, by artist.
+TEST(MLTracksRepositoryCollation, SortsInTheLocalesOrder)
+{
+    auto u = [](const char* text) { return QString::fromUtf8(text); };
+    struct Case {
+        const char* locale;
+        std::vector<QString> sorted;
+    };
+    const Case cases[] = {
+        // English: letters with marks beside their base letter, Ø with O, Æ
+        // as AE, case no matter before the letters do.
+        {"en_US", {u("\xC3\x86gir"), u("apple"), u("\xC3\x85sa"), u("Banana"), u("caf\xC3\xA9"), u("Cafe Noir"),
+                   u("\xC3\x89milie"), u("Oslo"), u("\xC3\x98ystein"), u("Peter"), u("Wenche"), u("Zorro")}},
+        // Norwegian: Æ, Ø and Å are letters of their own after Z.
+        {"nb_NO", {u("apple"), u("Banana"), u("caf\xC3\xA9"), u("Cafe Noir"), u("\xC3\x89milie"), u("Oslo"),
+                   u("Peter"), u("Wenche"), u("Zorro"), u("\xC3\x86gir"), u("\xC3\x98ystein"), u("\xC3\x85sa")}},
+        // Swedish: Å, Ä, Ö after Z, Æ with Ä and Ø with Ö.
+        {"sv_SE", {u("apple"), u("Banana"), u("caf\xC3\xA9"), u("Cafe Noir"), u("\xC3\x89milie"), u("Oslo"),
+                   u("Peter"), u("Wenche"), u("Zorro"), u("\xC3\x85sa"), u("\xC3\x86gir"), u("\xC3\x98ystein")}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.locale);
+        const QString path = test::newLibraryPath();
+        MLDatabase database(path, c.locale);
+        std::vector<MLTrackItem> items;
+        for (std::size_t i = 0; i < c.sorted.size(); ++i) {
+            const QString& name = c.sorted[(i * 5) % c.sorted.size()]; // 5 and 12 share no factor
+            items.push_back(makeTrack(QString("/%1.mp3").arg(i), name, name));
+        }
+        database.tracks().saveTracks(items, false);
+        for (const MLSortType sort : {MLSortType::title, MLSortType::artist}) {
+            SCOPED_TRACE(rawValue(sort));
+            std::vector<QString> titles;
+            for (const auto& track : database.tracks().fetchTracks(std::nullopt, {}, sort, true))
+                titles.push_back(*track.title);
+            EXPECT_EQ(titles, c.sorted);
+            const auto page = database.tracks().fetchFirstTracks(std::nullopt, sort, false, 3);
+            ASSERT_EQ(page.tracks.size(), 3u);
+            EXPECT_EQ(*page.tracks[0].title, c.sorted.back());
+            EXPECT_EQ(*page.tracks[2].title, c.sorted[c.sorted.size() - 3]);
+        }
+    }
+}
+
+// Searching matches letters as the locale does: any case, a letter with a
+// mark found by its base letter where the mark makes no letter of its own.
+TEST(MLTracksRepositoryCollation, SearchesMatchLettersAsTheLocaleDoes)
+{
+    auto u = [](const char* text) { return QString::fromUtf8(text); };
+    struct Case {
+        const char* locale;
+        QString query;
+        std::vector<QString> found; // titles, in title order
+    };
+    const Case cases[] = {
+        {"en_US", u("cafe"), {u("caf\xC3\xA9"), u("CAF\xC3\x89 BLEU"), u("Cafe Noir")}},
+        {"en_US", u("CAF\xC3\x89"), {u("caf\xC3\xA9"), u("CAF\xC3\x89 BLEU"), u("Cafe Noir")}},
+        {"en_US", u("\xC3\xB8y"), {u("\xC3\x98ystein")}},
+        {"en_US", u("asa"), {u("\xC3\x85sa")}},
+        {"nb_NO", u("asa"), {}},
+        {"nb_NO", u("\xC3\xA5sa"), {u("\xC3\x85sa")}},
+        {"nb_NO", u("cafe"), {u("caf\xC3\xA9"), u("CAF\xC3\x89 BLEU"), u("Cafe Noir")}},
+        {"en_US", u("stra\xC3\x9F"), {u("Stra\xC3\x9F" "e")}},
+        {"en_US", u("STRASS"), {u("Stra\xC3\x9F" "e")}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.locale << " " << c.query.toStdString());
+        const QString path = test::newLibraryPath();
+        MLDatabase database(path, c.locale);
+        std::vector<MLTrackItem> items;
+        int i = 0;
+        for (const QString& title : {u("caf\xC3\xA9"), u("CAF\xC3\x89 BLEU"), u("Cafe Noir"), u("\xC3\x98ystein"),
+                                     u("\xC3\x85sa"), u("Stra\xC3\x9F" "e"), u("Other")})
+            items.push_back(makeTrack(QString("/%1.mp3").arg(i++), title, "Someone"));
+        database.tracks().saveTracks(items, false);
+        std::vector<QString> titles;
+        for (const auto& track : database.tracks().fetchTracks(c.query, {}, MLSortType::title, true))
+            titles.push_back(*track.title);
+        EXPECT_EQ(titles, c.found);
+    }
 }
 
 TEST_F(MLTracksRepositoryTest, SearchesTitlesAndArtists)
@@ -425,7 +491,7 @@ TEST_F(MLTracksRepositoryTest, HostileTextIsStoredAsText)
         }
     }
     SQLite::Database db = inspect(path_);
-    EXPECT_EQ(scalar(db, "SELECT COUNT(*) FROM sqlite_master WHERE type = 'table' AND name NOT LIKE 'sqlite_%'"), 8);
+    EXPECT_EQ(scalar(db, "SELECT COUNT(*) FROM sqlite_master WHERE type = 'table' AND name NOT LIKE 'sqlite_%'"), 9);
 }
 
 TEST_F(MLTracksRepositoryTest, ItemFailuresAreLoggedAndTheRestKept)

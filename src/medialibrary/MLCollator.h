@@ -1,0 +1,66 @@
+#pragma once
+
+#include "platform/log/Logger.h"
+
+#include <QByteArray>
+#include <QString>
+#include <QStringView>
+
+#include <memory>
+#include <unordered_map>
+
+struct UCollator;
+
+namespace kavio {
+
+// The order and the matching of texts for a reader of one locale, through
+// ICU's collation: "Ø" sorts with "O" for an English reader and after "Z"
+// for a Norwegian one, accented letters sit beside their plain ones.
+//
+// The library stores a sort key beside each text it sorts (comparing keys
+// bytewise gives the collation's order, so a sort makes no collation call
+// per comparison) and a search text that a plain substring match can use
+// (letters in one case; marks the locale doesn't count as a letter of
+// their own dropped: "é" matches "e" in English, "å" stays itself in
+// Norwegian).
+//
+// Not thread-safe: the library uses it under its connection's lock.
+class MLCollator {
+public:
+    // `locale` as ICU names it ("nb_NO", "en_US"); empty, "C" or "POSIX"
+    // mean the root order. A locale ICU doesn't know falls back to its
+    // nearest parent or the root order (logged).
+    explicit MLCollator(const QString& locale);
+    ~MLCollator();
+    MLCollator(const MLCollator&) = delete;
+    MLCollator& operator=(const MLCollator&) = delete;
+
+    // The locale of the program's environment for ordering texts (its
+    // collation setting: LC_ALL, then LC_COLLATE, then LANG).
+    static QString environmentLocale();
+
+    // The locale actually used and the version of its rules: stored keys
+    // made under another identity are made again.
+    const QString& identity() const { return identity_; }
+
+    // The sort key of a text: bytewise comparison of two keys orders the
+    // texts as the collation does (a key holds no zero byte).
+    QByteArray sortKey(QStringView text) const;
+    // The same, appended to `out`.
+    void appendSortKey(QStringView text, std::string& out) const;
+
+    // The text to match a search against, and the search folded the same
+    // way: a substring of one folded text is a match.
+    QString searchText(QStringView text) const;
+
+private:
+    QString foldCharacter(char32_t c) const;
+
+    Logger logger_{"MLCollator"};
+    UCollator* collator_ = nullptr; // the locale's full order
+    UCollator* primary_ = nullptr;  // the same at base-letter strength
+    QString identity_;
+    mutable std::unordered_map<char32_t, QString> folded_;
+};
+
+} // namespace kavio
