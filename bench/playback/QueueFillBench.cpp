@@ -65,22 +65,22 @@ struct Collection {
 
 Collection makeCollection(const fs::path& root, int n)
 {
-    static std::vector<fs::path> sources = [&] {
-        std::vector<fs::path> made;
-        for (int i = 0; i < 4; ++i) {
-            const fs::path file = root / ("source" + std::to_string(i) + ".mp3");
-            if (!fs::exists(file)) {
-                fs::copy_file(test::AudioFixtures::tone("mp3", 20.0 + i), file);
-                TagLibItem item;
-                item.path = QString::fromStdString(file.string());
-                item.artist = QStringLiteral("Artist %1").arg(i);
-                item.title = QStringLiteral("Song %1").arg(i);
-                TagLibWrapper().saveItem(item);
-            }
-            made.push_back(file);
+    // A file takes at most some 65,000 links: one source per 50,000 entries.
+    static std::vector<fs::path> sources;
+    const size_t wanted = std::max<size_t>(4, size_t(n) / 50000 + 1);
+    while (sources.size() < wanted) {
+        const size_t i = sources.size();
+        const fs::path file = root / ("source" + std::to_string(i) + ".mp3");
+        if (!fs::exists(file)) {
+            fs::copy_file(test::AudioFixtures::tone("mp3", 20.0 + double(i % 4)), file);
+            TagLibItem item;
+            item.path = QString::fromStdString(file.string());
+            item.artist = QStringLiteral("Artist %1").arg(i);
+            item.title = QStringLiteral("Song %1").arg(i);
+            TagLibWrapper().saveItem(item);
         }
-        return made;
-    }();
+        sources.push_back(file);
+    }
     Collection c;
     c.dir = root / ("n" + std::to_string(n));
     fs::create_directories(c.dir);
@@ -88,7 +88,7 @@ Collection makeCollection(const fs::path& root, int n)
     for (int i = 0; i < n; ++i) {
         const fs::path link = c.dir / ("track " + std::to_string(i) + ".mp3");
         if (!fs::exists(link))
-            fs::create_hard_link(sources[size_t(i) % sources.size()], link);
+            fs::create_hard_link(sources[size_t(i) % wanted], link);
         c.files << QString::fromStdString(link.string());
         text += QByteArray::fromStdString(link.string()) + '\n';
     }

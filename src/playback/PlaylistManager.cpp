@@ -825,8 +825,6 @@ void PlaylistManager::invertSelection()
 
 void PlaylistManager::clear()
 {
-    // Whatever a fill queued before would still put in goes with the rest.
-    dropFills();
     edit([this] {
         withTagReadingSuspended([&] {
             items_.clear();

@@ -155,7 +155,7 @@ private:
     void account(const PlaylistItem& item, int sign);
     void recount();
     PlaylistSummary summaryOfItems() const;
-    // Drops what the fills queued before would still put in (clear()).
+    // Drops what the fills queued before would still put in (the destructor).
     void dropFills();
     // The windows' reads take the entries' lock through here; a fill lets
     // them go first between its slices.

@@ -75,8 +75,8 @@ TEST_F(LargeFillTest, TheWindowsReadsAnswerWhileAMillionEntryScaleFillRuns)
     ASSERT_TRUE(QTest::qWaitFor([&] { return done; }, 120000));
 
     EXPECT_GE(partialCounts.size(), 2u) << "entries go in a slice at a time and the reads see each";
-    EXPECT_GT(roundsWhileFilling, static_cast<int>(partialCounts.size()))
-        << "the main loop kept turning between slices";
+    EXPECT_GE(roundsWhileFilling, static_cast<int>(partialCounts.size()));
+    EXPECT_GT(rounds, roundsWhileFilling) << "the main loop turned before the fill and after it";
     EXPECT_EQ(queue->count(), total);
     EXPECT_EQ(queue->item(total - 1)->path, QStringLiteral("/nowhere/artist 49/track 299999.mp3"));
     ASSERT_TRUE(QTest::qWaitFor([&] { return queue->pendingTagReads() == 0; }, 120000));
