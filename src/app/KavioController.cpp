@@ -32,7 +32,6 @@
 #include <QDesktopServices>
 #include <QMessageBox>
 #include <QPushButton>
-#include <QTimer>
 #include <QDir>
 #include <QFileInfo>
 
@@ -91,10 +90,8 @@ KavioController::KavioController(Parts parts)
     mediaLibrary_ = std::make_unique<MLController>(*coreApi_, config_);
     mainMenu_ = std::make_unique<MainMenu>(*coreApi_, *playlist_);
     mpris_ = std::make_unique<MprisService>();
-    // Going on the bus takes a few round trips: done from the event loop,
-    // after the windows were shown, so the first frame doesn't wait for it.
     if (parts.publishNowPlaying)
-        QTimer::singleShot(0, this, [this] { mpris_->start(); });
+        mpris_->start();
     NowPlaying::Handlers remote;
     remote.open = [this](const QStringList& paths) { openFiles(paths); };
     remote.raise = [this] { handleReopen(false); };
