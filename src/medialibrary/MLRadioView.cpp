@@ -478,6 +478,11 @@ void MLRadioView::applyStyle(const MLStyle& style)
 {
     MLBaseTableView::applyStyle(style);
     styleSearchField(*searchField_, style);
+    // The notice stands on the pane's background: it takes the skin's text
+    // colour, or it would be dark on dark with most skins.
+    QPalette palette = noticeLabel_->palette();
+    palette.setColor(QPalette::WindowText, style.textColor);
+    noticeLabel_->setPalette(palette);
 }
 
 } // namespace kavio

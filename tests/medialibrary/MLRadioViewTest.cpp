@@ -13,6 +13,7 @@
 #include "platform/StringTable.h"
 #include "support/TestEnvironment.h"
 
+#include <QLabel>
 #include <QAbstractItemModel>
 #include <QApplication>
 #include <QComboBox>
@@ -652,7 +653,7 @@ TEST_F(MLRadioViewTest, DraggedStationsCarryTheirStreamUrlOnly)
     EXPECT_EQ(view->validateDrop(MLTableDrop {&dropped, 0, MLTableDrop::Position::on, nullptr}), Qt::IgnoreAction);
 }
 
-TEST_F(MLRadioViewTest, TheSkinsColoursReachTheSearchField)
+TEST_F(MLRadioViewTest, TheSkinsColoursReachTheSearchFieldAndTheNotice)
 {
     auto view = makeView();
     EXPECT_EQ(view->searchField()->placeholderText(), QString());
@@ -669,6 +670,9 @@ TEST_F(MLRadioViewTest, TheSkinsColoursReachTheSearchField)
     EXPECT_EQ(palette.color(QPalette::PlaceholderText), style.textColor);
     EXPECT_EQ(view->searchField()->placeholderText(), mlText("ML.Tracks.SearchLibrary"));
     EXPECT_EQ(view->style().backgroundColor, style.backgroundColor);
+    const auto* notice = view->unreachableNotice()->findChild<QLabel*>();
+    ASSERT_NE(notice, nullptr);
+    EXPECT_EQ(notice->palette().color(QPalette::WindowText), style.textColor);
 }
 
 TEST_F(MLRadioViewTest, ColumnWidthsAreKeptInTheUserDefaults)
