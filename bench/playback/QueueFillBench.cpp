@@ -216,8 +216,16 @@ int main(int argc, char** argv)
         queue.setSupportedExtensions({QStringLiteral("mp3")});
         queue.add({args[2]});
         // A full read waits for the fill; the titles are read on the pool.
-        while (queue.count() != args[3].toInt() || queue.pendingTagReads() != 0)
+        const auto allTitled = [&] {
+            return queue.queue().sync([&] {
+                return std::all_of(queue.items().begin(), queue.items().end(),
+                                   [](const PlaylistItem& i) { return i.title.has_value(); });
+            });
+        };
+        while (queue.count() != args[3].toInt() || queue.pendingTagReads() != 0 || !allTitled()) {
+            QCoreApplication::processEvents();
             QThread::msleep(20);
+        }
         std::printf("%ld\n", rssKiB());
         return 0;
     }

@@ -651,7 +651,7 @@ void PlaylistManager::fill(const QStringList& paths, std::optional<int> index)
                     *activeCache_ += static_cast<int>(n);
                 tell();
             }
-            tagReader_.read(std::move(requests));
+            startTagReads(std::move(requests));
             done += n;
         } while (done < items.size());
         if (cancelled())
@@ -677,6 +677,18 @@ void PlaylistManager::withTagReadingSuspended(const std::function<void()>& chang
     readMissingTags();
 }
 
+void PlaylistManager::startTagReads(std::vector<PlaylistTagReader::Request> requests)
+{
+    if (requests.empty())
+        return;
+    // Started from the main loop, once per edit or slice: an edit's own
+    // changes are told before any title read for it arrives.
+    DispatchQueue::main().async([this, alive = alive_, requests = std::move(requests)]() mutable {
+        if (alive->load())
+            tagReader_.read(std::move(requests));
+    });
+}
+
 void PlaylistManager::readMissingTags()
 {
     std::vector<PlaylistTagReader::Request> requests;
@@ -685,7 +697,7 @@ void PlaylistManager::readMissingTags()
         if (!isRemoteURL(item.path) && (!item.title || (item.beginOffset && !item.duration)))
             requests.push_back({static_cast<int>(i), item.path});
     }
-    tagReader_.read(std::move(requests));
+    startTagReads(std::move(requests));
 }
 
 void PlaylistManager::readTags(const std::optional<std::vector<int>>& indexes)
@@ -700,7 +712,7 @@ void PlaylistManager::readTags(const std::optional<std::vector<int>>& indexes)
             if (index >= 0 && static_cast<size_t>(index) < items_.size())
                 requests.push_back({index, items_[static_cast<size_t>(index)].path, true});
         }
-        tagReader_.read(std::move(requests));
+        startTagReads(std::move(requests));
     });
 }
 

@@ -148,6 +148,7 @@ private:
     // Has the tags of the entries without a title (and of sheet tracks
     // without a length) read. Inside a block.
     void readMissingTags();
+    void startTagReads(std::vector<PlaylistTagReader::Request> requests);
     void applyTagResults(std::vector<PlaylistTagReader::Result> results);
     bool applyTagResult(PlaylistTagReader::Result& result);
     // The counts summary() hands out: accounted entry by entry where an
