@@ -37,15 +37,15 @@ static uint64_t now_ns(void)
 
 static void arm(paced_t* p, int on)
 {
-    struct itimerspec spec;
-    memset(&spec, 0, sizeof spec);
+    struct itimerspec period;
+    memset(&period, 0, sizeof period);
     if (on && p->io.rate > 0) {
         const uint64_t ns = (uint64_t)p->io.period_size * 1000000000ull / p->io.rate;
-        spec.it_interval.tv_sec = (time_t)(ns / 1000000000ull);
-        spec.it_interval.tv_nsec = (long)(ns % 1000000000ull);
-        spec.it_value = spec.it_interval;
+        period.it_interval.tv_sec = (time_t)(ns / 1000000000ull);
+        period.it_interval.tv_nsec = (long)(ns % 1000000000ull);
+        period.it_value = period.it_interval;
     }
-    timerfd_settime(p->timer, 0, &spec, NULL);
+    timerfd_settime(p->timer, 0, &period, NULL);
 }
 
 static void advance(paced_t* p)

@@ -1,7 +1,7 @@
 #include "skin/Visualizer.h"
 
 #include "skin/Skin.h"
-#include "skin/SpectrumScale.h"
+#include "skin/AnalyserScale.h"
 
 #include <QMouseEvent>
 #include <QPainter>
@@ -148,7 +148,7 @@ void Visualizer::drawSpectrum(Samples s)
         // its own slot (the narrow visualizer's for two).
         const int from = config.isThick ? (x & ~3) * step : f;
         const int to = config.isThick ? from + 4 * step : f + step;
-        int h = SpectrumScale::rows(SpectrumScale::level(s.data, s.size, from, std::min(to, kSlots)));
+        int h = AnalyserScale::rows(AnalyserScale::level(s.data, s.size, from, std::min(to, kSlots)));
         int& bar = bars_[std::size_t(f)];
         if (16 * h < bar) {
             bar -= barsFalloff_;

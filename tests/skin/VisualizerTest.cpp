@@ -3,7 +3,7 @@
 #include "skin/Visualizer.h"
 
 #include "platform/audio/FftMagnitudes.h"
-#include "skin/SpectrumScale.h"
+#include "skin/AnalyserScale.h"
 
 #include <QTest>
 
@@ -93,7 +93,7 @@ TEST_F(VisualizerTest, LoudSampleDrawsAFullBarThatThenFallsWhileThePeakHangs)
 {
     Visualizer v;
     make(v, 76, 16);
-    samples[std::size_t(SpectrumScale::firstBin(0))] = 4.0f; // column 0, not thick: full even after the low tilt
+    samples[std::size_t(AnalyserScale::firstBin(0))] = 4.0f; // column 0, not thick: full even after the low tilt
     v.update(samples);
     std::vector<int> full(16);
     for (int i = 0; i < 16; ++i)
@@ -107,7 +107,7 @@ TEST_F(VisualizerTest, LoudSampleDrawsAFullBarThatThenFallsWhileThePeakHangs)
     // The last column stays background.
     EXPECT_TRUE(litRows(v, 75).empty());
 
-    samples[std::size_t(SpectrumScale::firstBin(0))] = 0.0f;
+    samples[std::size_t(AnalyserScale::firstBin(0))] = 0.0f;
     v.update(samples);
     EXPECT_EQ(v.bars()[0], 228); // falls by 12 sixteenths
     EXPECT_EQ(litRows(v, 0).size(), 15u); // 14 bar rows and the peak just above them
@@ -207,11 +207,11 @@ TEST_F(VisualizerTest, OscilloscopeRowsAndNonFiniteSamples)
     EXPECT_EQ(litRows(v, 4), std::vector<int>{15});
     v.config.type = ClassicSkinVisStyle::spectrum;
     std::vector<float> spectrum(512, std::numeric_limits<float>::infinity());
-    spectrum[std::size_t(SpectrumScale::firstBin(0))] = std::numeric_limits<float>::quiet_NaN();
+    spectrum[std::size_t(AnalyserScale::firstBin(0))] = std::numeric_limits<float>::quiet_NaN();
     int other = 1;  // the first column that reads another bin
-    while (SpectrumScale::firstBin(other) == SpectrumScale::firstBin(0))
+    while (AnalyserScale::firstBin(other) == AnalyserScale::firstBin(0))
         ++other;
-    spectrum[std::size_t(SpectrumScale::firstBin(other))] = 3.0e38f;
+    spectrum[std::size_t(AnalyserScale::firstBin(other))] = 3.0e38f;
     for (int i = 0; i < 500; ++i)
         v.update(spectrum);
     EXPECT_EQ(litRows(v, 0), std::vector<int>{15}); // no bar, the peak rests on the bottom row
@@ -330,21 +330,21 @@ int slotOf(double hz)
 {
     const int bin = int(std::lround(hz * 1024.0 / kRate));
     int slot = 0;
-    while (slot + 1 < SpectrumScale::kSlots && SpectrumScale::firstBin(slot + 1) <= bin)
+    while (slot + 1 < AnalyserScale::kSlots && AnalyserScale::firstBin(slot + 1) <= bin)
         ++slot;
     return slot;
 }
 
 } // namespace
 
-TEST(SpectrumScale, SlotsSpreadLogarithmicallyAndRowsFollowDecibels)
+TEST(AnalyserScale, SlotsSpreadLogarithmicallyAndRowsFollowDecibels)
 {
     // Every slot reads at least one bin, the slots climb, and an octave
     // holds about the same number of them at the bottom and the top.
-    EXPECT_EQ(SpectrumScale::firstBin(0), SpectrumScale::kLowBin);
-    EXPECT_EQ(SpectrumScale::firstBin(SpectrumScale::kSlots), SpectrumScale::kHighBin);
-    for (int f = 0; f < SpectrumScale::kSlots; ++f)
-        EXPECT_LE(SpectrumScale::firstBin(f), SpectrumScale::firstBin(f + 1)) << f;
+    EXPECT_EQ(AnalyserScale::firstBin(0), AnalyserScale::kLowBin);
+    EXPECT_EQ(AnalyserScale::firstBin(AnalyserScale::kSlots), AnalyserScale::kHighBin);
+    for (int f = 0; f < AnalyserScale::kSlots; ++f)
+        EXPECT_LE(AnalyserScale::firstBin(f), AnalyserScale::firstBin(f + 1)) << f;
     EXPECT_NEAR(slotOf(400) - slotOf(200), slotOf(8000) - slotOf(4000), 2);  // whole bins at the bottom
 
     struct Case {
@@ -355,7 +355,7 @@ TEST(SpectrumScale, SlotsSpreadLogarithmicallyAndRowsFollowDecibels)
                           {0.001f, 0},  {1e-6f, 0},   {0.0f, 0},  {-1.0f, 0},
                           {std::numeric_limits<float>::quiet_NaN(), 0}};
     for (const Case& c : cases)
-        EXPECT_EQ(SpectrumScale::rows(c.level), c.rows) << c.level;
+        EXPECT_EQ(AnalyserScale::rows(c.level), c.rows) << c.level;
 }
 
 TEST_F(VisualizerTest, ToneLevelsStandAtTheirRowsInTheirSlot)

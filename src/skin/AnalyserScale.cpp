@@ -1,18 +1,18 @@
-#include "skin/SpectrumScale.h"
+#include "skin/AnalyserScale.h"
 
 #include <algorithm>
 #include <cmath>
 
 namespace kavio {
 
-int SpectrumScale::firstBin(int slot)
+int AnalyserScale::firstBin(int slot)
 {
     const int s = std::clamp(slot, 0, kSlots);
     const double ratio = double(kHighBin) / double(kLowBin);
     return int(std::floor(kLowBin * std::pow(ratio, double(s) / kSlots) + 1e-6));
 }
 
-float SpectrumScale::level(const float* bins, std::size_t count, int from, int to)
+float AnalyserScale::level(const float* bins, std::size_t count, int from, int to)
 {
     if (!bins)
         return 0.0f;
@@ -31,7 +31,7 @@ float SpectrumScale::level(const float* bins, std::size_t count, int from, int t
     return strongest;
 }
 
-int SpectrumScale::rows(float level)
+int AnalyserScale::rows(float level)
 {
     if (!(level > 0.0f))
         return 0;

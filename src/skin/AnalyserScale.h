@@ -15,7 +15,7 @@ namespace kavio {
 // noise at a normal volume thus move the bars through the middle rows, as
 // in other players' analysers, where a linear reading of a few low bins
 // left them near the bottom.
-class SpectrumScale {
+class AnalyserScale {
 public:
     static constexpr int kSlots = 75;
     static constexpr int kRows = 15;
