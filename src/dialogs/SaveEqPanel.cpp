@@ -20,8 +20,11 @@ SaveEqPanel::SaveEqPanel()
     connect(table, &QListWidget::itemDoubleClicked, this,
             [this, table](QListWidgetItem* item) { doubleClicked(table->row(item)); });
     QLineEdit* field = view_->fileTextField();
-    connect(field, &QLineEdit::textChanged, this,
-            [this](const QString& text) { view_->confirmButton()->setEnabled(!text.isEmpty()); });
+    // The button is the connection's context: the field still sends a change
+    // while the window is taken apart, after the panel itself is gone.
+    QAbstractButton* confirmButton = view_->confirmButton();
+    connect(field, &QLineEdit::textChanged, confirmButton,
+            [confirmButton](const QString& text) { confirmButton->setEnabled(!text.isEmpty()); });
     connect(field, &QLineEdit::editingFinished, this, [this] { editingEnded(); });
     field->installEventFilter(this);
 }
