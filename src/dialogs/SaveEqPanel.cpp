@@ -20,13 +20,20 @@ SaveEqPanel::SaveEqPanel()
     connect(table, &QListWidget::itemDoubleClicked, this,
             [this, table](QListWidgetItem* item) { doubleClicked(table->row(item)); });
     QLineEdit* field = view_->fileTextField();
-    // The button is the connection's context: the field still sends a change
-    // while the window is taken apart, after the panel itself is gone.
-    QAbstractButton* confirmButton = view_->confirmButton();
-    connect(field, &QLineEdit::textChanged, confirmButton,
-            [confirmButton](const QString& text) { confirmButton->setEnabled(!text.isEmpty()); });
+    connect(field, &QLineEdit::textChanged, this,
+            [this](const QString& text) { view_->confirmButton()->setEnabled(!text.isEmpty()); });
     connect(field, &QLineEdit::editingFinished, this, [this] { editingEnded(); });
     field->installEventFilter(this);
+}
+
+// The field still sends changes and loses its focus while the window takes
+// its children apart, after this panel's own part is gone: it speaks to the
+// panel no more from here on.
+SaveEqPanel::~SaveEqPanel()
+{
+    QLineEdit* field = view_->fileTextField();
+    field->removeEventFilter(this);
+    field->disconnect(this);
 }
 
 void SaveEqPanel::reloadTable()

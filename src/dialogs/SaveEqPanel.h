@@ -20,6 +20,7 @@ namespace kavio {
 class SaveEqPanel : public ModalPanel {
 public:
     SaveEqPanel();
+    ~SaveEqPanel() override;
 
     SaveEqPanelView* view() const { return view_; }
 
