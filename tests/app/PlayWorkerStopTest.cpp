@@ -15,9 +15,12 @@ namespace {
 
 // An endless stream of zeros that is slow to read: each read takes a few
 // milliseconds, so the prober would take a while to give up on it.
+// The failed open frees the input, so its reads are counted in the caller's
+// counter.
 class SlowZeros final : public audio::ByteInput {
 public:
-    std::atomic<int> reads{0};
+    explicit SlowZeros(std::atomic<int>& reads) : reads(reads) { }
+    std::atomic<int>& reads;
     int64_t read(uint8_t* buf, int64_t size) override
     {
         ++reads;
@@ -34,17 +37,17 @@ public:
 
 TEST_F(HostTest, AStopMakesAStreamOpenInProgressGiveUp)
 {
-    auto input = std::make_unique<SlowZeros>();
-    SlowZeros* in = input.get();
+    std::atomic<int> reads{0};
+    auto input = std::make_unique<SlowZeros>(reads);
     int error = KA_OK;
     int readsAtStop = 0;
     std::thread opener([&] { audio::AvDemuxer::open(std::move(input), false, error); });
-    in->reads.wait(0);
-    readsAtStop = in->reads.load();
+    reads.wait(0);
+    readsAtStop = reads.load();
     host->stop();
     opener.join();
     EXPECT_EQ(error, KA_ERROR_CANCELLED);
-    EXPECT_LE(in->reads.load() - readsAtStop, 1) << "at most the read under way when the stop came";
+    EXPECT_LE(reads.load() - readsAtStop, 1) << "at most the read under way when the stop came";
 }
 
 } // namespace
