@@ -32,7 +32,7 @@ case "$mode" in
     dir=build-asan
     KAVIO_BUILD_DIR=$dir bash scripts/build.sh -DKAVIO_WERROR=ON -DKAVIO_SANITIZE=address,undefined \
       -DKAVIO_BUILD_BENCH=OFF
-    export ASAN_OPTIONS="detect_leaks=1:halt_on_error=1:detect_stack_use_after_return=0:strict_string_checks=1"
+    export ASAN_OPTIONS="detect_leaks=1:halt_on_error=1:detect_stack_use_after_return=0:strict_string_checks=1:suppressions=$supp/asan.supp"
     export LSAN_OPTIONS="suppressions=$supp/lsan.supp:print_suppressions=0"
     export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1:suppressions=$supp/ubsan.supp"
     ;;
