@@ -5,6 +5,7 @@
 // the main window is up.
 #include "support/PrivateBus.h"
 #include "support/TestEnvironment.h"
+#include "support/XProperties.h"
 #include "support/XServer.h"
 
 #include <gtest/gtest.h>
@@ -28,25 +29,6 @@
 namespace kavio::test {
 namespace {
 
-xcb_atom_t atom(xcb_connection_t* c, const char* name)
-{
-    std::unique_ptr<xcb_intern_atom_reply_t, decltype(&std::free)> reply(
-        xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, static_cast<uint16_t>(std::strlen(name)), name), nullptr),
-        &std::free);
-    return reply ? reply->atom : xcb_atom_t{XCB_ATOM_NONE};
-}
-
-// A window property's bytes (at most 4 MB).
-std::string property(xcb_connection_t* c, xcb_window_t window, xcb_atom_t name, xcb_atom_t type)
-{
-    std::unique_ptr<xcb_get_property_reply_t, decltype(&std::free)> reply(
-        xcb_get_property_reply(c, xcb_get_property(c, 0, window, name, type, 0, 1 << 20), nullptr), &std::free);
-    if (!reply)
-        return {};
-    const auto* data = static_cast<const char*>(xcb_get_property_value(reply.get()));
-    return std::string(data, static_cast<std::size_t>(xcb_get_property_value_length(reply.get())));
-}
-
 struct MappedWindow {
     xcb_window_t id;
     std::string wmClass;
@@ -60,15 +42,15 @@ std::vector<MappedWindow> mappedWindows(xcb_connection_t* c, xcb_window_t root)
         xcb_query_tree_reply(c, xcb_query_tree(c, root), nullptr), &std::free);
     if (!tree)
         return found;
-    const xcb_atom_t netWmIcon = atom(c, "_NET_WM_ICON");
+    const xcb_atom_t netWmIcon = internAtom(c, "_NET_WM_ICON");
     const xcb_window_t* children = xcb_query_tree_children(tree.get());
     for (int i = 0; i < xcb_query_tree_children_length(tree.get()); ++i) {
         std::unique_ptr<xcb_get_window_attributes_reply_t, decltype(&std::free)> attributes(
             xcb_get_window_attributes_reply(c, xcb_get_window_attributes(c, children[i]), nullptr), &std::free);
         if (!attributes || attributes->map_state != XCB_MAP_STATE_VIEWABLE || attributes->override_redirect)
             continue;
-        MappedWindow window{children[i], property(c, children[i], XCB_ATOM_WM_CLASS, XCB_ATOM_STRING), {}};
-        const std::string icon = property(c, children[i], netWmIcon, XCB_ATOM_CARDINAL);
+        MappedWindow window{children[i], windowProperty(c, children[i], XCB_ATOM_WM_CLASS, XCB_ATOM_STRING), {}};
+        const std::string icon = windowProperty(c, children[i], netWmIcon, XCB_ATOM_CARDINAL);
         // width, height, then width * height pixels, one 32-bit value each.
         std::vector<uint32_t> values(icon.size() / 4);
         std::memcpy(values.data(), icon.data(), values.size() * 4);
@@ -90,8 +72,8 @@ class StartupListener {
 public:
     explicit StartupListener(xcb_connection_t* c, xcb_window_t root)
         : c_(c)
-        , begin_(atom(c, "_NET_STARTUP_INFO_BEGIN"))
-        , more_(atom(c, "_NET_STARTUP_INFO"))
+        , begin_(internAtom(c, "_NET_STARTUP_INFO_BEGIN"))
+        , more_(internAtom(c, "_NET_STARTUP_INFO"))
     {
         const uint32_t mask = XCB_EVENT_MASK_PROPERTY_CHANGE;
         xcb_change_window_attributes(c, root, XCB_CW_EVENT_MASK, &mask);

@@ -2,6 +2,7 @@
 #include "classicskin/EqualizerWindow.h"
 #include "classicskin/PlayerWindow.h"
 #include "classicskin/PlaylistWindow.h"
+#include "support/XProperties.h"
 
 #include <gtest/gtest.h>
 
@@ -18,18 +19,10 @@
 namespace kavio::test {
 namespace {
 
-xcb_atom_t atom(xcb_connection_t* c, const char* name)
-{
-    auto* reply = xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, static_cast<uint16_t>(std::strlen(name)), name), nullptr);
-    const xcb_atom_t a = reply ? reply->atom : xcb_atom_t{XCB_ATOM_NONE};
-    std::free(reply);
-    return a;
-}
-
 std::vector<xcb_atom_t> windowState(xcb_connection_t* c, xcb_window_t w)
 {
     auto* reply = xcb_get_property_reply(
-        c, xcb_get_property(c, 0, w, atom(c, "_NET_WM_STATE"), XCB_ATOM_ATOM, 0, 1024), nullptr);
+        c, xcb_get_property(c, 0, w, internAtom(c, "_NET_WM_STATE"), XCB_ATOM_ATOM, 0, 1024), nullptr);
     std::vector<xcb_atom_t> out;
     if (reply && reply->format == 32) {
         const auto* atoms = static_cast<const xcb_atom_t*>(xcb_get_property_value(reply));
@@ -61,7 +54,7 @@ TEST(X11TaskbarTest, EverySkinnedWindowButTheMainOneSkipsTheTaskbar)
     // The state is written while the window is mapped; the property reads
     // below are round trips to the server.
     QCoreApplication::processEvents();
-    const xcb_atom_t skip = atom(c, "_NET_WM_STATE_SKIP_TASKBAR");
+    const xcb_atom_t skip = internAtom(c, "_NET_WM_STATE_SKIP_TASKBAR");
     const auto has = [&](QWidget& w) {
         const auto state = windowState(c, static_cast<xcb_window_t>(w.winId()));
         return std::find(state.begin(), state.end(), skip) != state.end();

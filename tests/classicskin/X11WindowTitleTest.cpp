@@ -1,4 +1,5 @@
 #include "FakeHost.h"
+#include "support/XProperties.h"
 #include "classicskin/AlbumArtWindow.h"
 #include "classicskin/ClassicSkinPlugin.h"
 #include "classicskin/EqualizerWindow.h"
@@ -20,26 +21,6 @@
 
 namespace kavio::test {
 namespace {
-
-xcb_atom_t internAtom(xcb_connection_t* c, const char* name)
-{
-    auto* reply = xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, static_cast<uint16_t>(std::strlen(name)), name), nullptr);
-    const xcb_atom_t a = reply ? reply->atom : xcb_atom_t{XCB_ATOM_NONE};
-    std::free(reply);
-    return a;
-}
-
-// A text property of the X window as the desktop reads it.
-std::string textProperty(xcb_connection_t* c, xcb_window_t w, xcb_atom_t property, xcb_atom_t type)
-{
-    auto* reply = xcb_get_property_reply(c, xcb_get_property(c, 0, w, property, type, 0, 1024), nullptr);
-    std::string out;
-    if (reply && reply->format == 8)
-        out.assign(static_cast<const char*>(xcb_get_property_value(reply)),
-                   static_cast<std::size_t>(xcb_get_property_value_length(reply)));
-    std::free(reply);
-    return out;
-}
 
 // Runs under Xvfb on the xcb platform (a separate CTest entry).
 TEST(X11WindowTitleTest, EverySkinnedWindowHasARealTitleAndTheMainOneNamesWhatPlays)
@@ -64,7 +45,7 @@ TEST(X11WindowTitleTest, EverySkinnedWindowHasARealTitleAndTheMainOneNamesWhatPl
 
     const auto titles = [&](const Window* w) {
         const auto id = static_cast<xcb_window_t>(w->winId());
-        return std::pair{textProperty(c, id, netName, utf8), textProperty(c, id, XCB_ATOM_WM_NAME, XCB_ATOM_ANY)};
+        return std::pair{windowProperty(c, id, netName, utf8), windowProperty(c, id, XCB_ATOM_WM_NAME, XCB_ATOM_ANY)};
     };
     const std::vector<std::pair<Window*, const char*>> windows{
         {plugin->mainWindow(), "Kavio"},
