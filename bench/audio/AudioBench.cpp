@@ -58,8 +58,8 @@ fs::path make(const std::string& name, const std::string& lavfi, const std::stri
 {
     const fs::path p = workDir() / name;
     if (!fs::exists(p)) {
-        const std::string cmd = "ffmpeg -nostdin -hide_banner -loglevel error -y -f lavfi -i \"" + lavfi + "\" " + codec +
-                                " \"" + p.string() + "\"";
+        const std::string cmd = "ffmpeg -nostdin -hide_banner -loglevel error -y -f lavfi -i \"" + lavfi + "\" " +
+                                codec + " \"" + p.string() + "\"";
         if (std::system(cmd.c_str()) != 0)
             std::abort();
     }
@@ -157,7 +157,7 @@ double fullChain(const fs::path& path, double& audio, int bands = 10, bool withS
         KA_PARAMEQ p{centres[i], 18.0f, eqOff ? 0.0f : static_cast<float>(i % 5) - 2.0f};
         KA_FXSetParameters(KA_ChannelSetFX(d, KA_FX_PARAMEQ, 0), &p);
     }
-    static audio::FftMagnitudes spectrum(1024);  // made once, as the player does
+    static audio::FftMagnitudes spectrum(1024); // made once, as the player does
     const uint32_t chunk = info.freq / 30;
     std::vector<float> buf(static_cast<size_t>(chunk) * info.chans);
     std::vector<float> mono(1024);
@@ -190,7 +190,7 @@ void chainBenchmark(benchmark::State& state, const fs::path& path)
         chain += fullChain(path, audio);
     }
     state.counters["realtime_x"] = audio * static_cast<double>(state.iterations()) / chain;
-    state.counters["chain_vs_bare"] = chain / bare;  // target: at most 1.5 for the MP3 (ten bands on)
+    state.counters["chain_vs_bare"] = chain / bare; // target: at most 1.5 for the MP3 (ten bands on)
 }
 
 void BM_ChainMp3At44k(benchmark::State& state) { chainBenchmark(state, mp3()); }
@@ -216,7 +216,7 @@ void BM_PlayerChainMp3EqOff(benchmark::State& state)
         bare += bareDecode(mp3());
         chain += fullChain(mp3(), audio, 10, true, true);
     }
-    state.counters["chain_vs_bare"] = chain / bare;  // target: at most 1.3
+    state.counters["chain_vs_bare"] = chain / bare; // target: at most 1.3
 }
 
 // The played path on the no-sound device running unpaced: decode, effects,
@@ -256,7 +256,8 @@ void BM_Dsd128ToPcm(benchmark::State& state)
     const fs::path path = dsd128();
     double audio = 0;
     for (auto _ : state) {
-        const KA_HSTREAM d = KA_DSD_StreamCreateFile(false, path.c_str(), 0, 0, KA_SAMPLE_FLOAT | KA_STREAM_DECODE, 88200);
+        const KA_HSTREAM d = KA_DSD_StreamCreateFile(false, path.c_str(), 0, 0, KA_SAMPLE_FLOAT | KA_STREAM_DECODE,
+                                                     88200);
         std::vector<float> buf(8192 * 2);
         uint64_t bytes = 0;
         for (;;) {
@@ -278,13 +279,13 @@ void BM_OpenLocalFile(benchmark::State& state)
     double total = 0;
     for (auto _ : state) {
         const auto t0 = std::chrono::steady_clock::now();
-        const KA_HSTREAM s = KA_StreamCreateFile(false, path.c_str(), 0, 0, KA_SAMPLE_FLOAT);  // decodes the first block
+        const KA_HSTREAM s = KA_StreamCreateFile(false, path.c_str(), 0, 0, KA_SAMPLE_FLOAT); // decodes the first block
         total += std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
         if (!s)
             std::abort();
         KA_StreamFree(s);
     }
-    state.counters["open_ms"] = total / static_cast<double>(state.iterations());  // target: under 30
+    state.counters["open_ms"] = total / static_cast<double>(state.iterations()); // target: under 30
 }
 
 // A loopback HTTP server that answers every request with the MP3.

@@ -28,16 +28,13 @@ QTemporaryDir& scratch()
     return dir;
 }
 
-QString scratchPath(const QString& name)
-{
-    return scratch().filePath(name);
-}
+QString scratchPath(const QString& name) { return scratch().filePath(name); }
 
 std::vector<MLTrackItem> makeTracks(int count, int firstPath, std::uint32_t seed)
 {
     std::mt19937 rng(seed);
-    static const char* words[] = {"love", "night", "blue", "fire", "dream", "road", "heart", "rain",
-                                  "gold", "wild", "summer", "light", "shadow", "river", "stone", "echo"};
+    static const char* words[] = {"love", "night", "blue",   "fire",  "dream",  "road",  "heart", "rain",
+                                  "gold", "wild",  "summer", "light", "shadow", "river", "stone", "echo"};
     auto word = [&] { return QString::fromLatin1(words[rng() % std::size(words)]); };
     std::vector<MLTrackItem> items;
     items.reserve(count);

@@ -124,8 +124,8 @@ QList<QUrl> importUrls(int count)
         for (const char* kind : kinds) {
             const std::string command = "ffmpeg -nostdin -hide_banner -loglevel error -y -f lavfi -i "
                                         "sine=frequency=440:duration=3 -metadata title=Bench -metadata artist=Kavio "
-                                        "-metadata album=Benchmarks -metadata track=3/9 '"
-                                        + (sources / (std::string("source.") + kind)).string() + "'";
+                                        "-metadata album=Benchmarks -metadata track=3/9 '" +
+                                        (sources / (std::string("source.") + kind)).string() + "'";
             if (std::system(command.c_str()) != 0)
                 std::abort();
         }
@@ -202,7 +202,11 @@ void BM_ImportAgainstBareLoop(benchmark::State& state)
 
 BENCHMARK(BM_SearchSubstring)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
 BENCHMARK(BM_Insert10kInOneTransaction)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
-BENCHMARK(BM_ImportAgainstBareLoop)->Arg(1000)->Arg(100000)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
+BENCHMARK(BM_ImportAgainstBareLoop)
+    ->Arg(1000)
+    ->Arg(100000)
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime()
+    ->Iterations(3);
 
 } // namespace
-

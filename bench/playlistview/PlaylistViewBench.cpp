@@ -18,7 +18,8 @@ struct Setup {
     explicit Setup(int n)
     {
         queue.resize(n);
-        const QString longTitle = QStringLiteral(" - a rather long title that never fits the row of the playlist").repeated(4);
+        const QString longTitle =
+            QStringLiteral(" - a rather long title that never fits the row of the playlist").repeated(4);
         for (size_t i = 0; i < queue.items.size(); ++i) {
             queue.items[i].title = *queue.items[i].title + longTitle;
             queue.items[i].duration = static_cast<int64_t>(i % 4000);

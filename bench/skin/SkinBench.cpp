@@ -49,7 +49,10 @@ void visualizerFrame(benchmark::State& state, kavio::ClassicSkinVisStyle type, i
     }
 }
 
-void BM_VisualizerSpectrum(benchmark::State& state) { visualizerFrame(state, kavio::ClassicSkinVisStyle::spectrum, 76, 16); }
+void BM_VisualizerSpectrum(benchmark::State& state)
+{
+    visualizerFrame(state, kavio::ClassicSkinVisStyle::spectrum, 76, 16);
+}
 void BM_VisualizerOscilloscope(benchmark::State& state)
 {
     visualizerFrame(state, kavio::ClassicSkinVisStyle::oscilloscope, 76, 16);
@@ -108,7 +111,8 @@ void BM_SkinLoad(benchmark::State& state)
     const std::filesystem::path folder = dir.path().toStdString();
     kavio::test::skins::writeCompleteSkin(folder);
     kavio::test::skins::writeFile(folder / "pledit.txt", "[Text]\r\nNormal=#00FF00\r\nFont=Arial\r\n");
-    kavio::test::skins::writeFile(folder / "region.txt", "[Normal]\r\nNumPoints=4\r\nPointList=0,0, 275,0, 275,116, 0,116\r\n");
+    kavio::test::skins::writeFile(folder / "region.txt",
+                                  "[Normal]\r\nNumPoints=4\r\nPointList=0,0, 275,0, 275,116, 0,116\r\n");
     (void)kavio::SkinLoader::builtIn(); // made once per process, not per load
     using Clock = std::chrono::steady_clock;
     Clock::duration loader{}, bare{};

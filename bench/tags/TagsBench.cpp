@@ -24,10 +24,7 @@ using kavio::TagLibItem;
 using kavio::TagLibWrapper;
 using kavio::test::AudioFixtures;
 
-bool quick()
-{
-    return std::getenv("KAVIO_BENCH_QUICK") != nullptr;
-}
+bool quick() { return std::getenv("KAVIO_BENCH_QUICK") != nullptr; }
 
 fs::path workDir()
 {
@@ -44,8 +41,8 @@ fs::path workDir()
 const std::vector<QString>& queueFiles()
 {
     static const std::vector<QString> files = [] {
-        const char* sources[] = {"tagged-v24.mp3", "tagged-v23.mp3", "tagged.flac", "tagged.ogg", "tagged.opus",
-                                 "tagged.m4a", "tagged.wma", "tagged.aiff", "tagged-dsd64.dsf", "tagged.wav"};
+        const char* sources[] = {"tagged-v24.mp3", "tagged-v23.mp3", "tagged.flac", "tagged.ogg",       "tagged.opus",
+                                 "tagged.m4a",     "tagged.wma",     "tagged.aiff", "tagged-dsd64.dsf", "tagged.wav"};
         const fs::path dir = workDir() / "queue";
         fs::create_directories(dir);
         const int count = quick() ? 200 : 10000;
@@ -172,9 +169,8 @@ void FullRead8(benchmark::State& state)
 {
     const auto& files = coverFiles();
     TagLibWrapper wrapper;
-    timed(state, "full", [&] {
-        parallel(files, 8, [&](const QString& f) { benchmark::DoNotOptimize(wrapper.getItemInfo(f)); });
-    });
+    timed(state, "full",
+          [&] { parallel(files, 8, [&](const QString& f) { benchmark::DoNotOptimize(wrapper.getItemInfo(f)); }); });
     state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * files.size()));
 }
 

@@ -151,7 +151,7 @@ public:
 private:
     struct PlayRequest {
         std::optional<int> index;
-        bool writeIndex = true;  // false: the entry is active already (stepping)
+        bool writeIndex = true; // false: the entry is active already (stepping)
         uint64_t stopGeneration = 0;
         uint64_t sequence = 0;
     };

@@ -71,10 +71,7 @@ CoreHostCommands::CoreHostCommands(CoreApi& host)
 
 CoreHostCommands::~CoreHostCommands() = default;
 
-PlaylistManager* CoreHostCommands::playlistManager() const
-{
-    return dynamic_cast<PlaylistManager*>(&host_.playlist());
-}
+PlaylistManager* CoreHostCommands::playlistManager() const { return dynamic_cast<PlaylistManager*>(&host_.playlist()); }
 
 void CoreHostCommands::centre(QWidget& panel)
 {

@@ -385,8 +385,7 @@ bool KavioController::checkForUpdatesIfAutomatic()
     return updateChecker_->checkIfAutomatic(false);
 }
 
-void KavioController::showUpdateResult(int status, const QString& version, const QString& page,
-                                       const QString& error)
+void KavioController::showUpdateResult(int status, const QString& version, const QString& page, const QString& error)
 {
     const auto text = [](const char* key) { return StringTable::text(StringTable::main, QString::fromLatin1(key)); };
     QMessageBox box;

@@ -59,7 +59,7 @@ class KavioController : public QObject, public AudioEngineDelegate {
 public:
     // What the controller is made of; tests hand in a registry of their own.
     struct Parts {
-        std::optional<Plugins> plugins;  // none: the program's built-in types
+        std::optional<Plugins> plugins; // none: the program's built-in types
         AudioEngine::Parts engine;
         // Whether Now Playing is offered on the session bus (tests without
         // a bus of their own keep it local).

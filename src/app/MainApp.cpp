@@ -97,7 +97,8 @@ void MainApp::didFinishLaunching()
     // Crash reports are written (and sent, when this build names an
     // endpoint) only when the user allows anonymous statistics.
     if (controller_->config().common.sendAnonymousStatistics && !crashReporter_) {
-        crashReporter_ = std::make_unique<CrashReporter>(CrashReporter::buildSettings(FileManager::applicationFolder()));
+        crashReporter_ = std::make_unique<CrashReporter>(
+            CrashReporter::buildSettings(FileManager::applicationFolder()));
         if (crashReporter_->start())
             crashReporter_->sendPendingReports();
         else
@@ -115,8 +116,8 @@ void MainApp::didFinishLaunching()
     // The demo track comes with the first plain launch. A first launch that
     // opened files leaves it for later, but the queue that run saved is the
     // user's: it comes back instead.
-    if (!defaults.value(appRunnedEarlyKey, false).toBool() && !playlistLoadedOnAppStart_
-        && !QFileInfo::exists(controller_->playlistFilePath())) {
+    if (!defaults.value(appRunnedEarlyKey, false).toBool() && !playlistLoadedOnAppStart_ &&
+        !QFileInfo::exists(controller_->playlistFilePath())) {
         const QString demo = DemoTrack::path();
         if (!demo.isEmpty()) {
             if (controller_->config().common.enqueueFilesOnDoubleClick) {

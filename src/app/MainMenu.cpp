@@ -233,21 +233,25 @@ void MainMenu::buildPlayMenu()
     addItem(m, QStringLiteral("NextTitleTopMenuItemKey"), keys(Ctrl | Qt::Key_Right), [this] { coreApi_.next(); });
     m->addSeparator();
     const auto seekable = [this] { return coreApi_.isSeekable(); };
-    addItem(m, QStringLiteral("Back5SecTitleTopMenuItemKey"), QKeySequence(Qt::Key_Left), [this] { seekBy(-5); },
-            tagBack5Seconds);
+    addItem(
+        m, QStringLiteral("Back5SecTitleTopMenuItemKey"), QKeySequence(Qt::Key_Left), [this] { seekBy(-5); },
+        tagBack5Seconds);
     items_.back().allowed = seekable;
-    addItem(m, QStringLiteral("Forward5SecTitleTopMenuItemKey"), QKeySequence(Qt::Key_Right), [this] { seekBy(5); },
-            tagForward5Seconds);
+    addItem(
+        m, QStringLiteral("Forward5SecTitleTopMenuItemKey"), QKeySequence(Qt::Key_Right), [this] { seekBy(5); },
+        tagForward5Seconds);
     items_.back().allowed = seekable;
     m->addSeparator();
     // Ctrl+S and Ctrl+R stand for Save and the list commands here, so the
     // two switches take Ctrl+Alt.
-    QAction* shuffle = addItem(m, QStringLiteral("ShuffleTitleTopMenuItemKey"), keys(Ctrl | Alt | Qt::Key_S),
-                               [this] { playlist_.setShuffle(!playlist_.shuffle()); }, tagShuffle);
+    QAction* shuffle = addItem(
+        m, QStringLiteral("ShuffleTitleTopMenuItemKey"), keys(Ctrl | Alt | Qt::Key_S),
+        [this] { playlist_.setShuffle(!playlist_.shuffle()); }, tagShuffle);
     shuffle->setCheckable(true);
     items_.back().checked = [this] { return playlist_.shuffle(); };
-    QAction* repeat = addItem(m, QStringLiteral("RepeatTitleTopMenuItemKey"), keys(Ctrl | Alt | Qt::Key_R),
-                              [this] { playlist_.setRepeating(!playlist_.repeating()); }, tagRepeat);
+    QAction* repeat = addItem(
+        m, QStringLiteral("RepeatTitleTopMenuItemKey"), keys(Ctrl | Alt | Qt::Key_R),
+        [this] { playlist_.setRepeating(!playlist_.repeating()); }, tagRepeat);
     repeat->setCheckable(true);
     items_.back().checked = [this] { return playlist_.repeating(); };
     addItem(m, QStringLiteral("VolumeUpTopMenuItemKey"), keys(Alt | Qt::Key_Up),
@@ -273,8 +277,9 @@ void MainMenu::buildOptionsMenu()
     };
     for (const Toggle& t : toggles) {
         bool CommonConfig::*field = t.field;
-        QAction* a = addItem(optionsMenu_, QString::fromLatin1(t.key), keys(Alt | t.key2),
-                             [&common, field] { common.*field = !(common.*field); }, t.tag);
+        QAction* a = addItem(
+            optionsMenu_, QString::fromLatin1(t.key), keys(Alt | t.key2),
+            [&common, field] { common.*field = !(common.*field); }, t.tag);
         a->setCheckable(true);
         items_.back().checked = [&common, field] { return common.*field; };
     }

@@ -101,8 +101,8 @@ private:
     struct Item {
         QAction* action;
         std::function<void()> run;
-        std::function<bool()> allowed;   // empty: always
-        std::function<bool()> checked;   // empty: no check mark
+        std::function<bool()> allowed; // empty: always
+        std::function<bool()> checked; // empty: no check mark
     };
 
     QMenu* addSubmenu(const QString& title);

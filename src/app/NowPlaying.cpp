@@ -30,8 +30,8 @@ const Logger& log()
 
 bool isWebUrl(const QString& path)
 {
-    return path.startsWith(QLatin1String("http://"), Qt::CaseInsensitive)
-           || path.startsWith(QLatin1String("https://"), Qt::CaseInsensitive);
+    return path.startsWith(QLatin1String("http://"), Qt::CaseInsensitive) ||
+           path.startsWith(QLatin1String("https://"), Qt::CaseInsensitive);
 }
 
 std::optional<QString> nonEmpty(const std::optional<QString>& text)

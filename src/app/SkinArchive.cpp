@@ -16,15 +16,9 @@ namespace kavio {
 
 namespace {
 
-std::string inQuotes(std::string_view text)
-{
-    return "\"" + std::string(text) + "\"";
-}
+std::string inQuotes(std::string_view text) { return "\"" + std::string(text) + "\""; }
 
-std::string systemError(int code)
-{
-    return std::strerror(code);
-}
+std::string systemError(int code) { return std::strerror(code); }
 
 std::string archiveError(zip_error_t* error)
 {
@@ -35,8 +29,15 @@ std::string archiveError(zip_error_t* error)
 // A descriptor closed on every way out.
 class Descriptor {
 public:
-    explicit Descriptor(int fd = -1) : fd_(fd) {}
-    Descriptor(Descriptor&& other) noexcept : fd_(other.fd_) { other.fd_ = -1; }
+    explicit Descriptor(int fd = -1)
+        : fd_(fd)
+    {
+    }
+    Descriptor(Descriptor&& other) noexcept
+        : fd_(other.fd_)
+    {
+        other.fd_ = -1;
+    }
     Descriptor& operator=(Descriptor&& other) noexcept
     {
         if (this != &other) {
@@ -78,7 +79,7 @@ struct Plan {
     zip_uint64_t index = 0;
     std::string storedName;
     std::vector<std::string> folders; // components leading to the entry
-    std::string fileName;             // empty for a folder entry
+    std::string fileName; // empty for a folder entry
     zip_uint64_t size = 0;
 };
 
@@ -122,8 +123,8 @@ std::vector<Plan> checkEntries(zip_t* archive)
     if (count < 0)
         throw SkinArchiveError("The archive's entries can't be listed");
     if (static_cast<std::uint64_t>(count) > SkinArchive::kMaxEntries)
-        throw SkinArchiveError("The archive has " + std::to_string(count) + " entries; at most "
-                               + std::to_string(SkinArchive::kMaxEntries) + " are unpacked");
+        throw SkinArchiveError("The archive has " + std::to_string(count) + " entries; at most " +
+                               std::to_string(SkinArchive::kMaxEntries) + " are unpacked");
 
     std::vector<Plan> plans;
     plans.reserve(static_cast<std::size_t>(count));
@@ -143,8 +144,8 @@ std::vector<Plan> checkEntries(zip_t* archive)
 
         const Kind kind = entryKind(archive, plan.index);
         if (kind == Kind::other)
-            throw SkinArchiveError("Refused entry " + inQuotes(plan.storedName)
-                                   + ": it is a link or another kind of special file");
+            throw SkinArchiveError("Refused entry " + inQuotes(plan.storedName) +
+                                   ": it is a link or another kind of special file");
         const bool folder = kind == Kind::folder || path->back() == '/';
 
         zip_stat_t stat;
@@ -158,8 +159,8 @@ std::vector<Plan> checkEntries(zip_t* archive)
         plan.size = stat.size;
         total += stat.size; // each size is below 2^64 and there are at most kMaxEntries of them
         if (stat.size > SkinArchive::kMaxTotalBytes || total > SkinArchive::kMaxTotalBytes)
-            throw SkinArchiveError("The archive unpacks to more than "
-                                   + std::to_string(SkinArchive::kMaxTotalBytes / (1024 * 1024)) + " MiB");
+            throw SkinArchiveError("The archive unpacks to more than " +
+                                   std::to_string(SkinArchive::kMaxTotalBytes / (1024 * 1024)) + " MiB");
 
         plan.folders = components(*path);
         if (!folder) {
@@ -167,8 +168,8 @@ std::vector<Plan> checkEntries(zip_t* archive)
             plan.folders.pop_back();
         }
         if (plan.folders.size() > SkinArchive::kMaxFolderDepth)
-            throw SkinArchiveError("Refused entry " + inQuotes(plan.storedName) + ": it lies more than "
-                                   + std::to_string(SkinArchive::kMaxFolderDepth) + " folders deep");
+            throw SkinArchiveError("Refused entry " + inQuotes(plan.storedName) + ": it lies more than " +
+                                   std::to_string(SkinArchive::kMaxFolderDepth) + " folders deep");
         plans.push_back(std::move(plan));
     }
     return plans;
@@ -204,8 +205,8 @@ void unpackFile(zip_t* archive, const Plan& plan, const Descriptor& folder)
     EntryFilePtr entry(zip_fopen_index(archive, plan.index, 0));
     if (!entry)
         throw SkinArchiveError("Can't read " + inQuotes(plan.storedName) + ": " + archiveError(zip_get_error(archive)));
-    Descriptor out(::openat(folder.get(), plan.fileName.c_str(),
-                            O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+    Descriptor out(
+        ::openat(folder.get(), plan.fileName.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
     if (!out.valid())
         throw SkinArchiveError("Can't create " + inQuotes(plan.storedName) + ": " + systemError(errno));
 
@@ -216,8 +217,8 @@ void unpackFile(zip_t* archive, const Plan& plan, const Descriptor& folder)
     for (;;) {
         const zip_int64_t n = zip_fread(entry.get(), buffer.data(), buffer.size());
         if (n < 0)
-            throw SkinArchiveError("Can't read " + inQuotes(plan.storedName) + ": "
-                                   + archiveError(zip_file_get_error(entry.get())));
+            throw SkinArchiveError("Can't read " + inQuotes(plan.storedName) + ": " +
+                                   archiveError(zip_file_get_error(entry.get())));
         if (n == 0)
             break;
         written += static_cast<zip_uint64_t>(n);
@@ -284,7 +285,8 @@ void SkinArchive::extract(const QString& archivePath, const QString& destination
 
     const std::vector<Plan> plans = checkEntries(archive.get());
 
-    Descriptor root(::open(QFile::encodeName(destination).constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    Descriptor root(
+        ::open(QFile::encodeName(destination).constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
     if (!root.valid())
         throw SkinArchiveError("Can't open the folder to unpack into: " + systemError(errno));
 

@@ -26,21 +26,19 @@ namespace kavio {
 
 namespace {
 
-bool sameExtension(const QString& a, const QString& b)
-{
-    return a.compare(b, Qt::CaseInsensitive) == 0;
-}
+bool sameExtension(const QString& a, const QString& b) { return a.compare(b, Qt::CaseInsensitive) == 0; }
 
-QString lastComponent(const QString& path)
-{
-    return path.mid(path.lastIndexOf(QLatin1Char('/')) + 1);
-}
+QString lastComponent(const QString& path) { return path.mid(path.lastIndexOf(QLatin1Char('/')) + 1); }
 
 } // namespace
 
 SkinManager::SkinManager(CoreApiService& host, Playlist& playlist, MediaLibraryView* library, Config& config,
                          const Plugins& plugins)
-    : host_(host), playlist_(playlist), library_(library), config_(config), plugins_(plugins)
+    : host_(host)
+    , playlist_(playlist)
+    , library_(library)
+    , config_(config)
+    , plugins_(plugins)
 {
 }
 
@@ -55,8 +53,8 @@ QString SkinManager::pathExtension(const QString& path)
 
 bool SkinManager::isSkinName(const QString& name)
 {
-    return !name.isEmpty() && name != QLatin1String(".") && name != QLatin1String("..")
-           && !name.contains(QLatin1Char('/')) && !name.contains(QChar(u'\0'));
+    return !name.isEmpty() && name != QLatin1String(".") && name != QLatin1String("..") &&
+           !name.contains(QLatin1Char('/')) && !name.contains(QChar(u'\0'));
 }
 
 void SkinManager::start()
@@ -111,7 +109,8 @@ void SkinManager::extractSkin(const std::optional<QString>& name)
     if (!name)
         return;
     if (!isSkinName(*name)) {
-        log_.error("Can't extract skin: %@", {QStringLiteral("\"%1\" is not the name of an installed skin").arg(*name)});
+        log_.error("Can't extract skin: %@",
+                   {QStringLiteral("\"%1\" is not the name of an installed skin").arg(*name)});
         return;
     }
     const QString archive = FileManager::skinsFolder() + QLatin1Char('/') + *name;

@@ -43,8 +43,8 @@ TrayIcon::TrayIcon(CoreApiService& coreApi, Handlers handlers, std::optional<boo
     });
     // The item says what a click does now.
     connect(menu_.get(), &QMenu::aboutToShow, this, [this, playPause] {
-        const bool playing = coreApi_.playbackState().kind == State::Kind::playing
-                             || coreApi_.playbackState().kind == State::Kind::stalled;
+        const bool playing = coreApi_.playbackState().kind == State::Kind::playing ||
+                             coreApi_.playbackState().kind == State::Kind::stalled;
         playPause->setText(text(playing ? "PauseTitleTopMenuItemKey" : "PlayTitleTopMenuItemKey"));
     });
     QAction* next = menu_->addAction(text("NextTitleTopMenuItemKey"));

@@ -27,8 +27,8 @@ class TrayIcon : public QObject {
     Q_OBJECT
 public:
     struct Handlers {
-        std::function<void()> reopen;  // show the windows again
-        std::function<void()> quit;    // the quit path of the menu
+        std::function<void()> reopen; // show the windows again
+        std::function<void()> quit; // the quit path of the menu
     };
 
     // `available`: whether the desktop has a tray (by default as Qt finds it).

@@ -4,7 +4,10 @@
 
 namespace kavio {
 
-AlbumArtView::AlbumArtView(QWidget* parent) : QWidget(parent) {}
+AlbumArtView::AlbumArtView(QWidget* parent)
+    : QWidget(parent)
+{
+}
 
 void AlbumArtView::setImage(std::optional<QImage> image)
 {

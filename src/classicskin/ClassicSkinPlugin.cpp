@@ -43,7 +43,10 @@ namespace {
 // The time digits read and write the time-left mode through the host.
 class HostTimerMode : public TimerModeHost {
 public:
-    explicit HostTimerMode(CoreApiService& host) : host_(host) {}
+    explicit HostTimerMode(CoreApiService& host)
+        : host_(host)
+    {
+    }
     bool timeLeftMode() const override { return host_.timeLeftMode(); }
     void setTimeLeftMode(bool on) override { host_.setTimeLeftMode(on); }
 
@@ -75,10 +78,10 @@ SkinPluginDescriptor ClassicSkinPlugin::descriptor()
 
 ClassicSkinPlugin::ClassicSkinPlugin(CoreApiService& coreApi, Playlist& playlist, MediaLibraryView* mediaLibrary,
                                      WindowSystem* system)
-    : coreApi_(coreApi),
-      queue_(playlist),
-      timerMode_(std::make_shared<HostTimerMode>(coreApi)),
-      defaultTitle_(FeedbackTexts::defaultTitle(Bundle::shortVersion(), Bundle::buildVersion()))
+    : coreApi_(coreApi)
+    , queue_(playlist)
+    , timerMode_(std::make_shared<HostTimerMode>(coreApi))
+    , defaultTitle_(FeedbackTexts::defaultTitle(Bundle::shortVersion(), Bundle::buildVersion()))
 {
     // The tick drives time digits and the visualizer: it must not drift.
     tick_.setTimerType(Qt::PreciseTimer);
@@ -93,8 +96,8 @@ ClassicSkinPlugin::ClassicSkinPlugin(CoreApiService& coreApi, Playlist& playlist
     albumArtWindow_ = std::make_unique<AlbumArtWindow>(system);
     mediaLibraryWindow_ = std::make_unique<MLWindow>(system);
     playerController_ = std::make_unique<PlayerController>(*this, coreApi, playlist, *mainWindow_);
-    playlistController_ =
-        std::make_unique<PlaylistController>(*this, coreApi, playlist, *playlistWindow_, mediaLibrary);
+    playlistController_ = std::make_unique<PlaylistController>(*this, coreApi, playlist, *playlistWindow_,
+                                                               mediaLibrary);
     equalizerController_ = std::make_unique<EqualizerController>(*this, coreApi, playlist, *equalizerWindow_);
     framedController_ = std::make_unique<FramedWindowsController>(*this, coreApi, playlist, *albumArtWindow_,
                                                                   *mediaLibraryWindow_, mediaLibrary);
@@ -275,8 +278,7 @@ void ClassicSkinPlugin::placeWindow(Window& window, const QString& titleKey, con
     const ScreenRect visible = screens.empty() ? ScreenRect() : screens.front().visibleFrame;
     const ClassicSkinWindowConfig fallback = *WindowRecords::defaultRecord(id, visible);
     const auto saved = WindowRecords::find(ClassicSkinConfig::shared().windows, id);
-    const ClassicSkinWindowConfig record =
-        saved ? WindowRecords::clamped(*saved, minimum, fallback.origin) : fallback;
+    const ClassicSkinWindowConfig record = saved ? WindowRecords::clamped(*saved, minimum, fallback.origin) : fallback;
 
     window.setWindowTitle(StringTable::text(table, titleKey));
     if (const std::optional<QString> desktopTitle = FeedbackTexts::windowTitle(id))
@@ -548,8 +550,7 @@ bool ClassicSkinPlugin::eventFilter(QObject* watched, QEvent* event)
                 },
                 Qt::QueuedConnection);
         }
-    }
-    else if (window == playlistWindow_.get() || window == equalizerWindow_.get())
+    } else if (window == playlistWindow_.get() || window == equalizerWindow_.get())
         playerController_->updateToggleButtons();
     return false;
 }

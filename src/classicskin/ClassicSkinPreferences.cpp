@@ -47,15 +47,15 @@ ClassicSkinVisConfig& visualizer() { return ClassicSkinConfig::shared().visualiz
 } // namespace
 
 ClassicSkinPreferences::ClassicSkinPreferences(QWidget* parent)
-    : QWidget(parent),
-      analyzerTypes(texts({"Analyzer.Type.Spectrum", "Analyzer.Type.Oscilliscope", "Analyzer.Type.None"})),
-      spectrumAnalyzerTypes(
-          texts({"Analyzer.Spectrum.Type.Normal", "Analyzer.Spectrum.Type.Fire", "Analyzer.Spectrum.Type.Line"})),
-      oscilliscopeTypes(texts(
-          {"Analyzer.Oscilliscope.Type.Dots", "Analyzer.Oscilliscope.Type.Lines", "Analyzer.Oscilliscope.Type.Solid"})),
-      bandWidth(texts({"Analyzer.Spectrum.Band.Width.Thick", "Analyzer.Spectrum.Band.Width.Thin"})),
-      ui_(std::make_unique<Ui::ClassicSkinPreferences>()),
-      title_(text("CS.Title"))
+    : QWidget(parent)
+    , analyzerTypes(texts({"Analyzer.Type.Spectrum", "Analyzer.Type.Oscilliscope", "Analyzer.Type.None"}))
+    , spectrumAnalyzerTypes(
+          texts({"Analyzer.Spectrum.Type.Normal", "Analyzer.Spectrum.Type.Fire", "Analyzer.Spectrum.Type.Line"}))
+    , oscilliscopeTypes(texts(
+          {"Analyzer.Oscilliscope.Type.Dots", "Analyzer.Oscilliscope.Type.Lines", "Analyzer.Oscilliscope.Type.Solid"}))
+    , bandWidth(texts({"Analyzer.Spectrum.Band.Width.Thick", "Analyzer.Spectrum.Band.Width.Thin"}))
+    , ui_(std::make_unique<Ui::ClassicSkinPreferences>())
+    , title_(text("CS.Title"))
 {
     ui_->setupUi(this);
     ui_->windowsGroup->setTitle(text("CS.Pref.WindowsGroup"));
@@ -165,21 +165,45 @@ void ClassicSkinPreferences::switched(bool& setting, const QAbstractButton* send
     posted();
 }
 
-void ClassicSkinPreferences::enableSmoothWindowResizingPressed(QAbstractButton* sender) { switched(common().enableSmoothWindowResizing, sender); }
+void ClassicSkinPreferences::enableSmoothWindowResizingPressed(QAbstractButton* sender)
+{
+    switched(common().enableSmoothWindowResizing, sender);
+}
 
-void ClassicSkinPreferences::dimWindowTitleBarsPressed(QAbstractButton* sender) { switched(common().dimWindowTitleBars, sender); }
+void ClassicSkinPreferences::dimWindowTitleBarsPressed(QAbstractButton* sender)
+{
+    switched(common().dimWindowTitleBars, sender);
+}
 
-void ClassicSkinPreferences::useSkinnedMouseCursorsPressed(QAbstractButton* sender) { switched(common().useSkinnedMouseCursors, sender); }
+void ClassicSkinPreferences::useSkinnedMouseCursorsPressed(QAbstractButton* sender)
+{
+    switched(common().useSkinnedMouseCursors, sender);
+}
 
-void ClassicSkinPreferences::enableFontAntialiasingPressed(QAbstractButton* sender) { switched(common().enableFontAntialiasing, sender); }
+void ClassicSkinPreferences::enableFontAntialiasingPressed(QAbstractButton* sender)
+{
+    switched(common().enableFontAntialiasing, sender);
+}
 
-void ClassicSkinPreferences::displayPlaylistPositionPressed(QAbstractButton* sender) { switched(common().displayPlaylistPosition, sender); }
+void ClassicSkinPreferences::displayPlaylistPositionPressed(QAbstractButton* sender)
+{
+    switched(common().displayPlaylistPosition, sender);
+}
 
-void ClassicSkinPreferences::alwaysShowClutterBarPressed(QAbstractButton* sender) { switched(common().alwaysShowClutterbar, sender); }
+void ClassicSkinPreferences::alwaysShowClutterBarPressed(QAbstractButton* sender)
+{
+    switched(common().alwaysShowClutterbar, sender);
+}
 
-void ClassicSkinPreferences::useSkinnedFontInMainWindowPressed(QAbstractButton* sender) { switched(common().useSkinneFontForMainWindow, sender); }
+void ClassicSkinPreferences::useSkinnedFontInMainWindowPressed(QAbstractButton* sender)
+{
+    switched(common().useSkinneFontForMainWindow, sender);
+}
 
-void ClassicSkinPreferences::oldSchoolPlaylistButtonBehaviorPressed(QAbstractButton* sender) { switched(common().oldSchoolPlaylistButtonBehavior, sender); }
+void ClassicSkinPreferences::oldSchoolPlaylistButtonBehaviorPressed(QAbstractButton* sender)
+{
+    switched(common().oldSchoolPlaylistButtonBehavior, sender);
+}
 
 void ClassicSkinPreferences::showPeaksPressed(QAbstractButton* sender) { switched(visualizer().showPeaksBars, sender); }
 

@@ -10,7 +10,11 @@
 
 namespace kavio {
 
-EmbedWindowView::EmbedWindowView(QWidget* parent) : ResizeHandleView(parent), closeButton(new Button(this)) {}
+EmbedWindowView::EmbedWindowView(QWidget* parent)
+    : ResizeHandleView(parent)
+    , closeButton(new Button(this))
+{
+}
 
 void EmbedWindowView::setupViews()
 {
@@ -54,10 +58,7 @@ void EmbedWindowView::setFrameTitle(const std::optional<QString>& title)
     update();
 }
 
-QRectF EmbedWindowView::resizeHandleRect() const
-{
-    return {frame().width() - 20, frame().height() - 20, 19, 19};
-}
+QRectF EmbedWindowView::resizeHandleRect() const { return {frame().width() - 20, frame().height() - 20, 19, 19}; }
 
 void EmbedWindowView::layoutContent()
 {

@@ -10,7 +10,9 @@
 namespace kavio {
 
 EqualizerBaseView::EqualizerBaseView(QWidget* parent)
-    : BaseView(parent), closeButton(new Button(this)), shadeButton(new Button(this))
+    : BaseView(parent)
+    , closeButton(new Button(this))
+    , shadeButton(new Button(this))
 {
 }
 

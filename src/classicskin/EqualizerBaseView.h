@@ -31,7 +31,6 @@ protected:
     void draw(QPainter& painter) override;
     void drawTitleBar(QPainter& painter);
     void addSubview(QWidget* view);
-
 };
 
 } // namespace kavio

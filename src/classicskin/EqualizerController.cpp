@@ -16,7 +16,8 @@ namespace kavio {
 
 EqualizerController::EqualizerController(ClassicSkinPlugin& plugin, CoreApiService& host, Playlist& queue,
                                          EqualizerWindow& window)
-    : WindowController(plugin, host, queue), window_(&window)
+    : WindowController(plugin, host, queue)
+    , window_(&window)
 {
 }
 
@@ -43,9 +44,10 @@ void EqualizerController::wireView()
     if (auto* normal = viewOf<EqualizerNormalView>(window_)) {
         normal->presetButton->action = bind(this, &EqualizerController::equalizerPresetPressed);
         normal->equalizerChangedHandler = bind(this, &EqualizerController::equalizerChanged);
-        normal->enableEqButton->action =
-            bind(this, [](EqualizerController* self, Button*) { self->equalizerOnOffPressed(); });
-        normal->autoButton->action = bind(this, [](EqualizerController* self, Button*) { self->equalizerAutoPressed(); });
+        normal->enableEqButton->action = bind(
+            this, [](EqualizerController* self, Button*) { self->equalizerOnOffPressed(); });
+        normal->autoButton->action = bind(this,
+                                          [](EqualizerController* self, Button*) { self->equalizerAutoPressed(); });
     }
 }
 

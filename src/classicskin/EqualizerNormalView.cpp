@@ -13,8 +13,11 @@
 namespace kavio {
 
 EqualizerNormalView::EqualizerNormalView(QWidget* parent)
-    : EqualizerBaseView(parent), enableEqButton(new Button(this)), autoButton(new Button(this)),
-      presetButton(new Button(this)), graphThingy(new EqGraphThingy(this))
+    : EqualizerBaseView(parent)
+    , enableEqButton(new Button(this))
+    , autoButton(new Button(this))
+    , presetButton(new Button(this))
+    , graphThingy(new EqGraphThingy(this))
 {
 }
 

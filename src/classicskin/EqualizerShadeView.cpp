@@ -10,7 +10,9 @@
 namespace kavio {
 
 EqualizerShadeView::EqualizerShadeView(QWidget* parent)
-    : EqualizerBaseView(parent), volumeSlider(new Slider(this)), balanceSlider(new Slider(this))
+    : EqualizerBaseView(parent)
+    , volumeSlider(new Slider(this))
+    , balanceSlider(new Slider(this))
 {
 }
 

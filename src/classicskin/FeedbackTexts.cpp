@@ -27,7 +27,10 @@ QString FeedbackTexts::formatTime(std::int64_t seconds)
         return QStringLiteral("?");
     if (seconds < 3600)
         return minutesSeconds(seconds);
-    return QStringLiteral("%1:%2:%3").arg(seconds / 3600).arg(twoDigits((seconds / 60) % 60)).arg(twoDigits(seconds % 60));
+    return QStringLiteral("%1:%2:%3")
+        .arg(seconds / 3600)
+        .arg(twoDigits((seconds / 60) % 60))
+        .arg(twoDigits(seconds % 60));
 }
 
 QString FeedbackTexts::minutesSeconds(std::int64_t seconds)

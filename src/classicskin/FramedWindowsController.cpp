@@ -16,10 +16,10 @@ namespace kavio {
 FramedWindowsController::FramedWindowsController(ClassicSkinPlugin& plugin, CoreApiService& host, Playlist& queue,
                                                  AlbumArtWindow& albumArt, MLWindow& mediaLibraryWindow,
                                                  MediaLibraryView* mediaLibrary)
-    : WindowController(plugin, host, queue),
-      albumArtWindow_(&albumArt),
-      mediaLibraryWindow_(&mediaLibraryWindow),
-      mediaLibrary_(mediaLibrary)
+    : WindowController(plugin, host, queue)
+    , albumArtWindow_(&albumArt)
+    , mediaLibraryWindow_(&mediaLibraryWindow)
+    , mediaLibrary_(mediaLibrary)
 {
 }
 
@@ -28,8 +28,8 @@ void FramedWindowsController::setUpWindows()
     const QSizeF resizable(ResizableWindow::kMinWidth, ResizableWindow::kMinHeight);
     albumArtWindow_->canResize = true;
     albumArtWindow_->setFrameTitle(QStringLiteral("Album art"));
-    plugin_.placeWindow(*albumArtWindow_, QStringLiteral("AlbumArtWindowTitleKey"), StringTable::classicSkin,
-                        resizable, true);
+    plugin_.placeWindow(*albumArtWindow_, QStringLiteral("AlbumArtWindowTitleKey"), StringTable::classicSkin, resizable,
+                        true);
     if (auto* frame = viewOf<EmbedWindowView>(albumArtWindow_)) {
         auto* art = new AlbumArtView;
         frame->setContentView(art);

@@ -21,8 +21,8 @@ class Skin;
 class FramedWindowsController : public WindowController {
     Q_OBJECT
 public:
-    FramedWindowsController(ClassicSkinPlugin& plugin, CoreApiService& host, Playlist& queue,
-                            AlbumArtWindow& albumArt, MLWindow& mediaLibraryWindow, MediaLibraryView* mediaLibrary);
+    FramedWindowsController(ClassicSkinPlugin& plugin, CoreApiService& host, Playlist& queue, AlbumArtWindow& albumArt,
+                            MLWindow& mediaLibraryWindow, MediaLibraryView* mediaLibrary);
 
     // Places both windows from their records (the framed windows have no
     // shade mode: placing them ends unshaded with a fresh frame view) and

@@ -6,7 +6,10 @@
 
 namespace kavio {
 
-MainWindow::MainWindow(WindowSystem* system) : Window(system, /*isMain=*/true) {}
+MainWindow::MainWindow(WindowSystem* system)
+    : Window(system, /*isMain=*/true)
+{
+}
 
 bool MainWindow::isAttached(const Window* w) const
 {
@@ -30,10 +33,9 @@ void MainWindow::mouseDown(const QPointF& location, int clickCount)
         for (const QPointer<Window>& w : visibleWindows) {
             if (!w || isAttached(w))
                 continue;
-            const bool touches = std::any_of(attachedWindows.begin(), attachedWindows.end(),
-                                             [&w](const QPointer<Window>& a) {
-                                                 return a && SnapUtil::isTouching(w->frame(), a->frame());
-                                             });
+            const bool touches = std::any_of(
+                attachedWindows.begin(), attachedWindows.end(),
+                [&w](const QPointer<Window>& a) { return a && SnapUtil::isTouching(w->frame(), a->frame()); });
             if (touches)
                 next.push_back(w);
         }

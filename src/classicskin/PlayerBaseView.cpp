@@ -11,11 +11,19 @@
 namespace kavio {
 
 PlayerBaseView::PlayerBaseView(QWidget* parent)
-    : BaseView(parent), menuButton(new Button(this)), closeButton(new Button(this)),
-      minimizeButton(new Button(this)), shadeButton(new Button(this)), previousButton(new Button(this)),
-      playButton(new Button(this)), pauseButton(new Button(this)), stopButton(new Button(this)),
-      nextButton(new Button(this)), ejectButton(new Button(this)), positionSlider(new Slider(this)),
-      visualizer(new Visualizer(this))
+    : BaseView(parent)
+    , menuButton(new Button(this))
+    , closeButton(new Button(this))
+    , minimizeButton(new Button(this))
+    , shadeButton(new Button(this))
+    , previousButton(new Button(this))
+    , playButton(new Button(this))
+    , pauseButton(new Button(this))
+    , stopButton(new Button(this))
+    , nextButton(new Button(this))
+    , ejectButton(new Button(this))
+    , positionSlider(new Slider(this))
+    , visualizer(new Visualizer(this))
 {
 }
 
@@ -59,7 +67,7 @@ void PlayerBaseView::addTransportControls()
         addSubview(w);
 }
 
-void PlayerBaseView::updateState() {}
+void PlayerBaseView::updateState() { }
 
 void PlayerBaseView::loadTitleBarImages()
 {

@@ -66,7 +66,6 @@ protected:
     void drawTitleBar(QPainter& painter);
     // Puts an own control on top of the ones added before and shows it.
     void addSubview(QWidget* view);
-
 };
 
 } // namespace kavio

@@ -18,7 +18,8 @@ namespace kavio {
 
 PlayerController::PlayerController(ClassicSkinPlugin& plugin, CoreApiService& host, Playlist& queue,
                                    PlayerWindow& window)
-    : WindowController(plugin, host, queue), window_(&window)
+    : WindowController(plugin, host, queue)
+    , window_(&window)
 {
 }
 
@@ -48,7 +49,9 @@ void PlayerController::wireView()
     const auto button = [this](Button* b, void (PlayerController::*method)()) {
         b->action = bind(this, [method](PlayerController* self, Button*) { (self->*method)(); });
     };
-    const auto slider = [this](Slider* s, void (PlayerController::*method)(Slider*)) { s->action = bind(this, method); };
+    const auto slider = [this](Slider* s, void (PlayerController::*method)(Slider*)) {
+        s->action = bind(this, method);
+    };
     if (auto* normal = viewOf<PlayerNormalView>(window_)) {
         slider(normal->volumeSlider, &PlayerController::volumeChanged);
         slider(normal->balanceSlider, &PlayerController::balanceChanged);

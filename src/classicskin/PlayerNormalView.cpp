@@ -16,12 +16,20 @@
 namespace kavio {
 
 PlayerNormalView::PlayerNormalView(QWidget* parent)
-    : PlayerBaseView(parent), timerDisplay(new BigTimerDisplay(this)), clutterBar(new ClutterBar(this)),
-      titleDisplay(new TitleDisplay(this)), bitrateDisplay(new BitrateDisplay(this)),
-      mixrateDisplay(new MixrateDisplay(this)), volumeSlider(new Slider(this)), balanceSlider(new Slider(this)),
-      monoStereoView(new MonoStereoView(this)), statusIndicator(new StatusIndicator(this)),
-      equalizerButton(new Button(this)), playlistButton(new Button(this)), shuffleButton(new Button(this)),
-      repeatButton(new Button(this))
+    : PlayerBaseView(parent)
+    , timerDisplay(new BigTimerDisplay(this))
+    , clutterBar(new ClutterBar(this))
+    , titleDisplay(new TitleDisplay(this))
+    , bitrateDisplay(new BitrateDisplay(this))
+    , mixrateDisplay(new MixrateDisplay(this))
+    , volumeSlider(new Slider(this))
+    , balanceSlider(new Slider(this))
+    , monoStereoView(new MonoStereoView(this))
+    , statusIndicator(new StatusIndicator(this))
+    , equalizerButton(new Button(this))
+    , playlistButton(new Button(this))
+    , shuffleButton(new Button(this))
+    , repeatButton(new Button(this))
 {
 }
 

@@ -5,7 +5,9 @@
 
 namespace kavio {
 
-PlayerShadeView::PlayerShadeView(QWidget* parent) : PlayerBaseView(parent), timerDisplay(new SmallTimerDisplay(this))
+PlayerShadeView::PlayerShadeView(QWidget* parent)
+    : PlayerBaseView(parent)
+    , timerDisplay(new SmallTimerDisplay(this))
 {
 }
 

@@ -9,7 +9,9 @@
 namespace kavio {
 
 PlaylistBaseView::PlaylistBaseView(QWidget* parent)
-    : ResizeHandleView(parent), closeButton(new Button(this)), shadeButton(new Button(this))
+    : ResizeHandleView(parent)
+    , closeButton(new Button(this))
+    , shadeButton(new Button(this))
 {
 }
 

@@ -20,7 +20,7 @@ public:
     Button* const shadeButton;
 
     // Refreshes the list from the play queue (the normal form has one).
-    virtual void reloadPlaylist() {}
+    virtual void reloadPlaylist() { }
     // Places, wires and adds the two title-bar buttons.
     void setupTitleBarButtons();
     // Positions the parts for the current size.

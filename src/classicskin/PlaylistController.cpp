@@ -25,7 +25,9 @@ namespace kavio {
 
 PlaylistController::PlaylistController(ClassicSkinPlugin& plugin, CoreApiService& host, Playlist& queue,
                                        PlaylistWindow& window, MediaLibraryView* mediaLibrary)
-    : WindowController(plugin, host, queue), window_(&window), mediaLibrary_(mediaLibrary)
+    : WindowController(plugin, host, queue)
+    , window_(&window)
+    , mediaLibrary_(mediaLibrary)
 {
 }
 
@@ -80,9 +82,12 @@ void PlaylistController::wireTransport()
     if (!list)
         return;
     const std::vector<std::pair<Button*, void (PlayerController::*)()>> buttons{
-        {list->previousButton, &PlayerController::previousPressed}, {list->playButton, &PlayerController::playPressed},
-        {list->pauseButton, &PlayerController::pausePressed},       {list->stopButton, &PlayerController::stopPressed},
-        {list->nextButton, &PlayerController::nextPressed},         {list->ejectButton, &PlayerController::ejectPressed}};
+        {list->previousButton, &PlayerController::previousPressed},
+        {list->playButton, &PlayerController::playPressed},
+        {list->pauseButton, &PlayerController::pausePressed},
+        {list->stopButton, &PlayerController::stopPressed},
+        {list->nextButton, &PlayerController::nextPressed},
+        {list->ejectButton, &PlayerController::ejectPressed}};
     PlayerController* player = &plugin_.playerController();
     for (const auto& [button, method] : buttons)
         button->action = bind(player, [method](PlayerController* self, Button*) { (self->*method)(); });
@@ -201,55 +206,54 @@ void PlaylistController::runStripItem(int item, std::initializer_list<std::funct
 
 void PlaylistController::addMenuChosen(int item)
 {
-    runStripItem(item, {[this] { host_.hostCommands().openFiles(false); }, [this] { host_.hostCommands().openFolder(false); },
-                        [this] { host_.hostCommands().openUrl(false); }});
+    runStripItem(item,
+                 {[this] { host_.hostCommands().openFiles(false); }, [this] { host_.hostCommands().openFolder(false); },
+                  [this] { host_.hostCommands().openUrl(false); }});
 }
 
 void PlaylistController::removeMenuChosen(int item)
 {
-    runStripItem(item, {[this] { queue_.removeSelected(); }, [this] { queue_.cropSelected(); },
-                        [this] { queue_.clear(); },
-                        [this] {
-                            showStripMenu({{"Playlist.RemoveAllDead", [](Playlist& p) { p.removeMissingFiles(); }},
-                                           {"Playlist.PhysicallyRemoveSelected",
-                                            [](Playlist& p) { p.physicallyRemoveSelected(); }}});
-                        }});
+    runStripItem(item,
+                 {[this] { queue_.removeSelected(); }, [this] { queue_.cropSelected(); }, [this] { queue_.clear(); },
+                  [this] {
+                      showStripMenu(
+                          {{"Playlist.RemoveAllDead", [](Playlist& p) { p.removeMissingFiles(); }},
+                           {"Playlist.PhysicallyRemoveSelected", [](Playlist& p) { p.physicallyRemoveSelected(); }}});
+                  }});
 }
 
 void PlaylistController::selectMenuChosen(int item)
 {
-    runStripItem(item, {[this] { queue_.selectAll(); }, [this] { queue_.deselectAll(); },
-                        [this] { queue_.invertSelection(); }});
+    runStripItem(
+        item, {[this] { queue_.selectAll(); }, [this] { queue_.deselectAll(); }, [this] { queue_.invertSelection(); }});
 }
 
 void PlaylistController::miscMenuChosen(int item)
 {
     runStripItem(
-        item,
-        {[this] {
-             showStripMenu({{"Playlist.GenerateHtmlPlaylist", [](Playlist& p) { p.generateHtmlPlaylist(); }},
-                            {nullptr, nullptr},
-                            {"Playlist.RebuildSelectedTitles", [](Playlist& p) { p.rebuildSelectedTitles(); }}});
-         },
-         [this] { host_.hostCommands().showInfo(); },
-         [this] {
-             showStripMenu({{"Playlist.SortByTitle", [](Playlist& p) { p.sortByTitle(); }},
-                            {"Playlist.SortByFileName", [](Playlist& p) { p.sortByFilename(); }},
-                            {"Playlist.SortByPathAndFileName", [](Playlist& p) { p.sortByPathAndFilename(); }},
-                            {nullptr, nullptr},
-                            {"Playlist.ReverseList", [](Playlist& p) { p.reverseList(); }},
-                            {"Playlist.RandomizeList", [](Playlist& p) { p.randomize(); }}});
-         }});
+        item, {[this] {
+                   showStripMenu({{"Playlist.GenerateHtmlPlaylist", [](Playlist& p) { p.generateHtmlPlaylist(); }},
+                                  {nullptr, nullptr},
+                                  {"Playlist.RebuildSelectedTitles", [](Playlist& p) { p.rebuildSelectedTitles(); }}});
+               },
+               [this] { host_.hostCommands().showInfo(); },
+               [this] {
+                   showStripMenu({{"Playlist.SortByTitle", [](Playlist& p) { p.sortByTitle(); }},
+                                  {"Playlist.SortByFileName", [](Playlist& p) { p.sortByFilename(); }},
+                                  {"Playlist.SortByPathAndFileName", [](Playlist& p) { p.sortByPathAndFilename(); }},
+                                  {nullptr, nullptr},
+                                  {"Playlist.ReverseList", [](Playlist& p) { p.reverseList(); }},
+                                  {"Playlist.RandomizeList", [](Playlist& p) { p.randomize(); }}});
+               }});
 }
 
 void PlaylistController::listMenuChosen(int item)
 {
-    runStripItem(item, {[this] { host_.hostCommands().openPlaylist(); }, [this] { host_.hostCommands().savePlaylist(); },
-                        [this] { queue_.clear(); }});
+    runStripItem(item, {[this] { host_.hostCommands().openPlaylist(); },
+                        [this] { host_.hostCommands().savePlaylist(); }, [this] { queue_.clear(); }});
 }
 
-void PlaylistController::showStripMenu(
-    const std::vector<std::pair<const char*, std::function<void(Playlist&)>>>& items)
+void PlaylistController::showStripMenu(const std::vector<std::pair<const char*, std::function<void(Playlist&)>>>& items)
 {
     // Built anew each time; a null title is a separator.
     stripMenu_ = std::make_unique<QMenu>();
@@ -258,8 +262,7 @@ void PlaylistController::showStripMenu(
             stripMenu_->addSeparator();
             continue;
         }
-        QAction* entry =
-            stripMenu_->addAction(StringTable::text(StringTable::classicSkin, QString::fromLatin1(key)));
+        QAction* entry = stripMenu_->addAction(StringTable::text(StringTable::classicSkin, QString::fromLatin1(key)));
         connect(entry, &QAction::triggered, this, [this, action = action] { action(queue_); });
     }
     // The menu opens at the pointer of the press that chose the item.

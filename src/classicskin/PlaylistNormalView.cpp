@@ -16,23 +16,23 @@
 namespace kavio {
 
 PlaylistNormalView::PlaylistNormalView(QWidget* parent)
-    : PlaylistBaseView(parent),
-      timerDisplay(new SmallTimerDisplay(this)),
-      infoDisplay(new PlaylistInfoDisplay(this)),
-      slider(new Slider(this)),
-      playlistView(new PlaylistView(this)),
-      previousButton(new Button(this)),
-      playButton(new Button(this)),
-      pauseButton(new Button(this)),
-      stopButton(new Button(this)),
-      nextButton(new Button(this)),
-      ejectButton(new Button(this)),
-      addButton(new PopupButton(this)),
-      removeButton(new PopupButton(this)),
-      selectButton(new PopupButton(this)),
-      miscButton(new PopupButton(this)),
-      listButton(new PopupButton(this)),
-      scroller_(slider)
+    : PlaylistBaseView(parent)
+    , timerDisplay(new SmallTimerDisplay(this))
+    , infoDisplay(new PlaylistInfoDisplay(this))
+    , slider(new Slider(this))
+    , playlistView(new PlaylistView(this))
+    , previousButton(new Button(this))
+    , playButton(new Button(this))
+    , pauseButton(new Button(this))
+    , stopButton(new Button(this))
+    , nextButton(new Button(this))
+    , ejectButton(new Button(this))
+    , addButton(new PopupButton(this))
+    , removeButton(new PopupButton(this))
+    , selectButton(new PopupButton(this))
+    , miscButton(new PopupButton(this))
+    , listButton(new PopupButton(this))
+    , scroller_(slider)
 {
     // A click anywhere on the window gives the view the keys, which it
     // hands to the list.
@@ -158,10 +158,8 @@ void PlaylistNormalView::loadMenuButtonImages()
         std::vector<int> rows; // by item index, the lowest item first
     };
     const StripArt art[] = {
-        {addButton, 48, 54, 0, 23, {149, 130, 111}},
-        {removeButton, 100, 72, 54, 77, {149, 130, 111, 168}},
-        {selectButton, 150, 54, 104, 127, {149, 130, 111}},
-        {miscButton, 200, 54, 154, 177, {149, 130, 111}},
+        {addButton, 48, 54, 0, 23, {149, 130, 111}},        {removeButton, 100, 72, 54, 77, {149, 130, 111, 168}},
+        {selectButton, 150, 54, 104, 127, {149, 130, 111}}, {miscButton, 200, 54, 154, 177, {149, 130, 111}},
         {listButton, 250, 54, 204, 227, {149, 130, 111}},
     };
     for (const StripArt& a : art) {

@@ -7,7 +7,9 @@
 
 namespace kavio {
 
-PlaylistShadeView::PlaylistShadeView(QWidget* parent) : PlaylistBaseView(parent), plSongDisplay(new PlSongDisplay(this))
+PlaylistShadeView::PlaylistShadeView(QWidget* parent)
+    : PlaylistBaseView(parent)
+    , plSongDisplay(new PlSongDisplay(this))
 {
 }
 

@@ -4,7 +4,10 @@
 
 namespace kavio {
 
-PlaylistSliderScroller::PlaylistSliderScroller(Slider* slider) : slider_(slider) {}
+PlaylistSliderScroller::PlaylistSliderScroller(Slider* slider)
+    : slider_(slider)
+{
+}
 
 bool PlaylistSliderScroller::isScrollerHidden() const { return !slider_ || slider_->isHidden(); }
 

@@ -32,7 +32,8 @@ constexpr double kDragScrollZone = 10.0;
 
 } // namespace
 
-PlaylistView::PlaylistView(QWidget* parent) : SkinWidget(parent)
+PlaylistView::PlaylistView(QWidget* parent)
+    : SkinWidget(parent)
 {
     setAcceptDrops(true);
     setFocusPolicy(Qt::ClickFocus);
@@ -532,8 +533,10 @@ bool PlaylistView::takesShortcutOverride(const QKeyEvent& event)
     case Qt::Key_PageUp:
     case Qt::Key_PageDown:
     case Qt::Key_Up:
-    case Qt::Key_Down: return true;
-    default: return false;
+    case Qt::Key_Down:
+        return true;
+    default:
+        return false;
     }
 }
 
@@ -552,8 +555,12 @@ void PlaylistView::keyPressEvent(QKeyEvent* event)
     const bool shift = event->modifiers() & Qt::ShiftModifier;
     switch (event->key()) {
     case Qt::Key_Return:
-    case Qt::Key_Enter: activateSelectedItem(); break;
-    case Qt::Key_Home: setOffset(0); break;
+    case Qt::Key_Enter:
+        activateSelectedItem();
+        break;
+    case Qt::Key_Home:
+        setOffset(0);
+        break;
     case Qt::Key_PageUp:
         if (displayOffset_ >= 1) {
             setOffset(displayOffset_ - kScrollSize);
@@ -561,8 +568,12 @@ void PlaylistView::keyPressEvent(QKeyEvent* event)
                 setOffset(0);
         }
         break;
-    case Qt::Key_End: scrollToEnd(); break;
-    case Qt::Key_PageDown: scrollDown(false); break;
+    case Qt::Key_End:
+        scrollToEnd();
+        break;
+    case Qt::Key_PageDown:
+        scrollDown(false);
+        break;
     case Qt::Key_Down:
     case Qt::Key_Up:
         if (command)
@@ -570,7 +581,8 @@ void PlaylistView::keyPressEvent(QKeyEvent* event)
         else
             moveSelection(event->key() == Qt::Key_Up, shift);
         break;
-    default: break;
+    default:
+        break;
     }
     // Every key redraws the list and none is passed on.
     update();

@@ -31,8 +31,8 @@ QRectF primaryGeometry()
 
 xcb_atom_t internAtom(xcb_connection_t* connection, const char* name)
 {
-    const xcb_intern_atom_cookie_t cookie =
-        xcb_intern_atom(connection, 0, static_cast<std::uint16_t>(std::strlen(name)), name);
+    const xcb_intern_atom_cookie_t cookie = xcb_intern_atom(connection, 0,
+                                                            static_cast<std::uint16_t>(std::strlen(name)), name);
     xcb_intern_atom_reply_t* reply = xcb_intern_atom_reply(connection, cookie, nullptr);
     if (!reply)
         return XCB_ATOM_NONE;
@@ -86,7 +86,8 @@ std::vector<ScreenInfo> QtWindowSystem::screens() const
     if (QScreen* p = QGuiApplication::primaryScreen(); p && list.removeOne(p))
         list.prepend(p);
     for (const QScreen* screen : list)
-        out.push_back({fromQt(QRectF(screen->geometry()), primary), fromQt(QRectF(screen->availableGeometry()), primary)});
+        out.push_back(
+            {fromQt(QRectF(screen->geometry()), primary), fromQt(QRectF(screen->availableGeometry()), primary)});
     return out;
 }
 

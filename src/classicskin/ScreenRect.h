@@ -16,9 +16,18 @@ struct ScreenRect {
     double height = 0;
 
     constexpr ScreenRect() = default;
-    constexpr ScreenRect(double x_, double y_, double w, double h) : x(x_), y(y_), width(w), height(h) {}
+    constexpr ScreenRect(double x_, double y_, double w, double h)
+        : x(x_)
+        , y(y_)
+        , width(w)
+        , height(h)
+    {
+    }
     ScreenRect(const QPointF& origin, const QSizeF& size)
-        : x(origin.x()), y(origin.y()), width(size.width()), height(size.height())
+        : x(origin.x())
+        , y(origin.y())
+        , width(size.width())
+        , height(size.height())
     {
     }
 

@@ -23,9 +23,8 @@ const std::map<const Window*, ScreenRect>* dockingFrames = nullptr;
 } // namespace
 
 Window::Window(WindowSystem* system, bool isMain)
-    : QWidget(nullptr, Qt::Window | Qt::FramelessWindowHint | Qt::WindowMinimizeButtonHint |
-                           Qt::NoDropShadowWindowHint),
-      system_(system ? system : &QtWindowSystem::instance())
+    : QWidget(nullptr, Qt::Window | Qt::FramelessWindowHint | Qt::WindowMinimizeButtonHint | Qt::NoDropShadowWindowHint)
+    , system_(system ? system : &QtWindowSystem::instance())
 {
     setAttribute(Qt::WA_DeleteOnClose, false);
     SkinnedWindowRegistry::instance().add(this, isMain);
@@ -226,8 +225,8 @@ void Window::setIsVisibleSilently(bool visible) { system_->setVisible(this, visi
 void Window::keepOnScreen()
 {
     const std::vector<ScreenInfo> screens = system_->screens();
-    const bool onScreen =
-        std::any_of(screens.begin(), screens.end(), [this](const ScreenInfo& s) { return s.frame.intersects(frame_); });
+    const bool onScreen = std::any_of(screens.begin(), screens.end(),
+                                      [this](const ScreenInfo& s) { return s.frame.intersects(frame_); });
     if (onScreen)
         return;
     const auto nearest = SnapUtil::nearestScreen(frame_, screens);
@@ -287,7 +286,9 @@ void Window::moveDockedWindows()
     // of `others`; the tests use the frames before any move.
     const auto chain = [&](bool horizontal) {
         std::vector<Window*> docked;
-        const auto contains = [&docked](Window* w) { return std::find(docked.begin(), docked.end(), w) != docked.end(); };
+        const auto contains = [&docked](Window* w) {
+            return std::find(docked.begin(), docked.end(), w) != docked.end();
+        };
         for (Window* w : others)
             if (isDocked(w, this, horizontal))
                 docked.push_back(w);
@@ -296,9 +297,8 @@ void Window::moveDockedWindows()
             for (Window* w : others) {
                 if (contains(w))
                     continue;
-                const bool hangs = std::any_of(docked.begin(), docked.end(), [&](Window* d) {
-                    return isDocked(w, d, horizontal);
-                });
+                const bool hangs = std::any_of(docked.begin(), docked.end(),
+                                               [&](Window* d) { return isDocked(w, d, horizontal); });
                 if (hangs) {
                     docked.push_back(w);
                     added = true;

@@ -5,7 +5,9 @@
 namespace kavio {
 
 WindowController::WindowController(ClassicSkinPlugin& plugin, CoreApiService& host, Playlist& queue)
-    : plugin_(plugin), host_(host), queue_(queue)
+    : plugin_(plugin)
+    , host_(host)
+    , queue_(queue)
 {
 }
 

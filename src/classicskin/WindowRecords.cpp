@@ -38,7 +38,7 @@ QSizeF WindowRecords::defaultSize(const QString& uuid)
 }
 
 std::optional<ClassicSkinWindowConfig> WindowRecords::find(const std::vector<ClassicSkinWindowConfig>& records,
-                                                          const QString& uuid)
+                                                           const QString& uuid)
 {
     for (const ClassicSkinWindowConfig& record : records) {
         if (record.uuid == uuid)

@@ -37,7 +37,7 @@ public:
 
     // The first record with exactly this uuid.
     static std::optional<ClassicSkinWindowConfig> find(const std::vector<ClassicSkinWindowConfig>& records,
-                                                      const QString& uuid);
+                                                       const QString& uuid);
 
     // A saved record made safe: an origin with a non-finite coordinate is
     // replaced by `fallbackOrigin`; a size with a non-finite side is

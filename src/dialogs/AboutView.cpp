@@ -52,9 +52,14 @@ QStringList AboutView::defaultCredits()
 
 void AboutView::setupLayers()
 {
-    colors_ = {QColor::fromRgbF(127.0 / 255, 0, 1), QColor::fromRgbF(63.0 / 255, 0, 1),
-               QColor(Qt::blue), QColor(Qt::green), QColor(Qt::yellow), QColor(255, 165, 0),
-               QColor(Qt::red), QColor(Qt::white)};
+    colors_ = {QColor::fromRgbF(127.0 / 255, 0, 1),
+               QColor::fromRgbF(63.0 / 255, 0, 1),
+               QColor(Qt::blue),
+               QColor(Qt::green),
+               QColor(Qt::yellow),
+               QColor(255, 165, 0),
+               QColor(Qt::red),
+               QColor(Qt::white)};
 }
 
 void AboutView::startAnimations()
@@ -84,8 +89,7 @@ void AboutView::showNextText()
 {
     if (lines_.empty())
         return;
-    const std::optional<int> previous =
-        currentTextIndex_ >= 0 ? std::optional<int>(currentTextIndex_) : std::nullopt;
+    const std::optional<int> previous = currentTextIndex_ >= 0 ? std::optional<int>(currentTextIndex_) : std::nullopt;
     currentTextIndex_ = (currentTextIndex_ + 1) % static_cast<int>(lines_.size());
     const int next = currentTextIndex_;
     const double maxX = std::max(0, width() - lineSize.width());

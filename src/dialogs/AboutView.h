@@ -24,10 +24,10 @@ class AboutView : public QWidget {
 public:
     // When things happen, in milliseconds after startAnimations().
     struct Timing {
-        int firstText = 3000;   // the first credits line fades in
-        int textPeriod = 6000;  // a new line after each period
-        int pulse = 12000;      // the titles start to pulse
-        int fade = 1000;        // each fade out and fade in
+        int firstText = 3000; // the first credits line fades in
+        int textPeriod = 6000; // a new line after each period
+        int pulse = 12000; // the titles start to pulse
+        int fade = 1000; // each fade out and fade in
     };
 
     static constexpr int titleCount = 8;

@@ -8,15 +8,13 @@ namespace kavio {
 
 namespace {
 
-QString text(const char* key)
-{
-    return StringTable::text(StringTable::main, QString::fromLatin1(key));
-}
+QString text(const char* key) { return StringTable::text(StringTable::main, QString::fromLatin1(key)); }
 
 } // namespace
 
 GeneralTab::GeneralTab(QWidget* parent)
-    : QWidget(parent), ui_(std::make_unique<Ui::GeneralTab>())
+    : QWidget(parent)
+    , ui_(std::make_unique<Ui::GeneralTab>())
 {
     ui_->setupUi(this);
     ui_->checkUpdatesAutomaticallyCheckBox->setText(text("PrefPanel.General.checkUpdatesAutomatically"));

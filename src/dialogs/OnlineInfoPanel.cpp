@@ -76,8 +76,8 @@ void OnlineInfoPanel::fetchLogo(const QUrl& url)
     // Refuse an oversized logo as soon as its size is known or exceeded.
     auto tooLarge = [reply] {
         const auto length = reply->header(QNetworkRequest::ContentLengthHeader);
-        return (length.isValid() && length.toLongLong() > StationLogo::maxBytes)
-            || reply->bytesAvailable() > StationLogo::maxBytes;
+        return (length.isValid() && length.toLongLong() > StationLogo::maxBytes) ||
+               reply->bytesAvailable() > StationLogo::maxBytes;
     };
     connect(reply, &QNetworkReply::metaDataChanged, this, [reply, tooLarge] {
         if (tooLarge())
@@ -106,8 +106,8 @@ void OnlineInfoPanel::logoReplyFinished()
         return;
     }
     auto* artwork = view_->artworkImageView();
-    artwork->setPixmap(QPixmap::fromImage(*image).scaled(artwork->maximumSize(), Qt::KeepAspectRatio,
-                                                         Qt::SmoothTransformation));
+    artwork->setPixmap(
+        QPixmap::fromImage(*image).scaled(artwork->maximumSize(), Qt::KeepAspectRatio, Qt::SmoothTransformation));
     hasLogo_ = true;
     emit logoFinished(true);
 }

@@ -10,15 +10,13 @@ namespace kavio {
 
 namespace {
 
-QString text(const char* key)
-{
-    return StringTable::text(StringTable::main, QString::fromLatin1(key));
-}
+QString text(const char* key) { return StringTable::text(StringTable::main, QString::fromLatin1(key)); }
 
 } // namespace
 
 PlaylistTab::PlaylistTab(QWidget* parent)
-    : QWidget(parent), ui_(std::make_unique<Ui::PlaylistTab>())
+    : QWidget(parent)
+    , ui_(std::make_unique<Ui::PlaylistTab>())
 {
     ui_->setupUi(this);
     ui_->showPlaylistNumbersCheckBox->setText(text("PrefPanel.Playlist.showPlaylistNumbers"));

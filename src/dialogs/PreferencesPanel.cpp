@@ -44,15 +44,9 @@ namespace fs = std::filesystem;
 
 namespace {
 
-QString text(const char* key)
-{
-    return StringTable::text(StringTable::main, QString::fromLatin1(key));
-}
+QString text(const char* key) { return StringTable::text(StringTable::main, QString::fromLatin1(key)); }
 
-QSettings userDefaults()
-{
-    return QSettings(QStringLiteral("Kavio"), QStringLiteral("Kavio"));
-}
+QSettings userDefaults() { return QSettings(QStringLiteral("Kavio"), QStringLiteral("Kavio")); }
 
 QString extensionOf(const QString& fileName)
 {
@@ -129,8 +123,11 @@ void bindRawValuePopup(QComboBox* popup, const std::array<E, N>& cases, Field& f
 } // namespace
 
 PreferencesPanel::PreferencesPanel(Config& config, Host host)
-    : config_(config), host_(std::move(host)), generalTab_(new GeneralTab), playlistTab_(new PlaylistTab),
-      skinTab_(new SkinTabView)
+    : config_(config)
+    , host_(std::move(host))
+    , generalTab_(new GeneralTab)
+    , playlistTab_(new PlaylistTab)
+    , skinTab_(new SkinTabView)
 {
     setWindowTitle(QStringLiteral("Preferences"));
     setObjectName(QStringLiteral("PreferencesPanel"));
@@ -216,15 +213,9 @@ void PreferencesPanel::addToolbarItem(const QString& identifier, const QString& 
     });
 }
 
-QList<QAction*> PreferencesPanel::toolbarItems() const
-{
-    return toolbarGroup_->actions();
-}
+QList<QAction*> PreferencesPanel::toolbarItems() const { return toolbarGroup_->actions(); }
 
-QWidget* PreferencesPanel::currentTab() const
-{
-    return stack_->currentWidget();
-}
+QWidget* PreferencesPanel::currentTab() const { return stack_->currentWidget(); }
 
 void PreferencesPanel::showTab(const QString& identifier)
 {
@@ -252,7 +243,8 @@ void PreferencesPanel::wireGeneralTab()
 
     QCheckBox* automatic = g->checkUpdatesAutomaticallyCheckBox();
     automatic->setChecked(userDefaults().value(automaticChecksKey, false).toBool());
-    connect(automatic, &QCheckBox::toggled, automatic, [](bool on) { userDefaults().setValue(automaticChecksKey, on); });
+    connect(automatic, &QCheckBox::toggled, automatic,
+            [](bool on) { userDefaults().setValue(automaticChecksKey, on); });
 
     bindRawValuePopup(g->updateChannelPopup(), allUpdateChannelConfigs, common.updateChannel);
     bindCheckBox(g->enqueueFilesOnDoubleClickCheckBox(), common.enqueueFilesOnDoubleClick);
@@ -322,8 +314,9 @@ void PreferencesPanel::loadSkinNames()
         QDir(host_.skinsFolder).entryList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Unsorted);
     for (const QString& file : files) {
         const QString extension = extensionOf(file);
-        const bool isSkin = std::any_of(host_.skinExtensions.begin(), host_.skinExtensions.end(),
-                                        [&](const QString& e) { return e.compare(extension, Qt::CaseInsensitive) == 0; });
+        const bool isSkin = std::any_of(
+            host_.skinExtensions.begin(), host_.skinExtensions.end(),
+            [&](const QString& e) { return e.compare(extension, Qt::CaseInsensitive) == 0; });
         if (isSkin)
             names << file;
     }
@@ -417,9 +410,8 @@ QString PreferencesPanel::readmeText(const std::optional<QString>& skinName) con
     // A skin is outside input: a huge readme is refused unread.
     const QByteArray bytes = file.size() > kMaxReadmeBytes ? QByteArray() : file.read(kMaxReadmeBytes + 1);
     if (file.size() > kMaxReadmeBytes || bytes.size() > kMaxReadmeBytes) {
-        log_.error("Error read skin readme: %@", {QStringLiteral("%1 is larger than %2 bytes")
-                                                        .arg(*readme)
-                                                        .arg(kMaxReadmeBytes)});
+        log_.error("Error read skin readme: %@",
+                   {QStringLiteral("%1 is larger than %2 bytes").arg(*readme).arg(kMaxReadmeBytes)});
         return {};
     }
     return Windows1251::decode(bytes);
@@ -482,8 +474,8 @@ void PreferencesPanel::installSkins(const QStringList& paths)
         }
         const QString name = QFileInfo(path).fileName();
         QString error = QStringLiteral("names no file");
-        if (name.isEmpty()
-            || !RegularFile::copy(path, host_.skinsFolder + QLatin1Char('/') + name, kMaxCopiedBytes, error))
+        if (name.isEmpty() ||
+            !RegularFile::copy(path, host_.skinsFolder + QLatin1Char('/') + name, kMaxCopiedBytes, error))
             log_.error("Can't copy skin: %@", {QStringLiteral("%1: %2").arg(path, error)});
     }
     loadSkinNames();

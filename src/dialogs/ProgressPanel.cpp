@@ -40,12 +40,14 @@ void ProgressPanel::cancelRequested()
 
 void ProgressPanel::performShowModal()
 {
-    QMetaObject::invokeMethod(this, [this] { showModalNow(); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this, [this] { showModalNow(); }, Qt::QueuedConnection);
 }
 
 void ProgressPanel::performCloseModal()
 {
-    QMetaObject::invokeMethod(this, [this] { closeModalNow(); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this, [this] { closeModalNow(); }, Qt::QueuedConnection);
 }
 
 void ProgressPanel::showModalNow()
@@ -53,7 +55,7 @@ void ProgressPanel::showModalNow()
     if (state_ != State::created)
         return;
     state_ = State::shown;
-    indicator_->setRange(0, 0);  // indeterminate: animates while shown
+    indicator_->setRange(0, 0); // indeterminate: animates while shown
     runModal();
 }
 

@@ -73,7 +73,7 @@ void SaveEqPanel::editingEnded()
     // losing focus because the panel closes confirms nothing.
     if (closing_ || windowLeft_)
         return;
-    view_->confirmButton()->click();  // does nothing while it is disabled
+    view_->confirmButton()->click(); // does nothing while it is disabled
 }
 
 void SaveEqPanel::confirm()

@@ -43,7 +43,7 @@ private:
 
     SaveEqPanelView* view_;
     bool closing_ = false;
-    bool windowLeft_ = false;  // the field lost focus to another window, not to this panel
+    bool windowLeft_ = false; // the field lost focus to another window, not to this panel
 };
 
 } // namespace kavio

@@ -15,8 +15,8 @@ namespace kavio {
 
 // One choice of the save panel's format chooser.
 struct SavePanelFormat {
-    QString extensionName;  // without the dot, e.g. "m3u"
-    QString description;    // shown in the chooser
+    QString extensionName; // without the dot, e.g. "m3u"
+    QString description; // shown in the chooser
 };
 
 // The save chooser with a format chooser and an absolute-paths check box
@@ -57,7 +57,7 @@ private:
     void setAllowedFileTypes(QStringList types);
 
     std::unique_ptr<QFileDialog> savePanel_;
-    SavePanelAccessoryView* accessoryView_;  // owned by the dialog
+    SavePanelAccessoryView* accessoryView_; // owned by the dialog
     std::vector<Format> formats_;
     QStringList allowedFileTypes_;
 };

@@ -8,15 +8,13 @@ namespace kavio {
 
 namespace {
 
-QString text(const char* key)
-{
-    return StringTable::text(StringTable::main, QString::fromLatin1(key));
-}
+QString text(const char* key) { return StringTable::text(StringTable::main, QString::fromLatin1(key)); }
 
 } // namespace
 
 SkinTabView::SkinTabView(QWidget* parent)
-    : QWidget(parent), ui_(std::make_unique<Ui::SkinTabView>())
+    : QWidget(parent)
+    , ui_(std::make_unique<Ui::SkinTabView>())
 {
     ui_->setupUi(this);
     ui_->uninstallButton->setText(text("preferences.tab.skins.uninstall"));

@@ -12,9 +12,9 @@ namespace kavio {
 // The rules for a station's logo, which the stream names and anyone may
 // serve. Pure functions; any thread; they answer none instead of failing.
 struct StationLogo {
-    static constexpr qint64 maxBytes = 1024 * 1024;   // larger logos are refused
-    static constexpr int allocationLimitMiB = 32;     // decoded image memory cap
-    static constexpr int timeoutMs = 10000;           // whole transfer
+    static constexpr qint64 maxBytes = 1024 * 1024; // larger logos are refused
+    static constexpr int allocationLimitMiB = 32; // decoded image memory cap
+    static constexpr int timeoutMs = 10000; // whole transfer
 
     // The logo address when it is a valid http(s) URL with a host.
     static std::optional<QUrl> url(const QString& text);

@@ -4,19 +4,10 @@
 
 namespace kavio {
 
-QString Bundle::executableName()
-{
-    return QStringLiteral("Kavio");
-}
+QString Bundle::executableName() { return QStringLiteral("Kavio"); }
 
-QString Bundle::shortVersion()
-{
-    return QStringLiteral(KAVIO_VERSION);
-}
+QString Bundle::shortVersion() { return QStringLiteral(KAVIO_VERSION); }
 
-QString Bundle::buildVersion()
-{
-    return QStringLiteral(KAVIO_BUILD_VERSION);
-}
+QString Bundle::buildVersion() { return QStringLiteral(KAVIO_BUILD_VERSION); }
 
 } // namespace kavio

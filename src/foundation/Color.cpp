@@ -25,7 +25,8 @@ quint64 Color::scanHex(QStringView text)
     qsizetype i = 0;
     while (i < text.size() && text[i].isSpace())
         ++i;
-    if (i + 2 < text.size() && text[i] == u'0' && (text[i + 1] == u'x' || text[i + 1] == u'X') && hexValue(text[i + 2]) >= 0)
+    if (i + 2 < text.size() && text[i] == u'0' && (text[i + 1] == u'x' || text[i + 1] == u'X') &&
+        hexValue(text[i + 2]) >= 0)
         i += 2;
     quint64 value = 0;
     for (; i < text.size(); ++i) {

@@ -24,8 +24,7 @@ QString DemoTrack::pathFor(const QString& executablePath)
     const QFileInfo exe(executablePath);
     if (!exe.isAbsolute())
         return {};
-    const QString candidate =
-        QDir::cleanPath(exe.absolutePath() + QStringLiteral("/../share/kavio/demo.mp3"));
+    const QString candidate = QDir::cleanPath(exe.absolutePath() + QStringLiteral("/../share/kavio/demo.mp3"));
     const QFileInfo track(candidate);
     if (!track.isFile() || !track.isReadable())
         return {};

@@ -81,14 +81,8 @@ bool DirectoryWalk::walk(const fs::path& root, bool includeHidden, const std::fu
     return true;
 }
 
-QString DirectoryWalk::toQString(const fs::path& p)
-{
-    return QFile::decodeName(QByteArray::fromStdString(p.native()));
-}
+QString DirectoryWalk::toQString(const fs::path& p) { return QFile::decodeName(QByteArray::fromStdString(p.native())); }
 
-fs::path DirectoryWalk::toPath(const QString& p)
-{
-    return fs::path(QFile::encodeName(p).toStdString());
-}
+fs::path DirectoryWalk::toPath(const QString& p) { return fs::path(QFile::encodeName(p).toStdString()); }
 
 } // namespace kavio

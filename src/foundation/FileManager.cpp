@@ -30,7 +30,8 @@ void makeFolder(const QString& path, mode_t mode)
     if (p.has_parent_path())
         fs::create_directories(p.parent_path(), ec);
     if (::mkdir(p.c_str(), mode) != 0 && errno != EEXIST)
-        throw FileError(QStringLiteral("Can't create the folder %1: %2").arg(path, QString::fromLocal8Bit(std::strerror(errno))));
+        throw FileError(
+            QStringLiteral("Can't create the folder %1: %2").arg(path, QString::fromLocal8Bit(std::strerror(errno))));
     if (!fs::is_directory(fs::status(p, ec)))
         throw FileError(QStringLiteral("Can't create the folder %1: a file of that name exists").arg(path));
 }
@@ -55,15 +56,9 @@ QString FileManager::applicationFolder()
     return applicationSupportURL() + QLatin1Char('/') + Bundle::executableName();
 }
 
-QString FileManager::temporaryFolder()
-{
-    return PrivateFolder::path(Bundle::executableName());
-}
+QString FileManager::temporaryFolder() { return PrivateFolder::path(Bundle::executableName()); }
 
-QString FileManager::skinsFolder()
-{
-    return applicationFolder() + QStringLiteral("/Skins");
-}
+QString FileManager::skinsFolder() { return applicationFolder() + QStringLiteral("/Skins"); }
 
 void FileManager::createAppFolders()
 {

@@ -15,10 +15,7 @@ namespace {
 
 QString errnoText(int code) { return QString::fromLocal8Bit(std::strerror(code)); }
 
-QString tooLarge(qint64 maxBytes)
-{
-    return QStringLiteral("The file is larger than %1 bytes").arg(maxBytes);
-}
+QString tooLarge(qint64 maxBytes) { return QStringLiteral("The file is larger than %1 bytes").arg(maxBytes); }
 
 // Writes all of `data`, retrying short writes and interrupted calls.
 bool writeAll(int fd, const char* data, qint64 size)
@@ -52,7 +49,7 @@ int RegularFile::openDescriptor(const QString& path, QString& error, qint64* siz
         error = errnoText(errno);
         return -1;
     }
-    struct stat st {};
+    struct stat st { };
     if (::fstat(fd, &st) != 0) {
         error = errnoText(errno);
         ::close(fd);

@@ -35,8 +35,8 @@ bool TextFieldEditKeys::eventFilter(QObject* watched, QEvent* event)
 {
     // Accepting the override keeps the shortcut map away from the key; the
     // line edit then gets it as an ordinary key press.
-    if (event->type() == QEvent::ShortcutOverride && qobject_cast<QLineEdit*>(watched)
-        && isEditKey(*static_cast<QKeyEvent*>(event))) {
+    if (event->type() == QEvent::ShortcutOverride && qobject_cast<QLineEdit*>(watched) &&
+        isEditKey(*static_cast<QKeyEvent*>(event))) {
         event->accept();
         return true;
     }

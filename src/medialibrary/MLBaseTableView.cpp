@@ -117,7 +117,8 @@ void MLBaseTableView::saveColumns() const
 
 void MLBaseTableView::restoreColumns()
 {
-    const QByteArray state = QSettings(QStringLiteral("Kavio"), QStringLiteral("Kavio")).value(autosaveName_).toByteArray();
+    const QByteArray state =
+        QSettings(QStringLiteral("Kavio"), QStringLiteral("Kavio")).value(autosaveName_).toByteArray();
     if (state.isEmpty())
         return;
     restoringColumns_ = true;
@@ -136,10 +137,7 @@ void MLBaseTableView::restoreColumns()
     restoringColumns_ = false;
 }
 
-void MLBaseTableView::reloadData()
-{
-    model_->reload();
-}
+void MLBaseTableView::reloadData() { model_->reload(); }
 
 void MLBaseTableView::appendData(int oldCount, int newCount, const std::function<void()>& change)
 {
@@ -151,15 +149,9 @@ void MLBaseTableView::appendData(int oldCount, int newCount, const std::function
     model_->appendRows(oldCount, newCount - 1, change);
 }
 
-std::vector<int> MLBaseTableView::selectedRows() const
-{
-    return tableView_->selectedRowList();
-}
+std::vector<int> MLBaseTableView::selectedRows() const { return tableView_->selectedRowList(); }
 
-void MLBaseTableView::selectAllRows()
-{
-    tableView_->selectAll();
-}
+void MLBaseTableView::selectAllRows() { tableView_->selectAll(); }
 
 std::optional<int> MLBaseTableView::columnIndex(const QString& columnId) const
 {
@@ -185,12 +177,9 @@ QMenu* MLBaseTableView::menuForEvent(const QPoint& pos)
     return menu;
 }
 
-std::optional<QString> MLBaseTableView::cellText(int, int) const
-{
-    return std::nullopt;
-}
+std::optional<QString> MLBaseTableView::cellText(int, int) const { return std::nullopt; }
 
-void MLBaseTableView::rowDoubleClicked(int) {}
+void MLBaseTableView::rowDoubleClicked(int) { }
 
 bool MLBaseTableView::keyPressed(QKeyEvent* event)
 {
@@ -201,20 +190,11 @@ bool MLBaseTableView::keyPressed(QKeyEvent* event)
     return false;
 }
 
-QMimeData* MLBaseTableView::mimeDataForRows(const std::vector<int>&)
-{
-    return nullptr;
-}
+QMimeData* MLBaseTableView::mimeDataForRows(const std::vector<int>&) { return nullptr; }
 
-Qt::DropAction MLBaseTableView::validateDrop(const MLTableDrop&)
-{
-    return Qt::CopyAction;
-}
+Qt::DropAction MLBaseTableView::validateDrop(const MLTableDrop&) { return Qt::CopyAction; }
 
-bool MLBaseTableView::acceptDrop(const MLTableDrop&)
-{
-    return false;
-}
+bool MLBaseTableView::acceptDrop(const MLTableDrop&) { return false; }
 
 void MLBaseTableView::fillPlaylistsMenu(QMenu& menu, const std::function<std::vector<MLPlaylistName>()>& playlists,
                                         const std::function<void(std::optional<std::int64_t>)>& chosen)
@@ -279,10 +259,7 @@ std::optional<QStringList> MLBaseTableView::droppedFiles(const MLTableDrop& drop
     return paths;
 }
 
-bool MLBaseTableView::showsDropLine(const MLTableDrop&) const
-{
-    return false;
-}
+bool MLBaseTableView::showsDropLine(const MLTableDrop&) const { return false; }
 
 void MLBaseTableView::paintEvent(QPaintEvent*)
 {

@@ -139,10 +139,10 @@ protected:
     virtual std::vector<MLBaseTableViewColumn> columns() const { return {}; }
     // Built by the subclass on first use and kept; none: no context menu.
     virtual QMenu* actionsMenu() { return nullptr; }
-    virtual void setupViews() {}
+    virtual void setupViews() { }
     // Lays out the view; the base lets the table fill it.
     virtual void setupConstraints();
-    virtual void setupBindings() {}
+    virtual void setupBindings() { }
 
     void paintEvent(QPaintEvent* event) override;
 

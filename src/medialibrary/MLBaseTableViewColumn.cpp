@@ -10,7 +10,8 @@ std::vector<MLBaseTableViewColumn> MLBaseTableViewColumn::fromEntries(std::span<
     list.reserve(entries.size());
     for (const Entry& entry : entries)
         list.push_back({QString::fromLatin1(entry.id),
-                        StringTable::text(StringTable::mediaLibrary, QString::fromLatin1(entry.titleKey)), entry.width});
+                        StringTable::text(StringTable::mediaLibrary, QString::fromLatin1(entry.titleKey)),
+                        entry.width});
     return list;
 }
 

@@ -20,8 +20,8 @@ struct MLBaseTableViewColumn {
     };
 
     QString columnId; // stable identifier: saved column orders and sort keys use it
-    QString title;    // header title, already translated
-    int width = 100;  // initial width in pixels
+    QString title; // header title, already translated
+    int width = 100; // initial width in pixels
 
     // The columns of a fixed table, in its order, with their titles looked
     // up. Main thread.

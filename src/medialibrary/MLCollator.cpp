@@ -37,8 +37,8 @@ QString fullCaseFold(const QString& text)
     UErrorCode status = U_ZERO_ERROR;
     std::array<UChar, 16> buffer;
     const int32_t length = u_strFoldCase(buffer.data(), static_cast<int32_t>(buffer.size()),
-                                         reinterpret_cast<const UChar*>(text.utf16()), static_cast<int32_t>(text.size()),
-                                         U_FOLD_CASE_DEFAULT, &status);
+                                         reinterpret_cast<const UChar*>(text.utf16()),
+                                         static_cast<int32_t>(text.size()), U_FOLD_CASE_DEFAULT, &status);
     if (U_FAILURE(status) || length > static_cast<int32_t>(buffer.size()))
         return text.toCaseFolded();
     return QString(reinterpret_cast<const QChar*>(buffer.data()), length);
@@ -139,8 +139,7 @@ QString MLCollator::foldCharacter(char32_t c) const
         // "å" in Norwegian).
         const QString base = decomposed.left(1);
         if (ucol_strcoll(primary_, reinterpret_cast<const UChar*>(whole.utf16()), static_cast<int32_t>(whole.size()),
-                         reinterpret_cast<const UChar*>(base.utf16()), static_cast<int32_t>(base.size()))
-            == UCOL_EQUAL)
+                         reinterpret_cast<const UChar*>(base.utf16()), static_cast<int32_t>(base.size())) == UCOL_EQUAL)
             result = fullCaseFold(base);
     }
     folded_.emplace(c, result);

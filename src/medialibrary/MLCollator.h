@@ -58,7 +58,7 @@ private:
 
     Logger logger_{"MLCollator"};
     UCollator* collator_ = nullptr; // the locale's full order
-    UCollator* primary_ = nullptr;  // the same at base-letter strength
+    UCollator* primary_ = nullptr; // the same at base-letter strength
     QString identity_;
     mutable std::unordered_map<char32_t, QString> folded_;
 };

@@ -4,10 +4,10 @@ namespace kavio {
 
 // Which name table a name lookup uses.
 enum class MLCommonItemType {
-    artist,    // artists(artistId, name)
-    album,     // albums(albumId, name)
+    artist, // artists(artistId, name)
+    album, // albums(albumId, name)
     mediaType, // mediaTypes(mediaTypeId, name)
-    genre,     // genres(genreId, name)
+    genre, // genres(genreId, name)
 };
 
 } // namespace kavio

@@ -21,10 +21,14 @@ struct NameTable {
 NameTable nameTable(MLCommonItemType type)
 {
     switch (type) {
-    case MLCommonItemType::artist: return {"artists", "artistId"};
-    case MLCommonItemType::album: return {"albums", "albumId"};
-    case MLCommonItemType::mediaType: return {"mediaTypes", "mediaTypeId"};
-    case MLCommonItemType::genre: return {"genres", "genreId"};
+    case MLCommonItemType::artist:
+        return {"artists", "artistId"};
+    case MLCommonItemType::album:
+        return {"albums", "albumId"};
+    case MLCommonItemType::mediaType:
+        return {"mediaTypes", "mediaTypeId"};
+    case MLCommonItemType::genre:
+        return {"genres", "genreId"};
     }
     return {"artists", "artistId"};
 }
@@ -55,11 +59,11 @@ std::int64_t MLCommonRepository::getOrCreateId(MLCommonItemType type, const QStr
     Statements& statements = statements_[static_cast<std::size_t>(type)];
     const bool searchable = type == MLCommonItemType::artist;
     if (!statements.select) {
-        statements.select = std::make_unique<SQLite::Statement>(
-            db, std::string("SELECT ") + t.key + " FROM " + t.table + " WHERE name = ?");
+        statements.select = std::make_unique<SQLite::Statement>(db, std::string("SELECT ") + t.key + " FROM " +
+                                                                        t.table + " WHERE name = ?");
         statements.insert = std::make_unique<SQLite::Statement>(
-            db, std::string("INSERT INTO ") + t.table + " (name, sortKey" + (searchable ? ", searchName" : "")
-                    + ") VALUES (?, ?" + (searchable ? ", ?" : "") + ") RETURNING " + t.key);
+            db, std::string("INSERT INTO ") + t.table + " (name, sortKey" + (searchable ? ", searchName" : "") +
+                    ") VALUES (?, ?" + (searchable ? ", ?" : "") + ") RETURNING " + t.key);
     }
 
     SQLite::Statement& select = *statements.select;
@@ -101,8 +105,8 @@ void MLCommonRepository::refreshSortKeys()
         const NameTable t = nameTable(type);
         const bool searchable = type == MLCommonItemType::artist;
         SQLite::Statement select(db, std::string("SELECT ") + t.key + ", name FROM " + t.table);
-        SQLite::Statement update(db, std::string("UPDATE ") + t.table + " SET sortKey = ?"
-                                         + (searchable ? ", searchName = ?" : "") + " WHERE " + t.key + " = ?");
+        SQLite::Statement update(db, std::string("UPDATE ") + t.table + " SET sortKey = ?" +
+                                         (searchable ? ", searchName = ?" : "") + " WHERE " + t.key + " = ?");
         while (select.executeStep()) {
             const QString name = QString::fromStdString(select.getColumn(1).getString());
             const QByteArray key = collator.sortKey(name);

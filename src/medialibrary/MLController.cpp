@@ -151,7 +151,10 @@ MLController::~MLController()
     delete mlView_.data();
 }
 
-void MLController::waitForBackgroundWork() { background_.syncBarrier([] {}); }
+void MLController::waitForBackgroundWork()
+{
+    background_.syncBarrier([] {});
+}
 
 QWidget* MLController::view()
 {
@@ -162,8 +165,8 @@ QWidget* MLController::view()
 
 void MLController::reloadStyle(const MediaLibraryColors& c)
 {
-    applyStyle(MLStyle{c.backgroundColor, c.textColor, c.selectedColor, c.dividerColor,
-                       c.listviewHeaderBackgroundColor, c.listviewHeaderTextColor, c.windowBackgroundColor});
+    applyStyle(MLStyle{c.backgroundColor, c.textColor, c.selectedColor, c.dividerColor, c.listviewHeaderBackgroundColor,
+                       c.listviewHeaderTextColor, c.windowBackgroundColor});
 }
 
 std::optional<QStringList> MLController::droppedRows(const QMimeData& mime) const
@@ -222,17 +225,15 @@ void MLController::installCallbacks()
                 body(*self, std::forward<decltype(args)>(args)...);
         };
     };
-    const auto playSelected = guarded([](MLController& c, const QStringList& paths, std::optional<int> index) {
-        c.playPaths(paths, index);
-    });
+    const auto playSelected = guarded(
+        [](MLController& c, const QStringList& paths, std::optional<int> index) { c.playPaths(paths, index); });
     const auto enqueueSelected = guarded([](MLController& c, const QStringList& paths) { c.enqueuePaths(paths); });
     const auto showInFinder = guarded([](MLController& c, const QStringList& paths) {
         if (!paths.isEmpty())
             c.coreApi_.fileServices().showInFinder(paths);
     });
-    const auto newPlaylist = guarded([](MLController& c, const std::vector<std::int64_t>& ids, const QStringList& texts) {
-        c.createPlaylist(ids, texts);
-    });
+    const auto newPlaylist = guarded([](MLController& c, const std::vector<std::int64_t>& ids,
+                                        const QStringList& texts) { c.createPlaylist(ids, texts); });
     const auto removeDead = guarded([](MLController& c) { c.removeDeadTracks(); });
 
     MLSongsPane& songs = *songsView_;
@@ -242,17 +243,18 @@ void MLController::installCallbacks()
     });
     songs.addToLibraryCallback = guarded([](MLController& c) { c.showAddToLibraryDialog(); });
     songs.searchQueryDidChange = guarded([](MLController& c, const QString& text) { c.scheduleSearch(text); });
-    songs.removeSelectedTracksFromLibraryCallback =
-        guarded([](MLController& c, const std::vector<std::int64_t>& ids) { c.removeTracks(ids); });
-    songs.physicallyRemoveSelectedTracksCallback =
-        guarded([](MLController& c, const std::vector<MLTrackItem>& tracks) { c.deleteTrackFiles(tracks); });
+    songs.removeSelectedTracksFromLibraryCallback = guarded(
+        [](MLController& c, const std::vector<std::int64_t>& ids) { c.removeTracks(ids); });
+    songs.physicallyRemoveSelectedTracksCallback = guarded(
+        [](MLController& c, const std::vector<MLTrackItem>& tracks) { c.deleteTrackFiles(tracks); });
     songs.removeDeadTracksFromLibraryCallback = removeDead;
     songs.allPlaylists = playlistManager_->allPlaylistsCallback();
     songs.addItemsToPlaylist = playlistManager_->addItemsToPlaylistCallback();
     songs.showInFinder = showInFinder;
     songs.playSelected = playSelected;
     songs.enqueueSelected = enqueueSelected;
-    songs.itemsInfo = guarded([](MLController& c, const std::vector<MLTrackItem>& tracks) { c.editTracks(tracks, false); });
+    songs.itemsInfo = guarded(
+        [](MLController& c, const std::vector<MLTrackItem>& tracks) { c.editTracks(tracks, false); });
     songs.reloadDataWithSorting = guarded([](MLController& c, MLSortType type, bool ascending) {
         c.sortType_ = type;
         c.sortDirectionAscending_ = ascending;
@@ -263,10 +265,10 @@ void MLController::installCallbacks()
     MLPlaylistPane& playlist = *playlistView_;
     playlist.playSelected = playSelected;
     playlist.enqueueSelected = enqueueSelected;
-    playlist.itemsInfo =
-        guarded([](MLController& c, const std::vector<MLPlaylistItem>& items) { c.editPlaylistItems(items); });
-    playlist.removeSelected =
-        guarded([](MLController& c, const std::vector<std::int64_t>& ids) { c.removePlaylistItems(ids); });
+    playlist.itemsInfo = guarded(
+        [](MLController& c, const std::vector<MLPlaylistItem>& items) { c.editPlaylistItems(items); });
+    playlist.removeSelected = guarded(
+        [](MLController& c, const std::vector<std::int64_t>& ids) { c.removePlaylistItems(ids); });
     playlist.updateItemsPositionsCallback = guarded([](MLController& c) { c.storePlaylistOrder(); });
     playlist.showInFinder = showInFinder;
     playlist.addFilesCallback = guarded([](MLController& c, const QStringList& paths) { c.addFilesToPlaylist(paths); });
@@ -278,12 +280,13 @@ void MLController::installCallbacks()
     sidebar.deletePlaylistHandler = guarded([](MLController& c, std::int64_t id) { c.deletePlaylist(id); });
     sidebar.addToPlaylistHandler = playlistManager_->addItemsToPlaylistCallback();
     sidebar.playPlaylist = guarded([](MLController& c, std::int64_t id) { c.playPaths(c.playlistLocations(id), {}); });
-    sidebar.enqueuePlaylist = guarded([](MLController& c, std::int64_t id) { c.enqueuePaths(c.playlistLocations(id)); });
+    sidebar.enqueuePlaylist = guarded(
+        [](MLController& c, std::int64_t id) { c.enqueuePaths(c.playlistLocations(id)); });
     sidebar.playAll = guarded([](MLController& c) { c.playPaths(c.allTrackPaths(), {}); });
     sidebar.enqueueAll = guarded([](MLController& c) { c.enqueuePaths(c.allTrackPaths()); });
     sidebar.removeDeadItems = removeDead;
-    sidebar.selectItemHandler =
-        guarded([](MLController& c, const MLSidebarViewItemType& item) { c.selectSidebarItem(item); });
+    sidebar.selectItemHandler = guarded(
+        [](MLController& c, const MLSidebarViewItemType& item) { c.selectSidebarItem(item); });
 
     if (auto* radio = qobject_cast<MLRadioView*>(radioView_)) {
         radio->playSelected = playSelected;
@@ -436,15 +439,17 @@ void MLController::importFiles(const QStringList& paths)
         bool stored = false;
         processor->processPaths(FilesUtil::expandPaths(paths, extensions), importBatchSize,
                                 [&](std::vector<MLTrackItem> batch) {
-            database->tracks().saveTracks(batch, false);
-            stored = true;
-        });
+                                    database->tracks().saveTracks(batch, false);
+                                    stored = true;
+                                });
         if (stored)
-            QMetaObject::invokeMethod(this, [this] { reloadTracks(); }, Qt::QueuedConnection);
+            QMetaObject::invokeMethod(
+                this, [this] { reloadTracks(); }, Qt::QueuedConnection);
         // Queued behind a show that may not have taken effect yet: the panel
         // is closed either way.
         ui->hideProgress();
-        QMetaObject::invokeMethod(this, [this] { emit importFinished(); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this, [this] { emit importFinished(); }, Qt::QueuedConnection);
     });
 }
 

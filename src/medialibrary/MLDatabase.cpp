@@ -22,8 +22,7 @@ SQLite::Database openConnection(const QString& path)
     // Multi-thread mode: SQLite takes no lock of its own on each call (a
     // fetch makes millions of them), as every use of the connection already
     // runs under MLConnection's lock.
-    SQLite::Database database(path.toStdString(),
-                              SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE | SQLite::OPEN_NOMUTEX);
+    SQLite::Database database(path.toStdString(), SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE | SQLite::OPEN_NOMUTEX);
     // SQLite quietly falls back to reading when the file can't be written;
     // the library would then fail on every change, so such a file is refused.
     if (sqlite3_db_readonly(database.getHandle(), "main") == 1)
@@ -86,9 +85,6 @@ void MLDatabase::refreshSortKeys()
 
 MLDatabase::~MLDatabase() = default;
 
-void MLDatabase::transaction(const std::function<void()>& body)
-{
-    connection_->transaction(body);
-}
+void MLDatabase::transaction(const std::function<void()>& body) { connection_->transaction(body); }
 
 } // namespace kavio

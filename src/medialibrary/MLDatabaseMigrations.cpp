@@ -58,9 +58,9 @@ void MLDatabaseMigrations::run()
 
     const std::int64_t newestKnown = migrations_.empty() ? 0 : migrations_.back()->version();
     if (!applied.empty() && *applied.rbegin() > newestKnown) {
-        throw MLOpenError("The library file was written by a newer version of the program (schema version "
-                          + std::to_string(*applied.rbegin()) + "; this version knows up to "
-                          + std::to_string(newestKnown) + ")");
+        throw MLOpenError("The library file was written by a newer version of the program (schema version " +
+                          std::to_string(*applied.rbegin()) + "; this version knows up to " +
+                          std::to_string(newestKnown) + ")");
     }
 
     std::vector<std::shared_ptr<const MLMigration>> pending;

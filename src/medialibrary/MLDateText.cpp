@@ -26,8 +26,8 @@ std::optional<QDateTime> parse(QStringView text)
 {
     // yyyy-MM-dd HH:mm:ss
     // 0123456789012345678
-    if (text.size() != 19 || text[4] != u'-' || text[7] != u'-' || text[10] != u' ' || text[13] != u':'
-        || text[16] != u':')
+    if (text.size() != 19 || text[4] != u'-' || text[7] != u'-' || text[10] != u' ' || text[13] != u':' ||
+        text[16] != u':')
         return std::nullopt;
     const int year = digits(text, 0, 4);
     const int month = digits(text, 5, 2);
@@ -49,8 +49,8 @@ QString format(const QDateTime& dateTime)
     const QDateTime local = dateTime.toLocalTime();
     const QDate d = local.date();
     const QTime t = local.time();
-    return QString::asprintf("%04d-%02d-%02d %02d:%02d:%02d", d.year(), d.month(), d.day(), t.hour(),
-                             t.minute(), t.second());
+    return QString::asprintf("%04d-%02d-%02d %02d:%02d:%02d", d.year(), d.month(), d.day(), t.hour(), t.minute(),
+                             t.second());
 }
 
 } // namespace kavio::MLDateText

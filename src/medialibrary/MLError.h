@@ -8,7 +8,7 @@ namespace kavio {
 // The library's own error vocabulary (SQLite failures travel as
 // SQLite::Exception). Its description is its message.
 enum class MLError {
-    noConnection,       // "No SQLite connection"
+    noConnection, // "No SQLite connection"
     operationCancelled, // "Operation cancelled"
 };
 

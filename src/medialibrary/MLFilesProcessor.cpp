@@ -112,10 +112,7 @@ MLFilesProcessor::~MLFilesProcessor()
         worker.join();
 }
 
-void MLFilesProcessor::cancel()
-{
-    ++shared_->cancelGeneration;
-}
+void MLFilesProcessor::cancel() { ++shared_->cancelGeneration; }
 
 QString MLFilesProcessor::mediaTypeOfPath(const QString& path)
 {
@@ -212,9 +209,8 @@ void MLFilesProcessor::process(std::vector<Job> jobs, std::size_t batchSize, con
     UtilityPool::Blocking blocking; // a pool thread waiting here lets the pool start another
     std::unique_lock lock(call->mutex);
     for (;;) {
-        call->changed.wait(lock, [&] {
-            return call->remaining == 0 || (batchSize > 0 && call->results.size() >= batchSize);
-        });
+        call->changed.wait(
+            lock, [&] { return call->remaining == 0 || (batchSize > 0 && call->results.size() >= batchSize); });
         const bool finished = call->remaining == 0;
         std::vector<MLTrackItem> batch = std::move(call->results);
         call->results.clear();

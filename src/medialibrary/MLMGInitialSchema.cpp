@@ -99,10 +99,9 @@ const TableColumns expectedColumns[] = {
     {"albums", {"albumId", "name"}},
     {"genres", {"genreId", "name"}},
     {"mediaTypes", {"mediaTypeId", "name"}},
-    {"tracks",
-     {"trackId", "title", "artistId", "albumId", "genreId", "mediaTypeId", "filePath", "duration", "comment", "track",
-      "tracks", "disc", "discs", "bitrate", "frequency", "playCount", "rating", "year", "addedAt", "updatedAt",
-      "lastPlayed"}},
+    {"tracks", {"trackId",   "title",     "artistId", "albumId", "genreId", "mediaTypeId", "filePath",
+                "duration",  "comment",   "track",    "tracks",  "disc",    "discs",       "bitrate",
+                "frequency", "playCount", "rating",   "year",    "addedAt", "updatedAt",   "lastPlayed"}},
     {"playlists", {"playlistId", "name"}},
     {"playlistItem", {"itemId", "playlistId", "trackId", "item", "position"}},
 };
@@ -115,8 +114,8 @@ void checkColumns(SQLite::Database& database, const TableColumns& expected)
     while (query.executeStep())
         missing.erase(query.getColumn(0).getString());
     if (!missing.empty()) {
-        throw MLOpenError(std::string("The library file holds a table \"") + expected.table
-                          + "\" that this program did not make (it has no column \"" + *missing.begin() + "\")");
+        throw MLOpenError(std::string("The library file holds a table \"") + expected.table +
+                          "\" that this program did not make (it has no column \"" + *missing.begin() + "\")");
     }
 }
 

@@ -35,9 +35,12 @@ QString MLPasteboardCodec::mimeType() { return QStringLiteral("application/x-kav
 QString MLPasteboardCodec::sourceName(Source source)
 {
     switch (source) {
-    case Source::songs: return QStringLiteral("songs");
-    case Source::playlist: return QStringLiteral("playlist");
-    case Source::radio: return QStringLiteral("radio");
+    case Source::songs:
+        return QStringLiteral("songs");
+    case Source::playlist:
+        return QStringLiteral("playlist");
+    case Source::radio:
+        return QStringLiteral("radio");
     }
     return QStringLiteral("songs");
 }

@@ -25,8 +25,8 @@ class MLPlaylistManagerDelegate;
 class MLPlaylistManager : public std::enable_shared_from_this<MLPlaylistManager> {
 public:
     using AllPlaylistsCallback = std::function<std::vector<MLPlaylistName>()>;
-    using AddItemsCallback =
-        std::function<void(std::int64_t playlistId, const std::vector<std::int64_t>& trackIds, const QStringList& paths)>;
+    using AddItemsCallback = std::function<void(std::int64_t playlistId, const std::vector<std::int64_t>& trackIds,
+                                                const QStringList& paths)>;
 
     // The playlist whose entries were loaded last; none at start.
     const std::optional<std::int64_t>& playlistIdCache() const { return playlistIdCache_; }

@@ -23,9 +23,6 @@ constexpr const char* selectItems = "    SELECT\n"
                                     "    WHERE p.playlistId = ?\n"
                                     "    ORDER BY p.position ASC";
 
-
-
-
 } // namespace
 
 using MLColumnValues::optionalInt;
@@ -90,8 +87,8 @@ void MLPlaylistRepository::insertItems(std::int64_t playlistId, const std::vecto
 {
     auto held = connection_->lock();
     SQLite::Database& db = connection_->database();
-    SQLite::Statement insert(
-        db, "    INSERT INTO playlistItem (playlistId, trackId, item, position) VALUES (?, ?, ?, ?)");
+    SQLite::Statement insert(db,
+                             "    INSERT INTO playlistItem (playlistId, trackId, item, position) VALUES (?, ?, ?, ?)");
     std::int64_t maxPosition = 0;
     {
         SQLite::Statement max(db, "SELECT MAX(position) FROM playlistItem");

@@ -19,10 +19,7 @@ namespace kavio {
 
 namespace {
 
-QString mlText(const char* key)
-{
-    return StringTable::text(StringTable::mediaLibrary, QString::fromLatin1(key));
-}
+QString mlText(const char* key) { return StringTable::text(StringTable::mediaLibrary, QString::fromLatin1(key)); }
 
 // The last component of a path ("/a/b.mp3" gives "b.mp3", "/a/b/" gives "b").
 QString lastPathComponent(const QString& path)
@@ -90,16 +87,19 @@ std::optional<QString> MLPlaylistView::cellText(int column, int row) const
         return std::nullopt;
     const MLPlaylistItem& item = items_[static_cast<std::size_t>(row)];
     switch (column) {
-    case trackNumber: return QString::number(row + 1);
-    case title: return titleText(item);
+    case trackNumber:
+        return QString::number(row + 1);
+    case title:
+        return titleText(item);
     case length: {
         if (!item.duration)
             return QString();
-        const auto seconds = static_cast<int>(std::clamp<std::int64_t>(
-            *item.duration, std::numeric_limits<int>::min(), std::numeric_limits<int>::max()));
+        const auto seconds = static_cast<int>(
+            std::clamp<std::int64_t>(*item.duration, std::numeric_limits<int>::min(), std::numeric_limits<int>::max()));
         return TimeUtil::format(seconds, false, false, false);
     }
-    default: return std::nullopt;
+    default:
+        return std::nullopt;
     }
 }
 

@@ -42,7 +42,7 @@ struct MLRadioClient::Token {
 };
 
 MLRadioClient::MLRadioClient(QObject* parent)
-    : MLRadioClient(Options {}, parent)
+    : MLRadioClient(Options{}, parent)
 {
 }
 
@@ -52,7 +52,7 @@ MLRadioClient::MLRadioClient(Options options, QObject* parent)
     , userAgent_(QStringLiteral("Kavio/") + Bundle::shortVersion())
     , manager_(new QNetworkAccessManager(this))
     , loadingTimer_(new QTimer(this))
-    , token_(std::make_shared<Token>(Token {this}))
+    , token_(std::make_shared<Token>(Token{this}))
 {
     if (!options_.resolver)
         options_.resolver = std::make_shared<MLRadioSystemResolver>();
@@ -137,7 +137,7 @@ void MLRadioClient::fetchCountries(Countries completion)
                   if (!countries)
                       tellListFailed();
                   if (completion)
-                      completion(countries ? std::move(*countries) : std::vector<MLRadioCountryModel> {});
+                      completion(countries ? std::move(*countries) : std::vector<MLRadioCountryModel>{});
               });
 }
 
@@ -164,13 +164,14 @@ void MLRadioClient::fetchTopVotedStations(Stations completion)
                   if (!stations)
                       tellListFailed();
                   if (completion)
-                      completion(stations ? playable(std::move(*stations), logger_) : std::vector<MLRadioStationModel> {});
+                      completion(stations ? playable(std::move(*stations), logger_)
+                                          : std::vector<MLRadioStationModel>{});
               });
 }
 
 std::map<QString, QString> MLRadioClient::searchParams(const std::optional<QString>& name, const QString& country)
 {
-    std::map<QString, QString> params {{QStringLiteral("hidebroken"), QStringLiteral("true")}};
+    std::map<QString, QString> params{{QStringLiteral("hidebroken"), QStringLiteral("true")}};
     if (name)
         params[QStringLiteral("name")] = *name;
     if (!country.isEmpty())
@@ -186,7 +187,8 @@ void MLRadioClient::searchStations(const std::optional<QString>& name, const QSt
                   if (!stations)
                       tellListFailed();
                   if (completion)
-                      completion(stations ? playable(std::move(*stations), logger_) : std::vector<MLRadioStationModel> {});
+                      completion(stations ? playable(std::move(*stations), logger_)
+                                          : std::vector<MLRadioStationModel>{});
               });
 }
 
@@ -212,7 +214,7 @@ void MLRadioClient::fetchList(const QString& path, const QByteArray& method,
         }
     }
     supersedeList();
-    list_ = std::make_unique<ListRequest>(ListRequest {path, method, std::move(body), std::move(handler), {}});
+    list_ = std::make_unique<ListRequest>(ListRequest{path, method, std::move(body), std::move(handler), {}});
     loadingTimer_->start();
     if (resolved_)
         startList();
@@ -331,7 +333,8 @@ std::optional<T> MLRadioClient::decodeBody(const std::optional<QByteArray>& body
 void MLRadioClient::get(const QString& path, Answer completion)
 {
     if (!resolved_) {
-        waiting_.push_back([this, path, completion = std::move(completion)]() mutable { get(path, std::move(completion)); });
+        waiting_.push_back(
+            [this, path, completion = std::move(completion)]() mutable { get(path, std::move(completion)); });
         return;
     }
     const auto request = makeRequest(path, "GET");

@@ -49,7 +49,7 @@ public:
     // the system's resolver; tests point them at stand-ins.
     struct Options {
         MLRadioDirectory directory = MLRadioDirectory::radioBrowser();
-        std::shared_ptr<MLRadioResolver> resolver;  // the system's when unset
+        std::shared_ptr<MLRadioResolver> resolver; // the system's when unset
         // Certificate authorities trusted in addition to the system's (a
         // test's own CA); verification itself is never switched off.
         QList<QSslCertificate> extraCaCertificates;

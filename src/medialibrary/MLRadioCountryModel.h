@@ -8,7 +8,7 @@ namespace kavio {
 // One country of the internet-radio directory.
 struct MLRadioCountryModel {
     QString name;
-    QString code;  // ISO 3166-1 code, as the directory sends it
+    QString code; // ISO 3166-1 code, as the directory sends it
     qint64 stationCount = 0;
 
     bool operator==(const MLRadioCountryModel&) const = default;

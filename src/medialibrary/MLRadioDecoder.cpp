@@ -50,7 +50,8 @@ MLRadioStationModel station(const Json& value)
     result.stationuuid = reader.field("stationuuid", [](const Json& v) {
         const auto id = MLRadioDecoder::uuid(JsonObjectReader::toString(v));
         if (!id)
-            throw ConfigDecodeError("expected a UUID, found " + JsonObjectReader::quoted(JsonObjectReader::toString(v)));
+            throw ConfigDecodeError("expected a UUID, found " +
+                                    JsonObjectReader::quoted(JsonObjectReader::toString(v)));
         return *id;
     });
     result.name = reader.string("name");
@@ -76,10 +77,7 @@ MLRadioDecoded<T> decode(const QByteArray& body, Decode&& decodeDocument)
     return result;
 }
 
-bool isHexDigit(QChar c)
-{
-    return (c >= u'0' && c <= u'9') || (c >= u'a' && c <= u'f') || (c >= u'A' && c <= u'F');
-}
+bool isHexDigit(QChar c) { return (c >= u'0' && c <= u'9') || (c >= u'a' && c <= u'f') || (c >= u'A' && c <= u'F'); }
 
 } // namespace
 

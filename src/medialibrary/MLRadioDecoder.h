@@ -18,7 +18,7 @@ namespace kavio {
 template <typename T>
 struct MLRadioDecoded {
     std::optional<T> value;
-    std::string error;  // empty when `value` is set
+    std::string error; // empty when `value` is set
 };
 
 // Strict decoding of the internet-radio directory's JSON answers. Every key

@@ -21,8 +21,7 @@ public:
     // (duplicates kept, so a name with two addresses weighs twice). Blocks
     // on the resolver: call it on a background thread. Names refused are
     // logged with `log`.
-    static QStringList lookupServers(MLRadioResolver& resolver, const MLRadioDirectory& directory,
-                                     const Logger& log);
+    static QStringList lookupServers(MLRadioResolver& resolver, const MLRadioDirectory& directory, const Logger& log);
 
     // A uniformly random element of `servers`; the first of `fallback` when
     // `servers` is empty (empty when both are). Any thread.

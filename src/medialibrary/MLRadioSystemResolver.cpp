@@ -12,7 +12,7 @@ namespace kavio {
 
 std::vector<QHostAddress> MLRadioSystemResolver::addresses(const QString& name)
 {
-    addrinfo hints {};
+    addrinfo hints{};
     hints.ai_flags = 0;
     hints.ai_family = AF_UNSPEC;
     hints.ai_socktype = SOCK_STREAM;
@@ -32,7 +32,7 @@ std::vector<QHostAddress> MLRadioSystemResolver::addresses(const QString& name)
 
 std::optional<QString> MLRadioSystemResolver::reverseName(const QHostAddress& address)
 {
-    sockaddr_storage storage {};
+    sockaddr_storage storage{};
     socklen_t length = 0;
     bool ok = false;
     if (address.protocol() == QAbstractSocket::IPv4Protocol) {
@@ -53,9 +53,8 @@ std::optional<QString> MLRadioSystemResolver::reverseName(const QHostAddress& ad
         return std::nullopt;
 
     char host[NI_MAXHOST] = {};
-    if (getnameinfo(reinterpret_cast<const sockaddr*>(&storage), length, host, sizeof(host), nullptr, 0,
-                    NI_NAMEREQD)
-        != 0)
+    if (getnameinfo(reinterpret_cast<const sockaddr*>(&storage), length, host, sizeof(host), nullptr, 0, NI_NAMEREQD) !=
+        0)
         return std::nullopt;
     host[sizeof(host) - 1] = '\0';
     // Invalid UTF-8 sequences become replacement characters, which the

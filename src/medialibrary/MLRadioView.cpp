@@ -29,7 +29,7 @@ QString mlText(const char* key) { return StringTable::text(StringTable::mediaLib
 
 using ColumnInfo = MLBaseTableViewColumn::Entry;
 
-constexpr std::array<ColumnInfo, MLRadioView::columnCount> columnInfos {{
+constexpr std::array<ColumnInfo, MLRadioView::columnCount> columnInfos{{
     {"name", "ML.Radio.Header.Name", 250},
     {"homepage", "ML.Radio.Header.HomePage", 250},
     {"country", "ML.Radio.Header.Country", 150},
@@ -42,7 +42,7 @@ constexpr std::array<ColumnInfo, MLRadioView::columnCount> columnInfos {{
 } // namespace
 
 MLRadioView::MLRadioView(QWidget* parent)
-    : MLRadioView(Options {}, parent)
+    : MLRadioView(Options{}, parent)
 {
 }
 
@@ -186,7 +186,7 @@ void MLRadioView::countriesLoaded(const std::vector<MLRadioCountryModel>& countr
     countriesButton_->clear();
     // The empty item stands for all countries; a pop-up holds one item per
     // title, so a name that comes twice (or is empty) adds nothing.
-    QSet<QString> titles {QString()};
+    QSet<QString> titles{QString()};
     countriesButton_->addItem(QString());
     for (const MLRadioCountryModel& country : countries) {
         if (titles.contains(country.name))
@@ -201,9 +201,8 @@ void MLRadioView::countriesLoaded(const std::vector<MLRadioCountryModel>& countr
 
 void MLRadioView::loadTopStations()
 {
-    requestStations([](MLRadioClient& client, MLRadioClient::Stations done) {
-        client.fetchTopVotedStations(std::move(done));
-    });
+    requestStations(
+        [](MLRadioClient& client, MLRadioClient::Stations done) { client.fetchTopVotedStations(std::move(done)); });
 }
 
 void MLRadioView::search(const std::optional<QString>& name)
@@ -261,10 +260,7 @@ void MLRadioView::showUnreachable(const QString& reason)
     noticeBar_->show();
 }
 
-QString MLRadioView::unreachableText() const
-{
-    return noticeLabel_->text();
-}
+QString MLRadioView::unreachableText() const { return noticeLabel_->text(); }
 
 void MLRadioView::hideUnreachable()
 {
@@ -351,7 +347,7 @@ void MLRadioView::rowDoubleClicked(int row)
     // URL, whatever that answer says (or whether it comes at all).
     client().click(station.stationuuid);
     if (playSelected)
-        playSelected(QStringList {station.url}, std::nullopt);
+        playSelected(QStringList{station.url}, std::nullopt);
 }
 
 QMimeData* MLRadioView::mimeDataForRows(const std::vector<int>& rows)

@@ -54,8 +54,8 @@ class MLRadioView : public MLBaseTableView {
     Q_OBJECT
 public:
     struct Options {
-        MLRadioClient::Options client;  // how to reach the directory
-        int searchDelayMs = 500;        // debounce of the search field
+        MLRadioClient::Options client; // how to reach the directory
+        int searchDelayMs = 500; // debounce of the search field
     };
 
     // The columns, in order.

@@ -6,7 +6,7 @@ namespace kavio {
 
 // The directory's answer to a vote or click request.
 struct MLRadioVoteModel {
-    bool success = false;  // the JSON key "ok"
+    bool success = false; // the JSON key "ok"
     QString message;
 
     bool operator==(const MLRadioVoteModel&) const = default;

@@ -144,8 +144,7 @@ void MLSidebarView::selectionChanged(const QItemSelection& selected, const QItem
         selectItemHandler(item->item());
 }
 
-QItemSelectionModel::SelectionFlags MLSidebarView::selectionCommand(const QModelIndex& index,
-                                                                   const QEvent* event) const
+QItemSelectionModel::SelectionFlags MLSidebarView::selectionCommand(const QModelIndex& index, const QEvent* event) const
 {
     if (index.isValid() && !(model_->flags(index) & Qt::ItemIsSelectable))
         return QItemSelectionModel::NoUpdate;

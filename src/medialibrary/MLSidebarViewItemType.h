@@ -31,7 +31,10 @@ struct MLSidebarViewItemType {
 
     static MLSidebarViewItemType of(Kind kind) { return {kind, {}, 0, {}}; }
     static MLSidebarViewItemType section(const QString& id) { return {Kind::section, id, 0, {}}; }
-    static MLSidebarViewItemType playlist(std::int64_t id, const QString& name) { return {Kind::playlist, {}, id, name}; }
+    static MLSidebarViewItemType playlist(std::int64_t id, const QString& name)
+    {
+        return {Kind::playlist, {}, id, name};
+    }
 
     bool operator==(const MLSidebarViewItemType&) const = default;
 };

@@ -44,20 +44,14 @@ constexpr std::array<ColumnInfo, MLSongsView::columnCount> columnInfos{{
     {"updatedAt", "ML.Tracks.Header.DateModified", 200},
 }};
 
-QString text(const std::optional<QString>& value)
-{
-    return value ? *value : QString();
-}
+QString text(const std::optional<QString>& value) { return value ? *value : QString(); }
 
-QString decimal(const std::optional<std::int64_t>& value)
-{
-    return value ? QString::number(*value) : QString();
-}
+QString decimal(const std::optional<std::int64_t>& value) { return value ? QString::number(*value) : QString(); }
 
 int clampToInt(std::int64_t value)
 {
-    return static_cast<int>(std::clamp<std::int64_t>(value, std::numeric_limits<int>::min(),
-                                                     std::numeric_limits<int>::max()));
+    return static_cast<int>(
+        std::clamp<std::int64_t>(value, std::numeric_limits<int>::min(), std::numeric_limits<int>::max()));
 }
 
 // Short date and a time with seconds, in the user's locale.
@@ -155,10 +149,7 @@ void MLSongsView::extendItems(std::vector<MLTrackItem> items)
     appendData(oldCount, newCount, [&] { items_ = std::move(items); });
 }
 
-std::uint64_t MLSongsView::beginLoad()
-{
-    return ++loadGeneration_;
-}
+std::uint64_t MLSongsView::beginLoad() { return ++loadGeneration_; }
 
 bool MLSongsView::finishLoad(std::uint64_t ticket, std::vector<MLTrackItem> items)
 {
@@ -175,23 +166,40 @@ std::optional<QString> MLSongsView::cellText(int column, int row) const
         return std::nullopt;
     const MLTrackItem& t = items_[static_cast<std::size_t>(row)];
     switch (static_cast<Column>(column)) {
-    case artist: return text(t.artist);
-    case title: return text(t.title);
-    case album: return text(t.album);
-    case duration: return TimeUtil::format(clampToInt(t.duration), false, true, true);
-    case track: return decimal(t.track);
-    case tracks: return decimal(t.tracks);
-    case disc: return decimal(t.disc);
-    case discs: return decimal(t.discs);
-    case genre: return text(t.genre);
-    case year: return text(t.year);
-    case bitrate: return decimal(t.bitrate);
-    case frequency: return decimal(t.frequency);
-    case fileType: return t.mediaType;
-    case filePath: return t.filePath;
-    case addedAt: return t.addedAt.isValid() ? QLocale().toString(t.addedAt, dateTimeFormat_) : QString();
-    case updatedAt: return t.updatedAt.isValid() ? QLocale().toString(t.updatedAt, dateTimeFormat_) : QString();
-    case columnCount: break;
+    case artist:
+        return text(t.artist);
+    case title:
+        return text(t.title);
+    case album:
+        return text(t.album);
+    case duration:
+        return TimeUtil::format(clampToInt(t.duration), false, true, true);
+    case track:
+        return decimal(t.track);
+    case tracks:
+        return decimal(t.tracks);
+    case disc:
+        return decimal(t.disc);
+    case discs:
+        return decimal(t.discs);
+    case genre:
+        return text(t.genre);
+    case year:
+        return text(t.year);
+    case bitrate:
+        return decimal(t.bitrate);
+    case frequency:
+        return decimal(t.frequency);
+    case fileType:
+        return t.mediaType;
+    case filePath:
+        return t.filePath;
+    case addedAt:
+        return t.addedAt.isValid() ? QLocale().toString(t.addedAt, dateTimeFormat_) : QString();
+    case updatedAt:
+        return t.updatedAt.isValid() ? QLocale().toString(t.updatedAt, dateTimeFormat_) : QString();
+    case columnCount:
+        break;
     }
     return std::nullopt;
 }
@@ -227,8 +235,7 @@ void MLSongsView::restoreTableState(const MediaLibraryConfig& config)
         if (const std::optional<int> logical = columnIndex(id))
             moves.emplace_back(position, *logical);
     }
-    std::stable_sort(moves.begin(), moves.end(),
-                     [](const auto& a, const auto& b) { return a.first < b.first; });
+    std::stable_sort(moves.begin(), moves.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
     for (const auto& [position, logical] : moves) {
         if (position < 0 || position >= headerView()->count())
             continue;

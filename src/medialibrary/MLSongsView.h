@@ -34,8 +34,23 @@ class MLSongsView : public MLBaseTableView, public MLSongsPane {
 public:
     // The columns, in their initial order.
     enum Column {
-        artist, title, album, duration, track, tracks, disc, discs, genre, year,
-        bitrate, frequency, fileType, filePath, addedAt, updatedAt, columnCount
+        artist,
+        title,
+        album,
+        duration,
+        track,
+        tracks,
+        disc,
+        discs,
+        genre,
+        year,
+        bitrate,
+        frequency,
+        fileType,
+        filePath,
+        addedAt,
+        updatedAt,
+        columnCount
     };
 
     explicit MLSongsView(QWidget* parent = nullptr);

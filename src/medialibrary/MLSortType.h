@@ -33,11 +33,10 @@ enum class MLSortType {
 };
 
 inline constexpr std::array<MLSortType, 20> allMLSortTypes{
-    MLSortType::title,     MLSortType::artist,  MLSortType::album,    MLSortType::genre,
-    MLSortType::mediaType, MLSortType::filePath, MLSortType::duration, MLSortType::comment,
-    MLSortType::track,     MLSortType::tracks,  MLSortType::disc,     MLSortType::discs,
-    MLSortType::bitrate,   MLSortType::frequency, MLSortType::playCount, MLSortType::rating,
-    MLSortType::year,      MLSortType::addedAt, MLSortType::updatedAt, MLSortType::lastPlayed,
+    MLSortType::title,    MLSortType::artist,   MLSortType::album,   MLSortType::genre,     MLSortType::mediaType,
+    MLSortType::filePath, MLSortType::duration, MLSortType::comment, MLSortType::track,     MLSortType::tracks,
+    MLSortType::disc,     MLSortType::discs,    MLSortType::bitrate, MLSortType::frequency, MLSortType::playCount,
+    MLSortType::rating,   MLSortType::year,     MLSortType::addedAt, MLSortType::updatedAt, MLSortType::lastPlayed,
 };
 
 // The raw value ("title" ... "lastPlayed"). A compile-time constant text:

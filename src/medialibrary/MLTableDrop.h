@@ -9,7 +9,7 @@ namespace kavio {
 struct MLTableDrop {
     enum class Position {
         above, // between rows: before `row`; `row` == the row count is past the last row
-        on,    // onto `row`
+        on, // onto `row`
     };
     const QMimeData* mime = nullptr;
     int row = 0;

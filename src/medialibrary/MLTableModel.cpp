@@ -50,8 +50,7 @@ int MLTableModel::columnCount(const QModelIndex& parent) const
 
 QVariant MLTableModel::data(const QModelIndex& index, int role) const
 {
-    if (role != Qt::DisplayRole || !index.isValid() || index.column() >= columnCount() ||
-        index.row() >= rowCount())
+    if (role != Qt::DisplayRole || !index.isValid() || index.column() >= columnCount() || index.row() >= rowCount())
         return {};
     if (std::optional<QString> text = owner_.cellText(index.column(), index.row()))
         return *text;

@@ -71,9 +71,12 @@ bool MLTableView::takesShortcutOverride(const QKeyEvent& event)
 {
     switch (event.key()) {
     case Qt::Key_Backspace:
-    case Qt::Key_Delete: return true;
-    case Qt::Key_A: return (event.modifiers() & Qt::ControlModifier) != 0;
-    default: return false;
+    case Qt::Key_Delete:
+        return true;
+    case Qt::Key_A:
+        return (event.modifiers() & Qt::ControlModifier) != 0;
+    default:
+        return false;
     }
 }
 

@@ -18,10 +18,7 @@ void MLTableViewCell::setColors(const QColor& background, const QColor& text, co
     selection_ = selection;
 }
 
-int MLTableViewCell::rowHeight(const QFont& font)
-{
-    return qRound(QFontMetricsF(font).height()) + 2 * verticalMargin;
-}
+int MLTableViewCell::rowHeight(const QFont& font) { return qRound(QFontMetricsF(font).height()) + 2 * verticalMargin; }
 
 void MLTableViewCell::paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const
 {

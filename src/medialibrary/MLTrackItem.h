@@ -10,14 +10,14 @@ namespace kavio {
 
 // One library track. A plain value.
 struct MLTrackItem {
-    std::int64_t trackId = 0;              // row id in `tracks`; 0 for a track not yet stored
+    std::int64_t trackId = 0; // row id in `tracks`; 0 for a track not yet stored
     std::optional<QString> title;
     std::optional<QString> artist;
     std::optional<QString> album;
     std::optional<QString> genre;
-    QString mediaType;                     // the file's extension in capitals (MP3, FLAC)
-    QString filePath;                      // absolute path of the audio file
-    std::int64_t duration = 0;             // whole seconds, 0 when unknown
+    QString mediaType; // the file's extension in capitals (MP3, FLAC)
+    QString filePath; // absolute path of the audio file
+    std::int64_t duration = 0; // whole seconds, 0 when unknown
     std::optional<QString> comment;
     std::optional<std::int64_t> track;
     std::optional<std::int64_t> tracks;
@@ -27,7 +27,7 @@ struct MLTrackItem {
     std::optional<std::int64_t> frequency; // sample rate in Hz
     std::optional<std::int64_t> playCount;
     std::optional<std::int64_t> rating;
-    std::optional<QString> year;           // the date tag as text
+    std::optional<QString> year; // the date tag as text
     QDateTime addedAt;
     QDateTime updatedAt;
     std::optional<QDateTime> lastPlayed;

@@ -40,20 +40,18 @@ enum NameTableIndex { artistTable, albumTable, genreTable, mediaTypeTable, nameT
 
 // The columns of a fetched row (a statement adds "FROM tracks t"). The names are looked up by id, once per
 // distinct id, not joined to every row; the name columns read as NULL.
-constexpr const char* selectTracks =
-    "SELECT\n"
-    "t.trackId, t.title, t.filePath, t.duration, t.comment, t.track, t.tracks, "
-    "t.disc, t.discs, t.bitrate, t.frequency, t.playCount, t.rating, t.year, "
-    "t.artistId, NULL, t.albumId, NULL, t.genreId, NULL, t.mediaTypeId, NULL, "
-    "t.addedAt, t.updatedAt, t.lastPlayed";
+constexpr const char* selectTracks = "SELECT\n"
+                                     "t.trackId, t.title, t.filePath, t.duration, t.comment, t.track, t.tracks, "
+                                     "t.disc, t.discs, t.bitrate, t.frequency, t.playCount, t.rating, t.year, "
+                                     "t.artistId, NULL, t.albumId, NULL, t.genreId, NULL, t.mediaTypeId, NULL, "
+                                     "t.addedAt, t.updatedAt, t.lastPlayed";
 
-constexpr const char* insertTrack =
-    "    INSERT OR IGNORE INTO tracks (\n"
-    "        title, filePath, duration, comment, track, tracks, disc, discs,\n"
-    "        bitrate, frequency, year, artistId, albumId, genreId, mediaTypeId,\n"
-    "        titleKey, titleSearch, addedAt, updatedAt\n"
-    "    ) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?,\n"
-    "        datetime('now', 'localtime'), datetime('now', 'localtime'))";
+constexpr const char* insertTrack = "    INSERT OR IGNORE INTO tracks (\n"
+                                    "        title, filePath, duration, comment, track, tracks, disc, discs,\n"
+                                    "        bitrate, frequency, year, artistId, albumId, genreId, mediaTypeId,\n"
+                                    "        titleKey, titleSearch, addedAt, updatedAt\n"
+                                    "    ) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?,\n"
+                                    "        datetime('now', 'localtime'), datetime('now', 'localtime'))";
 
 constexpr const char* updateTrack =
     "    UPDATE tracks\n"
@@ -62,9 +60,6 @@ constexpr const char* updateTrack =
     "    year = ?, artistId = ?, albumId = ?, genreId = ?, titleKey = ?, titleSearch = ?,\n"
     "    updatedAt = datetime('now', 'localtime')\n"
     "    WHERE trackId = ?";
-
-
-
 
 void bindText(SQLite::Statement& statement, int index, const std::optional<QString>& text)
 {
@@ -225,8 +220,8 @@ std::size_t trackCount(sqlite3* handle)
 {
     sqlite3_stmt* statement = nullptr;
     std::size_t count = 0;
-    if (sqlite3_prepare_v2(handle, "SELECT count(*) FROM tracks", -1, &statement, nullptr) == SQLITE_OK
-        && sqlite3_step(statement) == SQLITE_ROW)
+    if (sqlite3_prepare_v2(handle, "SELECT count(*) FROM tracks", -1, &statement, nullptr) == SQLITE_OK &&
+        sqlite3_step(statement) == SQLITE_ROW)
         count = static_cast<std::size_t>(std::max<sqlite3_int64>(0, sqlite3_column_int64(statement, 0)));
     sqlite3_finalize(statement);
     return count;
@@ -235,15 +230,16 @@ std::size_t trackCount(sqlite3* handle)
 // What a sort compares of a row, besides the tie-break of every sort (disc,
 // discs, track) and the track id that makes the order total.
 enum class SortColumns {
-    title,       // the title's sort key
-    names,       // the places of up to three names in the collation's order
-    integer,     // an integer column
-    textBytes,   // a text column compared as stored (paths, dates, years)
+    title, // the title's sort key
+    names, // the places of up to three names in the collation's order
+    integer, // an integer column
+    textBytes, // a text column compared as stored (paths, dates, years)
     textCollated // a text column in the collation's order (comments)
 };
 
-constexpr std::int64_t nullValue = std::numeric_limits<std::int64_t>::min();  // NULL sorts first
-constexpr std::int64_t otherValue = std::numeric_limits<std::int64_t>::max(); // so does SQLite with a text among numbers
+constexpr std::int64_t nullValue = std::numeric_limits<std::int64_t>::min(); // NULL sorts first
+constexpr std::int64_t otherValue =
+    std::numeric_limits<std::int64_t>::max(); // so does SQLite with a text among numbers
 
 std::int64_t orderValue(sqlite3_stmt* statement, int column)
 {
@@ -349,8 +345,8 @@ struct SortEntryLess {
             if (const int order = a.compare(b); order != 0)
                 return order < 0;
         }
-        return std::tie(x.first, x.second, x.third, x.disc, x.discs, x.track, x.trackId)
-               < std::tie(y.first, y.second, y.third, y.disc, y.discs, y.track, y.trackId);
+        return std::tie(x.first, x.second, x.third, x.disc, x.discs, x.track, x.trackId) <
+               std::tie(y.first, y.second, y.third, y.disc, y.discs, y.track, y.trackId);
     }
 };
 
@@ -430,9 +426,8 @@ std::vector<MLTrackItem> MLTracksRepository::fetchTracks(const std::optional<QSt
     return fetch(query, ids, sortType, ascending, std::nullopt, rowsRead);
 }
 
-MLTracksRepository::Page MLTracksRepository::fetchFirstTracks(const std::optional<QString>& query,
-                                                              MLSortType sortType, bool ascending,
-                                                              std::size_t count) const
+MLTracksRepository::Page MLTracksRepository::fetchFirstTracks(const std::optional<QString>& query, MLSortType sortType,
+                                                              bool ascending, std::size_t count) const
 {
     count = std::max<std::size_t>(count, 1);
     std::size_t rowsRead = 0;
@@ -514,8 +509,8 @@ std::vector<MLTrackItem> MLTracksRepository::fetch(const std::optional<QString>&
     std::vector<NameLookup> names;
     for (int index = 0; index < nameTableCount; ++index) {
         const NameTable& table = nameTables[index];
-        RawStatement lookup =
-            prepare(std::string("SELECT name FROM ") + table.table + " WHERE " + table.idColumn + " = ?");
+        RawStatement lookup = prepare(std::string("SELECT name FROM ") + table.table + " WHERE " + table.idColumn +
+                                      " = ?");
         if (!lookup)
             return {};
         names.emplace_back(std::move(lookup));
@@ -531,8 +526,8 @@ std::vector<MLTrackItem> MLTracksRepository::fetch(const std::optional<QString>&
         const RowReader row(statement);
         SortEntry entry;
         entry.trackId = row.integer(c.trackId);
-        entry.readable = row.isInteger(c.trackId) && row.isText(c.filePath) && row.isInteger(c.duration)
-                         && ranks[mediaTypeTable].rank(statement, c.mediaTypeId) != nullValue;
+        entry.readable = row.isInteger(c.trackId) && row.isText(c.filePath) && row.isInteger(c.duration) &&
+                         ranks[mediaTypeTable].rank(statement, c.mediaTypeId) != nullValue;
         entry.disc = orderValue(statement, c.disc);
         entry.discs = orderValue(statement, c.discs);
         entry.track = orderValue(statement, c.track);
@@ -623,8 +618,9 @@ std::vector<MLTrackItem> MLTracksRepository::fetch(const std::optional<QString>&
                 *targets[i] = *date;
             } else {
                 *targets[i] = QDateTime::fromSecsSinceEpoch(0);
-                logger_.error("Can't read %@ of track %@: %@. It reads as 1970-01-01",
-                              {dateNames[i], item.trackId, row.isText(22 + i) ? row.text(22 + i) : QString("not a text")});
+                logger_.error(
+                    "Can't read %@ of track %@: %@. It reads as 1970-01-01",
+                    {dateNames[i], item.trackId, row.isText(22 + i) ? row.text(22 + i) : QString("not a text")});
             }
         }
         item.lastPlayed = dates.read(row, 24);
@@ -653,7 +649,8 @@ std::vector<MLTrackItem> MLTracksRepository::fetch(const std::optional<QString>&
 
     if (limit) {
         RawStatement first = prepare("SELECT t.trackId, t.filePath, t.duration, t.mediaTypeId, t.disc, t.discs, "
-                                     "t.track, " + sortSelect(sortType) + " FROM tracks t" + filterSql);
+                                     "t.track, " +
+                                     sortSelect(sortType) + " FROM tracks t" + filterSql);
         if (!first)
             return {}; // a statement that can't be prepared gives no tracks
         bindFilter(first.get());
@@ -707,7 +704,8 @@ std::vector<MLTrackItem> MLTracksRepository::fetch(const std::optional<QString>&
         return result;
     }
 
-    RawStatement whole = prepare(std::string(selectTracks) + ", " + sortSelect(sortType) + " FROM tracks t" + filterSql);
+    RawStatement whole = prepare(std::string(selectTracks) + ", " + sortSelect(sortType) + " FROM tracks t" +
+                                 filterSql);
     if (!whole)
         return {}; // a statement that can't be prepared gives no tracks
     bindFilter(whole.get());
@@ -833,8 +831,7 @@ void MLTracksRepository::saveTracks(const std::vector<MLTrackItem>& items, bool 
                         bindTitleKeys(statement, 11, item.title);
                         statement.bind(13, static_cast<int64_t>(item.trackId));
                     } else {
-                        const auto mediaTypeId =
-                            nameId(mediaTypes, MLCommonItemType::mediaType, item.mediaType, true);
+                        const auto mediaTypeId = nameId(mediaTypes, MLCommonItemType::mediaType, item.mediaType, true);
                         bindText(statement, 1, item.title);
                         statement.bind(2, item.filePath.toStdString());
                         statement.bind(3, static_cast<int64_t>(item.duration));

@@ -11,7 +11,7 @@
 namespace kavio {
 
 struct MLUICommon::State {
-    QPointer<ProgressPanel> panel;  // main thread only
+    QPointer<ProgressPanel> panel; // main thread only
 };
 
 namespace {

@@ -9,10 +9,7 @@
 
 // The picture lives in this static library; referencing it here keeps the
 // linker from dropping it.
-static void initIconResources()
-{
-    Q_INIT_RESOURCE(platform_icons);
-}
+static void initIconResources() { Q_INIT_RESOURCE(platform_icons); }
 
 namespace kavio {
 

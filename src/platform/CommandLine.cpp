@@ -14,21 +14,30 @@ namespace {
 
 // The options QGuiApplication and QApplication take out of argv themselves.
 const QStringList qtOptionsWithValue = {
-    QStringLiteral("platform"),  QStringLiteral("platformpluginpath"), QStringLiteral("platformtheme"),
-    QStringLiteral("plugin"),    QStringLiteral("qwindowgeometry"),    QStringLiteral("qwindowicon"),
-    QStringLiteral("qwindowtitle"), QStringLiteral("display"),         QStringLiteral("geometry"),
-    QStringLiteral("style"),     QStringLiteral("stylesheet"),         QStringLiteral("session"),
-    QStringLiteral("name"),      QStringLiteral("title"),
+    QStringLiteral("platform"),
+    QStringLiteral("platformpluginpath"),
+    QStringLiteral("platformtheme"),
+    QStringLiteral("plugin"),
+    QStringLiteral("qwindowgeometry"),
+    QStringLiteral("qwindowicon"),
+    QStringLiteral("qwindowtitle"),
+    QStringLiteral("display"),
+    QStringLiteral("geometry"),
+    QStringLiteral("style"),
+    QStringLiteral("stylesheet"),
+    QStringLiteral("session"),
+    QStringLiteral("name"),
+    QStringLiteral("title"),
 };
 const QStringList qtFlags = {
-    QStringLiteral("reverse"), QStringLiteral("nograb"), QStringLiteral("dograb"),
+    QStringLiteral("reverse"), QStringLiteral("nograb"),      QStringLiteral("dograb"),
     QStringLiteral("sync"),    QStringLiteral("widgetcount"),
 };
 
 bool isWebUrl(const QString& text)
 {
-    return text.startsWith(QLatin1String("http://"), Qt::CaseInsensitive)
-           || text.startsWith(QLatin1String("https://"), Qt::CaseInsensitive);
+    return text.startsWith(QLatin1String("http://"), Qt::CaseInsensitive) ||
+           text.startsWith(QLatin1String("https://"), Qt::CaseInsensitive);
 }
 
 } // namespace
@@ -67,41 +76,40 @@ CommandLine CommandLine::parse(const QStringList& arguments)
 
 QString CommandLine::usageText()
 {
-    return QStringLiteral(
-        "Usage: kavio [OPTION...] [FILE|URL...]\n"
-        "A music player whose windows are cut out of classic skins.\n"
-        "\n"
-        "Plays the audio files, playlists (.m3u .m3u8 .pls .cue), folders and\n"
-        "http(s) stream addresses given, and installs the skins (.wsz) given.\n"
-        "While a player runs, a later 'kavio FILE...' hands the files to it; a\n"
-        "later 'kavio' alone shows its windows.\n"
-        "\n"
-        "Options:\n"
-        "  -h, --help           show this text and exit\n"
-        "  -v, --version        show the version and exit\n"
-        "      --alternate-title  show the skin's alternate title bars (as Shift\n"
-        "                       held at launch)\n"
-        "      --choose-library   pick the media-library file at launch (as Alt\n"
-        "                       held at launch)\n"
-        "  Qt's own options (-platform NAME, -display NAME, -style NAME, ...) are\n"
-        "  passed to Qt.\n"
-        "\n"
-        "Environment:\n"
-        "  KAVIO_AUDIO_DEVICE   the ALSA device to play on; 'none' plays without\n"
-        "                       sound (default: the system's default device)\n"
-        "  KAVIO_LOG            'stderr' copies the log (normally the journal) to\n"
-        "                       the terminal\n"
-        "\n"
-        "Files:\n"
-        "  $XDG_CONFIG_HOME/Kavio/config      the settings (~/.config by default)\n"
-        "  $XDG_CONFIG_HOME/Kavio/equalizer   the equalizer presets\n"
-        "  $XDG_DATA_HOME/Kavio/playlist.m3u  the saved queue (~/.local/share by\n"
-        "                                     default)\n"
-        "  $XDG_DATA_HOME/Kavio/MediaLibrary.kmldb  the media library\n"
-        "  $XDG_DATA_HOME/Kavio/Skins/        the installed skins\n"
-        "\n"
-        "Exit status: 0 on success, 1 when nothing given can be opened or the\n"
-        "running player doesn't answer, 2 for a wrong command line.\n");
+    return QStringLiteral("Usage: kavio [OPTION...] [FILE|URL...]\n"
+                          "A music player whose windows are cut out of classic skins.\n"
+                          "\n"
+                          "Plays the audio files, playlists (.m3u .m3u8 .pls .cue), folders and\n"
+                          "http(s) stream addresses given, and installs the skins (.wsz) given.\n"
+                          "While a player runs, a later 'kavio FILE...' hands the files to it; a\n"
+                          "later 'kavio' alone shows its windows.\n"
+                          "\n"
+                          "Options:\n"
+                          "  -h, --help           show this text and exit\n"
+                          "  -v, --version        show the version and exit\n"
+                          "      --alternate-title  show the skin's alternate title bars (as Shift\n"
+                          "                       held at launch)\n"
+                          "      --choose-library   pick the media-library file at launch (as Alt\n"
+                          "                       held at launch)\n"
+                          "  Qt's own options (-platform NAME, -display NAME, -style NAME, ...) are\n"
+                          "  passed to Qt.\n"
+                          "\n"
+                          "Environment:\n"
+                          "  KAVIO_AUDIO_DEVICE   the ALSA device to play on; 'none' plays without\n"
+                          "                       sound (default: the system's default device)\n"
+                          "  KAVIO_LOG            'stderr' copies the log (normally the journal) to\n"
+                          "                       the terminal\n"
+                          "\n"
+                          "Files:\n"
+                          "  $XDG_CONFIG_HOME/Kavio/config      the settings (~/.config by default)\n"
+                          "  $XDG_CONFIG_HOME/Kavio/equalizer   the equalizer presets\n"
+                          "  $XDG_DATA_HOME/Kavio/playlist.m3u  the saved queue (~/.local/share by\n"
+                          "                                     default)\n"
+                          "  $XDG_DATA_HOME/Kavio/MediaLibrary.kmldb  the media library\n"
+                          "  $XDG_DATA_HOME/Kavio/Skins/        the installed skins\n"
+                          "\n"
+                          "Exit status: 0 on success, 1 when nothing given can be opened or the\n"
+                          "running player doesn't answer, 2 for a wrong command line.\n");
 }
 
 QString CommandLine::versionText() { return QStringLiteral("Kavio %1\n").arg(QLatin1String(KAVIO_VERSION)); }

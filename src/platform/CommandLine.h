@@ -15,17 +15,17 @@ namespace kavio {
 // are accepted and left to the application object. Any thread; pure.
 struct CommandLine {
     enum class Action {
-        run,      // start the player (or hand the files to the running one)
-        help,     // print usageText() to stdout, exit 0
-        version,  // print versionText() to stdout, exit 0
-        invalid,  // print `error` and usageText() to stderr, exit 2
+        run, // start the player (or hand the files to the running one)
+        help, // print usageText() to stdout, exit 0
+        version, // print versionText() to stdout, exit 0
+        invalid, // print `error` and usageText() to stderr, exit 2
     };
 
     Action action = Action::run;
-    QString error;                // for Action::invalid, one line
-    bool alternateTitle = false;  // --alternate-title
-    bool chooseLibrary = false;   // --choose-library
-    QStringList files;            // FILE|URL arguments, as given
+    QString error; // for Action::invalid, one line
+    bool alternateTitle = false; // --alternate-title
+    bool chooseLibrary = false; // --choose-library
+    QStringList files; // FILE|URL arguments, as given
 
     static CommandLine parse(const QStringList& arguments);
 
@@ -39,7 +39,7 @@ struct CommandLine {
     // URLs) and the rest, each with its reason ("No such file or folder").
     struct Checked {
         QStringList openable;
-        QStringList refused;  // "NAME: reason"
+        QStringList refused; // "NAME: reason"
     };
     static Checked check(const QStringList& files, const QString& workingDirectory);
 };

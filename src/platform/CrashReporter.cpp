@@ -178,9 +178,9 @@ bool CrashReporter::start()
     stack_t stack{};
     stack.ss_sp = g_altStack;
     stack.ss_size = sizeof g_altStack;
-    ::sigaltstack(&stack, nullptr);  // a stack overflow still gets its report
+    ::sigaltstack(&stack, nullptr); // a stack overflow still gets its report
 
-    struct sigaction action {};
+    struct sigaction action { };
     action.sa_handler = onCrash;
     sigemptyset(&action.sa_mask);
     action.sa_flags = SA_RESETHAND | SA_ONSTACK;
@@ -196,7 +196,8 @@ QStringList CrashReporter::pendingReports() const
 {
     QStringList reports;
     const QDir dir(settings_.folder);
-    const QFileInfoList files = dir.entryInfoList({QStringLiteral("crash-*.txt")}, QDir::Files, QDir::Time | QDir::Reversed);
+    const QFileInfoList files = dir.entryInfoList({QStringLiteral("crash-*.txt")}, QDir::Files,
+                                                  QDir::Time | QDir::Reversed);
     for (const QFileInfo& file : files)
         reports << file.absoluteFilePath();
     return reports;

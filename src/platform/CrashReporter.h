@@ -37,8 +37,8 @@ public:
     static constexpr qint64 maximumReportSize = 1 << 20;
 
     struct Settings {
-        QString folder;       // where the reports go
-        QUrl endpoint;        // https; empty: nothing is sent
+        QString folder; // where the reports go
+        QUrl endpoint; // https; empty: nothing is sent
         QByteArray secret;
         QString version;
     };

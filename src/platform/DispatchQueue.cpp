@@ -159,7 +159,8 @@ struct DispatchQueue::State {
         }
         // The event carries nothing: what it runs is handed over through
         // `pending` and its mutex alone.
-        QMetaObject::invokeMethod(app, [] { runOldestOnMain(); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            app, [] { runOldestOnMain(); }, Qt::QueuedConnection);
         return true;
     }
 
@@ -234,30 +235,15 @@ DispatchQueue& DispatchQueue::main()
     return queue;
 }
 
-const QString& DispatchQueue::name() const
-{
-    return state_->name;
-}
+const QString& DispatchQueue::name() const { return state_->name; }
 
-DispatchQueue::Kind DispatchQueue::kind() const
-{
-    return state_->kind;
-}
+DispatchQueue::Kind DispatchQueue::kind() const { return state_->kind; }
 
-bool DispatchQueue::isCurrent() const
-{
-    return state_->isCurrent();
-}
+bool DispatchQueue::isCurrent() const { return state_->isCurrent(); }
 
-void DispatchQueue::async(std::function<void()> block)
-{
-    enqueue(std::move(block), false);
-}
+void DispatchQueue::async(std::function<void()> block) { enqueue(std::move(block), false); }
 
-void DispatchQueue::asyncBarrier(std::function<void()> block)
-{
-    enqueue(std::move(block), true);
-}
+void DispatchQueue::asyncBarrier(std::function<void()> block) { enqueue(std::move(block), true); }
 
 void DispatchQueue::enqueue(std::function<void()> block, bool barrier)
 {

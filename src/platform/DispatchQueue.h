@@ -74,7 +74,7 @@ public:
     struct State;
 
 private:
-    struct MainTag {};
+    struct MainTag { };
     explicit DispatchQueue(MainTag);
 
     template <typename F>

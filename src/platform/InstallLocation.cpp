@@ -15,10 +15,7 @@ QString resolved(const QString& path)
 }
 } // namespace
 
-QString InstallLocation::executablePath()
-{
-    return QFileInfo(QStringLiteral("/proc/self/exe")).canonicalFilePath();
-}
+QString InstallLocation::executablePath() { return QFileInfo(QStringLiteral("/proc/self/exe")).canonicalFilePath(); }
 
 QString InstallLocation::installedProgramFolder() { return QStringLiteral(KAVIO_INSTALL_BINDIR); }
 

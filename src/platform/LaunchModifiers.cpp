@@ -13,7 +13,7 @@ namespace {
 constexpr uint16_t shiftBit = 0x01;
 constexpr uint16_t lockBit = 0x02;
 constexpr uint16_t controlBit = 0x04;
-constexpr uint16_t modBits = 0xF8;  // Mod1..Mod5
+constexpr uint16_t modBits = 0xF8; // Mod1..Mod5
 
 constexpr uint32_t keysymAltL = 0xffe9;
 constexpr uint32_t keysymAltR = 0xffea;

@@ -20,10 +20,10 @@ namespace kavio {
 // can't be read counts as not held.
 struct LaunchModifiers {
     bool shift = false;
-    bool lock = false;     // Caps Lock on
+    bool lock = false; // Caps Lock on
     bool control = false;
     bool alt = false;
-    bool other = false;    // Super or any further modifier (Num Lock is ignored)
+    bool other = false; // Super or any further modifier (Num Lock is ignored)
 
     static inline const QString alternateTitleFlag = QStringLiteral("--alternate-title");
     static inline const QString chooseLibraryFlag = QStringLiteral("--choose-library");

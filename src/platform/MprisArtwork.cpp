@@ -66,9 +66,9 @@ std::optional<QUrl> MprisArtwork::show(const QImage& image)
         clear();
         return std::nullopt;
     }
-    const QString name = filePrefix
-                         + QString::fromLatin1(QCryptographicHash::hash(png, QCryptographicHash::Sha1).toHex().left(20))
-                         + QStringLiteral(".png");
+    const QString name = filePrefix +
+                         QString::fromLatin1(QCryptographicHash::hash(png, QCryptographicHash::Sha1).toHex().left(20)) +
+                         QStringLiteral(".png");
     const QString path = QDir(folder_).filePath(name);
     if (path == current_ && QFile::exists(path))
         return QUrl::fromLocalFile(path);

@@ -37,7 +37,7 @@ public:
     QString playbackStatus() const;
     // Only normal speed is offered; writes of another rate are ignored.
     double rate() const { return 1.0; }
-    void setRate(double) {}
+    void setRate(double) { }
     QVariantMap metadata() const;
     double volume() const;
     void setVolume(double volume);

@@ -52,15 +52,33 @@ QStringList MprisService::supportedUriSchemes()
 QStringList MprisService::defaultMimeTypes()
 {
     return {
-        QStringLiteral("audio/mpeg"),       QStringLiteral("audio/mp3"),         QStringLiteral("audio/x-mp3"),
-        QStringLiteral("audio/mp4"),        QStringLiteral("audio/x-m4a"),       QStringLiteral("audio/aac"),
-        QStringLiteral("audio/flac"),       QStringLiteral("audio/x-flac"),      QStringLiteral("audio/ogg"),
-        QStringLiteral("audio/x-vorbis+ogg"), QStringLiteral("audio/x-opus+ogg"), QStringLiteral("audio/opus"),
-        QStringLiteral("audio/wav"),        QStringLiteral("audio/x-wav"),       QStringLiteral("audio/x-aiff"),
-        QStringLiteral("audio/aiff"),       QStringLiteral("audio/x-ape"),       QStringLiteral("audio/x-wavpack"),
-        QStringLiteral("audio/x-musepack"), QStringLiteral("audio/x-ms-wma"),    QStringLiteral("audio/x-dsf"),
-        QStringLiteral("audio/x-dff"),      QStringLiteral("audio/x-mpegurl"),   QStringLiteral("audio/mpegurl"),
-        QStringLiteral("application/vnd.apple.mpegurl"), QStringLiteral("audio/x-scpls"), QStringLiteral("application/x-cue"),
+        QStringLiteral("audio/mpeg"),
+        QStringLiteral("audio/mp3"),
+        QStringLiteral("audio/x-mp3"),
+        QStringLiteral("audio/mp4"),
+        QStringLiteral("audio/x-m4a"),
+        QStringLiteral("audio/aac"),
+        QStringLiteral("audio/flac"),
+        QStringLiteral("audio/x-flac"),
+        QStringLiteral("audio/ogg"),
+        QStringLiteral("audio/x-vorbis+ogg"),
+        QStringLiteral("audio/x-opus+ogg"),
+        QStringLiteral("audio/opus"),
+        QStringLiteral("audio/wav"),
+        QStringLiteral("audio/x-wav"),
+        QStringLiteral("audio/x-aiff"),
+        QStringLiteral("audio/aiff"),
+        QStringLiteral("audio/x-ape"),
+        QStringLiteral("audio/x-wavpack"),
+        QStringLiteral("audio/x-musepack"),
+        QStringLiteral("audio/x-ms-wma"),
+        QStringLiteral("audio/x-dsf"),
+        QStringLiteral("audio/x-dff"),
+        QStringLiteral("audio/x-mpegurl"),
+        QStringLiteral("audio/mpegurl"),
+        QStringLiteral("application/vnd.apple.mpegurl"),
+        QStringLiteral("audio/x-scpls"),
+        QStringLiteral("application/x-cue"),
     };
 }
 
@@ -100,8 +118,8 @@ bool MprisService::admitsUri(const QUrl& uri, const QStringList& mimeTypes, QStr
         return false;
     };
     const QMimeDatabase mimes;
-    if (supported(mimes.mimeTypeForFile(info, QMimeDatabase::MatchExtension))
-        || supported(mimes.mimeTypeForFile(info, QMimeDatabase::MatchContent)))
+    if (supported(mimes.mimeTypeForFile(info, QMimeDatabase::MatchExtension)) ||
+        supported(mimes.mimeTypeForFile(info, QMimeDatabase::MatchContent)))
         return true;
     *why = QStringLiteral("Not an audio file or playlist");
     return false;
@@ -228,7 +246,8 @@ void MprisService::setRepeat(bool on)
     if (on == repeat_)
         return;
     repeat_ = on;
-    announce(playerInterface, {{QStringLiteral("LoopStatus"), repeat_ ? QStringLiteral("Playlist") : QStringLiteral("None")}});
+    announce(playerInterface,
+             {{QStringLiteral("LoopStatus"), repeat_ ? QStringLiteral("Playlist") : QStringLiteral("None")}});
 }
 
 void MprisService::notifySeeked(int64_t position)

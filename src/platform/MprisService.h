@@ -22,9 +22,9 @@ struct MprisMetadata {
     // does; empty: no track (the metadata is then empty).
     QString trackId;
     std::optional<QString> title;
-    QStringList artists;                 // xesam:artist (a list), none when empty
+    QStringList artists; // xesam:artist (a list), none when empty
     std::optional<QString> album;
-    std::optional<QUrl> url;             // the file or stream played
+    std::optional<QUrl> url; // the file or stream played
     std::optional<int64_t> lengthMicroseconds;
     std::optional<QUrl> artUrl;
 

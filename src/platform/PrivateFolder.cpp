@@ -12,10 +12,7 @@ namespace kavio {
 
 namespace {
 
-QString systemError(int code)
-{
-    return QString::fromLocal8Bit(std::strerror(code));
-}
+QString systemError(int code) { return QString::fromLocal8Bit(std::strerror(code)); }
 
 bool fail(QString* error, const QString& message)
 {
@@ -31,8 +28,7 @@ QString PrivateFolder::path(const QString& name)
     const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
     if (!runtime.isEmpty() && QDir::isAbsolutePath(runtime))
         return QDir::cleanPath(runtime + QLatin1Char('/') + name);
-    return QDir::cleanPath(QDir::tempPath() + QLatin1Char('/') + name + QLatin1Char('-')
-                           + QString::number(geteuid()));
+    return QDir::cleanPath(QDir::tempPath() + QLatin1Char('/') + name + QLatin1Char('-') + QString::number(geteuid()));
 }
 
 bool PrivateFolder::ensure(const QString& path, QString* error)
@@ -46,21 +42,22 @@ bool PrivateFolder::ensure(const QString& path, QString* error)
     const int fd = ::open(native.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
     if (fd < 0) {
         const int code = errno;
-        struct stat st {};
+        struct stat st { };
         if (::lstat(native.constData(), &st) == 0 && S_ISLNK(st.st_mode))
             return fail(error, QStringLiteral("The temporary folder %1 is a symbolic link").arg(path));
         if (code == ENOTDIR)
             return fail(error, QStringLiteral("The temporary folder %1 is not a folder").arg(path));
         return fail(error, QStringLiteral("Can't open the temporary folder %1: %2").arg(path, systemError(code)));
     }
-    struct stat st {};
+    struct stat st { };
     bool ok = true;
     if (::fstat(fd, &st) != 0) {
         ok = fail(error, QStringLiteral("Can't read the temporary folder %1: %2").arg(path, systemError(errno)));
     } else if (st.st_uid != geteuid()) {
         ok = fail(error, QStringLiteral("The temporary folder %1 is owned by another user").arg(path));
     } else if ((st.st_mode & 07777) != 0700 && ::fchmod(fd, 0700) != 0) {
-        ok = fail(error, QStringLiteral("Can't make the temporary folder %1 private: %2").arg(path, systemError(errno)));
+        ok = fail(error,
+                  QStringLiteral("Can't make the temporary folder %1 private: %2").arg(path, systemError(errno)));
     }
     ::close(fd);
     return ok;

@@ -23,10 +23,7 @@ struct LogText<QByteArray> {
 
 template <>
 struct LogText<QUrl> {
-    static std::string text(const QUrl& v)
-    {
-        return Logger::redactUrl(v.toString(QUrl::FullyEncoded).toStdString());
-    }
+    static std::string text(const QUrl& v) { return Logger::redactUrl(v.toString(QUrl::FullyEncoded).toStdString()); }
 };
 
 } // namespace kavio

@@ -28,8 +28,8 @@ void onSignal(int number)
 {
     const int saved = errno;
     const unsigned char byte = static_cast<unsigned char>(number);
-    if (g_writeFd >= 0)
-        [[maybe_unused]] ssize_t n = ::write(g_writeFd, &byte, 1);
+    if (g_writeFd >= 0) [[maybe_unused]]
+        ssize_t n = ::write(g_writeFd, &byte, 1);
     errno = saved;
 }
 } // namespace
@@ -51,7 +51,7 @@ QuitSignals::QuitSignals(QObject* parent)
     notifier_ = new QSocketNotifier(readFd_, QSocketNotifier::Read, this);
     connect(notifier_, &QSocketNotifier::activated, this, &QuitSignals::drain);
 
-    struct sigaction action {};
+    struct sigaction action { };
     action.sa_handler = onSignal;
     sigemptyset(&action.sa_mask);
     action.sa_flags = SA_RESTART;

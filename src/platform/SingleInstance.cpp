@@ -19,8 +19,8 @@ const Logger& log()
 
 bool isWebUrl(const QString& text)
 {
-    return text.startsWith(QLatin1String("http://"), Qt::CaseInsensitive)
-           || text.startsWith(QLatin1String("https://"), Qt::CaseInsensitive);
+    return text.startsWith(QLatin1String("http://"), Qt::CaseInsensitive) ||
+           text.startsWith(QLatin1String("https://"), Qt::CaseInsensitive);
 }
 
 // "scheme:" at the start, as a URI has and a path (even a relative one
@@ -86,7 +86,8 @@ SingleInstance::Role SingleInstance::claim(const QStringList& arguments, const Q
     // hand-over, the second round takes the name.
     for (int round = 0; round < 2; ++round) {
         if (bus_.registerObject(objectPath, this, QDBusConnection::ExportScriptableSlots)) {
-            const auto reply = bus_.interface()->registerService(serviceName_, QDBusConnectionInterface::DontQueueService,
+            const auto reply = bus_.interface()->registerService(serviceName_,
+                                                                 QDBusConnectionInterface::DontQueueService,
                                                                  QDBusConnectionInterface::DontAllowReplacement);
             if (reply.isValid() && reply.value() == QDBusConnectionInterface::ServiceRegistered)
                 return role_ = Role::Primary;
@@ -107,9 +108,10 @@ SingleInstance::Role SingleInstance::claim(const QStringList& arguments, const Q
 
 bool SingleInstance::handOver(const QStringList& paths, QString* error)
 {
-    QDBusMessage call = paths.isEmpty()
-                            ? QDBusMessage::createMethodCall(serviceName_, objectPath, interfaceName, QStringLiteral("Reopen"))
-                            : QDBusMessage::createMethodCall(serviceName_, objectPath, interfaceName, QStringLiteral("OpenFiles"));
+    QDBusMessage call = paths.isEmpty() ? QDBusMessage::createMethodCall(serviceName_, objectPath, interfaceName,
+                                                                         QStringLiteral("Reopen"))
+                                        : QDBusMessage::createMethodCall(serviceName_, objectPath, interfaceName,
+                                                                         QStringLiteral("OpenFiles"));
     if (!paths.isEmpty())
         call << paths;
     // Events keep flowing while waiting, so a player in this same process

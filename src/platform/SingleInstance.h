@@ -30,10 +30,10 @@ class SingleInstance : public QObject {
     Q_CLASSINFO("D-Bus Interface", "org.kavio.Kavio.Instance")
 public:
     enum class Role {
-        Primary,     // this process owns the name and gets the others' files
-        Forwarded,   // a running player took the files (or the reopen): end now
-        Standalone,  // no session bus: run without the others
-        Unanswered,  // a player runs but didn't take the files: end with an error
+        Primary, // this process owns the name and gets the others' files
+        Forwarded, // a running player took the files (or the reopen): end now
+        Standalone, // no session bus: run without the others
+        Unanswered, // a player runs but didn't take the files: end with an error
     };
 
     static inline const QString defaultServiceName = QStringLiteral("org.kavio.Kavio");

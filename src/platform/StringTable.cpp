@@ -13,10 +13,7 @@
 
 // The resources live in this static library; referencing them here keeps
 // the linker from dropping them.
-static void initStringResources()
-{
-    Q_INIT_RESOURCE(platform_strings);
-}
+static void initStringResources() { Q_INIT_RESOURCE(platform_strings); }
 
 namespace kavio {
 
@@ -74,10 +71,7 @@ QString StringTable::text(const QString& table, const QString& key)
     return it == t.constEnd() ? key : it.value();
 }
 
-bool StringTable::contains(const QString& table, const QString& key)
-{
-    return tableNamed(table).contains(key);
-}
+bool StringTable::contains(const QString& table, const QString& key) { return tableNamed(table).contains(key); }
 
 QString StringTable::plural(const QString& table, const QString& key, long long count)
 {

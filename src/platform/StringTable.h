@@ -47,8 +47,7 @@ private:
     static QString toText(const QString& s) { return s; }
     static QString toText(const char* s) { return QString::fromUtf8(s); }
     template <typename N>
-    static QString toText(N n)
-        requires std::is_arithmetic_v<N>
+    static QString toText(N n) requires std::is_arithmetic_v<N>
     {
         return QString::number(n);
     }

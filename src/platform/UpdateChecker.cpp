@@ -65,7 +65,9 @@ void UpdateChecker::check()
         return;
     if (feedUrl_.isEmpty()) {
         // Reported from the event loop like every other outcome.
-        QTimer::singleShot(0, this, [this] { complete({Result::Status::Failed, {}, QStringLiteral("no update feed is set")}); });
+        QTimer::singleShot(0, this, [this] {
+            complete({Result::Status::Failed, {}, QStringLiteral("no update feed is set")});
+        });
         return;
     }
     if (!feedUrl_.isValid() || feedUrl_.scheme() != QLatin1String("https") || feedUrl_.host().isEmpty()) {

@@ -35,8 +35,8 @@ public:
     struct Result {
         enum class Status { UpToDate, UpdateAvailable, Failed };
         Status status = Status::Failed;
-        std::optional<UpdateRelease> release;  // with UpdateAvailable
-        QString error;                         // with Failed
+        std::optional<UpdateRelease> release; // with UpdateAvailable
+        QString error; // with Failed
     };
 
     UpdateChecker(QUrl feedUrl, QString currentVersion, QObject* parent = nullptr);

@@ -36,7 +36,7 @@ std::vector<Part> split(const QString& version)
             parts.push_back({false, 0, version.mid(i, j - i).toLower()});
             i = j;
         } else {
-            ++i;  // separators: ".", "-", "_", " "
+            ++i; // separators: ".", "-", "_", " "
         }
     }
     return parts;
@@ -115,7 +115,7 @@ std::optional<std::vector<UpdateRelease>> UpdateFeed::parse(const QByteArray& by
 }
 
 std::optional<UpdateRelease> UpdateFeed::newestAfter(const std::vector<UpdateRelease>& releases,
-                                                      const QString& currentVersion, bool includeBeta)
+                                                     const QString& currentVersion, bool includeBeta)
 {
     std::optional<UpdateRelease> newest;
     for (const UpdateRelease& release : releases) {

@@ -11,8 +11,8 @@ namespace kavio {
 
 // One release named by the update feed.
 struct UpdateRelease {
-    QString version;          // "1.4.2", "2.0b1"
-    bool beta = false;        // offered on the beta channel only
+    QString version; // "1.4.2", "2.0b1"
+    bool beta = false; // offered on the beta channel only
     std::optional<QUrl> page; // where the user reads about it and gets it (https only)
 
     bool operator==(const UpdateRelease&) const = default;

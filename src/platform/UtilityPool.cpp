@@ -31,7 +31,7 @@ struct Pool {
     std::deque<std::function<void()>> tasks;
     int width = std::max(4, static_cast<int>(std::thread::hardware_concurrency()));
     int threads = 0; // alive
-    int idle = 0;    // waiting for a task
+    int idle = 0; // waiting for a task
     int blocked = 0; // inside a Blocking section
 
     // Called with the mutex held.
@@ -57,9 +57,8 @@ struct Pool {
         std::unique_lock lock(mutex);
         for (;;) {
             ++idle;
-            const bool got = work.wait_for(lock, idleTimeout, [&] {
-                return !tasks.empty() || threads - blocked > width;
-            });
+            const bool got = work.wait_for(lock, idleTimeout,
+                                           [&] { return !tasks.empty() || threads - blocked > width; });
             --idle;
             if (!got || tasks.empty()) {
                 // Idle too long, or more threads than needed since a blocked one returned.
@@ -95,15 +94,9 @@ void UtilityPool::start(std::function<void()> task)
     p.work.notify_one();
 }
 
-bool UtilityPool::onPoolThread()
-{
-    return tPoolThread;
-}
+bool UtilityPool::onPoolThread() { return tPoolThread; }
 
-int UtilityPool::width()
-{
-    return pool().width;
-}
+int UtilityPool::width() { return pool().width; }
 
 UtilityPool::Blocking::Blocking()
     : released_(tPoolThread)

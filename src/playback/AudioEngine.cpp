@@ -19,14 +19,14 @@ namespace kavio {
 
 namespace {
 
-constexpr uint32_t kUrlFlags = KA_STREAM_BLOCK | KA_STREAM_STATUS | KA_SAMPLE_FLOAT;  // 0x900100
-constexpr uint32_t kFileFlags = KA_ASYNCFILE | KA_SAMPLE_FLOAT;                        // 0x40000100
-constexpr uint32_t kDopFlags = KA_ASYNCFILE | KA_DSD_DOP | KA_SAMPLE_FLOAT;            // 0x40000500
-constexpr uint32_t kDopAAFlags = KA_ASYNCFILE | KA_DSD_DOP_AA | KA_SAMPLE_FLOAT;       // 0x40000900
-constexpr uint32_t kReinitFlags = KA_DEVICE_REINIT | KA_DEVICE_FREQ | KA_DEVICE_HOG;   // 0x14080
+constexpr uint32_t kUrlFlags = KA_STREAM_BLOCK | KA_STREAM_STATUS | KA_SAMPLE_FLOAT; // 0x900100
+constexpr uint32_t kFileFlags = KA_ASYNCFILE | KA_SAMPLE_FLOAT; // 0x40000100
+constexpr uint32_t kDopFlags = KA_ASYNCFILE | KA_DSD_DOP | KA_SAMPLE_FLOAT; // 0x40000500
+constexpr uint32_t kDopAAFlags = KA_ASYNCFILE | KA_DSD_DOP_AA | KA_SAMPLE_FLOAT; // 0x40000900
+constexpr uint32_t kReinitFlags = KA_DEVICE_REINIT | KA_DEVICE_FREQ | KA_DEVICE_HOG; // 0x14080
 
-constexpr float kBandwidth = 18.0f;  // semitones
-constexpr float kPreampRamp = 0.5f;  // seconds
+constexpr float kBandwidth = 18.0f; // semitones
+constexpr float kPreampRamp = 0.5f; // seconds
 
 // The user-named output device: a setting of ours, not part of the config.
 const QString kDeviceSettingKey = QStringLiteral("audio/device");
@@ -41,13 +41,16 @@ float gainOf(int value)
 
 } // namespace
 
-AudioEngine::AudioEngine() : AudioEngine(Parts{}) {}
+AudioEngine::AudioEngine()
+    : AudioEngine(Parts{})
+{
+}
 
 AudioEngine::AudioEngine(Parts parts)
-    : dsdHelper_(parts.dsdHelper ? std::move(parts.dsdHelper) : std::make_unique<AudioEngineDsdHelper>()),
-      deviceInfo_(parts.deviceInfo ? std::move(parts.deviceInfo) : std::make_unique<AudioEngineDeviceInfo>()),
-      timerOwner_(std::make_unique<QObject>()),
-      alive_(std::make_shared<AudioEngine*>(this))
+    : dsdHelper_(parts.dsdHelper ? std::move(parts.dsdHelper) : std::make_unique<AudioEngineDsdHelper>())
+    , deviceInfo_(parts.deviceInfo ? std::move(parts.deviceInfo) : std::make_unique<AudioEngineDeviceInfo>())
+    , timerOwner_(std::make_unique<QObject>())
+    , alive_(std::make_shared<AudioEngine*>(this))
 {
     for (const std::string& ext : KA_FileExtensions())
         supportedExtensions_ << QString::fromStdString(ext);
@@ -70,7 +73,8 @@ AudioEngine::~AudioEngine()
 
 void AudioEngine::initLibrary()
 {
-    const QString device = QSettings(QStringLiteral("Kavio"), QStringLiteral("Kavio")).value(kDeviceSettingKey).toString();
+    const QString device =
+        QSettings(QStringLiteral("Kavio"), QStringLiteral("Kavio")).value(kDeviceSettingKey).toString();
     KA_SetConfigPtr(KA_CONFIG_DEVICE_NAME, device.toUtf8().constData());
 
     const bool initialised = KA_Init(KA_DEVICE_DEFAULT, 44100, 0);
@@ -290,9 +294,9 @@ void AudioEngine::matchOutputRate(const KA_CHANNELINFO& stream)
         transport = deviceInfo_->transportType(device);
         const double maxRate = deviceInfo_->maxSampleRate(device);
         const QString name = deviceInfo_->deviceName();
-        log_.debug("Device ID: %d Device name: %@ Transport: %@ Frequency Current: %d Max: %d",
-                   {device, name, AudioEngineDeviceInfo::fourCharText(transport), output.freq,
-                    static_cast<int64_t>(maxRate)});
+        log_.debug(
+            "Device ID: %d Device name: %@ Transport: %@ Frequency Current: %d Max: %d",
+            {device, name, AudioEngineDeviceInfo::fourCharText(transport), output.freq, static_cast<int64_t>(maxRate)});
     } catch (const AudioEngineDeviceInfo::CoreAudioError& error) {
         log_.error("CoreAudio error: %@", {error.localizedDescription()});
         return;
@@ -425,16 +429,19 @@ State AudioEngine::playbackState() const
     if (!h)
         return State::stopped();
     switch (KA_ChannelIsActive(h)) {
-    case KA_ACTIVE_PLAYING: return State::playing();
+    case KA_ACTIVE_PLAYING:
+        return State::playing();
     case KA_ACTIVE_PAUSED:
-    case KA_ACTIVE_PAUSED_DEVICE: return State::paused();
+    case KA_ACTIVE_PAUSED_DEVICE:
+        return State::paused();
     case KA_ACTIVE_STALLED: {
         const uint64_t remaining = KA_StreamGetFilePosition(h, KA_FILEPOS_BUFFERING);
         if (KA_ErrorGetCode() != KA_OK)
             return State::paused();
         return State::stalled(100 - static_cast<int64_t>(remaining));
     }
-    default: return State::stopped();
+    default:
+        return State::stopped();
     }
 }
 
@@ -546,8 +553,7 @@ void AudioEngine::applyEqualizer()
         volume.fTarget = enabled ? std::pow(10.0f, gainOf(equalizer_.preamp) / 20.0f) : 1.0f;
         KA_FXSetParameters(preampValue_, &volume);
     }
-    const std::vector<float> gains =
-        equalizerGains(std::vector<int>(equalizer_.bands.begin(), equalizer_.bands.end()));
+    const std::vector<float> gains = equalizerGains(std::vector<int>(equalizer_.bands.begin(), equalizer_.bands.end()));
     for (size_t i = 0; i < equalizerValues_.size(); ++i) {
         KA_PARAMEQ band{};
         if (!KA_FXGetParameters(equalizerValues_[i], &band))

@@ -45,7 +45,7 @@ public:
     struct Parts {
         std::unique_ptr<AudioEngineDsdHelper> dsdHelper;
         std::unique_ptr<AudioEngineDeviceInfo> deviceInfo;
-        std::optional<std::string> addonFolder;  // the private library folder
+        std::optional<std::string> addonFolder; // the private library folder
     };
 
     static constexpr std::array<float, 10> frequencies{60, 170, 310, 600, 1000, 3000, 6000, 12000, 14000, 16000};
@@ -99,9 +99,9 @@ public:
     // `start` and `length` >= 1 (seconds) only that segment plays and the
     // stream ends at start + length, or at the file's end when that comes
     // first; a `start` above 0 without a `length` plays from there to the
-    // file's end (the whole file when its length is unknown). An internet stream's metadata handler runs once before this
-    // returns, so what the stream sent while it was being opened (its first
-    // title among it) is read too. Throws AudioEngineError.
+    // file's end (the whole file when its length is unknown). An internet stream's metadata handler runs once before
+    // this returns, so what the stream sent while it was being opened (its first title among it) is read too. Throws
+    // AudioEngineError.
     void openStream(const QString& path, std::optional<int64_t> start = std::nullopt,
                     std::optional<int64_t> length = std::nullopt);
     // Stops and frees the current stream and tells the delegate; nothing
@@ -205,8 +205,8 @@ private:
     std::unique_ptr<AudioEngineDeviceInfo> deviceInfo_;
     QStringList supportedExtensions_;
 
-    std::mutex openMutex_;           // serialises openStream
-    mutable std::mutex stateMutex_;  // channelInfo_, segment_, effect handles, equalizer_, fftValues_, handler
+    std::mutex openMutex_; // serialises openStream
+    mutable std::mutex stateMutex_; // channelInfo_, segment_, effect handles, equalizer_, fftValues_, handler
     std::atomic<KA_HSTREAM> stream_{0};
     KA_CHANNELINFO channelInfo_{};
     std::optional<Segment> segment_;
@@ -222,8 +222,8 @@ private:
     std::atomic<bool> equalizerEnabled_{false};
     std::atomic<DsdPlayModeConfig> dsdPlayType_{DsdPlayModeConfig::pcm};
 
-    std::unique_ptr<QObject> timerOwner_;   // parent of the buffering timers (main thread)
-    std::shared_ptr<AudioEngine*> alive_;   // lets posted blocks see that the engine is gone
+    std::unique_ptr<QObject> timerOwner_; // parent of the buffering timers (main thread)
+    std::shared_ptr<AudioEngine*> alive_; // lets posted blocks see that the engine is gone
 };
 
 } // namespace kavio

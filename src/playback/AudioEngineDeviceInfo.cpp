@@ -19,7 +19,8 @@ KA_OUTPUTDEVICE outputDevice()
 } // namespace
 
 AudioEngineDeviceInfo::CoreAudioError::CoreAudioError(int32_t status)
-    : status_(status), what_(localizedDescription().toStdString())
+    : status_(status)
+    , what_(localizedDescription().toStdString())
 {
 }
 

@@ -29,8 +29,8 @@ public:
     };
 
     // Transport types that are left at their own rate (wireless links).
-    static constexpr uint32_t transportBluetooth = 0x626c7565;    // 'blue'
-    static constexpr uint32_t transportBluetoothLE = 0x626c6561;  // 'blea'
+    static constexpr uint32_t transportBluetooth = 0x626c7565; // 'blue'
+    static constexpr uint32_t transportBluetoothLE = 0x626c6561; // 'blea'
 
     virtual ~AudioEngineDeviceInfo() = default;
 

@@ -15,8 +15,8 @@ namespace kavio {
 class AudioEngineDsdHelper {
 public:
     struct Capability {
-        bool canPlay = false;  // a 24-bit (or wider) linear PCM format at 176.4 kHz or more
-        int64_t maxRate = 0;   // highest rate of those formats, Hz; 0 when none
+        bool canPlay = false; // a 24-bit (or wider) linear PCM format at 176.4 kHz or more
+        int64_t maxRate = 0; // highest rate of those formats, Hz; 0 when none
     };
 
     virtual ~AudioEngineDsdHelper() = default;

@@ -4,19 +4,29 @@
 
 namespace kavio {
 
-AudioEngineError::AudioEngineError(int32_t code) : code_(code), what_(descriptionOf(code).toStdString()) {}
+AudioEngineError::AudioEngineError(int32_t code)
+    : code_(code)
+    , what_(descriptionOf(code).toStdString())
+{
+}
 
 QString AudioEngineError::localizedDescription() const { return descriptionOf(code_); }
 
 QString AudioEngineError::descriptionOf(int32_t code)
 {
     switch (code) {
-    case KA_ERROR_FILEOPEN: return QStringLiteral("Can't open audio stream");
-    case KA_ERROR_HANDLE: return QStringLiteral("Invalid handle");
-    case KA_ERROR_FILEFORM: return QStringLiteral("unsupported file format");
-    case KA_ERROR_TIMEOUT: return QStringLiteral("opening took too long");
-    case KA_ERROR_CANCELLED: return QStringLiteral("opening was cancelled");
-    default: return QStringLiteral("Unknown error");
+    case KA_ERROR_FILEOPEN:
+        return QStringLiteral("Can't open audio stream");
+    case KA_ERROR_HANDLE:
+        return QStringLiteral("Invalid handle");
+    case KA_ERROR_FILEFORM:
+        return QStringLiteral("unsupported file format");
+    case KA_ERROR_TIMEOUT:
+        return QStringLiteral("opening took too long");
+    case KA_ERROR_CANCELLED:
+        return QStringLiteral("opening was cancelled");
+    default:
+        return QStringLiteral("Unknown error");
     }
 }
 

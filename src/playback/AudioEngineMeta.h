@@ -12,15 +12,15 @@ namespace kavio {
 // What an internet stream tells about itself: the title of its ICY
 // metadata and the ICY and HTTP headers of its response.
 struct AudioEngineMeta {
-    std::optional<QString> title;        // StreamTitle of the last ICY metadata block
-    std::optional<QString> radioName;    // "icy-name", else the last path component of
-                                         // "icy-main-stream-url", else "" (never absent)
-    std::optional<QString> description;  // "icy-description"
-    std::optional<QString> logoUrl;      // "icy-logo"
-    std::optional<QString> genre;        // "icy-genre"
-    std::optional<QString> server;       // "Server"
-    std::optional<QString> contentType;  // "Content-Type"
-    std::optional<QString> streamUrl;    // "icy-main-stream-url"
+    std::optional<QString> title; // StreamTitle of the last ICY metadata block
+    std::optional<QString> radioName; // "icy-name", else the last path component of
+                                      // "icy-main-stream-url", else "" (never absent)
+    std::optional<QString> description; // "icy-description"
+    std::optional<QString> logoUrl; // "icy-logo"
+    std::optional<QString> genre; // "icy-genre"
+    std::optional<QString> server; // "Server"
+    std::optional<QString> contentType; // "Content-Type"
+    std::optional<QString> streamUrl; // "icy-main-stream-url"
 
     // Pure parsers over what the stream sent. Any thread; never fail.
 

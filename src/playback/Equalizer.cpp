@@ -74,8 +74,7 @@ void Equalizer::load()
     if (file.error() != QFileDevice::NoError)
         return restoreDefault(file.errorString().toStdString());
     try {
-        EqualizerPreset decoded =
-            EqualizerPreset::decode({bytes.constData(), static_cast<std::size_t>(bytes.size())});
+        EqualizerPreset decoded = EqualizerPreset::decode({bytes.constData(), static_cast<std::size_t>(bytes.size())});
         {
             std::lock_guard lock(mutex_);
             presets_ = std::move(decoded);

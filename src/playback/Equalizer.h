@@ -45,8 +45,8 @@ public:
     Equalizer(const Equalizer&) = delete;
     Equalizer& operator=(const Equalizer&) = delete;
 
-    QString presetsPath() const;          // "equalizer"
-    QString rejectedPresetsPath() const;  // "equalizer.rejected"
+    QString presetsPath() const; // "equalizer"
+    QString rejectedPresetsPath() const; // "equalizer.rejected"
 
     // Writes the presets file atomically (a temporary file renamed over the
     // old one), so a crash never leaves a truncated file. On failure logs
@@ -109,7 +109,7 @@ private:
     Playlist* playlist_;
     AudioEngine& audioEngine_;
     QString folder_;
-    mutable std::mutex mutex_;  // presets_: written on the main thread, read by the play worker
+    mutable std::mutex mutex_; // presets_: written on the main thread, read by the play worker
     EqualizerPreset presets_;
     UpdatedHandler equalizerUpdated_;
 };

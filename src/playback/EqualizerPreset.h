@@ -18,7 +18,7 @@ struct EqualizerPreset {
     static constexpr int flat = 31;
 
     std::vector<int> current;
-    std::vector<int> defaultValues;  // "default" in the file
+    std::vector<int> defaultValues; // "default" in the file
     std::vector<EqualizerPresetItem> autoload;
     std::vector<EqualizerPresetItem> list;
 

@@ -21,15 +21,9 @@ int64_t saturatingAdd(int64_t a, int64_t b)
     return __builtin_add_overflow(a, b, &sum) ? maxSeconds : sum;
 }
 
-QString plural(const QString& word, int64_t n)
-{
-    return n == 1 ? word : word + u's';
-}
+QString plural(const QString& word, int64_t n) { return n == 1 ? word : word + u's'; }
 
-QString twoDigits(int64_t n)
-{
-    return QStringLiteral("%1").arg(n, 2, 10, QLatin1Char('0'));
-}
+QString twoDigits(int64_t n) { return QStringLiteral("%1").arg(n, 2, 10, QLatin1Char('0')); }
 
 QString escaped(QString name)
 {
@@ -106,8 +100,8 @@ QString HtmlPlaylist::page(const std::vector<PlaylistItem>& items, const QString
         int64_t e = estimate128 > maxSeconds ? maxSeconds : static_cast<int64_t>(estimate128);
 
         html += value(n) + plural(QStringLiteral(" track"), n) + QStringLiteral(" in playlist, ");
-        html += QStringLiteral("average track length: <font class=\"val\">") + QString::number(average / 60)
-            + u':' + twoDigits(average % 60) + QStringLiteral("</font><br>");
+        html += QStringLiteral("average track length: <font class=\"val\">") + QString::number(average / 60) + u':' +
+                twoDigits(average % 60) + QStringLiteral("</font><br>");
         html += unknown > 0 ? QStringLiteral("Estimated playlist length: ") : QStringLiteral("Playlist length: ");
         if (e >= 3600) {
             const int64_t h = e / 3600;
@@ -121,11 +115,11 @@ QString HtmlPlaylist::page(const std::vector<PlaylistItem>& items, const QString
         }
         html += value(e) + plural(QStringLiteral(" second"), e);
         if (unknown > 0) {
-            html += QStringLiteral("<br>(") + value(unknown) + u' ' + plural(QStringLiteral("track"), unknown)
-                + QStringLiteral(" of unknown length)");
+            html += QStringLiteral("<br>(") + value(unknown) + u' ' + plural(QStringLiteral("track"), unknown) +
+                    QStringLiteral(" of unknown length)");
         }
-        html += QStringLiteral("<br>Right-click <a href=\"file://") + outputPath
-            + QStringLiteral("\">here</a> to save this HTML file.</td></tr>");
+        html += QStringLiteral("<br>Right-click <a href=\"file://") + outputPath +
+                QStringLiteral("\">here</a> to save this HTML file.</td></tr>");
         html += QStringLiteral("</table></div>");
     }
 
@@ -134,8 +128,8 @@ QString HtmlPlaylist::page(const std::vector<PlaylistItem>& items, const QString
         for (const PlaylistItem& item : items) {
             html += QStringLiteral("<li>") + escaped(item.title ? *item.title : item.path);
             if (item.duration && *item.duration >= 1) {
-                html += QStringLiteral(" (") + QString::number(*item.duration / 60) + u':'
-                    + twoDigits(*item.duration % 60) + QStringLiteral(")</li>");
+                html += QStringLiteral(" (") + QString::number(*item.duration / 60) + u':' +
+                        twoDigits(*item.duration % 60) + QStringLiteral(")</li>");
             } else {
                 html += QStringLiteral("</li>");
             }
@@ -154,8 +148,7 @@ QString HtmlPlaylist::outputPath()
 void HtmlPlaylist::generateHtmlPlaylist(const std::function<void()>& reportFailure) const
 {
     generateHtmlPlaylist(
-        outputPath(), [](const QString& path) { QDesktopServices::openUrl(QUrl::fromLocalFile(path)); },
-        reportFailure);
+        outputPath(), [](const QString& path) { QDesktopServices::openUrl(QUrl::fromLocalFile(path)); }, reportFailure);
 }
 
 void HtmlPlaylist::generateHtmlPlaylist(const QString& path, const std::function<void(const QString&)>& open,
@@ -164,8 +157,8 @@ void HtmlPlaylist::generateHtmlPlaylist(const QString& path, const std::function
     const QByteArray bytes = page(items_, path).toUtf8();
     // A plain write in place: the export is a throw-away file.
     QFile file(path);
-    const bool written = file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(bytes) == bytes.size()
-        && file.flush();
+    const bool written = file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(bytes) == bytes.size() &&
+                         file.flush();
     file.close();
     if (!written) {
         reportFailure();

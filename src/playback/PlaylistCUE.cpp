@@ -43,8 +43,8 @@ std::optional<QString> fileName(QStringView line)
 const char* errorText(PlaylistCUE::CueParserError::Kind kind)
 {
     return kind == PlaylistCUE::CueParserError::Kind::invalidFileFormat
-        ? "Invalid CUE sheet: a track comes before any usable FILE line"
-        : "Invalid CUE sheet: an INDEX 01 time is not minutes:seconds:frames";
+               ? "Invalid CUE sheet: a track comes before any usable FILE line"
+               : "Invalid CUE sheet: an INDEX 01 time is not minutes:seconds:frames";
 }
 
 } // namespace

@@ -12,8 +12,7 @@ public:
     // When `absolutePaths` is false, local paths are written relative to the
     // folder that holds the destination. Never fails: a problem is logged and
     // the previous file stays as it was.
-    virtual void save(const std::vector<PlaylistItem>& items, const QString& destination,
-                      bool absolutePaths) const = 0;
+    virtual void save(const std::vector<PlaylistItem>& items, const QString& destination, bool absolutePaths) const = 0;
 };
 
 } // namespace kavio

@@ -184,8 +184,7 @@ QString PlaylistM3U::render(const std::vector<PlaylistItem>& items, const QStrin
     return text;
 }
 
-void PlaylistM3U::save(const std::vector<PlaylistItem>& items, const QString& destination,
-                       bool absolutePaths) const
+void PlaylistM3U::save(const std::vector<PlaylistItem>& items, const QString& destination, bool absolutePaths) const
 {
     const QByteArray bytes = render(items, PlaylistText::folderOf(destination), absolutePaths).toUtf8();
     QString error;

@@ -17,8 +17,7 @@ public:
     const QStringList& fileExtensions() const override { return fileExtensions_; }
     const QString& description() const override { return description_; }
     std::vector<PlaylistItem> read(const QString& path) const override;
-    void save(const std::vector<PlaylistItem>& items, const QString& destination,
-              bool absolutePaths) const override;
+    void save(const std::vector<PlaylistItem>& items, const QString& destination, bool absolutePaths) const override;
 
     // The entries of M3U text. `base` is where the playlist lives: the path
     // of a local file, or, with `remote` set, the address it was downloaded
@@ -27,8 +26,7 @@ public:
     static std::vector<PlaylistItem> parse(QStringView text, const QString& base, bool remote);
 
     // The text of an M3U file for `items` written into `destinationFolder`.
-    static QString render(const std::vector<PlaylistItem>& items, const QString& destinationFolder,
-                          bool absolutePaths);
+    static QString render(const std::vector<PlaylistItem>& items, const QString& destinationFolder, bool absolutePaths);
 
 private:
     QStringList fileExtensions_;

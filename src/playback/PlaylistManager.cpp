@@ -609,9 +609,7 @@ void PlaylistManager::fill(const QStringList& paths, std::optional<int> index)
             }
         } done_{*this, large};
         const auto cancelled = [&] { return !alive->load() || fillGeneration_.load() != generation; };
-        const auto listingCancelled = [&] {
-            return cancelled() || fillListingGeneration_.load() != listingGeneration;
-        };
+        const auto listingCancelled = [&] { return cancelled() || fillListingGeneration_.load() != listingGeneration; };
         if (cancelled())
             return;
         const size_t before = items_.size();
@@ -887,8 +885,9 @@ void PlaylistManager::physicallyRemoveSelected()
             DispatchQueue::main().async([this, alive = alive_, selected] {
                 if (!alive->load())
                     return;
-                const std::vector<int> removed =
-                    physicallyRemovedItemCallback_ ? physicallyRemovedItemCallback_(selected) : std::vector<int>{};
+                const std::vector<int> removed = physicallyRemovedItemCallback_
+                                                     ? physicallyRemovedItemCallback_(selected)
+                                                     : std::vector<int>{};
                 std::set<QString> gone;
                 for (int index : removed) {
                     if (const auto it = selected.find(index); it != selected.end())

@@ -40,7 +40,7 @@ public:
     // The old file in `applicationFolder` instead.
     explicit PlaylistMigration(QString applicationFolder);
 
-    QString oldPlaylistPath() const;  // "KaVio.autosaved"
+    QString oldPlaylistPath() const; // "KaVio.autosaved"
 
     // The old file's entries, in order, once it was read, decoded and
     // deleted (possibly none); no result otherwise.

@@ -132,8 +132,8 @@ QString PlaylistPLS::render(const std::vector<PlaylistItem>& items, const QStrin
     for (const PlaylistItem& item : items) {
         const QString key = QString::number(++n) + u'=';
         const QString written = isRemoteURL(item.path)
-            ? item.path
-            : PlaylistText::writtenLocalPath(item.path, destinationFolder, absolutePaths);
+                                    ? item.path
+                                    : PlaylistText::writtenLocalPath(item.path, destinationFolder, absolutePaths);
         text += QStringLiteral("File") + key + written + u'\n';
         if (item.title)
             text += QStringLiteral("Title") + key + PlaylistText::singleLine(*item.title) + u'\n';
@@ -148,8 +148,7 @@ QString PlaylistPLS::render(const std::vector<PlaylistItem>& items, const QStrin
     return text;
 }
 
-void PlaylistPLS::save(const std::vector<PlaylistItem>& items, const QString& destination,
-                       bool absolutePaths) const
+void PlaylistPLS::save(const std::vector<PlaylistItem>& items, const QString& destination, bool absolutePaths) const
 {
     const QByteArray bytes = render(items, PlaylistText::folderOf(destination), absolutePaths).toUtf8();
     QString error;

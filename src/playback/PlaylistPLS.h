@@ -18,8 +18,7 @@ public:
     const QStringList& fileExtensions() const override { return fileExtensions_; }
     const QString& description() const override { return description_; }
     std::vector<PlaylistItem> read(const QString& path) const override;
-    void save(const std::vector<PlaylistItem>& items, const QString& destination,
-              bool absolutePaths) const override;
+    void save(const std::vector<PlaylistItem>& items, const QString& destination, bool absolutePaths) const override;
 
     // Why parse() gave no entries for a text that has some.
     enum class ParseError { None, CountMismatch };
@@ -29,8 +28,7 @@ public:
     static std::vector<PlaylistItem> parse(QStringView text, const QString& basePath, ParseError* error = nullptr);
 
     // The text of a PLS file for `items` written into `destinationFolder`.
-    static QString render(const std::vector<PlaylistItem>& items, const QString& destinationFolder,
-                          bool absolutePaths);
+    static QString render(const std::vector<PlaylistItem>& items, const QString& destinationFolder, bool absolutePaths);
 
 private:
     QStringList fileExtensions_;

@@ -13,10 +13,10 @@ namespace kavio {
 struct PlaylistSummary {
     int count = 0;
     std::optional<int> activeIndex;
-    std::optional<PlaylistItem> activeItem;       // a copy of the active entry
+    std::optional<PlaylistItem> activeItem; // a copy of the active entry
     int selectedCount = 0;
-    std::optional<int64_t> selectedDuration;      // of the selected entries that have one
-    std::optional<int64_t> totalDuration;         // absent for an empty list
+    std::optional<int64_t> selectedDuration; // of the selected entries that have one
+    std::optional<int64_t> totalDuration; // absent for an empty list
 };
 
 } // namespace kavio

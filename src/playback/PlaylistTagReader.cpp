@@ -12,8 +12,9 @@ PlaylistTagReader::PlaylistTagReader(Delivery delivery)
 {
     TagLibWrapper::registerFileTypes();
     state_->delivery = std::move(delivery);
-    state_->width = std::max(1, operations_.maxConcurrentOperationCount() > 0 ? operations_.maxConcurrentOperationCount()
-                                                                             : QThread::idealThreadCount());
+    state_->width = std::max(1, operations_.maxConcurrentOperationCount() > 0
+                                    ? operations_.maxConcurrentOperationCount()
+                                    : QThread::idealThreadCount());
 }
 
 PlaylistTagReader::~PlaylistTagReader()

@@ -26,9 +26,9 @@ namespace kavio {
 class PlaylistTagReader {
 public:
     struct Request {
-        int index = 0;   // where the entry stood when the read was asked for
+        int index = 0; // where the entry stood when the read was asked for
         QString path;
-        bool replace = false;   // the result replaces what the entry holds by then
+        bool replace = false; // the result replaces what the entry holds by then
     };
     struct Result {
         int index = 0;
@@ -36,7 +36,7 @@ public:
         bool replace = false;
         std::optional<QString> artist;
         std::optional<QString> title;
-        std::optional<int64_t> length;   // whole seconds
+        std::optional<int64_t> length; // whole seconds
     };
     using Delivery = std::function<void(std::vector<Result>)>;
 
@@ -65,8 +65,8 @@ private:
         std::condition_variable idle;
         std::deque<Request> waiting;
         uint64_t epoch = 0;
-        int inFlight = 0;    // requests taken by a running batch
-        int workers = 0;     // batches started or queued
+        int inFlight = 0; // requests taken by a running batch
+        int workers = 0; // batches started or queued
         int width = 1;
         Delivery delivery;
     };

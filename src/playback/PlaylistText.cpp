@@ -74,7 +74,9 @@ QString PlaylistText::decodingNotice(const DecodedText& decoded)
     if (decoded.windows1252Lines > 0)
         parts << QStringLiteral("%1 lines that are not UTF-8 were read as Windows-1252").arg(decoded.windows1252Lines);
     if (decoded.droppedLines > 0)
-        parts << QStringLiteral("%1 lines longer than %2 bytes were left out").arg(decoded.droppedLines).arg(kMaxLineBytes);
+        parts << QStringLiteral("%1 lines longer than %2 bytes were left out")
+                     .arg(decoded.droppedLines)
+                     .arg(kMaxLineBytes);
     return parts.join(QStringLiteral("; "));
 }
 
@@ -193,10 +195,7 @@ QString PlaylistText::describe(const QString& key, const QString& fallback)
     return StringTable::contains(StringTable::main, key) ? StringTable::text(StringTable::main, key) : fallback;
 }
 
-QString PlaylistText::absoluteFilePath(const QString& path)
-{
-    return QFileInfo(path).absoluteFilePath();
-}
+QString PlaylistText::absoluteFilePath(const QString& path) { return QFileInfo(path).absoluteFilePath(); }
 
 std::optional<QString> PlaylistText::resolveLiteralReference(const QString& reference, const QString& basePath)
 {

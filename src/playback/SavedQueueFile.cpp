@@ -13,7 +13,10 @@
 
 namespace kavio {
 
-SavedQueueFile::SavedQueueFile(QString path) : path_(std::move(path)) {}
+SavedQueueFile::SavedQueueFile(QString path)
+    : path_(std::move(path))
+{
+}
 
 bool SavedQueueFile::check() const
 {

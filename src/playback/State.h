@@ -11,7 +11,7 @@ struct State {
     enum class Kind { stalled, playing, paused, stopped };
 
     Kind kind = Kind::stopped;
-    int64_t percent = 0;  // meaningful for `stalled` only
+    int64_t percent = 0; // meaningful for `stalled` only
 
     static State stalled(int64_t percent) { return State{Kind::stalled, percent}; }
     static State playing() { return State{Kind::playing, 0}; }

@@ -26,9 +26,6 @@ void ConfigDecodeError::prependIndex(std::size_t index)
     rebuild();
 }
 
-void ConfigDecodeError::rebuild()
-{
-    text_ = path_.empty() ? reason_ : path_ + ": " + reason_;
-}
+void ConfigDecodeError::rebuild() { text_ = path_.empty() ? reason_ : path_ + ": " + reason_; }
 
 } // namespace kavio

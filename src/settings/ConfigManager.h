@@ -23,8 +23,8 @@ public:
     explicit ConfigManager(QString applicationFolder);
 
     const QString& applicationFolder() const { return folder_; }
-    QString configPath() const;         // "config"
-    QString oldConfigPath() const;      // "KaVio.config"
+    QString configPath() const; // "config"
+    QString oldConfigPath() const; // "KaVio.config"
     QString rejectedConfigPath() const; // "config.rejected"
 
     // Never fails: whatever goes wrong, a complete tree, at worst the

@@ -7,9 +7,12 @@ namespace kavio {
 QString rawValue(DsdPlayModeConfig mode)
 {
     switch (mode) {
-    case DsdPlayModeConfig::pcm: return QStringLiteral("Convert to PCM");
-    case DsdPlayModeConfig::dop: return QStringLiteral("DSD over PCM 1.0");
-    case DsdPlayModeConfig::dopAA: return QStringLiteral("DSD over PCM (Audio Adapter mode)");
+    case DsdPlayModeConfig::pcm:
+        return QStringLiteral("Convert to PCM");
+    case DsdPlayModeConfig::dop:
+        return QStringLiteral("DSD over PCM 1.0");
+    case DsdPlayModeConfig::dopAA:
+        return QStringLiteral("DSD over PCM (Audio Adapter mode)");
     }
     return {};
 }

@@ -15,8 +15,8 @@ namespace kavio {
 enum class DsdPlayModeConfig { pcm, dop, dopAA };
 
 // Every case in declaration order (the preferences list them in this order).
-inline constexpr std::array<DsdPlayModeConfig, 3> allDsdPlayModeConfigs{
-    DsdPlayModeConfig::pcm, DsdPlayModeConfig::dop, DsdPlayModeConfig::dopAA};
+inline constexpr std::array<DsdPlayModeConfig, 3> allDsdPlayModeConfigs{DsdPlayModeConfig::pcm, DsdPlayModeConfig::dop,
+                                                                        DsdPlayModeConfig::dopAA};
 
 QString rawValue(DsdPlayModeConfig mode);
 // The case whose raw value equals `raw` exactly (case-sensitive), else none.

@@ -9,9 +9,8 @@ void from_json(const nlohmann::json& j, OldConfigEqPresetModel& p)
     const JsonObjectReader o(j);
     p.name = o.string("name");
     p.preamp = o.floatNumber("preamp");
-    p.presets = o.field("presets", [](const nlohmann::json& v) {
-        return JsonObjectReader::toArray(v, JsonObjectReader::toFloat);
-    });
+    p.presets = o.field(
+        "presets", [](const nlohmann::json& v) { return JsonObjectReader::toArray(v, JsonObjectReader::toFloat); });
 }
 
 } // namespace kavio

@@ -68,23 +68,23 @@ void from_json(const Json& j, OldConfigModel& m)
     m.closeOnCloseButtonPressed = o.boolean("closeOnCloseButtonPressed");
     m.playerPosition = o.field("playerPosition", point);
     m.playerShaded = o.boolean("playerShaded");
-    m.mainTitleDisplayType =
-        o.field("mainTitleDisplayType", caseNamed<OldConfigDisplayType>(displayTypes, "a display type"));
+    m.mainTitleDisplayType = o.field("mainTitleDisplayType",
+                                     caseNamed<OldConfigDisplayType>(displayTypes, "a display type"));
     m.mainTitleDisplaySmoothScrolling = o.boolean("mainTitleDisplaySmoothScrolling");
     m.timerDisplayIsMinus = o.boolean("timerDisplayIsMinus");
     m.useStyledCursors = o.boolean("useStyledCursors");
     m.alwaysShowClutterBar = o.boolean("alwaysShowClutterBar");
     m.antialiasFonts = o.boolean("antialiasFonts");
-    m.visualizerType =
-        o.field("visualizerType", caseNamed<OldConfigVisualizerType>(visualizerTypes, "a visualizer type"));
+    m.visualizerType = o.field("visualizerType",
+                               caseNamed<OldConfigVisualizerType>(visualizerTypes, "a visualizer type"));
     m.spectrumType = o.field("spectrumType", caseNamed<OldConfigSpectrumType>(spectrumTypes, "a spectrum type"));
-    m.spectrumBandsType =
-        o.field("spectrumBandsType", caseNamed<OldConfigSpectrumBandsType>(spectrumBandsTypes, "a bands type"));
+    m.spectrumBandsType = o.field("spectrumBandsType",
+                                  caseNamed<OldConfigSpectrumBandsType>(spectrumBandsTypes, "a bands type"));
     m.spectrumPeaksEnabled = o.boolean("spectrumPeaksEnabled");
     m.analyzerFalloff = o.number("analyzerFalloff");
     m.peaksFalloff = o.number("peaksFalloff");
-    m.oscilloscopeType =
-        o.field("oscilloscopeType", caseNamed<OldConfigOscilloscopeType>(oscilloscopeTypes, "an oscilloscope type"));
+    m.oscilloscopeType = o.field("oscilloscopeType",
+                                 caseNamed<OldConfigOscilloscopeType>(oscilloscopeTypes, "an oscilloscope type"));
     m.repeatPlaylist = o.boolean("repeatPlaylist");
     m.shufflePlaylist = o.boolean("shufflePlaylist");
     m.tracksOffset = o.integer("tracksOffset");

@@ -40,7 +40,7 @@ bool readRegularFile(const QByteArray& path, QByteArray* bytes, QString* error)
         *error = errnoText(errno);
         return false;
     }
-    struct stat st {};
+    struct stat st { };
     if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size > maxCopySize) {
         *error = QStringLiteral("Not a regular settings file");
         ::close(fd);
@@ -92,7 +92,7 @@ SettingsLocation::Move SettingsLocation::moveFile(const QString& from, const QSt
 {
     const QByteArray source = QFile::encodeName(from);
     const QByteArray target = QFile::encodeName(to);
-    struct stat st {};
+    struct stat st { };
     if (::lstat(source.constData(), &st) != 0)
         return Move::nothingToMove;
     if (!S_ISREG(st.st_mode)) {
@@ -135,7 +135,7 @@ QList<SettingsLocation::Move> SettingsLocation::adopt(const QString& dataFolder,
     QString folderError;
     for (const QString& name : names) {
         const QString from = QDir(dataFolder).filePath(name);
-        struct stat st {};
+        struct stat st { };
         if (::lstat(QFile::encodeName(from).constData(), &st) != 0) {
             results << Move::nothingToMove;
             continue;

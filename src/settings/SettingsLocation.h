@@ -30,9 +30,9 @@ public:
 
     enum class Move {
         moved,
-        nothingToMove,  // no such file in the old folder
-        targetExists,   // the settings folder has its own: the old one stays
-        failed,         // logged; the old file stays
+        nothingToMove, // no such file in the old folder
+        targetExists, // the settings folder has its own: the old one stays
+        failed, // logged; the old file stays
     };
 
     // Moves each of movedFileNames() from `dataFolder` into

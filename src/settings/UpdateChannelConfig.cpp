@@ -7,8 +7,10 @@ namespace kavio {
 QString rawValue(UpdateChannelConfig channel)
 {
     switch (channel) {
-    case UpdateChannelConfig::stable: return QStringLiteral("Stable");
-    case UpdateChannelConfig::beta: return QStringLiteral("Beta");
+    case UpdateChannelConfig::stable:
+        return QStringLiteral("Stable");
+    case UpdateChannelConfig::beta:
+        return QStringLiteral("Beta");
     }
     return {};
 }

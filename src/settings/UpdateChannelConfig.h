@@ -14,8 +14,8 @@ namespace kavio {
 enum class UpdateChannelConfig { stable, beta };
 
 // Every case in declaration order (the preferences list them in this order).
-inline constexpr std::array<UpdateChannelConfig, 2> allUpdateChannelConfigs{
-    UpdateChannelConfig::stable, UpdateChannelConfig::beta};
+inline constexpr std::array<UpdateChannelConfig, 2> allUpdateChannelConfigs{UpdateChannelConfig::stable,
+                                                                            UpdateChannelConfig::beta};
 
 QString rawValue(UpdateChannelConfig channel);
 // The case whose raw value equals `raw` exactly (case-sensitive), else none.

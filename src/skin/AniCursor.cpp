@@ -11,15 +11,16 @@
 
 namespace kavio {
 
-AniCursor::AniCursor() : lastUpdateTime_(Clock::now()) {}
+AniCursor::AniCursor()
+    : lastUpdateTime_(Clock::now())
+{
+}
 
 AniCursor::~AniCursor() { stopAnimation(); }
 
 std::function<bool()>& AniCursor::applicationIsActive()
 {
-    static std::function<bool()> active = [] {
-        return QGuiApplication::applicationState() == Qt::ApplicationActive;
-    };
+    static std::function<bool()> active = [] { return QGuiApplication::applicationState() == Qt::ApplicationActive; };
     return active;
 }
 

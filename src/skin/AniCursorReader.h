@@ -11,10 +11,10 @@ namespace kavio {
 
 // What an animated cursor file holds.
 struct AniCursorData {
-    std::uint32_t displayRate = 0;                    // header rate, sixtieths of a second
-    std::optional<std::vector<std::uint32_t>> rates;  // per-frame delays ("rate")
+    std::uint32_t displayRate = 0; // header rate, sixtieths of a second
+    std::optional<std::vector<std::uint32_t>> rates; // per-frame delays ("rate")
     std::optional<std::vector<std::uint32_t>> sequence; // steps of frame numbers ("seq ")
-    std::vector<QByteArray> frames;                   // CUR/ICO pictures ("LIST" "fram")
+    std::vector<QByteArray> frames; // CUR/ICO pictures ("LIST" "fram")
 };
 
 // Reads an ANI file: "RIFF", a non-zero size, "ACON", then chunks ("anih",

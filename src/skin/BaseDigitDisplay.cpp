@@ -5,7 +5,10 @@
 
 namespace kavio {
 
-BaseDigitDisplay::BaseDigitDisplay(QWidget* parent) : View(parent) {}
+BaseDigitDisplay::BaseDigitDisplay(QWidget* parent)
+    : View(parent)
+{
+}
 
 void BaseDigitDisplay::loadSkin(const Skin& skin)
 {
@@ -24,7 +27,7 @@ void BaseDigitDisplay::draw(QPainter& painter)
     drawValue(painter, *value);
 }
 
-void BaseDigitDisplay::drawValue(QPainter&, int) {}
+void BaseDigitDisplay::drawValue(QPainter&, int) { }
 
 void BaseDigitDisplay::drawGlyph(QPainter& painter, int glyph, int x) const
 {

@@ -7,7 +7,8 @@
 
 namespace kavio {
 
-BaseTimerDisplay::BaseTimerDisplay(QWidget* parent) : View(parent)
+BaseTimerDisplay::BaseTimerDisplay(QWidget* parent)
+    : View(parent)
 {
     connect(&NotificationHub::instance(), &NotificationHub::sharedValueChanged, this, [this] { updateTime(); });
 }
@@ -87,8 +88,8 @@ void BaseTimerDisplay::draw(QPainter& painter)
         drawTime(painter);
 }
 
-void BaseTimerDisplay::drawEmpty(QPainter&) {}
-void BaseTimerDisplay::drawTime(QPainter&) {}
+void BaseTimerDisplay::drawEmpty(QPainter&) { }
+void BaseTimerDisplay::drawTime(QPainter&) { }
 
 void BaseTimerDisplay::drawGlyph(QPainter& painter, int glyph, int x, int y) const
 {

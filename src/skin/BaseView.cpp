@@ -21,7 +21,8 @@ bool containsPoint(const QRectF& rect, const QPointF& p)
 }
 } // namespace
 
-BaseView::BaseView(QWidget* parent) : View(parent)
+BaseView::BaseView(QWidget* parent)
+    : View(parent)
 {
     setMouseTracking(true);
     setAcceptDrops(true);
@@ -35,7 +36,7 @@ void BaseView::ensureSetUp()
     setupViews();
 }
 
-void BaseView::setupViews() {}
+void BaseView::setupViews() { }
 
 void BaseView::setSkinCursorEnabled(bool enabled)
 {
@@ -121,8 +122,7 @@ void BaseView::updateCursor(const QPointF& position)
 {
     stopCursorAnimations();
     const bool shaded = frame().height() == kTitleBarHeight;
-    const std::shared_ptr<AniCursor>& chosen =
-        shaded || position.y() > kTitleBarHeight ? normalCursor : titleBarCursor;
+    const std::shared_ptr<AniCursor>& chosen = shaded || position.y() > kTitleBarHeight ? normalCursor : titleBarCursor;
     if (chosen)
         chosen->set(this);
 }

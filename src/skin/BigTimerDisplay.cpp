@@ -10,7 +10,10 @@ constexpr int kMinus = 11;
 constexpr int kBlankMinus = 12;
 } // namespace
 
-BigTimerDisplay::BigTimerDisplay(QWidget* parent) : BaseTimerDisplay(parent) {}
+BigTimerDisplay::BigTimerDisplay(QWidget* parent)
+    : BaseTimerDisplay(parent)
+{
+}
 
 void BigTimerDisplay::loadSkin(const Skin& skin)
 {

@@ -5,7 +5,8 @@
 
 namespace kavio {
 
-Button::Button(QWidget* parent) : SkinWidget(parent)
+Button::Button(QWidget* parent)
+    : SkinWidget(parent)
 {
     setFocusPolicy(Qt::NoFocus);
     updateImages();

@@ -12,7 +12,11 @@ namespace kavio {
 // the position where it was.
 class ByteReader {
 public:
-    explicit ByteReader(QByteArrayView data, std::int64_t offset = 0) : data_(data), offset_(offset) {}
+    explicit ByteReader(QByteArrayView data, std::int64_t offset = 0)
+        : data_(data)
+        , offset_(offset)
+    {
+    }
 
     std::int64_t offset() const { return offset_; }
     std::int64_t size() const { return data_.size(); }

@@ -15,9 +15,9 @@ enum class ClassicSkinVisOscilloscope { dot = 0, line = 1, solid = 2 };
 
 // Where one skinned window sits and in which form it was left.
 struct ClassicSkinWindowConfig {
-    QString uuid;                 // the window kind's fixed identifier
-    QPointF origin;               // saved position
-    std::optional<QSizeF> size;   // resizable windows only
+    QString uuid; // the window kind's fixed identifier
+    QPointF origin; // saved position
+    std::optional<QSizeF> size; // resizable windows only
     bool shaded = false;
     bool isVisible = false;
     friend bool operator==(const ClassicSkinWindowConfig&, const ClassicSkinWindowConfig&) = default;
@@ -29,7 +29,7 @@ struct ClassicSkinVisConfig {
     ClassicSkinVisOscilloscope oscilloscopeStyle = ClassicSkinVisOscilloscope::line;
     bool isThick = true;
     bool showPeaksBars = true;
-    int barsFalloff = 2;  // index into the visualizer's bar fall-off steps (0 to 4)
+    int barsFalloff = 2; // index into the visualizer's bar fall-off steps (0 to 4)
     int peaksFalloff = 1; // index into its peak fall-off factors (0 to 4)
     friend bool operator==(const ClassicSkinVisConfig&, const ClassicSkinVisConfig&) = default;
 };

@@ -7,7 +7,10 @@
 
 namespace kavio {
 
-ClutterBar::ClutterBar(QWidget* parent) : View(parent) {}
+ClutterBar::ClutterBar(QWidget* parent)
+    : View(parent)
+{
+}
 
 std::optional<int> ClutterBar::itemAt(double y)
 {

@@ -171,8 +171,8 @@ PluginConfig::Entity ConfigMapper::pluginConfig(const ClassicSkinWindowConfig& w
     return entity;
 }
 
-ClassicSkinConfig ConfigMapper::classicSkinConfig(
-    const std::vector<PluginConfig::Entity>& entities, const std::vector<PluginConfig::Value>& values)
+ClassicSkinConfig ConfigMapper::classicSkinConfig(const std::vector<PluginConfig::Entity>& entities,
+                                                  const std::vector<PluginConfig::Value>& values)
 {
     ClassicSkinConfig config;
     for (const PluginConfig::Entity& entity : entities)

@@ -38,7 +38,10 @@ bool isInput(QEvent::Type type)
 
 } // namespace
 
-CurrentEvent::CurrentEvent(QObject* parent) : QObject(parent) {}
+CurrentEvent::CurrentEvent(QObject* parent)
+    : QObject(parent)
+{
+}
 
 void CurrentEvent::install()
 {

@@ -85,10 +85,18 @@ std::optional<QImage> CursorReader::readIconDib(QByteArrayView bytes)
         for (std::int64_t x = 0; x < w; ++x) {
             QRgb pixel = 0;
             switch (bpp) {
-            case 1: pixel = palette[(src[x / 8] >> (7 - x % 8)) & 1]; break;
-            case 4: pixel = palette[(src[x / 2] >> (x % 2 ? 0 : 4)) & 0xF]; break;
-            case 8: pixel = palette[src[x]]; break;
-            case 24: pixel = qRgb(src[x * 3 + 2], src[x * 3 + 1], src[x * 3]); break;
+            case 1:
+                pixel = palette[(src[x / 8] >> (7 - x % 8)) & 1];
+                break;
+            case 4:
+                pixel = palette[(src[x / 2] >> (x % 2 ? 0 : 4)) & 0xF];
+                break;
+            case 8:
+                pixel = palette[src[x]];
+                break;
+            case 24:
+                pixel = qRgb(src[x * 3 + 2], src[x * 3 + 1], src[x * 3]);
+                break;
             case 32:
                 pixel = qRgba(src[x * 4 + 2], src[x * 4 + 1], src[x * 4], src[x * 4 + 3]);
                 anyAlpha = anyAlpha || src[x * 4 + 3] != 0;

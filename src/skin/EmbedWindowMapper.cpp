@@ -20,10 +20,10 @@ void EmbedWindowMapper::loadSkin(const Skin& skin)
     const SkinImage sheet = skin.sheet(QStringLiteral("GEN"));
     const auto cut = [&sheet](int x, int y, int w, int h) { return Sprite::cut(sheet, x, y, w, h); };
 
-    Sprite* active[] = {&leftTitleBarImage,   &leftMiddleTitleBarImage,  &textBgTitleBarImage,
+    Sprite* active[] = {&leftTitleBarImage,      &leftMiddleTitleBarImage,  &textBgTitleBarImage,
                         &rightLeftTitleBarImage, &rightMiddleTitleBarImage, &rightTitleBarImage};
-    Sprite* inactive[] = {&leftInactiveTitleBarImage,      &leftMiddleInactiveTitleBarImage,
-                          &textBgInactiveTitleBarImage,    &rightLeftInactiveTitleBarImage,
+    Sprite* inactive[] = {&leftInactiveTitleBarImage,        &leftMiddleInactiveTitleBarImage,
+                          &textBgInactiveTitleBarImage,      &rightLeftInactiveTitleBarImage,
                           &rightMiddleInactiveTitleBarImage, &rightInactiveTitleBarImage};
     for (int i = 0; i < 6; ++i) {
         *active[i] = cut(26 * i, 0, 25, 20);

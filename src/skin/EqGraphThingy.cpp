@@ -16,7 +16,10 @@ int clampValue(int v) { return std::clamp(v, 0, EqGraphThingy::maxValue); }
 
 } // namespace
 
-EqGraphThingy::EqGraphThingy(QWidget* parent) : View(parent) {}
+EqGraphThingy::EqGraphThingy(QWidget* parent)
+    : View(parent)
+{
+}
 
 void EqGraphThingy::loadSkin(const Skin& skin)
 {
@@ -44,8 +47,7 @@ std::array<int, 109> EqGraphThingy::curveRows(const std::array<int, 10>& values)
         const int i = int(t);
         const double u = t - i;
         const double p0 = knot(i - 1), p1 = knot(i), p2 = knot(i + 1), p3 = knot(i + 2);
-        const double value = p1 + (0.45 * p2 - 0.45 * p0) * u +
-                             (2.1 * p2 - 2.55 * p1 + 0.9 * p0 - 0.45 * p3) * u * u +
+        const double value = p1 + (0.45 * p2 - 0.45 * p0) * u + (2.1 * p2 - 2.55 * p1 + 0.9 * p0 - 0.45 * p3) * u * u +
                              (1.55 * p1 - 0.45 * p0 - 1.55 * p2 + 0.45 * p3) * u * u * u - 1;
         // The knots lie in 1..19, so the value is small and finite.
         rows[std::size_t(j)] = std::clamp(int(std::trunc(value)), 0, 18);

@@ -4,7 +4,10 @@
 
 namespace kavio {
 
-MonoStereoView::MonoStereoView(QWidget* parent) : View(parent) {}
+MonoStereoView::MonoStereoView(QWidget* parent)
+    : View(parent)
+{
+}
 
 void MonoStereoView::loadSkin(const Skin& skin)
 {

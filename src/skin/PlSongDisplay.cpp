@@ -12,7 +12,11 @@
 
 namespace kavio {
 
-PlSongDisplay::PlSongDisplay(QWidget* parent) : View(parent), font(fontOf(QStringLiteral("Arial"))) {}
+PlSongDisplay::PlSongDisplay(QWidget* parent)
+    : View(parent)
+    , font(fontOf(QStringLiteral("Arial")))
+{
+}
 
 QFont PlSongDisplay::fontOf(const QString& family)
 {

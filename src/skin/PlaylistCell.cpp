@@ -23,7 +23,7 @@ QRectF PlaylistCell::knobRect() const
     return {0, std::trunc(free - fraction * free), 8, 18};
 }
 
-void PlaylistCell::drawBar(QPainter&) const {}
+void PlaylistCell::drawBar(QPainter&) const { }
 
 int PlaylistCell::integerValue() const { return static_cast<int>(std::trunc(maxValue() - doubleValue())); }
 

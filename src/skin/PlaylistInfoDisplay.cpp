@@ -6,7 +6,10 @@
 
 namespace kavio {
 
-PlaylistInfoDisplay::PlaylistInfoDisplay(QWidget* parent) : View(parent) {}
+PlaylistInfoDisplay::PlaylistInfoDisplay(QWidget* parent)
+    : View(parent)
+{
+}
 
 void PlaylistInfoDisplay::setText(const std::optional<QString>& newText)
 {

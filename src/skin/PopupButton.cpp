@@ -9,7 +9,10 @@ namespace kavio {
 
 // Left presses are taken here and go no further; anything else (a right
 // click asking for the window's menu) goes on to the window behind.
-PopupButton::PopupButton(QWidget* parent) : SkinWidget(parent) {}
+PopupButton::PopupButton(QWidget* parent)
+    : SkinWidget(parent)
+{
+}
 
 PopupButton::~PopupButton() { removeMonitor(); }
 
@@ -166,10 +169,11 @@ void PopupButton::draw(QPainter& painter)
         separator.draw(painter, QPointF(0, h - separator.size().height()));
     for (std::size_t i = 0; i < normalImages.size(); ++i) {
         const bool highlighted = selectedItem && *selectedItem == static_cast<int>(i);
-        const Sprite* sprite = highlighted ? (i < selectedImages.size() ? &selectedImages[i] : nullptr) : &normalImages[i];
+        const Sprite* sprite = highlighted ? (i < selectedImages.size() ? &selectedImages[i] : nullptr)
+                                           : &normalImages[i];
         if (sprite && *sprite)
-            sprite->draw(painter, QPointF(kSeparatorWidth, h - kItemHeight * static_cast<double>(i) -
-                                                               sprite->size().height()));
+            sprite->draw(painter,
+                         QPointF(kSeparatorWidth, h - kItemHeight * static_cast<double>(i) - sprite->size().height()));
     }
 }
 

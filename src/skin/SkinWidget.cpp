@@ -8,7 +8,8 @@
 
 namespace kavio {
 
-SkinWidget::SkinWidget(QWidget* parent) : QWidget(parent)
+SkinWidget::SkinWidget(QWidget* parent)
+    : QWidget(parent)
 {
     if (auto* skinned = qobject_cast<SkinWidget*>(parent))
         scale_ = skinned->scale();
@@ -65,6 +66,6 @@ void SkinWidget::paintEvent(QPaintEvent*)
     draw(painter);
 }
 
-void SkinWidget::draw(QPainter&) {}
+void SkinWidget::draw(QPainter&) { }
 
 } // namespace kavio

@@ -38,9 +38,9 @@ protected:
     // Draws in skin pixels; the painter is already scaled.
     virtual void draw(QPainter& painter);
     // Runs after the scale changed (this widget's geometry is already set).
-    virtual void scaleChanged() {}
+    virtual void scaleChanged() { }
     // Runs after the frame was set.
-    virtual void frameChanged() {}
+    virtual void frameChanged() { }
 
 private:
     void applyGeometry();

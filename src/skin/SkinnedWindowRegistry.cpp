@@ -53,7 +53,8 @@ std::vector<QWidget*> SkinnedWindowRegistry::windows() const
 
 bool SkinnedWindowRegistry::contains(const QWidget* window) const
 {
-    return window && std::any_of(entries_.begin(), entries_.end(), [window](const Entry& e) { return e.window == window; });
+    return window &&
+           std::any_of(entries_.begin(), entries_.end(), [window](const Entry& e) { return e.window == window; });
 }
 
 QWidget* SkinnedWindowRegistry::mainWindow() const

@@ -11,7 +11,9 @@
 
 namespace kavio {
 
-Slider::Slider(QWidget* parent) : SkinWidget(parent), cell_(std::make_unique<SliderCell>())
+Slider::Slider(QWidget* parent)
+    : SkinWidget(parent)
+    , cell_(std::make_unique<SliderCell>())
 {
     setFocusPolicy(Qt::ClickFocus);
 }

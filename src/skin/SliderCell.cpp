@@ -42,7 +42,7 @@ QRectF SliderCell::knobRect() const
     return {x, y, k.width(), k.height()};
 }
 
-void SliderCell::drawBar(QPainter&) const {}
+void SliderCell::drawBar(QPainter&) const { }
 
 void SliderCell::drawKnob(QPainter& painter) const
 {

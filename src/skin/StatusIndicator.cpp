@@ -4,7 +4,10 @@
 
 namespace kavio {
 
-StatusIndicator::StatusIndicator(QWidget* parent) : View(parent) {}
+StatusIndicator::StatusIndicator(QWidget* parent)
+    : View(parent)
+{
+}
 
 void StatusIndicator::loadSkin(const Skin& skin)
 {

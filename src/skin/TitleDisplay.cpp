@@ -12,7 +12,9 @@
 
 namespace kavio {
 
-TitleDisplay::TitleDisplay(QWidget* parent) : View(parent), font_(PlSongDisplay::fontOf(QStringLiteral("Arial")))
+TitleDisplay::TitleDisplay(QWidget* parent)
+    : View(parent)
+    , font_(PlSongDisplay::fontOf(QStringLiteral("Arial")))
 {
     setAttribute(Qt::WA_OpaquePaintEvent, false);
     timer_.setInterval(kScrollIntervalMs);
@@ -53,10 +55,7 @@ void TitleDisplay::loadSkin(const Skin& skin)
     rebuildText();
 }
 
-void TitleDisplay::updateFont()
-{
-    font_ = PlSongDisplay::fontOf(useSkinFont ? skinFontName_ : fontName);
-}
+void TitleDisplay::updateFont() { font_ = PlSongDisplay::fontOf(useSkinFont ? skinFontName_ : fontName); }
 
 void TitleDisplay::rebuildText()
 {

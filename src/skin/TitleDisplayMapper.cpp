@@ -61,7 +61,10 @@ std::optional<int> findIn(const std::vector<TitleDisplayMapper::Symbol>& table, 
 
 } // namespace
 
-TitleDisplayMapper::TitleDisplayMapper() : fontImage(SkinLoader::builtIn()->sheet(QStringLiteral("TEXT"))) {}
+TitleDisplayMapper::TitleDisplayMapper()
+    : fontImage(SkinLoader::builtIn()->sheet(QStringLiteral("TEXT")))
+{
+}
 
 const std::vector<TitleDisplayMapper::Symbol>& TitleDisplayMapper::firstRowSymbols()
 {
@@ -72,10 +75,25 @@ const std::vector<TitleDisplayMapper::Symbol>& TitleDisplayMapper::firstRowSymbo
 const std::vector<TitleDisplayMapper::Symbol>& TitleDisplayMapper::secondRowSymbols()
 {
     static const std::vector<Symbol> row = {
-        {11, {U'.'}},       {12, {U':'}},       {13, {U'('}},  {14, {U')'}},  {15, {U'-'}},
-        {16, {U'\'', U'`'}}, {17, {U'!'}},      {18, {U'_'}},  {19, {U'+'}},  {20, {U'\\'}},
-        {21, {U'/'}},       {22, {U'[', U'{', U'<'}}, {23, {U']', U'}', U'>'}}, {24, {U'~', U'^'}},
-        {25, {U'&'}},       {26, {U'%'}},       {27, {U','}},  {28, {U'='}},  {29, {U'$'}},
+        {11, {U'.'}},
+        {12, {U':'}},
+        {13, {U'('}},
+        {14, {U')'}},
+        {15, {U'-'}},
+        {16, {U'\'', U'`'}},
+        {17, {U'!'}},
+        {18, {U'_'}},
+        {19, {U'+'}},
+        {20, {U'\\'}},
+        {21, {U'/'}},
+        {22, {U'[', U'{', U'<'}},
+        {23, {U']', U'}', U'>'}},
+        {24, {U'~', U'^'}},
+        {25, {U'&'}},
+        {26, {U'%'}},
+        {27, {U','}},
+        {28, {U'='}},
+        {29, {U'$'}},
         {30, {U'#'}},
     };
     return row;

@@ -127,7 +127,7 @@ std::vector<TransparentMapper::Values> TransparentMapper::parse(const QString& t
 }
 
 std::optional<std::vector<QPolygonF>> TransparentMapper::splitPolygons(const std::vector<std::int64_t>& numPoints,
-                                                                      const std::vector<QPointF>& pointsList)
+                                                                       const std::vector<QPointF>& pointsList)
 {
     // The running sum never exceeds kMaxPoints, so it can't overflow.
     const std::size_t available = std::min(pointsList.size(), kMaxPoints);

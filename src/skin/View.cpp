@@ -4,7 +4,11 @@
 
 namespace kavio {
 
-View::View(QWidget* parent) : SkinWidget(parent) { CurrentEvent::install(); }
+View::View(QWidget* parent)
+    : SkinWidget(parent)
+{
+    CurrentEvent::install();
+}
 
 bool View::isMouseUpOrKeyUpEvent() const
 {

@@ -43,7 +43,10 @@ constexpr float kMaxPeakSpeed = 1.0e6f;
 
 } // namespace
 
-Visualizer::Visualizer(QWidget* parent) : View(parent) {}
+Visualizer::Visualizer(QWidget* parent)
+    : View(parent)
+{
+}
 
 void Visualizer::frameChanged()
 {

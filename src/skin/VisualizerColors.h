@@ -15,9 +15,9 @@ struct VisualizerRGBColor {
 
 // The 24 colours of a skin's visualizer (viscolor.txt lines in brackets).
 struct VisualizerColors {
-    VisualizerRGBColor dotColor;        // line 1: the background grid dots
+    VisualizerRGBColor dotColor; // line 1: the background grid dots
     VisualizerRGBColor backgroundColor; // line 0
-    VisualizerRGBColor peakColor;       // line 23
+    VisualizerRGBColor peakColor; // line 23
     // Lines 2-17: index 15 is the bottom row of a normal bar.
     std::array<VisualizerRGBColor, 16> barsColors{};
     // Lines 18-22: index 0 is the middle of the oscilloscope.

@@ -9,8 +9,9 @@ namespace kavio {
 
 void VolumeCell::reloadSkin(const Skin& skin)
 {
-    cutSprites(skin.sheet(QStringLiteral("VOLUME")), [](int i) { return QPoint(0, 15 * i); }, QRect(15, 422, 14, 11),
-               QRect(0, 422, 14, 11));
+    cutSprites(
+        skin.sheet(QStringLiteral("VOLUME")), [](int i) { return QPoint(0, 15 * i); }, QRect(15, 422, 14, 11),
+        QRect(0, 422, 14, 11));
 }
 
 void VolumeCell::cutSprites(const SkinImage& sheet, const std::function<QPoint(int)>& origin, const QRect& knobNormal,

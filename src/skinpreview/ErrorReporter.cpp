@@ -34,7 +34,8 @@ void appendSanitized(std::string& out, std::string_view text)
 } // namespace
 
 ErrorReporter::ErrorReporter(std::string prefix, std::ostream& out)
-    : prefix_(std::move(prefix)), out_(out)
+    : prefix_(std::move(prefix))
+    , out_(out)
 {
 }
 

@@ -7,10 +7,10 @@ namespace kavio {
 // Why a skin archive gave no picture. The first two keep the numbers file
 // managers' logs and scripts see as the thumbnailer's own error codes.
 enum class PreviewError {
-    fileNotFound = 0,      // no file at the given path
+    fileNotFound = 0, // no file at the given path
     failedToLoadImage = 1, // a bitmap's bytes don't decode, or are too large to decode
     archiveUnreadable = 2, // the archive can't be opened, or an entry can't be read (damaged, CRC error, too big)
-    bitmapsMissing = 3,    // no "main.bmp" or no "eqmain.bmp" entry
+    bitmapsMissing = 3, // no "main.bmp" or no "eqmain.bmp" entry
 };
 
 // A failed preview: the kind and a human-readable description (the archive

@@ -17,7 +17,10 @@ constexpr const char* kFailedToLoadImage = "Failed to load image";
 
 } // namespace
 
-PreviewViewController::PreviewViewController(ErrorReporter& reporter) : reporter_(reporter) {}
+PreviewViewController::PreviewViewController(ErrorReporter& reporter)
+    : reporter_(reporter)
+{
+}
 
 std::optional<PreviewFailure> PreviewViewController::fail(PreviewError error, std::string description)
 {
@@ -81,10 +84,7 @@ QImage PreviewViewController::scaledToFit(const QImage& image, int maxSize)
     return image.scaled(maxSize, maxSize, Qt::KeepAspectRatio, Qt::SmoothTransformation);
 }
 
-QImage PreviewViewController::thumbnail(int maxSize) const
-{
-    return scaledToFit(picture_, maxSize);
-}
+QImage PreviewViewController::thumbnail(int maxSize) const { return scaledToFit(picture_, maxSize); }
 
 QImage PreviewViewController::previewView(int maxSize) const
 {

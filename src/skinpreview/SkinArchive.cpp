@@ -56,10 +56,14 @@ SkinArchive SkinArchive::open(const std::string& path)
     return result;
 }
 
-SkinArchive::SkinArchive(zip* archive) : archive_(archive) {}
+SkinArchive::SkinArchive(zip* archive)
+    : archive_(archive)
+{
+}
 
 SkinArchive::SkinArchive(SkinArchive&& other) noexcept
-    : archive_(std::exchange(other.archive_, nullptr)), entries_(std::move(other.entries_))
+    : archive_(std::exchange(other.archive_, nullptr))
+    , entries_(std::move(other.entries_))
 {
 }
 

@@ -24,7 +24,7 @@ public:
 class SkinArchive {
 public:
     struct Entry {
-        std::string path;     // the name stored in the archive, folders included
+        std::string path; // the name stored in the archive, folders included
         bool symlink = false; // stored with Unix symbolic-link attributes
     };
 

@@ -31,10 +31,14 @@ std::optional<int> parseSize(const std::string& text)
 int exitFor(PreviewError error)
 {
     switch (error) {
-    case PreviewError::fileNotFound: return SkinPeekCommand::FileNotFound;
-    case PreviewError::failedToLoadImage: return SkinPeekCommand::ImageUnreadable;
-    case PreviewError::archiveUnreadable: return SkinPeekCommand::ArchiveUnreadable;
-    case PreviewError::bitmapsMissing: return SkinPeekCommand::BitmapsMissing;
+    case PreviewError::fileNotFound:
+        return SkinPeekCommand::FileNotFound;
+    case PreviewError::failedToLoadImage:
+        return SkinPeekCommand::ImageUnreadable;
+    case PreviewError::archiveUnreadable:
+        return SkinPeekCommand::ArchiveUnreadable;
+    case PreviewError::bitmapsMissing:
+        return SkinPeekCommand::BitmapsMissing;
     }
     return SkinPeekCommand::ArchiveUnreadable;
 }
@@ -61,7 +65,7 @@ bool writePng(const QImage& image, const std::string& path, ErrorReporter& repor
 } // namespace
 
 std::optional<SkinPeekCommand::Options> SkinPeekCommand::parse(const std::vector<std::string>& args,
-                                                                ErrorReporter& reporter)
+                                                               ErrorReporter& reporter)
 {
     Options options;
     std::vector<std::string> positional;

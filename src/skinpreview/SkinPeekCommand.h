@@ -26,7 +26,7 @@ public:
     };
 
     struct Options {
-        int size = 0;         // fit the output into SIZE by SIZE; 0 keeps the natural size
+        int size = 0; // fit the output into SIZE by SIZE; 0 keeps the natural size
         bool preview = false; // the full 315 by 272 preview view instead of the picture
         bool help = false;
         bool version = false;

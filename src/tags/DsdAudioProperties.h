@@ -11,9 +11,9 @@ class DsdAudioProperties : public TagLib::AudioProperties {
 public:
     DsdAudioProperties(const DsdLayout& layout, ReadStyle style);
 
-    int length() const override;   // whole seconds
+    int length() const override; // whole seconds
     int lengthInMilliseconds() const;
-    int bitrate() const override;  // kb/s of the raw DSD stream
+    int bitrate() const override; // kb/s of the raw DSD stream
     int sampleRate() const override;
     int channels() const override;
 

@@ -9,15 +9,9 @@ DsdFile::DsdFile(TagLib::FileName name)
 
 DsdFile::~DsdFile() = default;
 
-TagLib::ID3v2::Tag* DsdFile::tag() const
-{
-    return tag_.get();
-}
+TagLib::ID3v2::Tag* DsdFile::tag() const { return tag_.get(); }
 
-TagLib::AudioProperties* DsdFile::audioProperties() const
-{
-    return properties_.get();
-}
+TagLib::AudioProperties* DsdFile::audioProperties() const { return properties_.get(); }
 
 void DsdFile::finishOpen(const std::optional<DsdLayout>& layout, std::int64_t tagOffset, bool readProperties,
                          TagLib::AudioProperties::ReadStyle style)

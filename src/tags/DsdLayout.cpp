@@ -41,8 +41,9 @@ constexpr int kMaxChunks = 4096;
 void finishLength(DsdLayout& l)
 {
     if (l.sampleRate > 0)
-        l.lengthMs = l.sampleCount / static_cast<std::uint64_t>(l.sampleRate) * 1000
-                     + l.sampleCount % static_cast<std::uint64_t>(l.sampleRate) * 1000 / static_cast<std::uint64_t>(l.sampleRate);
+        l.lengthMs = l.sampleCount / static_cast<std::uint64_t>(l.sampleRate) * 1000 +
+                     l.sampleCount % static_cast<std::uint64_t>(l.sampleRate) * 1000 /
+                         static_cast<std::uint64_t>(l.sampleRate);
 }
 
 } // namespace
@@ -66,8 +67,8 @@ std::optional<DsdLayout> DsdLayoutParser::parseDsf(const Reader& read, std::int6
     const std::uint32_t rate = static_cast<std::uint32_t>(le(head, 56, 4));
     const std::uint32_t bits = static_cast<std::uint32_t>(le(head, 60, 4));
     l.sampleCount = le(head, 64, 8);
-    if (formatId != 0 || channels < 1 || channels > kMaxChannels || rate == 0 || rate > kMaxRate
-        || (bits != 1 && bits != 8))
+    if (formatId != 0 || channels < 1 || channels > kMaxChannels || rate == 0 || rate > kMaxRate ||
+        (bits != 1 && bits != 8))
         return fail(error, "unsupported fmt chunk");
     l.channels = static_cast<int>(channels);
     l.sampleRate = static_cast<int>(rate);
@@ -81,7 +82,8 @@ std::optional<DsdLayout> DsdLayoutParser::parseDsf(const Reader& read, std::int6
         return fail(error, "bad data chunk size");
     l.dataOffset = dataHeader + 12;
     const std::uint64_t declared = dataChunkSize - 12;
-    const std::uint64_t available = fileLength > l.dataOffset ? static_cast<std::uint64_t>(fileLength - l.dataOffset) : 0;
+    const std::uint64_t available = fileLength > l.dataOffset ? static_cast<std::uint64_t>(fileLength - l.dataOffset)
+                                                              : 0;
     l.truncated = declared > available;
     l.dataSize = static_cast<std::int64_t>(l.truncated ? available : declared);
     // The sample count is the format's own; a truncated file plays only what it holds.
@@ -94,8 +96,8 @@ std::optional<DsdLayout> DsdLayoutParser::parseDsf(const Reader& read, std::int6
 
 bool DsdLayoutParser::metadataOffsetUsable(const DsdLayout& l, std::int64_t fileLength)
 {
-    return l.metadataOffset >= static_cast<std::uint64_t>(l.dataOffset + l.dataSize)
-           && l.metadataOffset < static_cast<std::uint64_t>(fileLength);
+    return l.metadataOffset >= static_cast<std::uint64_t>(l.dataOffset + l.dataSize) &&
+           l.metadataOffset < static_cast<std::uint64_t>(fileLength);
 }
 
 std::optional<DsdLayout> DsdLayoutParser::parseDff(const Reader& read, std::int64_t fileLength, std::string* error)
@@ -183,7 +185,9 @@ std::optional<DsdLayout> DsdLayoutParser::parseDff(const Reader& read, std::int6
     if (l.compressed) {
         if (dstFrameRate > 0)
             l.lengthMs = dstFrames * 1000 / static_cast<std::uint64_t>(dstFrameRate);
-        l.sampleCount = dstFrameRate > 0 ? dstFrames * static_cast<std::uint64_t>(l.sampleRate) / static_cast<std::uint64_t>(dstFrameRate) : 0;
+        l.sampleCount = dstFrameRate > 0 ? dstFrames * static_cast<std::uint64_t>(l.sampleRate) /
+                                               static_cast<std::uint64_t>(dstFrameRate)
+                                         : 0;
     } else {
         l.sampleCount = static_cast<std::uint64_t>(l.dataSize) * 8 / static_cast<std::uint64_t>(l.channels);
         finishLength(l);

@@ -13,12 +13,12 @@ namespace kavio {
 // and offset is checked against the file's real length.
 struct DsdLayout {
     int channels = 0;
-    int sampleRate = 0;             // DSD bit rate per channel (2822400 for DSD64)
-    std::uint64_t sampleCount = 0;  // per channel
+    int sampleRate = 0; // DSD bit rate per channel (2822400 for DSD64)
+    std::uint64_t sampleCount = 0; // per channel
     std::uint64_t lengthMs = 0;
-    std::int64_t dataOffset = 0;    // first byte of the sound data
-    std::int64_t dataSize = 0;      // bytes of sound data present in the file
-    bool truncated = false;         // the headers promise more than the file holds
+    std::int64_t dataOffset = 0; // first byte of the sound data
+    std::int64_t dataSize = 0; // bytes of sound data present in the file
+    bool truncated = false; // the headers promise more than the file holds
 
     // DSF: the "DSD " chunk's total size and metadata pointer (0 when none).
     std::uint64_t declaredFileSize = 0;
@@ -29,7 +29,7 @@ struct DsdLayout {
     std::int64_t formEnd = 0;
     std::optional<std::int64_t> id3ChunkOffset;
     std::uint64_t id3ChunkSize = 0;
-    bool compressed = false;        // DST rather than plain DSD
+    bool compressed = false; // DST rather than plain DSD
 };
 
 class DsdLayoutParser {

@@ -27,7 +27,7 @@ const Logger& log()
 // reading thread for ever, and a folder or a URL is no audio file.
 bool isRegularFile(const QByteArray& path)
 {
-    struct stat st {};
+    struct stat st { };
     return !path.isEmpty() && ::stat(path.constData(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
@@ -86,10 +86,7 @@ bool hasAudio(const TagLib::FileRef& ref)
 }
 
 // A file reference that is usable for tags: has a file, is not null and has a tag.
-bool usable(const TagLib::FileRef& ref)
-{
-    return ref.file() && !ref.isNull() && ref.tag() && hasAudio(ref);
-}
+bool usable(const TagLib::FileRef& ref) { return ref.file() && !ref.isNull() && ref.tag() && hasAudio(ref); }
 
 // The file of a read, or nullopt when the item can carry only its path.
 std::optional<TagLib::FileRef> openForRead(const QString& path)
@@ -117,15 +114,9 @@ std::optional<TagLib::FileRef> openWithLength(const QString& path, TagLibItem& i
 
 } // namespace
 
-TagLibWrapper::TagLibWrapper()
-{
-    registerFileTypes();
-}
+TagLibWrapper::TagLibWrapper() { registerFileTypes(); }
 
-void TagLibWrapper::registerFileTypes()
-{
-    DsdFileTypeResolver::install();
-}
+void TagLibWrapper::registerFileTypes() { DsdFileTypeResolver::install(); }
 
 TagLibItem TagLibWrapper::getShortItemInfo(const QString& path) const
 {

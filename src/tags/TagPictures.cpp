@@ -34,15 +34,9 @@ namespace {
 
 using namespace TagLib;
 
-QByteArray toQByteArray(const ByteVector& v)
-{
-    return QByteArray(v.data(), static_cast<qsizetype>(v.size()));
-}
+QByteArray toQByteArray(const ByteVector& v) { return QByteArray(v.data(), static_cast<qsizetype>(v.size())); }
 
-ByteVector toByteVector(const QByteArray& a)
-{
-    return ByteVector(a.constData(), static_cast<unsigned int>(a.size()));
-}
+ByteVector toByteVector(const QByteArray& a) { return ByteVector(a.constData(), static_cast<unsigned int>(a.size())); }
 
 // The places a file keeps its pictures in, in the order they are searched:
 // the first picture in this order is the cover. Within an ID3v2 tag the
@@ -58,7 +52,6 @@ struct PictureSources {
     MP4::Tag* mp4 = nullptr;
     ASF::Tag* asf = nullptr;
     bool supported = false; // the format can hold pictures
-
 };
 
 // `create` asks for the tag pictures are written to, made when missing.

@@ -59,10 +59,7 @@ constexpr std::string_view kTrackKey = "TRACKNUMBER";
 constexpr std::string_view kDiscKey = "DISCNUMBER";
 constexpr std::string_view kBpmKey = "BPM";
 
-TagLib::String keyString(std::string_view key)
-{
-    return TagLib::String(std::string(key), TagLib::String::Latin1);
-}
+TagLib::String keyString(std::string_view key) { return TagLib::String(std::string(key), TagLib::String::Latin1); }
 
 struct NumberPair {
     std::optional<int> number;
@@ -117,8 +114,7 @@ void mergeText(const std::optional<QString>& value, TagLib::PropertyMap& map, st
         map.erase(keyString(key));
         return;
     }
-    putUnlessSame(map, key, *value,
-                  [&] { return TagProperties::stringFromPropertyMap(map, key) == *value; });
+    putUnlessSame(map, key, *value, [&] { return TagProperties::stringFromPropertyMap(map, key) == *value; });
 }
 
 template <std::size_t N>

@@ -7,7 +7,6 @@
 namespace kavio::test {
 namespace {
 
-
 TEST_F(HostTest, AFiveItemQueuePlaysToTheEndAdvancingAfterEachTrack)
 {
     QStringList files;
@@ -64,7 +63,8 @@ TEST_F(HostTest, ACueTrackPlaysOnlyItsSegmentAndAdvancesToTheNextTrack)
     {
         QFile f(q(cue));
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write(QByteArray("FILE \"") + QByteArray::fromStdString(audio.string()) + "\" WAVE\n"
+        f.write(QByteArray("FILE \"") + QByteArray::fromStdString(audio.string()) +
+                "\" WAVE\n"
                 "  TRACK 01 AUDIO\n    TITLE \"One\"\n    INDEX 01 00:00:00\n"
                 "  TRACK 02 AUDIO\n    TITLE \"Two\"\n    INDEX 01 00:02:00\n"
                 "  TRACK 03 AUDIO\n    TITLE \"Three\"\n    INDEX 01 00:04:00\n");
@@ -108,7 +108,7 @@ TEST_F(HostTest, ASegmentIsTimedFromItsStartAndEndsWithTheFile)
     struct Case {
         int64_t begin;
         int64_t length;
-        double duration;  // what the host reports
+        double duration; // what the host reports
     };
     // The second reaches past the file's end (a sheet's last track with a
     // length of its own): it plays to the end of the file.
@@ -135,7 +135,7 @@ TEST_F(HostTest, ASegmentIsTimedFromItsStartAndEndsWithTheFile)
         const double fileAt = KA_ChannelBytes2Seconds(engine->stream(),
                                                       KA_ChannelGetPosition(engine->stream(), KA_POS_BYTE));
         EXPECT_NEAR(fileAt, double(c.begin) + 1.0, 0.25);
-        host->setPosition(-3.0);  // no such place: nothing moves
+        host->setPosition(-3.0); // no such place: nothing moves
         EXPECT_NEAR(host->position().value_or(-1), 1.0, 0.25);
 
         // Unpaced, it runs to its end (an error at opening would have left no stream playing).
@@ -270,7 +270,7 @@ TEST_F(HostTest, SeekingMovesThePositionAndReadingsFollowTheStream)
     ASSERT_TRUE(host->position().has_value());
     EXPECT_GE(*host->position(), 12.5 - 0.01);
     EXPECT_LT(*host->position(), 14.0);
-    host->setPosition(std::nullopt);  // writing none does nothing
+    host->setPosition(std::nullopt); // writing none does nothing
     EXPECT_GE(*host->position(), 12.5 - 0.01);
 }
 
@@ -311,7 +311,10 @@ TEST_F(HostTest, VolumeAndBalanceAreClampedIntoTheEngineTheStreamAndTheSettings)
 // automatic preset came, and may hold the play worker there.
 class RecordingEqualizer : public EqualizerControl {
 public:
-    explicit RecordingEqualizer(AudioEngine& engine) : engine_(engine) {}
+    explicit RecordingEqualizer(AudioEngine& engine)
+        : engine_(engine)
+    {
+    }
     std::vector<int> currentValues() const override { return values; }
     void setCurrentValues(const std::vector<int>& v) override { values = v; }
     void applyAutoloadPreset(const QString& path) override
@@ -369,7 +372,7 @@ TEST_F(HostTest, TheAutomaticPresetIsAppliedBeforeTheStreamStartsOnlyWhenSwitche
     ASSERT_EQ(eq.autoloaded.size(), 1u);
     EXPECT_EQ(eq.autoloaded[0], file);
     EXPECT_NE(eq.streamAtAutoload, 0u);
-    EXPECT_EQ(eq.stateAtAutoload, State::Kind::stopped);  // opened, not started yet
+    EXPECT_EQ(eq.stateAtAutoload, State::Kind::stopped); // opened, not started yet
     EXPECT_EQ(host->playbackState().kind, State::Kind::playing);
 
     host->setEqualizerValues(std::vector<int>(11, 20));
@@ -394,7 +397,7 @@ TEST_F(HostTest, AStopOrAReplaceSentWhileAPlayRequestIsPendingIsNeverLost)
         host->play(0);
         // The worker has opened item 0 and waits inside the automatic preset.
         ASSERT_TRUE(eq.waitUntilHeld());
-        host->play(1);  // queued behind it
+        host->play(1); // queued behind it
         if (replace)
             playlistApi->replace(fresh);
         else
@@ -420,7 +423,7 @@ TEST_F(HostTest, NextWhileAPlayRequestIsPendingPlaysTheNewItemUnlessStoppedSince
     const QStringList files{q(toneFile(20, 1170)), q(toneFile(20, 1180)), q(toneFile(20, 1190))};
     struct Case {
         bool stopFirst;
-        bool playing;  // after the next press
+        bool playing; // after the next press
     };
     // A request still pending counts as playing, unless a stop came after
     // it: then it starts nothing, and next only moves the active item.
@@ -484,7 +487,7 @@ TEST_F(HostTest, NextWhileAStreamIsStalledPlaysTheNewItemAndBufferingIsReported)
         StreamServer::Reply r;
         r.head = "HTTP/1.1 200 OK\r\nContent-Type: audio/mpeg\r\nConnection: close\r\n\r\n";
         r.body = audio;
-        r.holds = {16000 * 3};  // three seconds, then nothing until released
+        r.holds = {16000 * 3}; // three seconds, then nothing until released
         return r;
     });
     const QString url = QString::fromStdString(server.url("/live"));

@@ -65,7 +65,7 @@ TEST_F(CoreEqualizerControlTest, ValuesSetThroughTheHostBecomeCurrentAndReachThe
     };
     const std::vector<Case> cases{
         {{0, 5, 10, 15, 20, 25, 30, 35, 40, 45, 63}, {0, 5, 10, 15, 20, 25, 30, 35, 40, 45, 63}},
-        {{1, 2, 3}, {1, 2, 3, 31, 31, 31, 31, 31, 31, 31, 31}},  // short lists are padded with flat
+        {{1, 2, 3}, {1, 2, 3, 31, 31, 31, 31, 31, 31, 31, 31}}, // short lists are padded with flat
         {std::vector<int>(11, 31), std::vector<int>(11, 31)},
     };
     for (const Case& c : cases) {
@@ -92,7 +92,7 @@ TEST_F(CoreEqualizerControlTest, TheFilesAutomaticPresetIsInTheEngineWhenTheStre
     EXPECT_EQ(engineValues(), std::vector<int>(11, 31));
 
     config.sound.equalizerAutoEnable = true;
-    playAndWait(1);  // no preset for this file: the values stay
+    playAndWait(1); // no preset for this file: the values stay
     EXPECT_EQ(engineValues(), std::vector<int>(11, 31));
     playAndWait(0);
     EXPECT_EQ(engineValues(), preset);

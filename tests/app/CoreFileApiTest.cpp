@@ -72,8 +72,8 @@ TEST_F(FileApiTest, ConfirmedTrashingMovesTheLocalFilesAndSkipsInternetAddresses
     writeFile(dir / "b.flac");
     config.common.recycleDeletedFiles = true;
     CoreFileApi api = makeApi(true);
-    const std::vector<int> gone =
-        api.deleteFiles({{3, q(dir / "a.mp3")}, {7, q(dir / "b.flac")}, {5, "http://radio.example/stream"}});
+    const std::vector<int> gone = api.deleteFiles(
+        {{3, q(dir / "a.mp3")}, {7, q(dir / "b.flac")}, {5, "http://radio.example/stream"}});
 
     EXPECT_EQ(gone, (std::vector<int>{7, 3}));
     ASSERT_EQ(asked.size(), 1u);
@@ -117,7 +117,7 @@ TEST_F(FileApiTest, DecliningOrAnEmptyMapTouchesNothing)
         CoreFileApi api = makeApi(answer);
         EXPECT_TRUE(api.deleteFiles({}).empty());
     }
-    EXPECT_EQ(asked.size(), 2u);  // an empty map still asks
+    EXPECT_EQ(asked.size(), 2u); // an empty map still asks
 }
 
 TEST_F(FileApiTest, OnlyRegularFilesGoAndALinkGoesAsALink)

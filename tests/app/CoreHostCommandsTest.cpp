@@ -169,8 +169,9 @@ TEST_F(CoreHostCommandsTest, OpenAndAddFolderWalkTheFolder)
         const char* title;
         QStringList expected;
     };
-    for (const Case& c : {Case{false, "AddFolderTitleKey", {existing, q(music / "1.wav"), q(music / "inner" / "2.wav")}},
-                          Case{true, "OpenFolderTitleKey", {q(music / "1.wav"), q(music / "inner" / "2.wav")}}}) {
+    for (const Case& c :
+         {Case{false, "AddFolderTitleKey", {existing, q(music / "1.wav"), q(music / "inner" / "2.wav")}},
+          Case{true, "OpenFolderTitleKey", {q(music / "1.wav"), q(music / "inner" / "2.wav")}}}) {
         queue->clear();
         fill({existing});
         PanelDriver driver([&](QWidget* modal) {
@@ -276,15 +277,16 @@ TEST_F(CoreHostCommandsTest, TheSavePanelWritesEachFormat)
     // and PLS (a CUE sheet is only read).
     std::vector<std::shared_ptr<const PlaylistFormat>> formats;
     for (const auto& format : queue->playlistFormats())
-        if (format->fileExtensions().contains(QStringLiteral("m3u")) || format->fileExtensions().contains(QStringLiteral("pls")))
+        if (format->fileExtensions().contains(QStringLiteral("m3u")) ||
+            format->fileExtensions().contains(QStringLiteral("pls")))
             formats.push_back(format);
     ASSERT_EQ(formats.size(), 2u);
 
     struct Case {
-        int format;  // index in the panel's format chooser
+        int format; // index in the panel's format chooser
         bool absolute;
         const char* name;
-        std::vector<const char*> lines;  // expected among the file's lines; empty: no file
+        std::vector<const char*> lines; // expected among the file's lines; empty: no file
     };
     const std::vector<Case> cases{
         {0, false, "relative.m3u", {"#EXTM3U", "#EXTINF:2,One", "tracks/one.wav", "tracks/two.wav"}},
@@ -313,7 +315,7 @@ TEST_F(CoreHostCommandsTest, TheSavePanelWritesEachFormat)
         });
         host->hostCommands().savePlaylist();
         EXPECT_EQ(driver.runs(), 1);
-        queue->queue().sync([] {});  // the queue writes after the panel closed
+        queue->queue().sync([] {}); // the queue writes after the panel closed
         QFile f(q(dir / c.name));
         if (c.lines.empty()) {
             EXPECT_FALSE(f.exists());
@@ -366,13 +368,13 @@ TEST_F(CoreHostCommandsTest, InformationDependsOnWhatIsSelected)
 
     struct Case {
         std::vector<int> selected;
-        const char* expect;  // "none", "info" or "tags"
+        const char* expect; // "none", "info" or "tags"
     };
     const std::vector<Case> cases{
         {{}, "none"},
-        {{1, 2}, "none"},  // only internet items among several
+        {{1, 2}, "none"}, // only internet items among several
         {{1}, "info"},
-        {{2, 0}, "tags"},  // the local file's tags only
+        {{2, 0}, "tags"}, // the local file's tags only
     };
     for (const Case& c : cases) {
         queue->deselectAll();
@@ -383,7 +385,7 @@ TEST_F(CoreHostCommandsTest, InformationDependsOnWhatIsSelected)
             if (auto* info = dynamic_cast<OnlineInfoPanel*>(modal)) {
                 shown = "info";
                 EXPECT_EQ(info->path(), "http://127.0.0.1:9/a");
-                EXPECT_TRUE(info->view()->stationTextField()->text().isEmpty());  // nothing plays
+                EXPECT_TRUE(info->view()->stationTextField()->text().isEmpty()); // nothing plays
                 QTest::mouseClick(info->view()->closeButton(), Qt::LeftButton);
             } else if (auto* tags = dynamic_cast<MetadataPanel*>(modal)) {
                 shown = "tags";
@@ -423,9 +425,8 @@ TEST_F(CoreHostCommandsTest, TheInfoPanelFollowsThePlayingStreamsMetadata)
     const QString url = QString::fromStdString(server.url("/live"));
     fill({url, q(toneFile(1, 950))});
     // What the application does with the engine's metadata note.
-    engine->setMetadataUpdatedHandler([this] {
-        DispatchQueue::main().async([c = commands.get()] { c->streamMetadataChanged(); });
-    });
+    engine->setMetadataUpdatedHandler(
+        [this] { DispatchQueue::main().async([c = commands.get()] { c->streamMetadataChanged(); }); });
     playAndWait(0);
     ASSERT_NE(engine->stream(), 0u);
     select({0});
@@ -446,8 +447,8 @@ TEST_F(CoreHostCommandsTest, TheInfoPanelFollowsThePlayingStreamsMetadata)
         host->stop();
         EXPECT_TRUE(waitUntil([&] {
             commands->streamMetadataChanged();
-            return info->view()->stationTextField()->text().isEmpty()
-                && info->view()->playlingTextField()->text().isEmpty();
+            return info->view()->stationTextField()->text().isEmpty() &&
+                   info->view()->playlingTextField()->text().isEmpty();
         }));
         QTest::keyClick(modal, Qt::Key_Escape);
     });
@@ -491,7 +492,7 @@ TEST_F(CoreHostCommandsTest, TheContextMenuActsOnTheSelectionInQueueOrder)
     contextAction("PlaylistContextMenuOpenInFinderItemsKey")->trigger();
     select({6});
     contextAction("PlaylistContextMenuOpenInFinderItemsKey")->trigger();
-        EXPECT_EQ(files.revealed, (std::vector<QStringList>{{tracks[0], tracks[3]}, {}}));
+    EXPECT_EQ(files.revealed, (std::vector<QStringList>{{tracks[0], tracks[3]}, {}}));
 
     // Remove, then crop.
     select({0, 6});
@@ -510,11 +511,11 @@ TEST_F(CoreHostCommandsTest, TheContextMenuActsOnTheSelectionInQueueOrder)
 
 TEST_F(CoreHostCommandsTest, PreferencesRunTheInstalledHandlerOneAtATime)
 {
-    host->hostCommands().showPreferences();  // no handler yet: nothing happens
+    host->hostCommands().showPreferences(); // no handler yet: nothing happens
     int runs = 0;
     commands->setPreferencesHandler([&] {
         ++runs;
-        host->hostCommands().showPreferences();  // chosen again while the window is open
+        host->hostCommands().showPreferences(); // chosen again while the window is open
     });
     host->hostCommands().showPreferences();
     host->hostCommands().showPreferences();

@@ -30,7 +30,10 @@ namespace kavio::test {
 // handed to the host's end-of-track advance, as the application does.
 class HostDelegate : public AudioEngineDelegate {
 public:
-    explicit HostDelegate(AudioEngine& engine) : engine_(engine) {}
+    explicit HostDelegate(AudioEngine& engine)
+        : engine_(engine)
+    {
+    }
 
     void playbackStateChanged() override
     {
@@ -53,7 +56,7 @@ public:
         ++ended_;
         cv_.notify_all();
     }
-    void showConnecting(const QString&) override {}
+    void showConnecting(const QString&) override { }
 
     bool waitForEnded(int count, std::chrono::seconds timeout = std::chrono::seconds(30))
     {
@@ -100,7 +103,7 @@ class HostTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        KA_SetConfig(KA_CONFIG_NOSOUND_SPEED, 0);  // unpaced unless a test wants real time
+        KA_SetConfig(KA_CONFIG_NOSOUND_SPEED, 0); // unpaced unless a test wants real time
         AudioEngine::Parts parts;
         parts.addonFolder = std::string();
         engine = std::make_unique<AudioEngine>(std::move(parts));

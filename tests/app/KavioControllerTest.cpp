@@ -48,14 +48,18 @@ namespace {
 // A skin plug-in that records what the host asks of it.
 class RecordingPlugin : public SkinPlugin {
 public:
-    explicit RecordingPlugin(std::vector<std::string>& calls) : calls_(calls), menu_(QStringLiteral("Windows")) {}
+    explicit RecordingPlugin(std::vector<std::string>& calls)
+        : calls_(calls)
+        , menu_(QStringLiteral("Windows"))
+    {
+    }
     QString name() const override { return QStringLiteral("Recording"); }
     QString uuid() const override { return QStringLiteral("0A1B"); }
     QString skinExtension() const override { return QStringLiteral("wsz"); }
     QMenu* menu() override { return &menu_; }
     bool isPlaylistWindowKey() const override { return playlistKey; }
     std::optional<QString> equalizer() const override { return std::nullopt; }
-    void setEqualizer(std::optional<QString>) override {}
+    void setEqualizer(std::optional<QString>) override { }
     void reloadSkin() override { calls_.push_back("reloadSkin"); }
     void start() override { calls_.push_back("start"); }
     void saveConfig() override { calls_.push_back("saveConfig"); }
@@ -240,7 +244,7 @@ TEST_F(ControllerTest, QuitSavesQueueActiveEntrySettingsAndPresetsAndTheNextLaun
         c.coreApi().setEqualizerEnabled(true);
         c.equalizer().setCurrent({10, 20, 30, 31, 31, 31, 31, 31, 31, 31, 40});
         app->willTerminate();
-        app->willTerminate();  // a second quit path changes nothing
+        app->willTerminate(); // a second quit path changes nothing
     }
     const std::string m3u = readFile(appFile("playlist.m3u"));
     for (const QString& f : files)
@@ -464,15 +468,17 @@ TEST_F(ControllerTest, TitlesWrittenIntoTheActiveEntry)
     k.playlist().setActiveIndex(0);
     k.showConnecting(QStringLiteral("http://radio.example/x"));
     EXPECT_EQ(k.playlist().item(0)->title, QStringLiteral("[Connecting] http://radio.example/x"));
-    EXPECT_TRUE(QTest::qWaitFor(
-        [&] { return k.mpris().metadata().title == QStringLiteral("[Connecting] http://radio.example/x"); }))
-        << "Now Playing shows the written title";
+    EXPECT_TRUE(QTest::qWaitFor([&] {
+        return k.mpris().metadata().title == QStringLiteral("[Connecting] http://radio.example/x");
+    })) << "Now Playing shows the written title";
     // The stream didn't open: stopped, the entry no longer says it connects.
     ASSERT_EQ(k.coreApi().playbackState().kind, State::Kind::stopped);
     k.playbackStateChanged();
-    EXPECT_TRUE(QTest::qWaitFor([&] { return k.playlist().item(0)->title == QStringLiteral("http://radio.example/x"); }))
-        << k.playlist().item(0)->title.value_or(QString()).toStdString();
-    EXPECT_TRUE(QTest::qWaitFor([&] { return k.mpris().metadata().title == QStringLiteral("http://radio.example/x"); }));
+    EXPECT_TRUE(QTest::qWaitFor([&] {
+        return k.playlist().item(0)->title == QStringLiteral("http://radio.example/x");
+    })) << k.playlist().item(0)->title.value_or(QString()).toStdString();
+    EXPECT_TRUE(
+        QTest::qWaitFor([&] { return k.mpris().metadata().title == QStringLiteral("http://radio.example/x"); }));
     EXPECT_EQ(k.mpris().playbackStatus(), MprisPlaybackStatus::Stopped);
     k.metadataUpdated();
     EXPECT_EQ(k.playlist().item(0)->title, QStringLiteral(" - ")) << "no stream: no metadata";
@@ -574,7 +580,9 @@ TEST_F(ControllerTest, TheOldAutosavedQueueIsMigratedOnceInsteadOfTheSavedOne)
         ASSERT_TRUE(old.open(QIODevice::WriteOnly));
         const QByteArray url = QUrl::fromLocalFile(tone).toEncoded();
         old.write("[{\"title\":\"Old\",\"beginOffset\":0,\"duration\":2,\"saveable\":true,"
-                  "\"isNowPlaying\":false,\"url\":\"" + url + "\"},"
+                  "\"isNowPlaying\":false,\"url\":\"" +
+                  url +
+                  "\"},"
                   "{\"title\":\"Radio\",\"beginOffset\":0,\"duration\":0,\"saveable\":true,"
                   "\"isNowPlaying\":false,\"url\":\"https://radio.example/live?id=7\"}]");
     }
@@ -686,7 +694,6 @@ TEST_F(ControllerTest, ShiftAloneAtLaunchSwitchesTheAlternateTitleBarsOn)
         EXPECT_EQ(app.controller().coreApi().eggMode(), c.eggMode) << c.name;
     }
 }
-
 
 TEST_F(ControllerTest, CrashReportsAreKeptOnlyWhenTheUserAllowsStatistics)
 {

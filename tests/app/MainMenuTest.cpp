@@ -33,7 +33,7 @@ protected:
 
 struct ShortcutCase {
     const char* titleKey;
-    const char* sequence;  // portable text; empty: no shortcut
+    const char* sequence; // portable text; empty: no shortcut
 };
 
 // Command is Ctrl and Option is Alt; where a Control combination would
@@ -274,7 +274,7 @@ TEST_F(MainMenuTest, FiveSecondSeeksNeedASeekableStream)
     forward->trigger();
     EXPECT_EQ(sent, 0) << "without a stream the seek does not run";
 
-    KA_SetConfig(KA_CONFIG_NOSOUND_SPEED, 1);  // real time: the stream is still there when paused
+    KA_SetConfig(KA_CONFIG_NOSOUND_SPEED, 1); // real time: the stream is still there when paused
     fill({q(toneFile(60, 440))});
     playAndWait(0);
     host->pause();

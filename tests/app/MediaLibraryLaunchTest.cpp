@@ -61,7 +61,9 @@ TEST_F(MediaLibraryLaunchTest, OpensTheChosenTheRememberedOrTheDefaultFile)
 {
     const auto dir = makeTempDir("libraries");
     const QString existing = q(dir / "Existing.kmldb");
-    { MLDatabase create(existing); }
+    {
+        MLDatabase create(existing);
+    }
     const QString garbage = q(dir / "Garbage.kmldb");
     {
         QFile f(garbage);
@@ -77,17 +79,16 @@ TEST_F(MediaLibraryLaunchTest, OpensTheChosenTheRememberedOrTheDefaultFile)
         std::optional<QString> chosen;
         bool opens;
         std::optional<QString> rememberedAfter;
-        QString createdFile;  // a file that must exist afterwards
-        const char* logged;   // an error logged, or null
+        QString createdFile; // a file that must exist afterwards
+        const char* logged; // an error logged, or null
     };
     const std::vector<LaunchCase> cases{
         {"nothing remembered", std::nullopt, std::nullopt, true, std::nullopt,
          KavioController::defaultMediaLibraryPath(), nullptr},
         {"remembered file", existing, std::nullopt, true, existing, existing, nullptr},
-        {"remembered file gone", missing, std::nullopt, true, std::nullopt,
-         KavioController::defaultMediaLibraryPath(), nullptr},
-        {"remembered file unreadable", garbage, std::nullopt, false, garbage, garbage,
-         "Can't open the media library"},
+        {"remembered file gone", missing, std::nullopt, true, std::nullopt, KavioController::defaultMediaLibraryPath(),
+         nullptr},
+        {"remembered file unreadable", garbage, std::nullopt, false, garbage, garbage, "Can't open the media library"},
         {"chosen new file", existing, fresh, true, fresh, fresh, nullptr},
     };
     for (const LaunchCase& c : cases) {

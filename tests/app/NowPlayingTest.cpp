@@ -94,10 +94,9 @@ TEST(NowPlayingStatus, AStalledStreamShowsAsPlaying)
         State state;
         MprisPlaybackStatus status;
     };
-    for (const Case& c : {Case{State::playing(), MprisPlaybackStatus::Playing},
-                          Case{State::stalled(37), MprisPlaybackStatus::Playing},
-                          Case{State::paused(), MprisPlaybackStatus::Paused},
-                          Case{State::stopped(), MprisPlaybackStatus::Stopped}})
+    for (const Case& c :
+         {Case{State::playing(), MprisPlaybackStatus::Playing}, Case{State::stalled(37), MprisPlaybackStatus::Playing},
+          Case{State::paused(), MprisPlaybackStatus::Paused}, Case{State::stopped(), MprisPlaybackStatus::Stopped}})
         EXPECT_EQ(NowPlaying::statusOf(c.state), c.status);
 }
 
@@ -163,22 +162,22 @@ TEST_F(NowPlayingTest, TransportCommandsDriveThePlayer)
 {
     fill({q(toneFile(60, 600)), q(toneFile(60, 700))});
     queue->setActiveIndex(0);
-    nowPlaying->update();  // as the controller does when the queue changed
+    nowPlaying->update(); // as the controller does when the queue changed
     KA_SetConfig(KA_CONFIG_NOSOUND_SPEED, 1);
     SeekListener listener;
     ASSERT_TRUE(clientBus.connect(mpris->serviceName(), MprisService::objectPath, MprisService::playerInterface,
                                   "Seeked", &listener, SLOT(onSeeked(qlonglong))));
 
-    command("PlayPause");  // stopped: starts
+    command("PlayPause"); // stopped: starts
     ASSERT_EQ(state(), State::Kind::playing);
     const auto stream = engine->stream();
-    command("Play");       // playing already: the track goes on
+    command("Play"); // playing already: the track goes on
     EXPECT_EQ(engine->stream(), stream);
     command("Pause");
     ASSERT_EQ(state(), State::Kind::paused);
-    command("Pause");      // paused: stays paused
+    command("Pause"); // paused: stays paused
     EXPECT_EQ(state(), State::Kind::paused);
-    command("PlayPause");  // paused: resumes
+    command("PlayPause"); // paused: resumes
     EXPECT_EQ(state(), State::Kind::playing);
     EXPECT_EQ(player().value("PlaybackStatus").toString(), "Playing");
     EXPECT_TRUE(player().value("CanSeek").toBool());
@@ -191,8 +190,8 @@ TEST_F(NowPlayingTest, TransportCommandsDriveThePlayer)
                 return false;
         return true;
     };
-    ASSERT_EQ(command("SetPosition", {QVariant::fromValue(QDBusObjectPath(trackPath())),
-                                      QVariant::fromValue<qlonglong>(30'000'000)})
+    ASSERT_EQ(command("SetPosition",
+                      {QVariant::fromValue(QDBusObjectPath(trackPath())), QVariant::fromValue<qlonglong>(30'000'000)})
                   .type(),
               QDBusMessage::ReplyMessage);
     ASSERT_TRUE(waitForSeeks(1));
@@ -277,9 +276,15 @@ TEST_F(NowPlayingTest, OpenUriOpensOnlyWhatThePlayerPlays)
     const std::filesystem::path dir = makeTempDir("open-uri");
     const QString song = q(toneFile(1, 830));
     std::filesystem::copy_file(song.toStdString(), dir / "a b.flac");
-    { std::ofstream(dir / "list.m3u") << "#EXTM3U\n" << song.toStdString() << "\n"; }
-    { std::ofstream(dir / "secret") << "root:x:0:0:root:/root:/bin/bash\n"; }
-    { std::ofstream(dir / "theme.wsz") << "PK\x03\x04 not really"; }
+    {
+        std::ofstream(dir / "list.m3u") << "#EXTM3U\n" << song.toStdString() << "\n";
+    }
+    {
+        std::ofstream(dir / "secret") << "root:x:0:0:root:/root:/bin/bash\n";
+    }
+    {
+        std::ofstream(dir / "theme.wsz") << "PK\x03\x04 not really";
+    }
     ASSERT_EQ(::mkfifo((dir / "pipe.mp3").c_str(), 0600), 0);
     const auto uri = [&](const char* name) { return QUrl::fromLocalFile(q(dir / name)).toString(QUrl::FullyEncoded); };
     struct Case {
@@ -291,9 +296,9 @@ TEST_F(NowPlayingTest, OpenUriOpensOnlyWhatThePlayerPlays)
         {uri("list.m3u"), true},
         {"https://radio.example/live", true},
         {"ftp://radio.example/live", false},
-        {uri("secret"), false},      // not audio, whatever it is
-        {uri("theme.wsz"), false},   // skins are not installed from outside
-        {uri("pipe.mp3"), false},    // never opened to look at it
+        {uri("secret"), false}, // not audio, whatever it is
+        {uri("theme.wsz"), false}, // skins are not installed from outside
+        {uri("pipe.mp3"), false}, // never opened to look at it
         {uri("missing.mp3"), false},
         {"file:///etc/shadow", false},
     };
@@ -304,8 +309,10 @@ TEST_F(NowPlayingTest, OpenUriOpensOnlyWhatThePlayerPlays)
         EXPECT_EQ(reply.type(), c.opened ? QDBusMessage::ReplyMessage : QDBusMessage::ErrorMessage);
         EXPECT_EQ(opened.size(), c.opened ? 1 : 0) << opened.join(", ").toStdString();
     }
-    const QStringList supported = client->getAll(MprisService::rootInterface).value("SupportedMimeTypes").toStringList();
-    EXPECT_TRUE(supported.contains("audio/flac") && supported.contains("audio/x-mpegurl")) << supported.join(' ').toStdString();
+    const QStringList supported =
+        client->getAll(MprisService::rootInterface).value("SupportedMimeTypes").toStringList();
+    EXPECT_TRUE(supported.contains("audio/flac") && supported.contains("audio/x-mpegurl"))
+        << supported.join(' ').toStdString();
     EXPECT_FALSE(supported.contains("application/x-kavio-skin"));
 }
 
@@ -316,7 +323,9 @@ TEST_F(NowPlayingTest, AFolderFromOutsideIsWalkedOffTheMainThreadWithinBounds)
     std::filesystem::create_directories(dir / "disc 1" / "extras");
     std::filesystem::copy_file(song.toStdString(), dir / "disc 1" / "01.flac");
     std::filesystem::copy_file(song.toStdString(), dir / "disc 1" / "extras" / "02.FLAC");
-    { std::ofstream(dir / "notes.txt") << "x"; }
+    {
+        std::ofstream(dir / "notes.txt") << "x";
+    }
     // Deeper than a walk from outside goes.
     std::filesystem::path deep = dir;
     for (int i = 0; i <= NowPlaying::maxFolderDepth; ++i)
@@ -381,7 +390,7 @@ TEST_F(NowPlayingTest, StepsAreOfferedOnlyWhereTheQueueCanMove)
         EXPECT_EQ(shown.value("CanPause").toBool(), c.canPlay);
         EXPECT_EQ(shown.value("CanGoNext").toBool(), c.canGoNext);
         EXPECT_EQ(shown.value("CanGoPrevious").toBool(), c.canGoPrevious);
-        EXPECT_FALSE(shown.value("CanSeek").toBool());  // nothing plays
+        EXPECT_FALSE(shown.value("CanSeek").toBool()); // nothing plays
     }
 }
 

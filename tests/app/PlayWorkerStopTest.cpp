@@ -19,7 +19,10 @@ namespace {
 // counter.
 class SlowZeros final : public audio::ByteInput {
 public:
-    explicit SlowZeros(std::atomic<int>& reads) : reads(reads) { }
+    explicit SlowZeros(std::atomic<int>& reads)
+        : reads(reads)
+    {
+    }
     std::atomic<int>& reads;
     int64_t read(uint8_t* buf, int64_t size) override
     {

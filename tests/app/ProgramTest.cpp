@@ -133,8 +133,8 @@ QVariant mprisProperty(const QString& name)
     QDBusConnection bus = QDBusConnection::connectToBus(PrivateBus::instance().address, QStringLiteral("program-test"));
     QDBusInterface properties(QStringLiteral("org.mpris.MediaPlayer2.kavio"), QStringLiteral("/org/mpris/MediaPlayer2"),
                               QStringLiteral("org.freedesktop.DBus.Properties"), bus);
-    const QDBusReply<QDBusVariant> reply =
-        properties.call(QStringLiteral("Get"), QStringLiteral("org.mpris.MediaPlayer2.Player"), name);
+    const QDBusReply<QDBusVariant> reply = properties.call(QStringLiteral("Get"),
+                                                           QStringLiteral("org.mpris.MediaPlayer2.Player"), name);
     return reply.isValid() ? reply.value().variant() : QVariant();
 }
 
@@ -250,10 +250,10 @@ TEST(ProgramTest, FirstLaunchPlaysTheDemoNextRestoresTheQueueAndSigtermSavesEver
         EXPECT_TRUE(recordedVisible) << window.dump();
     }
     EXPECT_TRUE(std::filesystem::exists(settings / "equalizer"));
-    EXPECT_TRUE(QSettings(QString::fromStdString((home / "config" / "Kavio" / "Kavio.conf").string()),
-                          QSettings::IniFormat)
-                    .value(QStringLiteral("appIsRunnedEarly"))
-                    .toBool());
+    EXPECT_TRUE(
+        QSettings(QString::fromStdString((home / "config" / "Kavio" / "Kavio.conf").string()), QSettings::IniFormat)
+            .value(QStringLiteral("appIsRunnedEarly"))
+            .toBool());
 
     // The next launch takes the queue and the settings as the files say.
     const std::string first = monoTone(3, 440).string();
@@ -337,11 +337,14 @@ TEST(ProgramTest, TheCommandLineIsReadBeforeAnyWindowOrHandOver)
     struct Case {
         QStringList arguments;
         int exitCode;
-        std::vector<const char*> out;  // in stdout
-        std::vector<const char*> err;  // in stderr
+        std::vector<const char*> out; // in stdout
+        std::vector<const char*> err; // in stderr
     };
     const std::vector<Case> cases = {
-        {{"--help"}, 0, {"Usage: kavio", "FILE|URL", "--version", "KAVIO_AUDIO_DEVICE", "KAVIO_LOG", "Kavio/config", "playlist.m3u"}, {}},
+        {{"--help"},
+         0,
+         {"Usage: kavio", "FILE|URL", "--version", "KAVIO_AUDIO_DEVICE", "KAVIO_LOG", "Kavio/config", "playlist.m3u"},
+         {}},
         {{"-h"}, 0, {"Usage: kavio"}, {}},
         {{"--version"}, 0, {"Kavio " KAVIO_VERSION}, {}},
         {{"-v"}, 0, {"Kavio " KAVIO_VERSION}, {}},

@@ -47,7 +47,7 @@ struct NameCase {
     friend void PrintTo(const NameCase& c, std::ostream* os) { *os << '"' << c.stored << '"'; }
 };
 
-class SafeRelativePathTest : public ::testing::TestWithParam<NameCase> {};
+class SafeRelativePathTest : public ::testing::TestWithParam<NameCase> { };
 
 TEST_P(SafeRelativePathTest, MapsOrRefusesTheStoredName)
 {
@@ -70,9 +70,8 @@ INSTANTIATE_TEST_SUITE_P(
                       NameCase{"a/..", std::nullopt}, NameCase{"..\\x", std::nullopt},
                       NameCase{"skin\\..\\..\\x", std::nullopt}, NameCase{"/etc/passwd", std::nullopt},
                       NameCase{"\\x", std::nullopt}, NameCase{"//server/share", std::nullopt},
-                      NameCase{"C:\\x", std::nullopt}, NameCase{"c:x", std::nullopt},
-                      NameCase{"", std::nullopt}, NameCase{"./", std::nullopt}, NameCase{"/", std::nullopt},
-                      NameCase{"..", std::nullopt}));
+                      NameCase{"C:\\x", std::nullopt}, NameCase{"c:x", std::nullopt}, NameCase{"", std::nullopt},
+                      NameCase{"./", std::nullopt}, NameCase{"/", std::nullopt}, NameCase{"..", std::nullopt}));
 
 TEST(SafeRelativePathTest, RefusesANulInsideTheName)
 {
@@ -123,7 +122,7 @@ TEST_F(SkinArchiveTest, UnpacksFilesAndFoldersPrivately)
               (std::set<std::string>{"Skin/", "Skin/Main.bmp", "Skin/Text/", "Skin/Text/pledit.txt", "readme.txt"}));
     EXPECT_EQ(readFile(destination / "Skin/Main.bmp"), bitmap);
     EXPECT_EQ(readFile(destination / "Skin/Text/pledit.txt"), QByteArray("[Text]\r\nNormal=#00FF00\r\n"));
-    struct stat st {};
+    struct stat st { };
     ASSERT_EQ(::stat((destination / "Skin/Main.bmp").c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0600u);
     ASSERT_EQ(::stat((destination / "Skin").c_str(), &st), 0);
@@ -179,7 +178,7 @@ ZipWriter::Entry entry(const std::string& name, const QByteArray& data, std::uin
     return e;
 }
 
-class HostileArchiveTest : public SkinArchiveTest, public ::testing::WithParamInterface<HostileCase> {};
+class HostileArchiveTest : public SkinArchiveTest, public ::testing::WithParamInterface<HostileCase> { };
 
 TEST_P(HostileArchiveTest, IsRefusedBeforeAnythingIsWritten)
 {
@@ -203,8 +202,7 @@ INSTANTIATE_TEST_SUITE_P(
         HostileCase{"backslashes", [](ZipWriter& z, const fs::path&) { z.add("skin\\..\\..\\escape.txt", "x"); },
                     "leads out"},
         HostileCase{"absolute name",
-                    [](ZipWriter& z, const fs::path& work) { z.add((work / "escape.txt").string(), "x"); },
-                    "absolute"},
+                    [](ZipWriter& z, const fs::path& work) { z.add((work / "escape.txt").string(), "x"); }, "absolute"},
         HostileCase{"drive letter", [](ZipWriter& z, const fs::path&) { z.add("C:\\escape.txt", "x"); },
                     "drive letter"},
         HostileCase{"symbolic link", [](ZipWriter& z, const fs::path& work) { z.addSymlink("outside", work.string()); },
@@ -228,8 +226,8 @@ INSTANTIATE_TEST_SUITE_P(
                     "MiB"},
         HostileCase{"entry nine folders deep",
                     [](ZipWriter& z, const fs::path&) { z.add("a/b/c/d/e/f/g/h/i/escape.txt", "x"); }, "folders deep"},
-        HostileCase{"folder nine deep",
-                    [](ZipWriter& z, const fs::path&) { z.addFolder("a/b/c/d/e/f/g/h/i/"); }, "folders deep"},
+        HostileCase{"folder nine deep", [](ZipWriter& z, const fs::path&) { z.addFolder("a/b/c/d/e/f/g/h/i/"); },
+                    "folders deep"},
         HostileCase{"entry two thousand folders deep",
                     [](ZipWriter& z, const fs::path&) {
                         std::string name;
@@ -311,18 +309,17 @@ TEST_F(SkinArchiveTest, ArchivesFromPythonsZipfile)
 {
     const fs::path good = work / "python.wsz";
     const fs::path bad = work / "python-link.wsz";
-    const QString script = QStringLiteral(
-        "import sys, zipfile\n"
-        "with zipfile.ZipFile(sys.argv[1], 'w', zipfile.ZIP_DEFLATED) as z:\n"
-        "    z.writestr('Winamp Skin/', '')\n"
-        "    z.writestr('Winamp Skin/MAIN.BMP', b'BM' + bytes(range(256)) * 8)\n"
-        "    z.writestr('Winamp Skin/readme.txt', 'hello')\n"
-        "with zipfile.ZipFile(sys.argv[2], 'w') as z:\n"
-        "    z.writestr('main.bmp', 'good')\n"
-        "    link = zipfile.ZipInfo('viscolor.txt')\n"
-        "    link.create_system = 3\n"
-        "    link.external_attr = (0o120777 << 16)\n"
-        "    z.writestr(link, '/etc/passwd')\n");
+    const QString script = QStringLiteral("import sys, zipfile\n"
+                                          "with zipfile.ZipFile(sys.argv[1], 'w', zipfile.ZIP_DEFLATED) as z:\n"
+                                          "    z.writestr('Winamp Skin/', '')\n"
+                                          "    z.writestr('Winamp Skin/MAIN.BMP', b'BM' + bytes(range(256)) * 8)\n"
+                                          "    z.writestr('Winamp Skin/readme.txt', 'hello')\n"
+                                          "with zipfile.ZipFile(sys.argv[2], 'w') as z:\n"
+                                          "    z.writestr('main.bmp', 'good')\n"
+                                          "    link = zipfile.ZipInfo('viscolor.txt')\n"
+                                          "    link.create_system = 3\n"
+                                          "    link.external_attr = (0o120777 << 16)\n"
+                                          "    z.writestr(link, '/etc/passwd')\n");
     QProcess python;
     python.start(QStringLiteral("python3"), {QStringLiteral("-c"), script, q(good), q(bad)});
     ASSERT_TRUE(python.waitForFinished(30000));
@@ -338,7 +335,6 @@ TEST_F(SkinArchiveTest, ArchivesFromPythonsZipfile)
     EXPECT_NE(extract(bad).find("link"), std::string::npos);
     EXPECT_TRUE(listing(destination).empty());
 }
-
 
 // Seeded random damage to a valid archive, names included: unpacking
 // either succeeds or throws SkinArchiveError, and whatever it writes is a

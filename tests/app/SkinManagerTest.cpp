@@ -46,7 +46,9 @@ struct Journal {
 class FakePlugin : public SkinPlugin {
 public:
     FakePlugin(Journal& journal, std::string id, QString extension)
-        : journal_(journal), id_(std::move(id)), extension_(std::move(extension))
+        : journal_(journal)
+        , id_(std::move(id))
+        , extension_(std::move(extension))
     {
         journal_.events.push_back("make " + id_);
     }
@@ -57,7 +59,7 @@ public:
     QMenu* menu() override { return &menu_; }
     bool isPlaylistWindowKey() const override { return false; }
     std::optional<QString> equalizer() const override { return std::nullopt; }
-    void setEqualizer(std::optional<QString>) override {}
+    void setEqualizer(std::optional<QString>) override { }
     void reloadSkin() override
     {
         QStringList files;
@@ -71,11 +73,11 @@ public:
     }
     void start() override { journal_.events.push_back("start " + id_); }
     void saveConfig() override { journal_.events.push_back("save " + id_); }
-    void updateAll() override {}
+    void updateAll() override { }
     bool handleReopen(bool) override { return false; }
-    void updateTitle() override {}
-    void scrollToActiveItem(std::optional<int>) override {}
-    void playbackStateChanged() override {}
+    void updateTitle() override { }
+    void scrollToActiveItem(std::optional<int>) override { }
+    void playbackStateChanged() override { }
 
 private:
     Journal& journal_;
@@ -212,10 +214,10 @@ TEST_F(SkinManagerTest, PluginsArePickedByExtensionIgnoringCase)
     };
     const std::vector<Step> steps = {
         {"Blue.wsz", {"make A1", "reload A1 [main.bmp]"}},
-        {"Green.WSZ", {"reload A1 [main.bmp]"}},                                       // same type: kept
-        {"Other.TSK", {"save A1", "drop A1", "make T2", "reload T2 [main.bmp]"}},     // switched
-        {"Plain.zip", {"save T2", "drop T2", "make A3", "reload A3 [main.bmp]"}},     // unclaimed: default type
-        {"Again.zip", {"save A3", "drop A3", "make A4", "reload A4 [main.bmp]"}},     // always a fresh default
+        {"Green.WSZ", {"reload A1 [main.bmp]"}}, // same type: kept
+        {"Other.TSK", {"save A1", "drop A1", "make T2", "reload T2 [main.bmp]"}}, // switched
+        {"Plain.zip", {"save T2", "drop T2", "make A3", "reload A3 [main.bmp]"}}, // unclaimed: default type
+        {"Again.zip", {"save A3", "drop A3", "make A4", "reload A4 [main.bmp]"}}, // always a fresh default
         {"NoDot", {"save A4", "drop A4", "make A5", "reload A5 [main.bmp]"}},
     };
     for (const Step& s : steps) {
@@ -298,8 +300,8 @@ TEST_F(SkinManagerTest, InstallingCopiesTheArchivesAndLoadsTheFirstNewOne)
     notes.close();
 
     LogCapture log;
-    manager->installSkins({path("notes.txt"), path("Old.wsz"), path("First.WSZ"), path("Second.wsz"),
-                           path("missing.wsz")});
+    manager->installSkins(
+        {path("notes.txt"), path("Old.wsz"), path("First.WSZ"), path("Second.wsz"), path("missing.wsz")});
     EXPECT_TRUE(log.containsError("Can't copy skin: "));
     EXPECT_TRUE(log.contains("Old.wsz"));
     EXPECT_TRUE(log.contains("missing.wsz"));
@@ -561,9 +563,9 @@ TEST(SkinManagerNamesTest, ExtensionsAndSkinNames)
         const char* path;
         const char* extension;
     };
-    for (const ExtensionCase& c : {ExtensionCase{"Blue.wsz", "wsz"}, ExtensionCase{"/a.b/Blue.WSZ", "WSZ"},
-                                   ExtensionCase{"a.tar.gz", "gz"}, ExtensionCase{"/a.b/NoDot", ""},
-                                   ExtensionCase{"trailing.", ""}, ExtensionCase{".wsz", "wsz"}})
+    for (const ExtensionCase& c :
+         {ExtensionCase{"Blue.wsz", "wsz"}, ExtensionCase{"/a.b/Blue.WSZ", "WSZ"}, ExtensionCase{"a.tar.gz", "gz"},
+          ExtensionCase{"/a.b/NoDot", ""}, ExtensionCase{"trailing.", ""}, ExtensionCase{".wsz", "wsz"}})
         EXPECT_EQ(SkinManager::pathExtension(QString::fromUtf8(c.path)), QString::fromUtf8(c.extension)) << c.path;
 
     for (const char* good : {"Blue.wsz", "My skin (v2).wsz", "...", ".hidden.wsz"})

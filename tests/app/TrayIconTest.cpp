@@ -118,7 +118,8 @@ TEST_F(TrayIconTest, WithoutATrayTheIconNeverShowsAndCloseQuits)
     struct Case {
         bool setting, available, quits;
     };
-    for (const Case& c : {Case{false, true, false}, Case{true, true, true}, Case{false, false, true}, Case{true, false, true}})
+    for (const Case& c :
+         {Case{false, true, false}, Case{true, true, true}, Case{false, false, true}, Case{true, false, true}})
         EXPECT_EQ(TrayIcon::closeQuits(c.setting, c.available), c.quits) << c.setting << c.available;
     // The host's close button follows it.
     host->setTrayAvailable(false);

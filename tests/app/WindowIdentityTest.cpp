@@ -32,7 +32,7 @@ namespace {
 struct MappedWindow {
     xcb_window_t id;
     std::string wmClass;
-    std::set<int> iconSizes;  // square sizes in _NET_WM_ICON
+    std::set<int> iconSizes; // square sizes in _NET_WM_ICON
 };
 
 std::vector<MappedWindow> mappedWindows(xcb_connection_t* c, xcb_window_t root)
@@ -163,7 +163,8 @@ TEST(WindowIdentity, EveryWindowNamesTheProgramAndCarriesItsIconAndTheStartupEnd
     // The launcher's busy cursor ends: the program said its start is done.
     bool removedOurs = false;
     for (const std::string& m : startup.messages)
-        removedOurs = removedOurs || (m.find("remove:") == 0 && m.find("ID=kavio-test-launch_TIME1234") != std::string::npos);
+        removedOurs = removedOurs ||
+                      (m.find("remove:") == 0 && m.find("ID=kavio-test-launch_TIME1234") != std::string::npos);
     EXPECT_TRUE(removedOurs) << "no startup-notification remove message";
 
     ::kill(static_cast<pid_t>(kavio.processId()), SIGTERM);

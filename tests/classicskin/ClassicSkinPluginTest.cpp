@@ -245,12 +245,11 @@ TEST_F(ClassicSkinPluginTest, TheDesktopTitlesNameEachWindowAndWhatPlays)
     plugin->start();
     settle();
     ClassicSkinPlugin& p = *plugin;
-    const std::vector<std::pair<Window*, const char*>> windows{
-        {p.mainWindow(), "Kavio"},
-        {p.playlistWindow(), "Kavio Playlist"},
-        {p.equalizerWindow(), "Kavio Equalizer"},
-        {p.albumArtWindow(), "Kavio Album Art"},
-        {p.mediaLibraryWindow(), "Kavio Media Library"}};
+    const std::vector<std::pair<Window*, const char*>> windows{{p.mainWindow(), "Kavio"},
+                                                               {p.playlistWindow(), "Kavio Playlist"},
+                                                               {p.equalizerWindow(), "Kavio Equalizer"},
+                                                               {p.albumArtWindow(), "Kavio Album Art"},
+                                                               {p.mediaLibraryWindow(), "Kavio Media Library"}};
     for (const auto& [window, title] : windows) {
         EXPECT_EQ(window->desktopTitle(), title);
         ASSERT_TRUE(window->isVisible()) << title;
@@ -263,10 +262,11 @@ TEST_F(ClassicSkinPluginTest, TheDesktopTitlesNameEachWindowAndWhatPlays)
         std::optional<int> active;
         const char* title;
     };
-    const std::vector<Case> cases{
-        {State::playing(), 1, "Song 1 - Kavio"}, {State::paused(), 1, "Song 1 - Kavio"},
-        {State::stalled(40), 2, "Song 2 - Kavio"}, {State::playing(), std::nullopt, "Kavio"},
-        {State::stopped(), 1, "Kavio"}};
+    const std::vector<Case> cases{{State::playing(), 1, "Song 1 - Kavio"},
+                                  {State::paused(), 1, "Song 1 - Kavio"},
+                                  {State::stalled(40), 2, "Song 2 - Kavio"},
+                                  {State::playing(), std::nullopt, "Kavio"},
+                                  {State::stopped(), 1, "Kavio"}};
     for (const Case& c : cases) {
         host.state = c.state;
         queue.active = c.active;
@@ -358,7 +358,7 @@ TEST_F(ClassicSkinPluginTest, DoubleSizeOnAndOffKeepsTheDockingOfTheLayoutBefore
         QPointF albumArtDoubled;
     };
     const std::vector<Case> cases{
-        {0, {26, 166}},  // still docked below the playlist: it follows it down
+        {0, {26, 166}}, // still docked below the playlist: it follows it down
         {29, {26, 398}}, // overlapped: it stays, as it is docked to nothing
         {87, {26, 398}},
         {116, {26, 398}},
@@ -561,9 +561,10 @@ TEST_F(ClassicSkinPluginTest, VolumeAndBalanceShowFeedbackUntilRelease)
     settle();
     EXPECT_EQ(title(), trackTitle);
 
-    const std::vector<std::tuple<int, int, const char*>> balances{
-        {-23, 0, "Balance: Center"}, {23, 0, "Balance: Center"}, {24, 24, "Balance: 24% Right"},
-        {-24, -24, "Balance: 24% Left"}};
+    const std::vector<std::tuple<int, int, const char*>> balances{{-23, 0, "Balance: Center"},
+                                                                  {23, 0, "Balance: Center"},
+                                                                  {24, 24, "Balance: 24% Right"},
+                                                                  {-24, -24, "Balance: 24% Left"}};
     for (const auto& [moved, stored, text] : balances) {
         Slider* balance = mainView()->balanceSlider;
         balance->setIntegerValue(moved);
@@ -890,13 +891,20 @@ TEST_F(ClassicSkinPluginTest, PlaylistStripsRunTheQueueCommands)
     };
     PlaylistNormalView* v = listView();
     const std::vector<Case> cases{
-        {v->addButton, 0, "openFiles add", nullptr},   {v->addButton, 1, "openFolder add", nullptr},
-        {v->addButton, 2, "openUrl add", nullptr},     {v->removeButton, 0, nullptr, "removeSelected"},
-        {v->removeButton, 1, nullptr, "cropSelected"}, {v->removeButton, 2, nullptr, "clear"},
-        {v->selectButton, 0, nullptr, "selectAll"},    {v->selectButton, 1, nullptr, "deselectAll"},
-        {v->selectButton, 2, nullptr, "invertSelection"}, {v->miscButton, 1, "showInfo", nullptr},
-        {v->listButton, 0, "openPlaylist", nullptr},   {v->listButton, 1, "savePlaylist", nullptr},
-        {v->listButton, 2, nullptr, "clear"},          {v->addButton, 3, nullptr, nullptr},
+        {v->addButton, 0, "openFiles add", nullptr},
+        {v->addButton, 1, "openFolder add", nullptr},
+        {v->addButton, 2, "openUrl add", nullptr},
+        {v->removeButton, 0, nullptr, "removeSelected"},
+        {v->removeButton, 1, nullptr, "cropSelected"},
+        {v->removeButton, 2, nullptr, "clear"},
+        {v->selectButton, 0, nullptr, "selectAll"},
+        {v->selectButton, 1, nullptr, "deselectAll"},
+        {v->selectButton, 2, nullptr, "invertSelection"},
+        {v->miscButton, 1, "showInfo", nullptr},
+        {v->listButton, 0, "openPlaylist", nullptr},
+        {v->listButton, 1, "savePlaylist", nullptr},
+        {v->listButton, 2, nullptr, "clear"},
+        {v->addButton, 3, nullptr, nullptr},
         {v->listButton, 7, nullptr, nullptr},
     };
     for (const Case& c : cases) {
@@ -955,8 +963,8 @@ TEST_F(ClassicSkinPluginTest, TheListReadsAndEditsTheQueueThroughThePlugin)
     p.selectItem(1);
     p.deselectItem(1);
     p.deselectAll();
-    const std::vector<std::string> expected{"active 4", "swap 3 2", "insert 9 2", "select 1", "deselect 1",
-                                            "deselectAll"};
+    const std::vector<std::string> expected{"active 4", "swap 3 2",   "insert 9 2",
+                                            "select 1", "deselect 1", "deselectAll"};
     EXPECT_EQ(queue.calls, expected);
     // The list is wired to the plug-in's playlist controller in both directions.
     PlaylistView* list = listView()->playlistView;
@@ -989,8 +997,8 @@ TEST_F(ClassicSkinPluginTest, LibraryRowsDroppedOnTheListReachTheQueueInDragOrde
     rows.setUrls({QUrl::fromLocalFile(QStringLiteral("/elsewhere.mp3"))});
     ASSERT_TRUE(dropOnList(rows, 1));
     ASSERT_EQ(queue.inserted.size(), 1u);
-    EXPECT_EQ(queue.inserted.back(), (QStringList{"/music/c.flac", "https://radio.example/live", "/music/a b.mp3",
-                                                  "/music/z.ogg"}));
+    EXPECT_EQ(queue.inserted.back(),
+              (QStringList{"/music/c.flac", "https://radio.example/live", "/music/a b.mp3", "/music/z.ogg"}));
     EXPECT_EQ(queue.calls.back(), "insert 1 4");
 
     // After the playlist window is rebuilt the list still reads library rows.

@@ -65,7 +65,7 @@ struct FrameCase {
     std::vector<std::array<int, 4>> pixels;
 };
 
-class EmbedFrame : public EmbedWindowTest, public ::testing::WithParamInterface<FrameCase> {};
+class EmbedFrame : public EmbedWindowTest, public ::testing::WithParamInterface<FrameCase> { };
 
 TEST_P(EmbedFrame, PlacesThePiecesForTheSizeAndTitle)
 {
@@ -76,65 +76,74 @@ TEST_P(EmbedFrame, PlacesThePiecesForTheSizeAndTitle)
         EXPECT_TRUE(showsGen(image, x, y, sx, sy)) << c.name << " at " << x << "," << y;
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, EmbedFrame,
-    ::testing::Values(
-        // Nine 5-wide letters: title 45, area 50, five fillers split 12 + 13.
-        FrameCase{"minWithShortTitle",
-                  275,
-                  116,
-                  QStringLiteral("ALBUMARTS"),
-                  {{0, 15, 0, 15},      // left corner
-                   {25, 15, 105, 15},   // filler squeezed to 12 (nearest pixel: 1)
-                   {37, 15, 104, 15},   // fillers
-                   {62, 15, 104, 15},
-                   {87, 15, 26, 15},    // left middle
-                   {112, 15, 52, 15},   // text backgrounds
-                   {137, 15, 52, 15},
-                   {115, 4, 1, 88},     // "A" at 112 + 2 + 1
-                   {120, 4, 67, 88},    // "L" is glyph 11 at x 67
-                   {162, 15, 78, 15},   // right left
-                   {187, 15, 104, 15},  // filler squeezed to 13
-                   {200, 15, 104, 15},
-                   {225, 15, 104, 15},
-                   {250, 15, 130, 15},  // right corner
-                   // borders and bottom edge
-                   {0, 20, 127, 42},
-                   {0, 49, 127, 42},
-                   {267, 20, 139, 42},
-                   {0, 78, 158, 42},
-                   {267, 78, 170, 42},
-                   {0, 102, 0, 42},
-                   {125, 102, 127, 72},
-                   {150, 102, 0, 57}}},
-        // 26 letters: title 130, area 150, one filler each side squeezed.
-        FrameCase{"longTitle",
-                  275,
-                  116,
-                  QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZ"),
-                  {{25, 15, 105, 15}, {37, 15, 26, 15}, {62, 15, 52, 15}, {187, 15, 52, 15},
-                   {212, 15, 78, 15}, {237, 15, 104, 15}, {250, 15, 130, 15}}},
-        // No title: area 0, seven fillers.
-        FrameCase{"noTitle",
-                  275,
-                  116,
-                  QString(),
-                  {{25, 15, 105, 15}, {37, 15, 104, 15}, {87, 15, 104, 15}, {112, 15, 26, 15},
-                   {137, 15, 78, 15}, {162, 15, 104, 15}, {250, 15, 130, 15}}},
-        // Smooth sizes: a squeezed side piece and a squeezed bottom piece.
-        FrameCase{"smooth",
-                  290,
-                  130,
-                  QStringLiteral("ALBUMARTS"),
-                  {{0, 20, 127, 42},
-                   {0, 49, 127, 42},
-                   {0, 78, 127, 43}, // 29 rows squeezed into 14
-                   {0, 92, 158, 42},
-                   {0, 116, 0, 42},
-                   {125, 116, 127, 72},
-                   {150, 116, 127, 72},
-                   {165, 116, 0, 57}}}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Cases, EmbedFrame,
+                         ::testing::Values(
+                             // Nine 5-wide letters: title 45, area 50, five fillers split 12 + 13.
+                             FrameCase{"minWithShortTitle",
+                                       275,
+                                       116,
+                                       QStringLiteral("ALBUMARTS"),
+                                       {{0, 15, 0, 15}, // left corner
+                                        {25, 15, 105, 15}, // filler squeezed to 12 (nearest pixel: 1)
+                                        {37, 15, 104, 15}, // fillers
+                                        {62, 15, 104, 15},
+                                        {87, 15, 26, 15}, // left middle
+                                        {112, 15, 52, 15}, // text backgrounds
+                                        {137, 15, 52, 15},
+                                        {115, 4, 1, 88}, // "A" at 112 + 2 + 1
+                                        {120, 4, 67, 88}, // "L" is glyph 11 at x 67
+                                        {162, 15, 78, 15}, // right left
+                                        {187, 15, 104, 15}, // filler squeezed to 13
+                                        {200, 15, 104, 15},
+                                        {225, 15, 104, 15},
+                                        {250, 15, 130, 15}, // right corner
+                                        // borders and bottom edge
+                                        {0, 20, 127, 42},
+                                        {0, 49, 127, 42},
+                                        {267, 20, 139, 42},
+                                        {0, 78, 158, 42},
+                                        {267, 78, 170, 42},
+                                        {0, 102, 0, 42},
+                                        {125, 102, 127, 72},
+                                        {150, 102, 0, 57}}},
+                             // 26 letters: title 130, area 150, one filler each side squeezed.
+                             FrameCase{"longTitle",
+                                       275,
+                                       116,
+                                       QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZ"),
+                                       {{25, 15, 105, 15},
+                                        {37, 15, 26, 15},
+                                        {62, 15, 52, 15},
+                                        {187, 15, 52, 15},
+                                        {212, 15, 78, 15},
+                                        {237, 15, 104, 15},
+                                        {250, 15, 130, 15}}},
+                             // No title: area 0, seven fillers.
+                             FrameCase{"noTitle",
+                                       275,
+                                       116,
+                                       QString(),
+                                       {{25, 15, 105, 15},
+                                        {37, 15, 104, 15},
+                                        {87, 15, 104, 15},
+                                        {112, 15, 26, 15},
+                                        {137, 15, 78, 15},
+                                        {162, 15, 104, 15},
+                                        {250, 15, 130, 15}}},
+                             // Smooth sizes: a squeezed side piece and a squeezed bottom piece.
+                             FrameCase{"smooth",
+                                       290,
+                                       130,
+                                       QStringLiteral("ALBUMARTS"),
+                                       {{0, 20, 127, 42},
+                                        {0, 49, 127, 42},
+                                        {0, 78, 127, 43}, // 29 rows squeezed into 14
+                                        {0, 92, 158, 42},
+                                        {0, 116, 0, 42},
+                                        {125, 116, 127, 72},
+                                        {150, 116, 127, 72},
+                                        {165, 116, 0, 57}}}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(EmbedWindowTest, InactiveWindowsUseTheInactivePiecesAndGlyphs)
 {

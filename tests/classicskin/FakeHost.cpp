@@ -47,10 +47,7 @@ void FakeHost::setPluginConfig(const PluginConfig::Common& record)
     records.push_back(record);
 }
 
-void FakeHost::play(std::optional<int> index)
-{
-    calls.push_back(index ? "play " + std::to_string(*index) : "play");
-}
+void FakeHost::play(std::optional<int> index) { calls.push_back(index ? "play " + std::to_string(*index) : "play"); }
 
 bool FakeQueue::called(const std::string& name) const
 {

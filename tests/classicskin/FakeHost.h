@@ -16,7 +16,10 @@ namespace kavio::test {
 
 // A host for the plug-in's unit tests: the player's state as plain fields
 // the test sets, and every command recorded by name in `calls`.
-class FakeHost : public CoreApiService, public HostCommands, public CoreApiFileServices, public CoreApiPlaylistServices {
+class FakeHost : public CoreApiService,
+                 public HostCommands,
+                 public CoreApiFileServices,
+                 public CoreApiPlaylistServices {
 public:
     FakeHost();
     ~FakeHost() override;
@@ -50,9 +53,17 @@ public:
     std::function<void()> panelOpened;
 
     int volume() const override { return volume_; }
-    void setVolume(int v) override { volume_ = std::clamp(v, 0, 100); calls.push_back("volume " + std::to_string(v)); }
+    void setVolume(int v) override
+    {
+        volume_ = std::clamp(v, 0, 100);
+        calls.push_back("volume " + std::to_string(v));
+    }
     int balance() const override { return balance_; }
-    void setBalance(int b) override { balance_ = std::clamp(b, -100, 100); calls.push_back("balance " + std::to_string(b)); }
+    void setBalance(int b) override
+    {
+        balance_ = std::clamp(b, -100, 100);
+        calls.push_back("balance " + std::to_string(b));
+    }
     std::optional<double> position() const override { return position_; }
     void setPosition(std::optional<double> s) override;
     int leftVuMeter() const override { return 0; }
@@ -63,8 +74,16 @@ public:
     int sampleRate() const override { return sampleRate_; }
     int channels() const override { return channels_; }
     std::optional<double> duration() const override { return duration_; }
-    std::vector<float> fftData() const override { ++fftReads; return samples; }
-    std::vector<float> waveData() const override { ++waveReads; return samples; }
+    std::vector<float> fftData() const override
+    {
+        ++fftReads;
+        return samples;
+    }
+    std::vector<float> waveData() const override
+    {
+        ++waveReads;
+        return samples;
+    }
     std::optional<QImage> albumArt() const override { return art; }
     mutable int fftReads = 0, waveReads = 0;
 
@@ -89,7 +108,11 @@ public:
     bool equalizerAutoEnable() const override { return eqAuto; }
     void setEqualizerAutoEnable(bool on) override { eqAuto = on; }
     std::vector<int> equalizerValues() const override { return eqValues; }
-    void setEqualizerValues(const std::vector<int>& v) override { eqValues = v; calls.push_back("eqValues"); }
+    void setEqualizerValues(const std::vector<int>& v) override
+    {
+        eqValues = v;
+        calls.push_back("eqValues");
+    }
     QMenu* equalizerPresetsMenu() override { return &presetsMenu; }
 
     std::optional<PluginConfig::Common> pluginConfig(const QString& uuid) const override;
@@ -131,10 +154,10 @@ public:
     std::function<void(const QStringList&)> processDraggedFiles() const override { return dragged; }
 
     std::vector<int> deleteFiles(const std::map<int, QString>&) override { return {}; }
-    void showInFinder(const QStringList&) override {}
+    void showInFinder(const QStringList&) override { }
     const std::vector<std::shared_ptr<const PlaylistFormat>>& playlistFormats() const override { return formats; }
-    void replace(const QStringList&) override {}
-    void add(const QStringList&) override {}
+    void replace(const QStringList&) override { }
+    void add(const QStringList&) override { }
 
 private:
     std::vector<std::shared_ptr<const PlaylistFormat>> formats;
@@ -165,7 +188,7 @@ public:
     const std::vector<std::shared_ptr<const PlaylistFormat>>& playlistFormats() const override { return formats; }
     bool next() override { return false; }
     bool previous() override { return false; }
-    void readTags(const std::optional<std::vector<int>>&) override {}
+    void readTags(const std::optional<std::vector<int>>&) override { }
     std::optional<PlaylistItem> item(int index) const override;
     void add(const QStringList& paths) override;
     void insert(const QStringList& paths, int index) override;

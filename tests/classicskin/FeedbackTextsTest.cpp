@@ -15,8 +15,8 @@ namespace {
 TEST(FeedbackTextsTest, FormatTimeUsesHoursFromOneHourOn)
 {
     const std::vector<std::pair<long long, const char*>> cases{
-        {0, "?"}, {1, "0:01"}, {59, "0:59"}, {60, "1:00"}, {3599, "59:59"}, {3600, "1:00:00"}, {3725, "1:02:05"},
-        {36000 + 61, "10:01:01"}};
+        {0, "?"},        {1, "0:01"},       {59, "0:59"},      {60, "1:00"},
+        {3599, "59:59"}, {3600, "1:00:00"}, {3725, "1:02:05"}, {36000 + 61, "10:01:01"}};
     for (const auto& [seconds, expected] : cases)
         EXPECT_EQ(FeedbackTexts::formatTime(seconds), QString::fromLatin1(expected)) << seconds;
     // The song line's length never folds minutes into hours.
@@ -26,8 +26,8 @@ TEST(FeedbackTextsTest, FormatTimeUsesHoursFromOneHourOn)
 
 TEST(FeedbackTextsTest, BalanceSnapsToTheCentreWithinTwentyThree)
 {
-    const std::vector<std::pair<int, int>> cases{{-100, -100}, {-24, -24}, {-23, 0}, {0, 0}, {1, 0}, {23, 0},
-                                                 {24, 24}, {100, 100}};
+    const std::vector<std::pair<int, int>> cases{{-100, -100}, {-24, -24}, {-23, 0}, {0, 0},
+                                                 {1, 0},       {23, 0},    {24, 24}, {100, 100}};
     for (const auto& [in, out] : cases)
         EXPECT_EQ(FeedbackTexts::balanceDetent(in), out) << in;
 }
@@ -67,8 +67,8 @@ TEST(FeedbackTextsTest, EqualizerDecibelsRunFromPlusToMinusTwelve)
 TEST(FeedbackTextsTest, EqualizerBandTextNamesTheBandWithItsUnit)
 {
     const std::vector<std::tuple<int, int, const char*>> cases{
-        {0, 0, "EQ: PREAMP: +12.0 DB"},  {1, 31, "EQ: 70HZ: +0.0 DB"},  {4, 32, "EQ: 600HZ: +0.0 DB"},
-        {5, 63, "EQ: 1KHZ: -12.0 DB"},   {10, 16, "EQ: 16KHZ: +5.9 DB"}, {7, 40, "EQ: 6KHZ: -3.2 DB"}};
+        {0, 0, "EQ: PREAMP: +12.0 DB"}, {1, 31, "EQ: 70HZ: +0.0 DB"},   {4, 32, "EQ: 600HZ: +0.0 DB"},
+        {5, 63, "EQ: 1KHZ: -12.0 DB"},  {10, 16, "EQ: 16KHZ: +5.9 DB"}, {7, 40, "EQ: 6KHZ: -3.2 DB"}};
     for (const auto& [tag, value, expected] : cases)
         EXPECT_EQ(FeedbackTexts::equalizerBandText(tag, value), QString::fromLatin1(expected)) << tag << " " << value;
     EXPECT_FALSE(FeedbackTexts::equalizerBandText(-1, 31));
@@ -108,7 +108,9 @@ TEST(FeedbackTextsTest, TitleAndPlaylistInfo)
 TEST(FeedbackTextsTest, DesktopTitlesNameTheEntryPlayingAndEachWindow)
 {
     const std::vector<std::pair<std::optional<QString>, const char*>> main{
-        {std::nullopt, "Kavio"}, {QString(), "Kavio"}, {QStringLiteral("Artist - Song"), "Artist - Song - Kavio"},
+        {std::nullopt, "Kavio"},
+        {QString(), "Kavio"},
+        {QStringLiteral("Artist - Song"), "Artist - Song - Kavio"},
         {QStringLiteral("/music/untitled.mp3"), "/music/untitled.mp3 - Kavio"}};
     for (const auto& [entry, title] : main)
         EXPECT_EQ(FeedbackTexts::mainWindowTitle(entry), QString::fromLatin1(title)) << title;

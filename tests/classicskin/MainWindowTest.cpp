@@ -65,11 +65,11 @@ protected:
 TEST_F(MainWindowTest, TheGroupIsEveryWindowChainedByTouchingEdgesOrCorners)
 {
     auto main = makeMain({100, 400});
-    auto eq = make("eq", {100, 284});              // under the main window
-    auto pl = make("pl", {100, 168});              // under the equalizer
-    auto corner = make("corner", {375, 516});      // only a corner on the main window
-    auto gap = make("gap", {100, 168 - kH - 1});   // one point under the playlist
-    auto hidden = make("hidden", {375, 400});      // right of the main window, hidden
+    auto eq = make("eq", {100, 284}); // under the main window
+    auto pl = make("pl", {100, 168}); // under the equalizer
+    auto corner = make("corner", {375, 516}); // only a corner on the main window
+    auto gap = make("gap", {100, 168 - kH - 1}); // one point under the playlist
+    auto hidden = make("hidden", {375, 400}); // right of the main window, hidden
     auto beyond = make("beyond", {375 + kW, 516}); // touches only the corner window
     hidden->setIsVisibleSilently(false);
 
@@ -135,7 +135,7 @@ struct GroupSnapCase {
     QPointF memberAfter;
 };
 
-class MainWindowGroupSnap : public MainWindowTest, public ::testing::WithParamInterface<GroupSnapCase> {};
+class MainWindowGroupSnap : public MainWindowTest, public ::testing::WithParamInterface<GroupSnapCase> { };
 
 TEST_P(MainWindowGroupSnap, TheWholeGroupTakesTheCorrectionOfAnyMember)
 {
@@ -191,9 +191,9 @@ TEST_F(MainWindowTest, AtTheTopOfTheVisibleAreaTheGroupMovesDownAndSidewaysButNo
         QPointF mainAfter;
     };
     const Step steps[] = {
-        {{100, y0 + 10}, {100, y0}},       // up: refused
-        {{160, y0 + 10}, {160, y0}},       // sideways and up: only sideways
-        {{160, y0 - 40}, {160, y0 - 40}},  // down: free
+        {{100, y0 + 10}, {100, y0}}, // up: refused
+        {{160, y0 + 10}, {160, y0}}, // sideways and up: only sideways
+        {{160, y0 - 40}, {160, y0 - 40}}, // down: free
     };
     for (const Step& s : steps) {
         main->mouseDragged(s.pointer, false);
@@ -256,8 +256,7 @@ TEST_F(MainWindowTest, TheRegistryListsSkinnedWindowsInCreationOrderUntilTheyGo)
     auto player = makeMain({0, 0});
     auto a = make("a", {300, 0});
     auto b = make("b", {600, 0});
-    EXPECT_EQ(SkinnedWindowRegistry::instance().windows(),
-              (std::vector<QWidget*>{player.get(), a.get(), b.get()}));
+    EXPECT_EQ(SkinnedWindowRegistry::instance().windows(), (std::vector<QWidget*>{player.get(), a.get(), b.get()}));
     a.reset();
     EXPECT_EQ(Window::allWindows(), (std::vector<Window*>{player.get(), b.get()}));
     EXPECT_EQ(SkinnedWindowRegistry::instance().windows(), (std::vector<QWidget*>{player.get(), b.get()}));

@@ -76,13 +76,13 @@ TEST_F(PlayerEqualizerViewsTest, MainWindowSpritesNormalShadeAndDoubleSize)
         w->setDoubleSized(scale == 2);
         const QImage image = renderWindow(*w);
         ASSERT_EQ(image.size(), QSize(275 * scale, 116 * scale));
-        EXPECT_TRUE(shows(image, 30, 20, kMain, 30, 20, scale));          // background
-        EXPECT_TRUE(shows(image, 100, 5, kTitlebar, 127, 5, scale));      // active title bar
-        EXPECT_TRUE(shows(image, 6, 3, kTitlebar, 0, 0, scale));          // menu button
-        EXPECT_TRUE(shows(image, 254, 3, kTitlebar, 0, 18, scale));       // shade button (unshaded)
-        EXPECT_TRUE(shows(image, 16, 88, 2, 0, 0, scale));                // previous (CBUTTONS)
-        EXPECT_TRUE(shows(image, 136, 89, 2, 114, 0, scale));             // eject
-        EXPECT_TRUE(shows(image, 164, 89, 4, 28, 0, scale));              // shuffle off
+        EXPECT_TRUE(shows(image, 30, 20, kMain, 30, 20, scale)); // background
+        EXPECT_TRUE(shows(image, 100, 5, kTitlebar, 127, 5, scale)); // active title bar
+        EXPECT_TRUE(shows(image, 6, 3, kTitlebar, 0, 0, scale)); // menu button
+        EXPECT_TRUE(shows(image, 254, 3, kTitlebar, 0, 18, scale)); // shade button (unshaded)
+        EXPECT_TRUE(shows(image, 16, 88, 2, 0, 0, scale)); // previous (CBUTTONS)
+        EXPECT_TRUE(shows(image, 136, 89, 2, 114, 0, scale)); // eject
+        EXPECT_TRUE(shows(image, 164, 89, 4, 28, 0, scale)); // shuffle off
         if (scale == 2) {
             // Every source pixel is a 2 x 2 block.
             EXPECT_EQ(image.pixel(61, 41), image.pixel(60, 40));
@@ -119,7 +119,7 @@ TEST_F(PlayerEqualizerViewsTest, DimmedTitleBarsFollowActivation)
     EXPECT_TRUE(view->closeButton->image().isNull());
     QImage image = renderWindow(*w);
     EXPECT_TRUE(shows(image, 100, 5, kTitlebar, 127, 20)); // dimmed bar
-    EXPECT_TRUE(shows(image, 6, 3, kTitlebar, 33, 18));    // the bar's own pixels where the button is
+    EXPECT_TRUE(shows(image, 6, 3, kTitlebar, 33, 18)); // the bar's own pixels where the button is
     view->eggMode = true;
     EXPECT_TRUE(shows(renderWindow(*w), 100, 5, kTitlebar, 127, 77));
     view->eggMode = false;

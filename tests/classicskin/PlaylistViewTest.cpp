@@ -37,8 +37,7 @@ protected:
 
     double yOf(int row) const { return (row - view->displayOffset() + 0.5) * view->rowHeight(); }
 
-    void mouse(QEvent::Type type, Qt::MouseButton button, double y, Qt::KeyboardModifiers mods = {},
-               quint64 time = 0)
+    void mouse(QEvent::Type type, Qt::MouseButton button, double y, Qt::KeyboardModifiers mods = {}, quint64 time = 0)
     {
         const QPointF local(20 * view->scale(), y * view->scale());
         const Qt::MouseButtons buttons = type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::MouseButtons(button);
@@ -81,9 +80,9 @@ TEST_F(PlaylistViewTest, NumbersArePaddedByTheQueueLength)
         bool pad;
         int number;
         const char* text;
-    } cases[] = {{9, true, 1, "1."},     {9, true, 9, "9."},         {10, true, 1, "01."},
-                 {10, true, 10, "10."},  {250, true, 7, "007."},      {1000, true, 7, "0007."},
-                 {10000, true, 1, "00001."}, {250, false, 7, "7."}, {0, true, 3, "3."}};
+    } cases[] = {{9, true, 1, "1."},         {9, true, 9, "9."},     {10, true, 1, "01."},
+                 {10, true, 10, "10."},      {250, true, 7, "007."}, {1000, true, 7, "0007."},
+                 {10000, true, 1, "00001."}, {250, false, 7, "7."},  {0, true, 3, "3."}};
     for (const auto& c : cases) {
         make(c.count, 10);
         view->showZeroPadNumbers = c.pad;
@@ -99,8 +98,8 @@ TEST_F(PlaylistViewTest, SliderFollowsTheQueueAtEverySize)
         int scale;
         bool hidden;
         int maximum;
-    } cases[] = {{5, 14, 1, true, -9}, {14, 14, 1, true, 0}, {15, 14, 1, false, 1},
-                 {200, 14, 2, false, 186}, {0, 3, 1, true, -3}, {4, 1, 2, false, 3}};
+    } cases[] = {{5, 14, 1, true, -9},     {14, 14, 1, true, 0}, {15, 14, 1, false, 1},
+                 {200, 14, 2, false, 186}, {0, 3, 1, true, -3},  {4, 1, 2, false, 3}};
     for (const auto& c : cases) {
         make(c.count, c.rows, c.scale);
         EXPECT_EQ(view->visibleRows(), c.rows);
@@ -367,7 +366,14 @@ TEST_F(PlaylistViewTest, KeySequences)
         {"ctrl down moves", 30, 0, {2, 3}, {{Qt::Key_Down, Qt::ControlModifier}}, {3, 4}, 0, {"swap 3 4", "swap 2 3"}},
         {"ctrl up at the top", 30, 0, {0, 3}, {{Qt::Key_Up, Qt::ControlModifier}}, {0, 3}, 0, {}},
         {"ctrl down with one entry", 1, 0, {}, {{Qt::Key_Down, Qt::ControlModifier}}, {}, 0, {}},
-        {"other keys only redraw", 30, 0, {1}, {{Qt::Key_Delete, {}}, {Qt::Key_A, {}}, {Qt::Key_Escape, {}}}, {1}, 0, {}},
+        {"other keys only redraw",
+         30,
+         0,
+         {1},
+         {{Qt::Key_Delete, {}}, {Qt::Key_A, {}}, {Qt::Key_Escape, {}}},
+         {1},
+         0,
+         {}},
     };
     for (const auto& c : cases) {
         make(c.count, 8);
@@ -446,7 +452,8 @@ TEST_F(PlaylistViewTest, DropsInsertAtTheRowUnderThePointer)
     MLPasteboardCodec::write(rows, payload);
     rows.setUrls({QUrl::fromLocalFile(QStringLiteral("/ignored.mp3"))});
     EXPECT_TRUE(drop(rows, yOf(0)));
-    EXPECT_EQ(queue->inserts.back().first, (QStringList{QStringLiteral("/lib/x.mp3"), QStringLiteral("https://radio/y")}));
+    EXPECT_EQ(queue->inserts.back().first,
+              (QStringList{QStringLiteral("/lib/x.mp3"), QStringLiteral("https://radio/y")}));
     EXPECT_EQ(queue->inserts.back().second, 0);
 
     const auto before = queue->inserts.size();
@@ -498,8 +505,8 @@ TEST_F(PlaylistViewTest, DrawsRowsInTheSkinsColours)
         queue->items[0].duration = 59;
         const QImage image = view->grab().toImage();
         const int h = view->rowHeight() * scale;
-        EXPECT_EQ(pixelAt(image, 1, h / 2), 0x0000AAu);             // ordinary row background
-        EXPECT_EQ(pixelAt(image, 1, h + h / 2), 0x00AA00u);         // selected row
+        EXPECT_EQ(pixelAt(image, 1, h / 2), 0x0000AAu); // ordinary row background
+        EXPECT_EQ(pixelAt(image, 1, h + h / 2), 0x00AA00u); // selected row
         EXPECT_EQ(pixelAt(image, image.width() - 1, h * 4), 0x0000AAu); // empty rows
         const auto rowHas = [&](int row, QRgb colour, int x0, int x1) {
             for (int y = row * h; y < (row + 1) * h; ++y)

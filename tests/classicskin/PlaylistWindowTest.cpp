@@ -61,7 +61,7 @@ struct LayoutCase {
     double w, h;
 };
 
-class PlaylistLayout : public PlaylistWindowTest, public ::testing::WithParamInterface<LayoutCase> {};
+class PlaylistLayout : public PlaylistWindowTest, public ::testing::WithParamInterface<LayoutCase> { };
 
 TEST_P(PlaylistLayout, EveryPartFollowsTheSize)
 {
@@ -129,7 +129,7 @@ struct FrameCase {
     std::vector<std::array<int, 4>> pixels;
 };
 
-class PlaylistFrame : public PlaylistWindowTest, public ::testing::WithParamInterface<FrameCase> {};
+class PlaylistFrame : public PlaylistWindowTest, public ::testing::WithParamInterface<FrameCase> { };
 
 TEST_P(PlaylistFrame, TilesThePiecesForTheSize)
 {
@@ -142,54 +142,53 @@ TEST_P(PlaylistFrame, TilesThePiecesForTheSize)
 
 INSTANTIATE_TEST_SUITE_P(
     Sizes, PlaylistFrame,
-    ::testing::Values(
-        FrameCase{"min",
-                  275,
-                  116,
-                  {// title bar: corner, 12-wide part, tiles, title, 13-wide part, tiles, corner
-                   {0, 10, 0, 10},
-                   {25, 10, 127, 10},
-                   {36, 10, 138, 10},
-                   {37, 10, 127, 10},
-                   {62, 10, 127, 10},
-                   {87, 10, 26, 10},
-                   {187, 10, 127, 10},
-                   {199, 10, 139, 10},
-                   {200, 10, 127, 10},
-                   {225, 10, 127, 10},
-                   {250, 10, 153, 10},
-                   // side tiles
-                   {0, 20, 0, 42},
-                   {0, 49, 0, 42},
-                   {255, 20, 31, 42},
-                   {256, 49, 32, 42},
-                   // bottom bar
-                   {0, 78, 0, 72},
-                   {125, 78, 126, 72}}},
-        FrameCase{"even",
-                  300,
-                  145,
-                  {{25, 10, 127, 10},
-                   {75, 10, 127, 10},
-                   {100, 10, 26, 10},
-                   {200, 10, 127, 10},
-                   {250, 10, 127, 10},
-                   {275, 10, 153, 10},
-                   {0, 78, 0, 42},
-                   {0, 107, 0, 72},
-                   {125, 107, 179, 0},
-                   {150, 107, 126, 72}}},
-        FrameCase{"smooth",
-                  287,
-                  130,
-                  {// squeezed pieces show their nearest source pixels
-                   {250, 10, 128, 10},
-                   {262, 10, 153, 10},
-                   // the side tiles squeezed into 14 rows at 78
-                   {0, 78, 0, 43},
-                   {0, 92, 0, 72},
-                   {125, 92, 180, 0},
-                   {137, 92, 126, 72}}}),
+    ::testing::Values(FrameCase{"min",
+                                275,
+                                116,
+                                {// title bar: corner, 12-wide part, tiles, title, 13-wide part, tiles, corner
+                                 {0, 10, 0, 10},
+                                 {25, 10, 127, 10},
+                                 {36, 10, 138, 10},
+                                 {37, 10, 127, 10},
+                                 {62, 10, 127, 10},
+                                 {87, 10, 26, 10},
+                                 {187, 10, 127, 10},
+                                 {199, 10, 139, 10},
+                                 {200, 10, 127, 10},
+                                 {225, 10, 127, 10},
+                                 {250, 10, 153, 10},
+                                 // side tiles
+                                 {0, 20, 0, 42},
+                                 {0, 49, 0, 42},
+                                 {255, 20, 31, 42},
+                                 {256, 49, 32, 42},
+                                 // bottom bar
+                                 {0, 78, 0, 72},
+                                 {125, 78, 126, 72}}},
+                      FrameCase{"even",
+                                300,
+                                145,
+                                {{25, 10, 127, 10},
+                                 {75, 10, 127, 10},
+                                 {100, 10, 26, 10},
+                                 {200, 10, 127, 10},
+                                 {250, 10, 127, 10},
+                                 {275, 10, 153, 10},
+                                 {0, 78, 0, 42},
+                                 {0, 107, 0, 72},
+                                 {125, 107, 179, 0},
+                                 {150, 107, 126, 72}}},
+                      FrameCase{"smooth",
+                                287,
+                                130,
+                                {// squeezed pieces show their nearest source pixels
+                                 {250, 10, 128, 10},
+                                 {262, 10, 153, 10},
+                                 // the side tiles squeezed into 14 rows at 78
+                                 {0, 78, 0, 43},
+                                 {0, 92, 0, 72},
+                                 {125, 92, 180, 0},
+                                 {137, 92, 126, 72}}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(PlaylistWindowTest, TheTitleBarDimsWhileInactiveUnlessDimmingIsOff)
@@ -241,7 +240,7 @@ struct ShadeCase {
     std::vector<std::array<int, 4>> pixels;
 };
 
-class PlaylistShadeStrip : public PlaylistWindowTest, public ::testing::WithParamInterface<ShadeCase> {};
+class PlaylistShadeStrip : public PlaylistWindowTest, public ::testing::WithParamInterface<ShadeCase> { };
 
 TEST_P(PlaylistShadeStrip, TilesTheShadePieces)
 {
@@ -257,13 +256,14 @@ TEST_P(PlaylistShadeStrip, TilesTheShadePieces)
         EXPECT_TRUE(showsPledit(image, x, y, sx, sy)) << c.name << " at " << x << "," << y;
 }
 
-INSTANTIATE_TEST_SUITE_P(Widths, PlaylistShadeStrip,
-                         ::testing::Values(ShadeCase{"min", 275, true, {{0, 1, 72, 43}, {25, 1, 72, 58},
-                                                                         {200, 1, 72, 58}, {225, 1, 99, 43}}},
-                                           ShadeCase{"smooth", 287, true, {{225, 1, 72, 58}, {237, 1, 99, 43}}},
-                                           ShadeCase{"even", 300, true, {{225, 1, 72, 58}, {250, 1, 99, 43}}},
-                                           ShadeCase{"inactive", 275, false, {{0, 1, 72, 43}, {225, 1, 99, 58}}}),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Widths, PlaylistShadeStrip,
+    ::testing::Values(
+        ShadeCase{"min", 275, true, {{0, 1, 72, 43}, {25, 1, 72, 58}, {200, 1, 72, 58}, {225, 1, 99, 43}}},
+        ShadeCase{"smooth", 287, true, {{225, 1, 72, 58}, {237, 1, 99, 43}}},
+        ShadeCase{"even", 300, true, {{225, 1, 72, 58}, {250, 1, 99, 43}}},
+        ShadeCase{"inactive", 275, false, {{0, 1, 72, 43}, {225, 1, 99, 58}}}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(PlaylistWindowTest, TheTimerShowsWhilePlayingAndHidesWhenStopped)
 {

@@ -12,7 +12,11 @@ namespace {
 
 class TestResizable : public ResizableWindow {
 public:
-    explicit TestResizable(WindowSystem* system) : ResizableWindow(system) { setObjectName(QStringLiteral("pl")); }
+    explicit TestResizable(WindowSystem* system)
+        : ResizableWindow(system)
+    {
+        setObjectName(QStringLiteral("pl"));
+    }
     QString windowIdentifier() const override { return objectName(); }
     SkinWidget* makeMainView() override { return BaseView::create<TestMainView>(); }
     SkinWidget* makeShadeView() override { return BaseView::create<TestShadeView>(); }
@@ -48,7 +52,7 @@ TEST_F(ResizableWindowTest, GripSizesInStepsOrSmoothly)
         bool smooth;
         double dx, dy;
         QSizeF size;
-    } cases[] = {{false, 13, -15, {300, 145}}, {false, -10, 0, {275, 116}}, {true, 13, -15, {288, 131}},
+    } cases[] = {{false, 13, -15, {300, 145}}, {false, -10, 0, {275, 116}},  {true, 13, -15, {288, 131}},
                  {false, 0, 40, {275, 116}},   {false, 26, -30, {325, 174}}, {true, -50, 50, {275, 116}},
                  {false, 25, -29, {300, 145}}};
     for (const auto& c : cases) {
@@ -88,9 +92,9 @@ TEST_F(ResizableWindowTest, ResizeCorner)
         QPointF p;
         bool shaded;
         bool in;
-    } cases[] = {{{295, 5}, false, true},   {{281, 19}, false, false}, {{281, 5}, false, true},
-                 {{280, 5}, false, false},  {{299, 20}, false, false}, {{290, 10}, false, true},
-                 {{275, 7}, true, true},    {{271, 7}, true, false},  {{280, 7}, true, false},
+    } cases[] = {{{295, 5}, false, true},  {{281, 19}, false, false}, {{281, 5}, false, true},
+                 {{280, 5}, false, false}, {{299, 20}, false, false}, {{290, 10}, false, true},
+                 {{275, 7}, true, true},   {{271, 7}, true, false},   {{280, 7}, true, false},
                  {{295, 5}, true, false}};
     for (const auto& c : cases) {
         if (w->isShaded() != c.shaded)

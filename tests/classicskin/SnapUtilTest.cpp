@@ -6,7 +6,10 @@
 
 namespace kavio {
 
-void PrintTo(const ScreenRect& r, std::ostream* os) { *os << "(" << r.x << ", " << r.y << ", " << r.width << ", " << r.height << ")"; }
+void PrintTo(const ScreenRect& r, std::ostream* os)
+{
+    *os << "(" << r.x << ", " << r.y << ", " << r.width << ", " << r.height << ")";
+}
 
 namespace test {
 namespace {

@@ -14,7 +14,9 @@ void TestMainView::setupViews()
 }
 
 TestWindow::TestWindow(const QString& name, WindowSystem* system, bool hasShade, bool doubleSize)
-    : Window(system), hasShade_(hasShade), doubleSize_(doubleSize)
+    : Window(system)
+    , hasShade_(hasShade)
+    , doubleSize_(doubleSize)
 {
     setObjectName(name);
 }

@@ -34,10 +34,7 @@ protected:
 
     // Moves the pointer to a global position (Qt's y-down coordinates) with
     // the left button held, as seen by `view`.
-    static void dragTo(QWidget* view, QPoint global)
-    {
-        QTest::mouseMove(view, view->mapFromGlobal(global));
-    }
+    static void dragTo(QWidget* view, QPoint global) { QTest::mouseMove(view, view->mapFromGlobal(global)); }
 };
 
 TEST_F(WindowDragIntegrationTest, DraggingTheBodyMovesTheWindowAndSnapsToTheScreenEdge)
@@ -111,7 +108,7 @@ TEST_F(WindowDragIntegrationTest, DraggingThePlayerWindowTakesTheDockedWindowsAl
     EqualizerWindow eq;
     PlaylistWindow playlist;
     place(player, {275, 116}, {200, 350});
-    place(eq, {275, 116}, {200, 234});     // under the player
+    place(eq, {275, 116}, {200, 234}); // under the player
     place(playlist, {275, 116}, {200, 118}); // under the equalizer
     QWidget* view = player.contentView();
     // The middle of the title strip: no control there.

@@ -24,8 +24,7 @@ protected:
 
     // A window set up the way the plug-in does: its size, its place, its
     // normal view, then shown.
-    std::unique_ptr<TestWindow> make(const QString& name, QPointF origin, bool hasShade = true,
-                                     bool doubleSize = true)
+    std::unique_ptr<TestWindow> make(const QString& name, QPointF origin, bool hasShade = true, bool doubleSize = true)
     {
         auto w = std::make_unique<TestWindow>(name, &system, hasShade, doubleSize);
         w->setContentSize(QSizeF(275, 116));
@@ -215,8 +214,8 @@ TEST_F(WindowTest, DoubleSizeOnAWindowWithoutItOnlyStoresTheFlag)
 TEST_F(WindowTest, DockedWindowsFollowTheBottomAndRightEdges)
 {
     auto main = make("main", {100, 500});
-    auto eq = make("eq", {100, 384});       // docked below main
-    auto pl = make("pl", {100, 268});       // docked below eq
+    auto eq = make("eq", {100, 384}); // docked below main
+    auto pl = make("pl", {100, 268}); // docked below eq
     auto right = make("right", {375, 500}); // docked right of main
     auto corner = make("corner", {375, 384}); // only a corner on main
     auto rightOfEq = make("rightOfEq", {375, 384 - 200}); // apart

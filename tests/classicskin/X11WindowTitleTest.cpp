@@ -47,12 +47,11 @@ TEST(X11WindowTitleTest, EverySkinnedWindowHasARealTitleAndTheMainOneNamesWhatPl
         const auto id = static_cast<xcb_window_t>(w->winId());
         return std::pair{windowProperty(c, id, netName, utf8), windowProperty(c, id, XCB_ATOM_WM_NAME, XCB_ATOM_ANY)};
     };
-    const std::vector<std::pair<Window*, const char*>> windows{
-        {plugin->mainWindow(), "Kavio"},
-        {plugin->playlistWindow(), "Kavio Playlist"},
-        {plugin->equalizerWindow(), "Kavio Equalizer"},
-        {plugin->albumArtWindow(), "Kavio Album Art"},
-        {plugin->mediaLibraryWindow(), "Kavio Media Library"}};
+    const std::vector<std::pair<Window*, const char*>> windows{{plugin->mainWindow(), "Kavio"},
+                                                               {plugin->playlistWindow(), "Kavio Playlist"},
+                                                               {plugin->equalizerWindow(), "Kavio Equalizer"},
+                                                               {plugin->albumArtWindow(), "Kavio Album Art"},
+                                                               {plugin->mediaLibraryWindow(), "Kavio Media Library"}};
     for (const auto& [window, expected] : windows) {
         ASSERT_TRUE(window->isVisible()) << expected;
         const auto [net, icccm] = titles(window);
@@ -62,10 +61,9 @@ TEST(X11WindowTitleTest, EverySkinnedWindowHasARealTitleAndTheMainOneNamesWhatPl
 
     // Playing, and paused: the entry's title; stopped: the program's name.
     queue.active = 1;
-    const std::vector<std::pair<State, std::string>> states{
-        {State::playing(), "Ärtist - Sång - Kavio"},
-        {State::paused(), "Ärtist - Sång - Kavio"},
-        {State::stopped(), "Kavio"}};
+    const std::vector<std::pair<State, std::string>> states{{State::playing(), "Ärtist - Sång - Kavio"},
+                                                            {State::paused(), "Ärtist - Sång - Kavio"},
+                                                            {State::stopped(), "Kavio"}};
     for (const auto& [state, expected] : states) {
         host.state = state;
         plugin->playbackStateChanged();

@@ -25,7 +25,7 @@ const std::vector<int> mine{10, 20, 30, 40, 50, 60, 1, 2, 3, 4, 5};
 AudioEngine::Parts quietParts()
 {
     AudioEngine::Parts parts;
-    parts.addonFolder = std::string();  // no add-ons
+    parts.addonFolder = std::string(); // no add-ons
     return parts;
 }
 
@@ -92,10 +92,12 @@ TEST_F(PresetsMenuTest, TheMenuHasItsThreeSubmenusWithTheirCommands)
             t << (a->isSeparator() ? QStringLiteral("-") : a->text());
         return t;
     };
-    EXPECT_EQ(titles(menu_.loadMenu()), (QStringList{text("eq.menu.preset.preset"), text("eq.menu.preset.autoLoadPreset"),
-                                                     text("eq.menu.preset.default"), "-", text("eq.menu.preset.fromEqf")}));
-    EXPECT_EQ(titles(menu_.saveMenu()), (QStringList{text("eq.menu.preset.preset"), text("eq.menu.preset.autoLoadPreset"),
-                                                     text("eq.menu.preset.default"), "-", text("eq.menu.preset.toEqf")}));
+    EXPECT_EQ(titles(menu_.loadMenu()),
+              (QStringList{text("eq.menu.preset.preset"), text("eq.menu.preset.autoLoadPreset"),
+                           text("eq.menu.preset.default"), "-", text("eq.menu.preset.fromEqf")}));
+    EXPECT_EQ(titles(menu_.saveMenu()),
+              (QStringList{text("eq.menu.preset.preset"), text("eq.menu.preset.autoLoadPreset"),
+                           text("eq.menu.preset.default"), "-", text("eq.menu.preset.toEqf")}));
     EXPECT_EQ(titles(menu_.deleteMenu()),
               (QStringList{text("eq.menu.preset.preset"), text("eq.menu.preset.autoLoadPreset")}));
     for (QAction* a : menu_.loadMenu()->actions())
@@ -129,7 +131,7 @@ TEST_F(PresetsMenuTest, LoadingAndConfirmingKeepsTheChosenPreset)
         clickRow(modal, 9);
         QTest::mouseClick(button(modal, "confirmButton"), Qt::LeftButton);
     });
-    menu_.loadMenu()->actions()[0]->trigger();  // through the menu item
+    menu_.loadMenu()->actions()[0]->trigger(); // through the menu item
     ASSERT_EQ(driver.runs(), 1);
     EXPECT_EQ(eq_.current(), EqualizerPreset::builtInPresets()[9].values);
     EXPECT_EQ(updates_.size(), 1u);

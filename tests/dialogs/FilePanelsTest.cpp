@@ -83,7 +83,8 @@ TEST_F(FilePanelsTest, OpenPanelListsPlaylistsWithTheTypesAndOffersAllFiles)
         QStringList filters;
     };
     const std::vector<Case> cases = {
-        {{"mp3"}, {"cue", "m3u", "m3u8", "pls"},
+        {{"mp3"},
+         {"cue", "m3u", "m3u8", "pls"},
          {"Files (*.mp3 *.MP3 *.cue *.CUE *.m3u *.M3U *.m3u8 *.M3U8 *.pls *.PLS)",
           "Playlists (*.cue *.CUE *.m3u *.M3U *.m3u8 *.M3U8 *.pls *.PLS)", "All files (*)"}},
         {{"eqf"}, {}, {"Files (*.eqf *.EQF)", "All files (*)"}},
@@ -177,7 +178,8 @@ TEST_F(FilePanelsTest, SavePanelAppendsTheFormatsExtensionAndReportsTheCheckBox)
         const char* typed;
         const char* expected;
     };
-    for (const Case& c : std::vector<Case>{{"list", "list.pls"}, {"list.pls", "list.pls"}, {"list.txt", "list.txt.pls"}}) {
+    for (const Case& c :
+         std::vector<Case>{{"list", "list.pls"}, {"list.pls", "list.pls"}, {"list.txt", "list.txt.pls"}}) {
         SavePanel panel;
         panel.setFormats({{"m3u", "M3U"}, {"pls", "PLS"}});
         emit panel.accessoryView()->comboBox()->activated(1);

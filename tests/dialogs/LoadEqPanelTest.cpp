@@ -79,7 +79,7 @@ TEST_F(LoadEqPanelTest, CancelEscapeAndTheCloseButtonAllMeanCancel)
     EXPECT_FALSE(panel_.isVisible());
 
     panel_.show();
-    panel_.close();  // the window's close button
+    panel_.close(); // the window's close button
     EXPECT_EQ(cancels_, 3);
     EXPECT_FALSE(panel_.isVisible());
     EXPECT_EQ(reported_, std::vector<int>{1});

@@ -63,8 +63,9 @@ private:
         if (it == bodies_.end()) {
             reply = "HTTP/1.1 404 Not Found\r\nContent-Length: 0\r\nConnection: close\r\n\r\n";
         } else {
-            reply = "HTTP/1.1 200 OK\r\nContent-Type: " + it->second.second + "\r\nContent-Length: "
-                + QByteArray::number(it->second.first.size()) + "\r\nConnection: close\r\n\r\n" + it->second.first;
+            reply = "HTTP/1.1 200 OK\r\nContent-Type: " + it->second.second +
+                    "\r\nContent-Length: " + QByteArray::number(it->second.first.size()) +
+                    "\r\nConnection: close\r\n\r\n" + it->second.first;
         }
         socket->write(reply);
         socket->disconnectFromHost();

@@ -390,7 +390,8 @@ TEST_F(PreferencesPanelTest, AReadmeOverOneMebibyteIsRefusedUnread)
     const struct {
         qint64 size;
         bool shown;
-    } cases[] = {{PreferencesPanel::kMaxReadmeBytes, true}, {PreferencesPanel::kMaxReadmeBytes + 1, false},
+    } cases[] = {{PreferencesPanel::kMaxReadmeBytes, true},
+                 {PreferencesPanel::kMaxReadmeBytes + 1, false},
                  {qint64(16) << 20, false}};
     for (const auto& c : cases) {
         writeFile(extracted / "readme.txt", QByteArray(c.size, 'a'));

@@ -82,7 +82,8 @@ TEST(UrlPanel, OpenReportsAddressAndHistoryThroughExec)
     ASSERT_TRUE(outcome.finished);
     EXPECT_FALSE(outcome.cancelled);
     EXPECT_EQ(outcome.finished->second, "http://b.example/x%20y");
-    EXPECT_EQ(outcome.finished->first, (QStringList{QStringLiteral("http://a.example/"), QStringLiteral("b.example/x y")}));
+    EXPECT_EQ(outcome.finished->first,
+              (QStringList{QStringLiteral("http://a.example/"), QStringLiteral("b.example/x y")}));
 }
 
 TEST(UrlPanel, ReturnOpensAndAddsOnce)

@@ -28,15 +28,9 @@ namespace {
 
 namespace fs = std::filesystem;
 
-QString q(const fs::path& p)
-{
-    return QString::fromStdString(p.string());
-}
+QString q(const fs::path& p) { return QString::fromStdString(p.string()); }
 
-QString builtDemoTrack()
-{
-    return QDir::cleanPath(q(test::binaryDir() / "share/kavio/demo.mp3"));
-}
+QString builtDemoTrack() { return QDir::cleanPath(q(test::binaryDir() / "share/kavio/demo.mp3")); }
 
 // Runs a tool to its end and returns its standard output; fails the test
 // when it can't start or exits with an error.
@@ -46,8 +40,7 @@ QByteArray run(const QString& program, const QStringList& args)
     p.start(program, args);
     EXPECT_TRUE(p.waitForFinished(120000)) << program.toStdString();
     EXPECT_EQ(p.exitStatus(), QProcess::NormalExit);
-    EXPECT_EQ(p.exitCode(), 0) << program.toStdString() << ": "
-                               << p.readAllStandardError().toStdString();
+    EXPECT_EQ(p.exitCode(), 0) << program.toStdString() << ": " << p.readAllStandardError().toStdString();
     return p.readAllStandardOutput();
 }
 
@@ -130,8 +123,7 @@ TEST(DemoTrack, IsNotSilent)
     ASSERT_FALSE(ffmpeg.isEmpty());
     // volumedetect prints the peak level of the decoded track on standard error.
     QProcess p;
-    p.start(ffmpeg, {"-nostdin", "-hide_banner", "-i", builtDemoTrack(), "-af",
-                     "volumedetect", "-f", "null", "-"});
+    p.start(ffmpeg, {"-nostdin", "-hide_banner", "-i", builtDemoTrack(), "-af", "volumedetect", "-f", "null", "-"});
     ASSERT_TRUE(p.waitForFinished(120000));
     ASSERT_EQ(p.exitCode(), 0);
     const QString log = QString::fromUtf8(p.readAllStandardError());
@@ -177,10 +169,7 @@ QMap<QString, QString> readDesktopEntry(const QString& file)
     return keys;
 }
 
-QString dataFile(const char* relative)
-{
-    return q(test::sourceDir() / "data" / relative);
-}
+QString dataFile(const char* relative) { return q(test::sourceDir() / "data" / relative); }
 
 TEST(DesktopEntry, DeclaresTheProgramAndTheTypesItOpens)
 {
@@ -196,9 +185,8 @@ TEST(DesktopEntry, DeclaresTheProgramAndTheTypesItOpens)
     const QStringList types = mime.split(';', Qt::SkipEmptyParts);
     QStringList unique = types;
     EXPECT_EQ(unique.removeDuplicates(), 0);
-    for (const char* wanted : {"audio/mpeg", "audio/flac", "audio/x-wav", "audio/ogg", "audio/mp4",
-                               "audio/x-mpegurl", "audio/x-scpls", "application/x-cue",
-                               "application/x-kavio-skin"})
+    for (const char* wanted : {"audio/mpeg", "audio/flac", "audio/x-wav", "audio/ogg", "audio/mp4", "audio/x-mpegurl",
+                               "audio/x-scpls", "application/x-cue", "application/x-kavio-skin"})
         EXPECT_TRUE(types.contains(wanted)) << wanted;
     for (const QString& t : types)
         EXPECT_TRUE(t.startsWith("audio/") || t.startsWith("application/")) << t.toStdString();
@@ -250,7 +238,8 @@ TEST(DesktopEntry, SoftwareCentreDescriptionValidatesAndNamesTheEntry)
     EXPECT_EQ(texts["content_rating"], QStringList{"oars-1.1"});
     EXPECT_TRUE(texts["release"].contains(QStringLiteral(KAVIO_VERSION))) << "the current version is listed";
     // Every type it says it handles is one the desktop entry opens.
-    const QStringList entryTypes = readDesktopEntry(dataFile("kavio.desktop")).value("MimeType").split(';', Qt::SkipEmptyParts);
+    const QStringList entryTypes =
+        readDesktopEntry(dataFile("kavio.desktop")).value("MimeType").split(';', Qt::SkipEmptyParts);
     for (const QString& type : texts["mediatype"])
         EXPECT_TRUE(entryTypes.contains(type)) << type.toStdString();
 }
@@ -332,11 +321,11 @@ printf '%s\n' "${COMPREPLY[@]}" | LC_ALL=C sort)";
 
 TEST(DesktopEntry, BashCompletesOptionsPlayableFilesAndSkins)
 {
-    ASSERT_TRUE(QFileInfo::exists("/usr/share/bash-completion/bash_completion"))
-        << "bash-completion is not installed";
+    ASSERT_TRUE(QFileInfo::exists("/usr/share/bash-completion/bash_completion")) << "bash-completion is not installed";
     const fs::path folder = test::makeTempDir("completion");
     fs::create_directories(folder / "Albums");
-    for (const char* name : {"a.mp3", "b.txt", "Skin.wsz", "list.m3u", "live.pls", "disc.cue", "Loud.FLAC", "cover.png"})
+    for (const char* name :
+         {"a.mp3", "b.txt", "Skin.wsz", "list.m3u", "live.pls", "disc.cue", "Loud.FLAC", "cover.png"})
         std::ofstream(folder / name) << "x";
     struct Case {
         const char* script;
@@ -345,7 +334,10 @@ TEST(DesktopEntry, BashCompletesOptionsPlayableFilesAndSkins)
         QStringList expected;
     };
     const std::vector<Case> cases = {
-        {"completion/kavio", "_kavio", "kavio ", {"Albums", "Loud.FLAC", "Skin.wsz", "a.mp3", "disc.cue", "list.m3u", "live.pls"}},
+        {"completion/kavio",
+         "_kavio",
+         "kavio ",
+         {"Albums", "Loud.FLAC", "Skin.wsz", "a.mp3", "disc.cue", "list.m3u", "live.pls"}},
         {"completion/kavio", "_kavio", "kavio a.mp3 l", {"list.m3u", "live.pls"}},
         {"completion/kavio", "_kavio", "kavio --", {"--alternate-title", "--choose-library", "--help", "--version"}},
         {"completion/kavio", "_kavio", "kavio --v", {"--version"}},
@@ -371,10 +363,9 @@ TEST(DesktopEntry, InstalledWithTheProgram)
     const Case cases[] = {
         // The program's own component (CMake's default one).
         {"Unspecified",
-         {"share/kavio/demo.mp3", "share/applications/kavio.desktop",
-          "share/icons/hicolor/scalable/apps/kavio.svg", "share/mime/packages/kavio-skin.xml",
-          "share/metainfo/io.github.kavio.Kavio.metainfo.xml", "share/man/man1/kavio.1",
-          "share/bash-completion/completions/kavio"}},
+         {"share/kavio/demo.mp3", "share/applications/kavio.desktop", "share/icons/hicolor/scalable/apps/kavio.svg",
+          "share/mime/packages/kavio-skin.xml", "share/metainfo/io.github.kavio.Kavio.metainfo.xml",
+          "share/man/man1/kavio.1", "share/bash-completion/completions/kavio"}},
         // The thumbnailer keeps installing the skin type on its own.
         {"skinpeek",
          {"share/mime/packages/kavio-skin.xml", "share/thumbnailers/skinpeek.thumbnailer", "share/man/man1/skinpeek.1",
@@ -382,12 +373,10 @@ TEST(DesktopEntry, InstalledWithTheProgram)
     };
     for (const Case& c : cases) {
         const fs::path prefix = test::makeTempDir(std::string("install-") + c.component);
-        run(cmake, {"--install", q(test::binaryDir()), "--prefix", q(prefix), "--component",
-                    c.component});
+        run(cmake, {"--install", q(test::binaryDir()), "--prefix", q(prefix), "--component", c.component});
         for (const QString& file : c.files) {
             const QFileInfo installed(q(prefix) + "/" + file);
-            EXPECT_TRUE(installed.isFile() && installed.size() > 0)
-                << c.component << ": " << file.toStdString();
+            EXPECT_TRUE(installed.isFile() && installed.size() > 0) << c.component << ": " << file.toStdString();
         }
     }
 }

@@ -23,14 +23,11 @@ namespace {
 namespace fs = std::filesystem;
 using test::writeFile;
 
-QString q(const fs::path& p)
-{
-    return QString::fromStdString(p.string());
-}
+QString q(const fs::path& p) { return QString::fromStdString(p.string()); }
 
 mode_t modeOf(const fs::path& p)
 {
-    struct stat st {};
+    struct stat st { };
     EXPECT_EQ(::lstat(p.c_str(), &st), 0) << p;
     return st.st_mode & 07777;
 }
@@ -130,7 +127,7 @@ protected:
         writeFile(r / "Skin/sub/numbers.bmp");
         writeFile(r / "a/volume.bmp");
         writeFile(r / "b/VOLUME.BMP");
-        writeFile(r / "X.bmp");       // 'X' sorts before 'a' by bytes
+        writeFile(r / "X.bmp"); // 'X' sorts before 'a' by bytes
         writeFile(r / "a/x.bmp");
         writeFile(r / "k/z/target.txt"); // depth-first: k's subtree before k0
         writeFile(r / "k0/target.txt");
@@ -160,13 +157,13 @@ TEST_F(FindFile, MatchesByTable)
         {"target.txt", "k/z/target.txt"},
         {"caf\xC3\xA9.TXT", "Cafe\xCC\x81.txt"}, // precomposed finds decomposed
         {"gen.ex.bmp", "gen.ex.bmp"},
-        {"gen.ex", nullptr},         // the extension is part of the name
-        {" gen.ex.bmp", nullptr},    // nothing is trimmed
+        {"gen.ex", nullptr}, // the extension is part of the name
+        {" gen.ex.bmp", nullptr}, // nothing is trimmed
         {".hidden.bmp", nullptr},
-        {"eqmain.bmp", nullptr},     // inside a hidden folder
+        {"eqmain.bmp", nullptr}, // inside a hidden folder
         {"region.txt", nullptr},
-        {"link.bmp", nullptr},       // a link is never returned
-        {"outside.bmp", nullptr},    // nor followed
+        {"link.bmp", nullptr}, // a link is never returned
+        {"outside.bmp", nullptr}, // nor followed
         {"missing.bmp", nullptr},
     };
     for (const auto& c : cases) {

@@ -37,8 +37,8 @@ protected:
 
 TEST_F(FilesUtilTree, FilesInWalksDepthFirstInByteOrder)
 {
-    const QStringList expected{q("A.MP3"), q("album"), q("album/01.flac"), q("album/02.flac"), q("album/cover.jpg"),
-                               q("b.mp3"), q("c.mp3"), q("linked")};
+    const QStringList expected{q("A.MP3"),           q("album"), q("album/01.flac"), q("album/02.flac"),
+                               q("album/cover.jpg"), q("b.mp3"), q("c.mp3"),         q("linked")};
     EXPECT_EQ(FilesUtil::filesIn(q("")), expected);
     EXPECT_EQ(FilesUtil::filesIn(q("b.mp3")), QStringList{q("b.mp3")});
     EXPECT_EQ(FilesUtil::filesIn(q("missing")), QStringList{q("missing")});
@@ -54,7 +54,9 @@ TEST_F(FilesUtilTree, ExpandPathsKeepsRegularFilesOfTheExtensions)
     const Case cases[] = {
         {{q("")}, {"mp3", "flac"}, {q("A.MP3"), q("album/01.flac"), q("album/02.flac"), q("b.mp3")}},
         {{q("")}, {}, {q("A.MP3"), q("album/01.flac"), q("album/02.flac"), q("album/cover.jpg"), q("b.mp3")}},
-        {{q("album"), q("b.mp3"), q("missing.mp3")}, {"flac", "mp3"}, {q("album/01.flac"), q("album/02.flac"), q("b.mp3")}},
+        {{q("album"), q("b.mp3"), q("missing.mp3")},
+         {"flac", "mp3"},
+         {q("album/01.flac"), q("album/02.flac"), q("b.mp3")}},
         {{q("A.MP3")}, {"MP3"}, {}}, // the list must hold lower-case extensions
         {{q("linked")}, {"mp3"}, {q("linked/o.mp3")}}, // a picked link is followed
         {{}, {"mp3"}, {}},

@@ -43,7 +43,7 @@ TEST(RegularFileTest, ReadsRegularFilesUpToTheCap)
     const Case cases[] = {
         {"list.m3u", 10, QByteArray("0123456789")},
         {"link.m3u", 10, QByteArray("0123456789")}, // a link to a regular file is that file
-        {"list.m3u", 9, std::nullopt},              // one byte over the cap
+        {"list.m3u", 9, std::nullopt}, // one byte over the cap
         {"empty.m3u", 0, QByteArray()},
         {"missing.m3u", 10, std::nullopt},
     };

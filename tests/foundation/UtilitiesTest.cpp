@@ -26,10 +26,10 @@ TEST(UrlUtil, IsRemoteUrlByTable)
         const char* s;
         bool remote;
     };
-    for (const auto& c : {Case{"http://radio.example/live", true}, Case{"HTTPS://RADIO.EXAMPLE", true},
-                          Case{"Http://x", true}, Case{"ftp://files.example/a.mp3", false},
-                          Case{"file:///home/a.mp3", false}, Case{" http://x", false},
-                          Case{"/home/u/http://x.mp3", false}, Case{"http:/x", false}, Case{"", false}}) {
+    for (const auto& c :
+         {Case{"http://radio.example/live", true}, Case{"HTTPS://RADIO.EXAMPLE", true}, Case{"Http://x", true},
+          Case{"ftp://files.example/a.mp3", false}, Case{"file:///home/a.mp3", false}, Case{" http://x", false},
+          Case{"/home/u/http://x.mp3", false}, Case{"http:/x", false}, Case{"", false}}) {
         EXPECT_EQ(isRemoteURL(QString::fromUtf8(c.s)), c.remote) << c.s;
     }
 }
@@ -41,10 +41,10 @@ TEST(UrlUtil, IsDsdFileByTable)
         bool dsd;
         const char* extension;
     };
-    for (const auto& c : {Case{"/m/a.DSF", true, "DSF"}, Case{"/m/a.dff", true, "dff"},
-                          Case{"/m/a.dsd", false, "dsd"}, Case{"/m/album.dff/track", false, ""},
-                          Case{"/m/noext", false, ""}, Case{"a.b.dsf", true, "dsf"},
-                          Case{"/m/a.dsf/", true, "dsf"}, Case{"/m/a.", false, ""}, Case{"", false, ""}}) {
+    for (const auto& c :
+         {Case{"/m/a.DSF", true, "DSF"}, Case{"/m/a.dff", true, "dff"}, Case{"/m/a.dsd", false, "dsd"},
+          Case{"/m/album.dff/track", false, ""}, Case{"/m/noext", false, ""}, Case{"a.b.dsf", true, "dsf"},
+          Case{"/m/a.dsf/", true, "dsf"}, Case{"/m/a.", false, ""}, Case{"", false, ""}}) {
         EXPECT_EQ(isDsdFile(QString::fromUtf8(c.path)), c.dsd) << c.path;
         EXPECT_EQ(pathExtension(QString::fromUtf8(c.path)), QString::fromUtf8(c.extension)) << c.path;
     }
@@ -72,7 +72,8 @@ TEST(UrlUtil, RelativePathByTable)
         {"rel/t.mp3", cwd, QString("rel/t.mp3")},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(relativePath(c.target, c.base), c.expected) << c.target.toStdString() << " from " << c.base.toStdString();
+        EXPECT_EQ(relativePath(c.target, c.base), c.expected)
+            << c.target.toStdString() << " from " << c.base.toStdString();
 }
 
 TEST(TimeUtil, FormatByTable)

@@ -180,11 +180,11 @@ TEST(MLBaseTableView, TakesBackspaceDeleteAndCtrlABeforeMenuShortcuts)
         bool taken;
     };
     const Case cases[] = {
-        {Qt::Key_Backspace, Qt::NoModifier, true},  {Qt::Key_Backspace, Qt::ControlModifier, true},
+        {Qt::Key_Backspace, Qt::NoModifier, true},    {Qt::Key_Backspace, Qt::ControlModifier, true},
         {Qt::Key_Backspace, Qt::ShiftModifier, true}, {Qt::Key_Delete, Qt::NoModifier, true},
-        {Qt::Key_A, Qt::ControlModifier, true},     {Qt::Key_A, Qt::ControlModifier | Qt::ShiftModifier, true},
-        {Qt::Key_A, Qt::NoModifier, false},         {Qt::Key_A, Qt::AltModifier, false},
-        {Qt::Key_B, Qt::ControlModifier, false},    {Qt::Key_Return, Qt::NoModifier, false},
+        {Qt::Key_A, Qt::ControlModifier, true},       {Qt::Key_A, Qt::ControlModifier | Qt::ShiftModifier, true},
+        {Qt::Key_A, Qt::NoModifier, false},           {Qt::Key_A, Qt::AltModifier, false},
+        {Qt::Key_B, Qt::ControlModifier, false},      {Qt::Key_Return, Qt::NoModifier, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(QKeySequence(c.key | c.modifiers).toString().toStdString());

@@ -68,7 +68,7 @@ public:
     void applyStyle(const MLStyle& style) override { styled = style.textColor; }
 
     int loads = 0;
-    std::vector<std::size_t> shown;    // the row counts of setItems, in order
+    std::vector<std::size_t> shown; // the row counts of setItems, in order
     std::vector<std::size_t> extended; // the row counts of extendItems, in order
     std::optional<MediaLibraryConfig> restored;
     QColor styled;
@@ -87,7 +87,7 @@ public:
     }
     const std::vector<MLPlaylistItem>& items() const override { return items_; }
     std::vector<MLPlaylistItem>& mutableItems() { return items_; }
-    void applyStyle(const MLStyle&) override {}
+    void applyStyle(const MLStyle&) override { }
     int loads = 0;
 
 private:
@@ -200,8 +200,8 @@ TEST_F(MLControllerTest, ALibraryThatCantBeOpenedLeavesAnInertWindowAndNoMessage
     EXPECT_TRUE(capture.entries().empty());
     EXPECT_FALSE(songs_->playSelected);
     EXPECT_FALSE(controller->sideBarView()->selectItemHandler);
-    EXPECT_EQ(controller->sideBarView()->sidebarModel().rowCount(
-                  controller->sideBarView()->sidebarModel().indexOf(controller->sideBarView()->sidebarModel().playlistsItem())),
+    EXPECT_EQ(controller->sideBarView()->sidebarModel().rowCount(controller->sideBarView()->sidebarModel().indexOf(
+                  controller->sideBarView()->sidebarModel().playlistsItem())),
               0);
 }
 
@@ -340,13 +340,18 @@ TEST_F(MLControllerTest, PlayingAndQueueingReachTheHostButNeverWithNothing)
     sidebar.playPlaylist(mixed_);
     sidebar.enqueuePlaylist(mixed_);
     sidebar.playPlaylist(empty_);
-    sidebar.playAll();  // the search is not applied; title order
+    sidebar.playAll(); // the search is not applied; title order
     const QStringList mixed{"http://radio.example/a", "/bare/file.ogg", "/music/a.mp3"};
     const QStringList all{"/music/a.mp3", "/music/b.mp3", "http://stream.example/live"};
     const std::vector<RecordingHost::Call> expected{
-        {"replace", {"/music/a.mp3"}, {}}, {"play", {}, 0},      {"add", {"/music/b.mp3"}, {}},
-        {"replace", mixed, {}},            {"play", {}, {}},     {"add", mixed, {}},
-        {"replace", all, {}},              {"play", {}, {}},
+        {"replace", {"/music/a.mp3"}, {}},
+        {"play", {}, 0},
+        {"add", {"/music/b.mp3"}, {}},
+        {"replace", mixed, {}},
+        {"play", {}, {}},
+        {"add", mixed, {}},
+        {"replace", all, {}},
+        {"play", {}, {}},
     };
     EXPECT_EQ(host_.calls, expected);
 }
@@ -502,8 +507,9 @@ TEST_F(MLControllerTest, AddToLibraryImportsTheChosenFilesAndFolders)
         // The folder's listing is read in the background.
         ASSERT_TRUE(waitUntil([&] {
             dialog->selectEntries(c.chosen);
-            return c.chosen.isEmpty() || dialog->findChild<QListView*>("listView")->selectionModel()->selectedRows().size()
-                                             == c.chosen.size();
+            return c.chosen.isEmpty() ||
+                   dialog->findChild<QListView*>("listView")->selectionModel()->selectedRows().size() ==
+                       c.chosen.size();
         }));
         dialog->accept();
         ASSERT_TRUE(imported.wait(20000));
@@ -668,12 +674,12 @@ TEST_F(MLControllerTest, AContentViewDeletedByItsWindowIsBuiltAgainInTheSameStat
     MLStyle style = MLMapper::builtInStyle();
     style.dividerColor = QColor(9, 8, 7);
     controller->applyStyle(style);
-    controller->loadTracks(std::nullopt);  // a load on its way
+    controller->loadTracks(std::nullopt); // a load on its way
     delete controller->view();
     controller->waitForBackgroundWork();
     QCoreApplication::processEvents();
     controller->saveConfig();
-    controller->sideBarView();  // nothing is touched until the view is asked for
+    controller->sideBarView(); // nothing is touched until the view is asked for
 
     QSignalSpy shown(controller.get(), &MLController::tracksShown);
     QWidget* again = controller->view();

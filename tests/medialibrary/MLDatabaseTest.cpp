@@ -41,9 +41,9 @@ std::vector<std::string> columnsOf(SQLite::Database& db, const std::string& tabl
     SQLite::Statement query(db, "SELECT name, type, \"notnull\", dflt_value, pk FROM pragma_table_info(?)");
     query.bind(1, table);
     while (query.executeStep()) {
-        columns.push_back(query.getColumn(0).getString() + " " + query.getColumn(1).getString() + " "
-                          + query.getColumn(2).getString() + " " + query.getColumn(3).getString() + " "
-                          + query.getColumn(4).getString());
+        columns.push_back(query.getColumn(0).getString() + " " + query.getColumn(1).getString() + " " +
+                          query.getColumn(2).getString() + " " + query.getColumn(3).getString() + " " +
+                          query.getColumn(4).getString());
     }
     return columns;
 }
@@ -56,8 +56,8 @@ std::vector<std::string> foreignKeysOf(SQLite::Database& db, const std::string& 
                                 "ORDER BY id DESC");
     query.bind(1, table);
     while (query.executeStep()) {
-        keys.push_back(query.getColumn(0).getString() + "->" + query.getColumn(1).getString() + "("
-                       + query.getColumn(2).getString() + ") " + query.getColumn(3).getString());
+        keys.push_back(query.getColumn(0).getString() + "->" + query.getColumn(1).getString() + "(" +
+                       query.getColumn(2).getString() + ") " + query.getColumn(3).getString());
     }
     return keys;
 }
@@ -76,20 +76,28 @@ TEST(MLDatabase, NewFileGetsTheSchemaAndOneMigrationRecord)
 {
     const QString path = newLibraryPath();
     test::LogCapture capture;
-    { MLDatabase database(path); }
+    {
+        MLDatabase database(path);
+    }
     EXPECT_TRUE(capture.contains("Begin migrations"));
     EXPECT_TRUE(capture.contains("All migrations completed"));
 
     SQLite::Database db = inspect(path);
-    const std::map<std::string, std::string> tables{
-        {"albums", "albums"},       {"artists", "artists"},     {"genres", "genres"},
-        {"mediaTypes", "mediaTypes"}, {"playlistItem", "playlistItem"}, {"playlists", "playlists"},
-        {"schema_migrations", "schema_migrations"}, {"sortKeys", "sortKeys"}, {"tracks", "tracks"}};
+    const std::map<std::string, std::string> tables{{"albums", "albums"},
+                                                    {"artists", "artists"},
+                                                    {"genres", "genres"},
+                                                    {"mediaTypes", "mediaTypes"},
+                                                    {"playlistItem", "playlistItem"},
+                                                    {"playlists", "playlists"},
+                                                    {"schema_migrations", "schema_migrations"},
+                                                    {"sortKeys", "sortKeys"},
+                                                    {"tracks", "tracks"}};
     EXPECT_EQ(namedObjects(db, "table"), tables);
-    const std::map<std::string, std::string> indexes{
-        {"idx_artists_name", "artists"},   {"idx_albums_name", "albums"},
-        {"idx_tracks_artistId", "tracks"}, {"idx_tracks_albumId", "tracks"},
-        {"idx_playlistItem_playlistId", "playlistItem"}};
+    const std::map<std::string, std::string> indexes{{"idx_artists_name", "artists"},
+                                                     {"idx_albums_name", "albums"},
+                                                     {"idx_tracks_artistId", "tracks"},
+                                                     {"idx_tracks_albumId", "tracks"},
+                                                     {"idx_playlistItem_playlistId", "playlistItem"}};
     EXPECT_EQ(namedObjects(db, "index"), indexes);
 
     EXPECT_EQ(scalar(db, "SELECT COUNT(*) FROM schema_migrations"), 2);
@@ -106,7 +114,9 @@ TEST(MLDatabase, NewFileGetsTheSchemaAndOneMigrationRecord)
 TEST(MLDatabase, TablesHaveTheirColumnsAndForeignKeys)
 {
     const QString path = newLibraryPath();
-    { MLDatabase database(path); }
+    {
+        MLDatabase database(path);
+    }
     SQLite::Database db = inspect(path);
 
     for (const auto& [table, key] : std::vector<std::pair<std::string, std::string>>{
@@ -118,27 +128,39 @@ TEST(MLDatabase, TablesHaveTheirColumnsAndForeignKeys)
         EXPECT_EQ(columnsOf(db, table), columns);
         EXPECT_TRUE(foreignKeysOf(db, table).empty());
     }
-    EXPECT_EQ(columnsOf(db, "tracks"),
-              (std::vector<std::string>{
-                  "trackId INTEGER 0  1", "title TEXT 0  0", "artistId INTEGER 0  0", "albumId INTEGER 0  0",
-                  "genreId INTEGER 0  0", "mediaTypeId INTEGER 0  0", "filePath TEXT 1  0",
-                  "duration INTEGER 1  0", "comment TEXT 0  0", "track INTEGER 0  0", "tracks INTEGER 0  0",
-                  "disc INTEGER 0  0", "discs INTEGER 0  0", "bitrate INTEGER 0  0", "frequency INTEGER 0  0",
-                  "playCount INTEGER 0  0", "rating INTEGER 0  0", "year TEXT 0  0",
-                  "addedAt DATETIME 1 CURRENT_TIMESTAMP 0", "updatedAt DATETIME 1 CURRENT_TIMESTAMP 0",
-                  "lastPlayed DATETIME 0  0", "titleKey BLOB 0  0", "titleSearch TEXT 0  0"}));
+    EXPECT_EQ(columnsOf(db, "tracks"), (std::vector<std::string>{"trackId INTEGER 0  1",
+                                                                 "title TEXT 0  0",
+                                                                 "artistId INTEGER 0  0",
+                                                                 "albumId INTEGER 0  0",
+                                                                 "genreId INTEGER 0  0",
+                                                                 "mediaTypeId INTEGER 0  0",
+                                                                 "filePath TEXT 1  0",
+                                                                 "duration INTEGER 1  0",
+                                                                 "comment TEXT 0  0",
+                                                                 "track INTEGER 0  0",
+                                                                 "tracks INTEGER 0  0",
+                                                                 "disc INTEGER 0  0",
+                                                                 "discs INTEGER 0  0",
+                                                                 "bitrate INTEGER 0  0",
+                                                                 "frequency INTEGER 0  0",
+                                                                 "playCount INTEGER 0  0",
+                                                                 "rating INTEGER 0  0",
+                                                                 "year TEXT 0  0",
+                                                                 "addedAt DATETIME 1 CURRENT_TIMESTAMP 0",
+                                                                 "updatedAt DATETIME 1 CURRENT_TIMESTAMP 0",
+                                                                 "lastPlayed DATETIME 0  0",
+                                                                 "titleKey BLOB 0  0",
+                                                                 "titleSearch TEXT 0  0"}));
     EXPECT_EQ(foreignKeysOf(db, "tracks"),
               (std::vector<std::string>{"artistId->artists(artistId) CASCADE", "albumId->albums(albumId) NO ACTION",
                                         "genreId->genres(genreId) NO ACTION",
                                         "mediaTypeId->mediaTypes(mediaTypeId) NO ACTION"}));
-    EXPECT_EQ(columnsOf(db, "playlists"),
-              (std::vector<std::string>{"playlistId INTEGER 0  1", "name TEXT 1  0"}));
+    EXPECT_EQ(columnsOf(db, "playlists"), (std::vector<std::string>{"playlistId INTEGER 0  1", "name TEXT 1  0"}));
     EXPECT_EQ(columnsOf(db, "playlistItem"),
               (std::vector<std::string>{"itemId INTEGER 0  1", "playlistId INTEGER 1  0", "trackId INTEGER 0  0",
                                         "item TEXT 0  0", "position INTEGER 1  0"}));
-    EXPECT_EQ(foreignKeysOf(db, "playlistItem"),
-              (std::vector<std::string>{"playlistId->playlists(playlistId) CASCADE",
-                                        "trackId->tracks(trackId) CASCADE"}));
+    EXPECT_EQ(foreignKeysOf(db, "playlistItem"), (std::vector<std::string>{"playlistId->playlists(playlistId) CASCADE",
+                                                                           "trackId->tracks(trackId) CASCADE"}));
     // Every key is AUTOINCREMENT: SQLite keeps a sequence row per table once used.
     SQLite::Statement sql(db, "SELECT COUNT(*) FROM sqlite_master WHERE type = 'table' AND sql LIKE "
                               "'%INTEGER PRIMARY KEY AUTOINCREMENT%'");
@@ -149,9 +171,13 @@ TEST(MLDatabase, TablesHaveTheirColumnsAndForeignKeys)
 TEST(MLDatabase, ReopeningRunsNoMigration)
 {
     const QString path = newLibraryPath();
-    { MLDatabase database(path); }
+    {
+        MLDatabase database(path);
+    }
     test::LogCapture capture;
-    { MLDatabase database(path); }
+    {
+        MLDatabase database(path);
+    }
     EXPECT_FALSE(capture.contains("Begin migrations"));
     EXPECT_FALSE(capture.contains("All migrations completed"));
     SQLite::Database db = inspect(path);
@@ -171,7 +197,9 @@ TEST(MLDatabase, RecordedMigrationRunsNoSchemaStatement)
         keys.bind(1, MLCollator("en_US").identity().toStdString());
         keys.exec();
     }
-    { MLDatabase database(path, "en_US"); }
+    {
+        MLDatabase database(path, "en_US");
+    }
     SQLite::Database db = inspect(path);
     EXPECT_EQ(scalar(db, "SELECT COUNT(*) FROM sqlite_master WHERE type = 'table'"), 2);
 }
@@ -221,9 +249,9 @@ TEST(MLDatabase, AnotherLocaleMakesTheKeysAgain)
     };
     {
         MLDatabase database(path, "en_US");
-        database.tracks().saveTracks({test::makeTrack("/1.mp3", oe), test::makeTrack("/2.mp3", "Paris"),
-                                      test::makeTrack("/3.mp3", "Nice")},
-                                     false);
+        database.tracks().saveTracks(
+            {test::makeTrack("/1.mp3", oe), test::makeTrack("/2.mp3", "Paris"), test::makeTrack("/3.mp3", "Nice")},
+            false);
         EXPECT_EQ(titles(database), (std::vector<QString>{"Nice", oe, "Paris"}));
     }
     {
@@ -250,7 +278,9 @@ public:
 TEST(MLDatabase, FailedMigrationLeavesTheFileAsItWasAndIsRetried)
 {
     const QString path = newLibraryPath();
-    { MLDatabase database(path); }
+    {
+        MLDatabase database(path);
+    }
     SQLite::Database db = inspect(path);
     test::LogCapture capture;
     MLDatabaseMigrations migrations(db, {std::make_shared<MLMGInitialSchema>(), std::make_shared<FailingMigration>()});
@@ -286,12 +316,14 @@ TEST(MLDatabase, ForeignTablesAreRefusedAndTheFileKeptAsItWas)
         const char* table; // named in the refusal
     };
     const Case cases[] = {
-        {"tracks of a tracker", "CREATE TABLE tracks (id INTEGER PRIMARY KEY, latitude REAL, longitude REAL);"
-                                "INSERT INTO tracks VALUES (1, 59.9, 10.7);",
+        {"tracks of a tracker",
+         "CREATE TABLE tracks (id INTEGER PRIMARY KEY, latitude REAL, longitude REAL);"
+         "INSERT INTO tracks VALUES (1, 59.9, 10.7);",
          "tracks"},
-        {"tracks with a title only", "CREATE TABLE tracks (title TEXT, artistId INTEGER, albumId INTEGER,"
-                                     " genreId INTEGER, mediaTypeId INTEGER);"
-                                     "INSERT INTO tracks (title) VALUES ('kept');",
+        {"tracks with a title only",
+         "CREATE TABLE tracks (title TEXT, artistId INTEGER, albumId INTEGER,"
+         " genreId INTEGER, mediaTypeId INTEGER);"
+         "INSERT INTO tracks (title) VALUES ('kept');",
          "tracks"},
         {"artists of a gallery", "CREATE TABLE artists (painter TEXT); INSERT INTO artists VALUES ('Munch');",
          "artists"},
@@ -365,12 +397,13 @@ TEST(MLDatabase, ReadOnlyFolderAndFileFailConstruction)
         GTEST_SKIP() << "running as root: file modes don't stop root, so a read-only folder can't be made here";
     const auto dir = test::makeTempDir("ro");
     std::filesystem::permissions(dir, std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);
-    EXPECT_THROW(MLDatabase database(QString::fromStdString((dir / "MediaLibrary.kmldb").string())),
-                 SQLite::Exception);
+    EXPECT_THROW(MLDatabase database(QString::fromStdString((dir / "MediaLibrary.kmldb").string())), SQLite::Exception);
     std::filesystem::permissions(dir, std::filesystem::perms::owner_all);
 
     const QString path = QString::fromStdString((dir / "lib.kmldb").string());
-    { MLDatabase database(path); }
+    {
+        MLDatabase database(path);
+    }
     std::filesystem::permissions(path.toStdString(), std::filesystem::perms::owner_read);
     EXPECT_THROW(MLDatabase database(path), std::exception);
     std::filesystem::permissions(path.toStdString(), std::filesystem::perms::owner_all);

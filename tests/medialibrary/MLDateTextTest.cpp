@@ -14,10 +14,12 @@ TEST(MLDateText, ParsesOnlyTheLibraryForm)
         bool valid;
     };
     const Case cases[] = {
-        {"2024-02-29 23:59:59", true},  {"1970-01-01 00:00:00", true}, {"2023-02-29 10:00:00", false},
-        {"2024-13-01 10:00:00", false}, {"2024-01-01 24:00:00", false}, {"2024-01-01 10:60:00", false},
-        {"2024-01-01T10:00:00", false}, {"2024-01-01 10:00", false},    {"2024-01-01 10:00:00.5", false},
-        {"", false},                    {"yyyy-MM-dd HH:mm:ss", false}, {"+024-01-01 10:00:00", false},
+        {"2024-02-29 23:59:59", true},         {"1970-01-01 00:00:00", true},
+        {"2023-02-29 10:00:00", false},        {"2024-13-01 10:00:00", false},
+        {"2024-01-01 24:00:00", false},        {"2024-01-01 10:60:00", false},
+        {"2024-01-01T10:00:00", false},        {"2024-01-01 10:00", false},
+        {"2024-01-01 10:00:00.5", false},      {"", false},
+        {"yyyy-MM-dd HH:mm:ss", false},        {"+024-01-01 10:00:00", false},
         {"2024-01-01 10:00:0\xD9\xA3", false}, // an Arabic-Indic digit is no digit here
     };
     for (const Case& c : cases) {

@@ -27,15 +27,9 @@ namespace {
 
 namespace fs = std::filesystem;
 
-QUrl fileUrl(const fs::path& path)
-{
-    return QUrl::fromLocalFile(QString::fromStdString(path.string()));
-}
+QUrl fileUrl(const fs::path& path) { return QUrl::fromLocalFile(QString::fromStdString(path.string())); }
 
-QString qpath(const fs::path& path)
-{
-    return QString::fromStdString(path.string());
-}
+QString qpath(const fs::path& path) { return QString::fromStdString(path.string()); }
 
 using test::AudioFixtures;
 
@@ -104,8 +98,12 @@ TEST(MLFilesProcessorQueue, MediaTypeIsTheExtensionInCapitals)
         const char* path;
         const char* type;
     };
-    const Case cases[] = {{"/a/song.flac", "FLAC"}, {"/a/song", ""},          {"/a.dir/song", ""},
-                          {"/a/x.tar.Mp3", "MP3"}, {"/a/trailing.", ""},       {"/a/.hidden", ""},
+    const Case cases[] = {{"/a/song.flac", "FLAC"},
+                          {"/a/song", ""},
+                          {"/a.dir/song", ""},
+                          {"/a/x.tar.Mp3", "MP3"},
+                          {"/a/trailing.", ""},
+                          {"/a/.hidden", ""},
                           {"/a/caf\xC3\xA9.\xC3\xA9x", "\xC3\x89X"}};
     for (const Case& c : cases)
         EXPECT_EQ(MLFilesProcessor::mediaTypeOfPath(QString::fromUtf8(c.path)), QString::fromUtf8(c.type)) << c.path;
@@ -126,8 +124,10 @@ TEST(MLFilesProcessor, BrokenFileSetIsImported)
          << fileUrl(odd / "missing.flac");
     const std::set<QString> unreadable{qpath(AudioFixtures::path("broken-text.mp3")),
                                        qpath(AudioFixtures::path("broken-empty.flac")),
-                                       qpath(odd / "folder.mp3"), qpath(odd / "fifo.mp3"),
-                                       qpath(odd / "noextension"), qpath(odd / "missing.flac")};
+                                       qpath(odd / "folder.mp3"),
+                                       qpath(odd / "fifo.mp3"),
+                                       qpath(odd / "noextension"),
+                                       qpath(odd / "missing.flac")};
 
     MLFilesProcessor processor;
     const auto items = processor.processUrls(urls);
@@ -273,8 +273,8 @@ TEST(MLFilesProcessorQueue, TwoCallsShareTheLimitAndKeepTheirLists)
 TEST(MLFilesProcessor, ImportThreadAndPlaylistEditsShareTheLibrary)
 {
     MLDatabase database(test::newLibraryPath());
-    database.tracks().saveTracks({test::makeTrack("/seed/1.mp3", "seed one"), test::makeTrack("/seed/2.mp3", "seed two")},
-                                 false);
+    database.tracks().saveTracks(
+        {test::makeTrack("/seed/1.mp3", "seed one"), test::makeTrack("/seed/2.mp3", "seed two")}, false);
     const auto seeds = database.tracks().fetchTracks(std::nullopt, {}, MLSortType::title, true);
     ASSERT_EQ(seeds.size(), 2u);
 
@@ -298,7 +298,8 @@ TEST(MLFilesProcessor, ImportThreadAndPlaylistEditsShareTheLibrary)
     int edits = 0;
     std::vector<std::int64_t> created;
     while (importing || edits < 20) {
-        const auto id = database.playlists().createPlaylist(QString("List %1").arg(edits), {seeds[0].trackId, seeds[1].trackId}, {});
+        const auto id = database.playlists().createPlaylist(QString("List %1").arg(edits),
+                                                            {seeds[0].trackId, seeds[1].trackId}, {});
         created.push_back(id);
         auto items = database.playlists().playlistItems(id);
         std::reverse(items.begin(), items.end());

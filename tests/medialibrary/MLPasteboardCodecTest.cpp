@@ -83,9 +83,9 @@ TEST(MLPasteboardCodec, DropPathsTakePathElseAcceptedUrl)
                      {std::nullopt, {}, QStringLiteral("javascript:alert(1)")},
                      {std::nullopt, {}, QStringLiteral("/not/a/url")},
                      {int64_t{4}, {}, {}}};
-    EXPECT_EQ(Codec::dropPaths(payload), (QStringList{QStringLiteral("/a.mp3"), QStringLiteral("http://radio/1"),
-                                                      QStringLiteral("HTTPS://radio/2"),
-                                                      QStringLiteral("/music/c.ogg")}));
+    EXPECT_EQ(Codec::dropPaths(payload),
+              (QStringList{QStringLiteral("/a.mp3"), QStringLiteral("http://radio/1"),
+                           QStringLiteral("HTTPS://radio/2"), QStringLiteral("/music/c.ogg")}));
 }
 
 } // namespace

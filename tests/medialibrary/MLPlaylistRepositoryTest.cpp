@@ -26,7 +26,8 @@ protected:
         database_ = std::make_unique<MLDatabase>(path_);
         std::vector<MLTrackItem> items;
         for (int i = 1; i <= 6; ++i)
-            items.push_back(makeTrack(QString("/m/%1.mp3").arg(i), QString("Title %1").arg(i), QString("Artist %1").arg(i)));
+            items.push_back(
+                makeTrack(QString("/m/%1.mp3").arg(i), QString("Title %1").arg(i), QString("Artist %1").arg(i)));
         database_->tracks().saveTracks(items, false);
         for (const auto& item : database_->tracks().fetchTracks(std::nullopt, {}, MLSortType::filePath, true))
             ids_.push_back(item.trackId);
@@ -65,8 +66,7 @@ TEST_F(MLPlaylistRepositoryTest, NewEntriesGoAfterEveryStoredPosition)
     EXPECT_EQ(items[0].trackId, ids_[1]);
     EXPECT_EQ(items[1].trackId, ids_[0]);
 
-    EXPECT_EQ(playlists().allPlaylists(),
-              (std::vector<MLPlaylistName>{{a, "A"}, {b, "B"}, {c, "C"}}));
+    EXPECT_EQ(playlists().allPlaylists(), (std::vector<MLPlaylistName>{{a, "A"}, {b, "B"}, {c, "C"}}));
 }
 
 TEST_F(MLPlaylistRepositoryTest, EntriesReadAsTracksOrBarePaths)
@@ -133,7 +133,9 @@ TEST_F(MLPlaylistRepositoryTest, FailedAddKeepsThePlaylistWithoutEntries)
     EXPECT_EQ(playlists().allPlaylists().size(), 1u);
 
     // insertItems inside a caller's transaction reports the failure.
-    EXPECT_THROW(database_->transaction([&] { playlists().insertItems(id, {ids_[1], 888888}, {}); }),
+    EXPECT_THROW(database_->transaction([&] {
+        playlists().insertItems(id, {ids_[1], 888888}, {});
+    }),
                  SQLite::Exception);
     EXPECT_TRUE(playlists().playlistItems(id).empty());
     database_->transaction([&] { playlists().insertItems(id, {ids_[1], ids_[2]}, {}); });

@@ -222,9 +222,12 @@ TEST(MLPlaylistView, MenuEntriesActOnTheSelection)
     };
     const Case cases[] = {
         {"nothing selected", {}, {}, {{}}, {{1, 2, 3, 4, 5}}, {{}}},
-        {"all selected", {0, 1, 2, 3, 4},
+        {"all selected",
+         {0, 1, 2, 3, 4},
          {{"/music/A.mp3", "/music/B.mp3", "/music/C.mp3", "/music/D.mp3", "/music/E.mp3"}},
-         {{1, 2, 3, 4, 5}}, {{}}, {{1, 2, 3, 4, 5}}},
+         {{1, 2, 3, 4, 5}},
+         {{}},
+         {{1, 2, 3, 4, 5}}},
         {"two rows", {3, 1}, {{"/music/B.mp3", "/music/D.mp3"}}, {{2, 4}}, {{1, 3, 5}}, {{2, 4}}},
     };
     for (const Case& c : cases) {
@@ -452,7 +455,8 @@ TEST(MLPlaylistView, ANewOrderReachesTheLibraryFile)
 {
     const QString path = test::newLibraryPath("playlist-order");
     MLDatabase db(path);
-    db.tracks().saveTracks({test::makeTrack("/music/one.mp3", "One", "X"), test::makeTrack("/music/two.mp3", "Two", "X"),
+    db.tracks().saveTracks({test::makeTrack("/music/one.mp3", "One", "X"),
+                            test::makeTrack("/music/two.mp3", "Two", "X"),
                             test::makeTrack("/music/three.mp3", "Three", "X")},
                            false);
     std::vector<std::int64_t> ids;

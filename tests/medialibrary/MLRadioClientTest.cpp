@@ -87,7 +87,7 @@ TEST_F(MLRadioClientTest, FetchesCountriesWithTheClientsHeaders)
     const auto list = countries(*client);
     ASSERT_TRUE(list);
     ASSERT_EQ(list->size(), 2u);
-    EXPECT_EQ(list->at(1), (MLRadioCountryModel {"Germany", "DE", 5000}));
+    EXPECT_EQ(list->at(1), (MLRadioCountryModel{"Germany", "DE", 5000}));
     EXPECT_EQ(client->baseURL(), QString("https://localhost:%1/json").arg(server_->port()));
 
     const auto requests = server_->requests();
@@ -133,7 +133,8 @@ TEST_F(MLRadioClientTest, SearchSendsOnlyTheKeysThatApply)
     const std::vector<Case> cases = {
         {QString(""), "", {{"hidebroken", "true"}, {"name", ""}}},
         {std::nullopt, "Germany", {{"hidebroken", "true"}, {"country", "Germany"}}},
-        {QString("jazz \"fm\" \u00e9"), "Austria",
+        {QString("jazz \"fm\" \u00e9"),
+         "Austria",
          {{"hidebroken", "true"}, {"name", "jazz \"fm\" \u00e9"}, {"country", "Austria"}}},
         {std::nullopt, "", {{"hidebroken", "true"}}},
     };
@@ -170,7 +171,8 @@ TEST_F(MLRadioClientTest, EveryBadAnswerIsAnEmptyListAndALoggedError)
         {"empty body", {{"status", 200}, {"body", ""}}, "Parse error: the body is empty"},
         {"404", {{"status", 404}, {"body", "[]"}}, "HTTP Error: 404"},
         {"500", {{"status", 500}, {"body", "Internal error"}}, "HTTP Error: 500"},
-        {"not JSON", {{"status", 200}, {"body", "<html>maintenance</html>"}, {"contentType", "text/html"}},
+        {"not JSON",
+         {{"status", 200}, {"body", "<html>maintenance</html>"}, {"contentType", "text/html"}},
          "Parse error: the body is not JSON"},
         {"object instead of array", {{"status", 200}, {"body", R"({"error":"x"})"}}, "Parse error:"},
         {"malformed UUID", {{"status", 200}, {"body", badUuid.dump()}}, "Parse error: [1].stationuuid"},
@@ -229,7 +231,7 @@ TEST_F(MLRadioClientTest, DefaultRequestsCarryTheTenSecondTransferTimeout)
 
     // A request for a path that makes no URL fails at once with "Invalid URL".
     test::LogCapture capture;
-    std::optional<MLRadioVoteModel> answer {MLRadioVoteModel {true, "untouched"}};
+    std::optional<MLRadioVoteModel> answer{MLRadioVoteModel{true, "untouched"}};
     bool called = false;
     client->get("/vote/a b", [&](std::optional<MLRadioVoteModel> a) {
         called = true;
@@ -267,10 +269,14 @@ TEST_F(MLRadioClientTest, OversizedAnswersAreRefused)
     };
     const std::string fits = json::array({stationJson(1)}).dump();
     const std::vector<Case> cases = {
-        {"declared beyond the default cap", {{"mode", "declared-huge"}, {"size", 17 * 1024 * 1024}, {"body", "["}},
-         16 * 1024 * 1024, false},
-        {"streamed beyond the default cap without a length", {{"mode", "stream"}, {"size", 17 * 1024 * 1024}, {"body", "x"}},
-         16 * 1024 * 1024, false},
+        {"declared beyond the default cap",
+         {{"mode", "declared-huge"}, {"size", 17 * 1024 * 1024}, {"body", "["}},
+         16 * 1024 * 1024,
+         false},
+        {"streamed beyond the default cap without a length",
+         {{"mode", "stream"}, {"size", 17 * 1024 * 1024}, {"body", "x"}},
+         16 * 1024 * 1024,
+         false},
         {"just within a small cap", {{"body", fits}}, static_cast<qint64>(fits.size()), true},
         {"one byte beyond a small cap", {{"body", fits}}, static_cast<qint64>(fits.size()) - 1, false},
     };
@@ -325,7 +331,7 @@ TEST_F(MLRadioClientTest, NewerRequestSupersedesTheOneInFlight)
     // an empty list.
     EXPECT_EQ(countriesCalls, 0);
     EXPECT_EQ(shown_, 0);
-    server_->setJson("/json/countries", countriesBody);  // lets the held answer go
+    server_->setJson("/json/countries", countriesBody); // lets the held answer go
 }
 
 TEST_F(MLRadioClientTest, CancelDeliversAnEmptyList)

@@ -21,8 +21,8 @@ TEST(MLRadioDecoder, DecodesCountriesAndIgnoresUnknownKeys)
             {"name":"","iso_3166_1":"","stationcount":-3}])");
     ASSERT_TRUE(decoded.value) << decoded.error;
     ASSERT_EQ(decoded.value->size(), 2u);
-    EXPECT_EQ(decoded.value->at(0), (MLRadioCountryModel {"Austria", "AT", 412}));
-    EXPECT_EQ(decoded.value->at(1), (MLRadioCountryModel {"", "", -3}));
+    EXPECT_EQ(decoded.value->at(0), (MLRadioCountryModel{"Austria", "AT", 412}));
+    EXPECT_EQ(decoded.value->at(1), (MLRadioCountryModel{"", "", -3}));
 }
 
 TEST(MLRadioDecoder, DecodesEveryStationField)
@@ -83,9 +83,10 @@ TEST(MLRadioDecoder, OneBadStationFailsTheWholeArray)
 
 TEST(MLRadioDecoder, RefusesBodiesThatAreNotAnArrayOfRecords)
 {
-    for (const char* body : {"", "   ", "<html>Bad gateway</html>", "{}", "null", "\"text\"", "[1]",
-                             "[{\"name\":\"A\",\"iso_3166_1\":\"AT\"}]", "[{\"name\":\"A\",\"iso_3166_1\":\"AT\",\"stationcount\":1}",
-                             "[{\"name\":\"A\xff\",\"iso_3166_1\":\"AT\",\"stationcount\":1}]"}) {
+    for (const char* body :
+         {"", "   ", "<html>Bad gateway</html>", "{}", "null", "\"text\"", "[1]",
+          "[{\"name\":\"A\",\"iso_3166_1\":\"AT\"}]", "[{\"name\":\"A\",\"iso_3166_1\":\"AT\",\"stationcount\":1}",
+          "[{\"name\":\"A\xff\",\"iso_3166_1\":\"AT\",\"stationcount\":1}]"}) {
         const auto decoded = MLRadioDecoder::countries(QByteArray(body));
         EXPECT_FALSE(decoded.value) << body;
         EXPECT_FALSE(decoded.error.empty()) << body;
@@ -108,8 +109,9 @@ TEST(MLRadioDecoder, DecodesVoteAnswers)
 {
     const auto ok = MLRadioDecoder::vote(R"({"ok":true,"message":"voted for station successfully","id":"x"})");
     ASSERT_TRUE(ok.value) << ok.error;
-    EXPECT_EQ(*ok.value, (MLRadioVoteModel {true, "voted for station successfully"}));
-    const auto refused = MLRadioDecoder::vote(R"({"ok":false,"message":"you are voting for the same station too often"})");
+    EXPECT_EQ(*ok.value, (MLRadioVoteModel{true, "voted for station successfully"}));
+    const auto refused = MLRadioDecoder::vote(
+        R"({"ok":false,"message":"you are voting for the same station too often"})");
     ASSERT_TRUE(refused.value);
     EXPECT_FALSE(refused.value->success);
     for (const char* body : {R"({"message":"no ok"})", R"({"ok":"true","message":""})", R"({"ok":1,"message":""})",
@@ -138,9 +140,15 @@ TEST(MLRadioDecoder, SurvivesRandomDamage)
         for (int e = 0; e < edits; ++e) {
             const auto at = static_cast<qsizetype>(random() % static_cast<unsigned>(damaged.size()));
             switch (random() % 3) {
-            case 0: damaged[at] = static_cast<char>(random() % 256); break;
-            case 1: damaged.remove(at, 1 + static_cast<qsizetype>(random() % 8)); break;
-            default: damaged.insert(at, "{[\"\\:,0.5"[random() % 9]); break;
+            case 0:
+                damaged[at] = static_cast<char>(random() % 256);
+                break;
+            case 1:
+                damaged.remove(at, 1 + static_cast<qsizetype>(random() % 8));
+                break;
+            default:
+                damaged.insert(at, "{[\"\\:,0.5"[random() % 9]);
+                break;
             }
             if (damaged.isEmpty())
                 damaged = "[";

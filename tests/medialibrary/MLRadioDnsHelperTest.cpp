@@ -45,16 +45,27 @@ TEST(MLRadioDnsHelper, AcceptsOnlyValidHostNamesInsideTheDomain)
     QString longName;
     while (longName.size() < 240)
         longName += "abcdefghi.";
-    for (const QString& name :
-         {QString(""), QString("."), QString("evil.example.org"), QString("evilapi.radio-browser.info"),
-          QString("api.radio-browser.info.evil.example.org"), QString("radio-browser.info"),
-          QString("a..api.radio-browser.info"), QString(".api.radio-browser.info"), QString("-a.api.radio-browser.info"),
-          QString("a-.api.radio-browser.info"), QString("a_b.api.radio-browser.info"),
-          QString("a b.api.radio-browser.info"), QString("de1.api.radio-browser.info\n"),
-          QString("de1.api.radio-browser.info\n.api.radio-browser.info"), QString("x/y.api.radio-browser.info"),
-          QString::fromUtf8("d\u00e9.api.radio-browser.info"), QString::fromUtf8("\ufffd.api.radio-browser.info"),
-          longLabel + ".api.radio-browser.info", longName + "api.radio-browser.info", QString("127.0.0.1"),
-          QString("de1.api.radio-browser.info..")}) {
+    for (const QString& name : {QString(""),
+                                QString("."),
+                                QString("evil.example.org"),
+                                QString("evilapi.radio-browser.info"),
+                                QString("api.radio-browser.info.evil.example.org"),
+                                QString("radio-browser.info"),
+                                QString("a..api.radio-browser.info"),
+                                QString(".api.radio-browser.info"),
+                                QString("-a.api.radio-browser.info"),
+                                QString("a-.api.radio-browser.info"),
+                                QString("a_b.api.radio-browser.info"),
+                                QString("a b.api.radio-browser.info"),
+                                QString("de1.api.radio-browser.info\n"),
+                                QString("de1.api.radio-browser.info\n.api.radio-browser.info"),
+                                QString("x/y.api.radio-browser.info"),
+                                QString::fromUtf8("d\u00e9.api.radio-browser.info"),
+                                QString::fromUtf8("\ufffd.api.radio-browser.info"),
+                                longLabel + ".api.radio-browser.info",
+                                longName + "api.radio-browser.info",
+                                QString("127.0.0.1"),
+                                QString("de1.api.radio-browser.info..")}) {
         EXPECT_FALSE(MLRadioDnsHelper::serverName(name, domain)) << name.toStdString();
     }
 }
@@ -66,7 +77,7 @@ TEST(MLRadioDnsHelper, KeepsCheckedReverseNamesOfEveryAddressWithDuplicates)
                                               QHostAddress("10.0.0.3"), QHostAddress("2001:db8::4"),
                                               QHostAddress("10.0.0.5")};
     resolver.reverse["10.0.0.1"] = "de1.api.radio.test";
-    resolver.reverse["10.0.0.2"] = "forged.example.org";  // a PTR record someone else controls
+    resolver.reverse["10.0.0.2"] = "forged.example.org"; // a PTR record someone else controls
     // 10.0.0.3 has no name
     resolver.reverse["2001:db8::4"] = "DE1.api.radio.test.";
     resolver.reverse["10.0.0.5"] = "nl1.api.radio.test\x1b[2J";
@@ -86,7 +97,9 @@ TEST(MLRadioDnsHelper, FallsBackWhenNothingUsableIsFound)
     const std::vector<Case> cases = {
         {"look-up fails", [](FakeResolver&) {}},
         {"no address has a name",
-         [](FakeResolver& r) { r.forward["all.api.radio.test"] = {QHostAddress("10.0.0.1"), QHostAddress("10.0.0.2")}; }},
+         [](FakeResolver& r) {
+             r.forward["all.api.radio.test"] = {QHostAddress("10.0.0.1"), QHostAddress("10.0.0.2")};
+         }},
         {"every name is forged",
          [](FakeResolver& r) {
              r.forward["all.api.radio.test"] = {QHostAddress("10.0.0.1")};
@@ -173,12 +186,12 @@ TEST(MLRadioDnsHelper, SystemResolverWithPrivateHostsFile)
     env.insert(childVariable, "1");
     child.setProcessEnvironment(env);
     child.setProcessChannelMode(QProcess::MergedChannels);
-    child.start("unshare", {"-m", "sh", "-c",
-                            "mount --bind \"$1\" /etc/hosts && mount --bind \"$2\" /etc/nsswitch.conf && exec \"$3\" "
-                            "--gtest_filter=MLRadioDnsHelper.SystemResolverWithPrivateHostsFile",
-                            "sh", QString::fromStdString((dir / "hosts").string()),
-                            QString::fromStdString((dir / "nsswitch.conf").string()),
-                            QCoreApplication::applicationFilePath()});
+    child.start("unshare",
+                {"-m", "sh", "-c",
+                 "mount --bind \"$1\" /etc/hosts && mount --bind \"$2\" /etc/nsswitch.conf && exec \"$3\" "
+                 "--gtest_filter=MLRadioDnsHelper.SystemResolverWithPrivateHostsFile",
+                 "sh", QString::fromStdString((dir / "hosts").string()),
+                 QString::fromStdString((dir / "nsswitch.conf").string()), QCoreApplication::applicationFilePath()});
     ASSERT_TRUE(child.waitForFinished(60000));
     const QString output = QString::fromUtf8(child.readAll());
     if (output.contains("mount: ") && !output.contains("SERVERS"))

@@ -172,7 +172,7 @@ TEST_F(MLRadioViewTest, ShowingThePaneFillsTheCountriesOnceThenListsTheTopVoted)
     for (const Case& c : cases) {
         server_->setRoute(countriesPath, c.countriesRoute);
         auto view = makeView();
-        EXPECT_FALSE(view->hasClient()) << c.what;  // nothing asked before the pane is used
+        EXPECT_FALSE(view->hasClient()) << c.what; // nothing asked before the pane is used
         const auto requests = answerOf(*view, [&] { view->loadCountriesIfNeeded(); });
         EXPECT_EQ(popupItems(*view), c.items) << c.what;
         EXPECT_EQ(view->countriesButton()->currentIndex(), 0) << c.what;
@@ -180,7 +180,7 @@ TEST_F(MLRadioViewTest, ShowingThePaneFillsTheCountriesOnceThenListsTheTopVoted)
         EXPECT_EQ(requests[0]["path"], countriesPath) << c.what;
         EXPECT_EQ(requests[1]["path"], topPath) << c.what;
         EXPECT_EQ(requests[1]["method"], "GET") << c.what;
-        EXPECT_EQ(namesOf(*view), (std::vector<QString> {"Station 1", "Station 2"})) << c.what;
+        EXPECT_EQ(namesOf(*view), (std::vector<QString>{"Station 1", "Station 2"})) << c.what;
 
         // Once filled, showing the pane again asks for nothing: the next
         // request the server sees is the search that follows.
@@ -201,8 +201,8 @@ TEST_F(MLRadioViewTest, AnUnreachableDirectoryIsToldWithItsReasonAndCanBeTriedAg
     struct Case {
         const char* what;
         bool closedPort;
-        json topRoute;   // for the stand-in server
-        QString reason;  // a part of the text shown after the words
+        json topRoute; // for the stand-in server
+        QString reason; // a part of the text shown after the words
     };
     const std::vector<Case> cases = {
         {"closed port", true, json(), "refused"},
@@ -249,7 +249,7 @@ TEST_F(MLRadioViewTest, AnUnreachableDirectoryIsToldWithItsReasonAndCanBeTriedAg
         QSignalSpy again(&view, &MLRadioView::stationsShown);
         QTest::mouseClick(view.tryAgainButton(), Qt::LeftButton);
         ASSERT_TRUE(again.wait(15000));
-        EXPECT_EQ(namesOf(view), (std::vector<QString> {"Station 1", "Station 2"}));
+        EXPECT_EQ(namesOf(view), (std::vector<QString>{"Station 1", "Station 2"}));
         EXPECT_FALSE(view.unreachableNotice()->isVisible());
     }
 }
@@ -262,15 +262,15 @@ TEST_F(MLRadioViewTest, TryAgainAsksForCountriesThatFailed)
     server_->setRoute(topPath, {{"status", 500}, {"body", "oops"}});
     auto view = shownView();
     EXPECT_TRUE(view->unreachableNotice()->isVisible());
-    EXPECT_EQ(popupItems(*view), QStringList {""});
+    EXPECT_EQ(popupItems(*view), QStringList{""});
     server_->setJson(countriesPath, R"([{"name":"Norway","iso_3166_1":"NO","stationcount":3}])");
     server_->setJson(topPath, stations({2}).dump());
     const auto requests = answerOf(*view, [&] { view->tryAgain(); });
     ASSERT_EQ(requests.size(), 2u);
     EXPECT_EQ(requests[0]["path"], countriesPath);
     EXPECT_EQ(requests[1]["path"], topPath);
-    EXPECT_EQ(popupItems(*view), (QStringList {"", "Norway"}));
-    EXPECT_EQ(namesOf(*view), (std::vector<QString> {"Station 2"}));
+    EXPECT_EQ(popupItems(*view), (QStringList{"", "Norway"}));
+    EXPECT_EQ(namesOf(*view), (std::vector<QString>{"Station 2"}));
     EXPECT_FALSE(view->unreachableNotice()->isVisible());
 }
 
@@ -340,24 +340,51 @@ TEST_F(MLRadioViewTest, SearchRequestsFollowTheFieldAndTheCountry)
         std::function<void()> action;
         std::string method;
         std::string path;
-        json body;  // for a search: the exact keys sent
+        json body; // for a search: the exact keys sent
         QString fieldAfter;
     };
     const std::vector<Step> steps = {
-        {"typing a word letter by letter", [&] { type("jazz"); }, "POST", searchPath,
-         {{"hidebroken", "true"}, {"name", "jazz"}}, "jazz"},
+        {"typing a word letter by letter",
+         [&] { type("jazz"); },
+         "POST",
+         searchPath,
+         {{"hidebroken", "true"}, {"name", "jazz"}},
+         "jazz"},
         {"clearing the field without a country", clearByHand, "GET", topPath, nullptr, ""},
-        {"choosing a country", [&] { choose(*view, "Austria"); }, "POST", searchPath,
-         {{"hidebroken", "true"}, {"country", "Austria"}}, ""},
-        {"typing with a country", [&] { type("rock"); }, "POST", searchPath,
-         {{"hidebroken", "true"}, {"name", "rock"}, {"country", "Austria"}}, "rock"},
-        {"clearing the field with a country", clearByHand, "POST", searchPath,
-         {{"hidebroken", "true"}, {"name", ""}, {"country", "Austria"}}, ""},
-        {"typing, then choosing another country", [&] { type("pop"); choose(*view, "Germany"); }, "POST", searchPath,
-         {{"hidebroken", "true"}, {"country", "Germany"}}, ""},
+        {"choosing a country",
+         [&] { choose(*view, "Austria"); },
+         "POST",
+         searchPath,
+         {{"hidebroken", "true"}, {"country", "Austria"}},
+         ""},
+        {"typing with a country",
+         [&] { type("rock"); },
+         "POST",
+         searchPath,
+         {{"hidebroken", "true"}, {"name", "rock"}, {"country", "Austria"}},
+         "rock"},
+        {"clearing the field with a country",
+         clearByHand,
+         "POST",
+         searchPath,
+         {{"hidebroken", "true"}, {"name", ""}, {"country", "Austria"}},
+         ""},
+        {"typing, then choosing another country",
+         [&] {
+             type("pop");
+             choose(*view, "Germany");
+         },
+         "POST",
+         searchPath,
+         {{"hidebroken", "true"}, {"country", "Germany"}},
+         ""},
         {"choosing all countries", [&] { choose(*view, ""); }, "GET", topPath, nullptr, ""},
-        {"typing and erasing at once", [&] { type("x"); QTest::keyClick(field, Qt::Key_Backspace); }, "GET", topPath,
-         nullptr, ""},
+        {"typing and erasing at once",
+         [&] {
+             type("x");
+             QTest::keyClick(field, Qt::Key_Backspace);
+         },
+         "GET", topPath, nullptr, ""},
     };
     for (const Step& step : steps) {
         const auto requests = answerOf(*view, step.action);
@@ -368,8 +395,8 @@ TEST_F(MLRadioViewTest, SearchRequestsFollowTheFieldAndTheCountry)
             EXPECT_EQ(json::parse(requests[0]["body"].get<std::string>()), step.body) << step.what;
         }
         EXPECT_EQ(field->text(), step.fieldAfter) << step.what;
-        const auto expected = step.path == topPath ? std::vector<QString> {"Station 1", "Station 2"}
-                                                   : std::vector<QString> {"Station 3"};
+        const auto expected = step.path == topPath ? std::vector<QString>{"Station 1", "Station 2"}
+                                                   : std::vector<QString>{"Station 3"};
         EXPECT_EQ(namesOf(*view), expected) << step.what;
         EXPECT_FALSE(view->hasPendingSearch()) << step.what;
     }
@@ -387,26 +414,32 @@ TEST_F(MLRadioViewTest, ChoosingACountryDropsTheSearchStillBeingTyped)
     EXPECT_EQ(view->searchField()->text(), QString());
     EXPECT_EQ(view->selectedCountry(), QString("Germany"));
     ASSERT_EQ(requests.size(), 1u);
-    EXPECT_EQ(json::parse(requests[0]["body"].get<std::string>()), json({{"hidebroken", "true"}, {"country", "Germany"}}));
+    EXPECT_EQ(json::parse(requests[0]["body"].get<std::string>()),
+              json({{"hidebroken", "true"}, {"country", "Germany"}}));
 }
 
 TEST_F(MLRadioViewTest, SupersededAnswersNeverBlankTheTable)
 {
     struct Case {
         const char* what;
-        std::string stalledPath;  // the request that is superseded never ends by itself
+        std::string stalledPath; // the request that is superseded never ends by itself
         std::function<void(MLRadioView&)> first;
         std::function<void(MLRadioView&)> second;
         std::vector<QString> shown;
     };
     const std::vector<Case> cases = {
-        {"the top-voted list, superseded by a typed search", topPath,
+        {"the top-voted list, superseded by a typed search",
+         topPath,
          [](MLRadioView& v) { v.loadTopStations(); },
-         [](MLRadioView& v) { QTest::keyClicks(v.searchField(), QStringLiteral("b")); }, {"Station 3"}},
-        {"a search, superseded by choosing all countries", searchPath,
+         [](MLRadioView& v) { QTest::keyClicks(v.searchField(), QStringLiteral("b")); },
+         {"Station 3"}},
+        {"a search, superseded by choosing all countries",
+         searchPath,
          [](MLRadioView& v) { v.search(QStringLiteral("slow")); },
-         [](MLRadioView& v) { choose(v, ""); }, {"Station 1", "Station 2"}},
-        {"a search, superseded by choosing a country", searchPath,
+         [](MLRadioView& v) { choose(v, ""); },
+         {"Station 1", "Station 2"}},
+        {"a search, superseded by choosing a country",
+         searchPath,
          [](MLRadioView& v) { v.search(QStringLiteral("slow")); },
          [&](MLRadioView& v) {
              server_->setJson(searchPath, stations({7}).dump());
@@ -496,9 +529,7 @@ TEST_F(MLRadioViewTest, RowsArePlayedQueuedAndAddedToPlaylists)
     view->addItemsToPlaylist = [&](std::int64_t id, const std::vector<std::int64_t>& ids, const QStringList& urls) {
         calls.push_back({"add", urls, {}, id, ids.size()});
     };
-    view->allPlaylists = [] {
-        return std::vector<MLPlaylistName> {{7, "Road & Trip"}, {9, "Jazz"}};
-    };
+    view->allPlaylists = [] { return std::vector<MLPlaylistName>{{7, "Road & Trip"}, {9, "Jazz"}}; };
 
     // The context menu, in order.
     QStringList entries;
@@ -529,10 +560,10 @@ TEST_F(MLRadioViewTest, RowsArePlayedQueuedAndAddedToPlaylists)
     const std::size_t before = server_->requests().size();
     test::doubleClick(*view, test::rowPoint(*view, 1));
     ASSERT_EQ(calls.size(), 1u);
-    EXPECT_EQ(calls.back(), (Call {"play", {urlOf(2)}, std::nullopt}));
+    EXPECT_EQ(calls.back(), (Call{"play", {urlOf(2)}, std::nullopt}));
     ASSERT_TRUE(waitUntil([&] { return server_->requests().size() > before; }));
     EXPECT_EQ(server_->requests().back()["path"], "/json/url/" + uuidOf(2));
-    view->rowDoubleClicked(3);  // past the last row
+    view->rowDoubleClicked(3); // past the last row
     EXPECT_EQ(calls.size(), 1u);
 
     struct Case {
@@ -542,15 +573,25 @@ TEST_F(MLRadioViewTest, RowsArePlayedQueuedAndAddedToPlaylists)
         Call expected;
     };
     const std::vector<Case> cases = {
-        {"play the selection, in row order", {2, 0}, [&] { menuAction("ML.Tracks.PlaySelected")->trigger(); },
+        {"play the selection, in row order",
+         {2, 0},
+         [&] { menuAction("ML.Tracks.PlaySelected")->trigger(); },
          {"play", {urlOf(1), urlOf(3)}, std::nullopt}},
-        {"play with nothing selected", {}, [&] { menuAction("ML.Tracks.PlaySelected")->trigger(); },
+        {"play with nothing selected",
+         {},
+         [&] { menuAction("ML.Tracks.PlaySelected")->trigger(); },
          {"play", {}, std::nullopt}},
-        {"enqueue the selection", {1, 2}, [&] { menuAction("ML.Tracks.EnqueueSelected")->trigger(); },
+        {"enqueue the selection",
+         {1, 2},
+         [&] { menuAction("ML.Tracks.EnqueueSelected")->trigger(); },
          {"enqueue", {urlOf(2), urlOf(3)}, {}}},
-        {"a new playlist of the selection", {0}, [&] { openPlaylists().at(0)->trigger(); },
+        {"a new playlist of the selection",
+         {0},
+         [&] { openPlaylists().at(0)->trigger(); },
          {"create", {urlOf(1)}, {}, 0, 0}},
-        {"a library playlist", {0, 2}, [&] { openPlaylists().at(3)->trigger(); },
+        {"a library playlist",
+         {0, 2},
+         [&] { openPlaylists().at(3)->trigger(); },
          {"add", {urlOf(1), urlOf(3)}, {}, 9, 0}},
     };
     for (const Case& c : cases) {
@@ -574,7 +615,7 @@ TEST_F(MLRadioViewTest, RowsArePlayedQueuedAndAddedToPlaylists)
 
     select({});
     menuAction("ML.Tracks.SelectAll")->trigger();
-    EXPECT_EQ(view->selectedRows(), (std::vector<int> {0, 1, 2}));
+    EXPECT_EQ(view->selectedRows(), (std::vector<int>{0, 1, 2}));
 
     // Without callbacks the actions do nothing.
     view->playSelected = nullptr;
@@ -627,7 +668,7 @@ TEST_F(MLRadioViewTest, OnlyARefusedVoteShowsTheDirectorysMessage)
     ASSERT_EQ(alerts.size(), 1u);
     EXPECT_EQ(alerts[0].text, QString("<b>Too often</b> &amp; again"));
     EXPECT_EQ(alerts[0].format, Qt::PlainText);
-    EXPECT_EQ(alerts[0].buttons, QStringList {mlText("ML.Dialog.OK")});
+    EXPECT_EQ(alerts[0].buttons, QStringList{mlText("ML.Dialog.OK")});
     const auto requests = server_->requests();
     ASSERT_EQ(requests.size(), before + 1);
     EXPECT_EQ(requests.back()["path"], "/json/vote/" + uuidOf(2));
@@ -644,13 +685,14 @@ TEST_F(MLRadioViewTest, DraggedStationsCarryTheirStreamUrlOnly)
     const auto payload = MLPasteboardCodec::read(*mime);
     ASSERT_TRUE(payload);
     EXPECT_EQ(payload->source, MLPasteboardCodec::Source::radio);
-    EXPECT_EQ(payload->items, (std::vector<MLPasteboardItem> {{std::nullopt, "", urlOf(1)}, {std::nullopt, "", urlOf(3)}}));
+    EXPECT_EQ(payload->items,
+              (std::vector<MLPasteboardItem>{{std::nullopt, "", urlOf(1)}, {std::nullopt, "", urlOf(3)}}));
     EXPECT_EQ(MLPasteboardCodec::dropPaths(*payload), QStringList({urlOf(1), urlOf(3)}));
     EXPECT_EQ(view->mimeDataForRows({5}), nullptr);
 
     QMimeData dropped;
     dropped.setUrls({QUrl::fromLocalFile(QStringLiteral("/tmp/a.mp3"))});
-    EXPECT_EQ(view->validateDrop(MLTableDrop {&dropped, 0, MLTableDrop::Position::on, nullptr}), Qt::IgnoreAction);
+    EXPECT_EQ(view->validateDrop(MLTableDrop{&dropped, 0, MLTableDrop::Position::on, nullptr}), Qt::IgnoreAction);
 }
 
 TEST_F(MLRadioViewTest, TheSkinsColoursReachTheSearchFieldAndTheNotice)
@@ -685,7 +727,8 @@ TEST_F(MLRadioViewTest, ColumnWidthsAreKeptInTheUserDefaults)
     };
     const std::vector<Case> cases = {
         {"nothing saved", [] {}, 250, 40},
-        {"a width changed by the user", [&] { makeView()->headerView()->resizeSection(MLRadioView::name, 321); }, 321, 40},
+        {"a width changed by the user", [&] { makeView()->headerView()->resizeSection(MLRadioView::name, 321); }, 321,
+         40},
         {"a damaged saved value",
          [] {
              QSettings(QStringLiteral("Kavio"), QStringLiteral("Kavio"))

@@ -21,8 +21,8 @@ struct SelectCase {
     const char* name;
     Button button;
     PanelEnd panel;
-    const char* typed;  // the file name typed into the panel
-    const char* expected;  // file name of the result; null: none
+    const char* typed; // the file name typed into the panel
+    const char* expected; // file name of the result; null: none
 };
 
 void PrintTo(const SelectCase& c, std::ostream* os) { *os << c.name; }
@@ -58,7 +58,9 @@ TEST_P(MLSelectorTest, ReturnsAFileOnlyWhenAPanelIsConfirmed)
             QTest::keyClick(alert, Qt::Key_Escape);
             return;
         }
-        const char* wanted = c.button == Button::choose ? "Choose..." : c.button == Button::create ? "Create..." : "Cancel";
+        const char* wanted = c.button == Button::choose   ? "Choose..."
+                             : c.button == Button::create ? "Create..."
+                                                          : "Cancel";
         for (QAbstractButton* b : alert->buttons())
             if (b->text() == wanted)
                 b->click();
@@ -107,15 +109,16 @@ TEST_P(MLSelectorTest, ReturnsAFileOnlyWhenAPanelIsConfirmed)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, MLSelectorTest,
-    ::testing::Values(SelectCase{"ChooseExisting", Button::choose, PanelEnd::confirm, "Existing.kmldb", "Existing.kmldb"},
-                      SelectCase{"ChooseCancelled", Button::choose, PanelEnd::cancel, "", nullptr},
-                      SelectCase{"CreateNamed", Button::create, PanelEnd::confirm, "Fresh", "Fresh.kmldb"},
-                      SelectCase{"CreateCancelled", Button::create, PanelEnd::cancel, "", nullptr},
-                      SelectCase{"Cancel", Button::cancel, PanelEnd::none, "", nullptr},
-                      SelectCase{"Escape", Button::escape, PanelEnd::none, "", nullptr}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Cases, MLSelectorTest,
+                         ::testing::Values(SelectCase{"ChooseExisting", Button::choose, PanelEnd::confirm,
+                                                      "Existing.kmldb", "Existing.kmldb"},
+                                           SelectCase{"ChooseCancelled", Button::choose, PanelEnd::cancel, "", nullptr},
+                                           SelectCase{"CreateNamed", Button::create, PanelEnd::confirm, "Fresh",
+                                                      "Fresh.kmldb"},
+                                           SelectCase{"CreateCancelled", Button::create, PanelEnd::cancel, "", nullptr},
+                                           SelectCase{"Cancel", Button::cancel, PanelEnd::none, "", nullptr},
+                                           SelectCase{"Escape", Button::escape, PanelEnd::none, "", nullptr}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace
 } // namespace kavio::test

@@ -107,9 +107,9 @@ TEST_F(MLSidebarViewTest, HasTheFixedTreeWithAudioSelectedAndOnlyLeavesSelectabl
         bool selectable;
         bool expandable;
     };
-    for (const Row& row : {Row{sectionIndex(0), false, true}, Row{sectionIndex(1), false, true},
-                           Row{sectionIndex(2), true, false}, Row{sectionIndex(3), true, false},
-                           Row{audioIndex(), true, false}, Row{playlistIndex(2), true, false}}) {
+    for (const Row& row :
+         {Row{sectionIndex(0), false, true}, Row{sectionIndex(1), false, true}, Row{sectionIndex(2), true, false},
+          Row{sectionIndex(3), true, false}, Row{audioIndex(), true, false}, Row{playlistIndex(2), true, false}}) {
         SCOPED_TRACE(model.data(row.index).toString().toStdString());
         EXPECT_EQ(bool(model.flags(row.index) & Qt::ItemIsSelectable), row.selectable);
         EXPECT_EQ(model.hasChildren(row.index), row.expandable);
@@ -177,17 +177,17 @@ TEST_F(MLSidebarViewTest, ContextMenusSelectTheRightClickedLeafFirst)
 {
     struct MenuCase {
         QModelIndex index;
-        QStringList titles;  // empty: no menu
+        QStringList titles; // empty: no menu
         std::optional<MLSidebarViewItemType> selectedAfter;
     };
-    const QStringList playlistMenu{"Play", "Enqueue", "-", "Rename playlist...", "New playlist...", "-",
-                                   "Delete playlist"};
+    const QStringList playlistMenu{"Play", "Enqueue",        "-", "Rename playlist...", "New playlist...",
+                                   "-",    "Delete playlist"};
     const QStringList songsMenu{"Play all", "Enqueue all", "-", "Remove missing files from library"};
     const std::vector<MenuCase> cases{
         {playlistIndex(1), playlistMenu, MLSidebarViewItemType::playlist(9, "Road")},
         {audioIndex(), songsMenu, MLSidebarViewItemType::of(Kind::audio)},
         {sectionIndex(3), {}, MLSidebarViewItemType::section("BOOKMARKS")},
-        {sectionIndex(0), {}, MLSidebarViewItemType::section("BOOKMARKS")},  // a section keeps the selection
+        {sectionIndex(0), {}, MLSidebarViewItemType::section("BOOKMARKS")}, // a section keeps the selection
         {sectionIndex(2), {}, MLSidebarViewItemType::of(Kind::internetRadio)},
     };
     for (const MenuCase& c : cases) {
@@ -252,9 +252,15 @@ TEST_F(MLSidebarViewTest, DropsOntoAPlaylistTakeTrackIdsOnlyFromTheSongsList)
     using Source = MLPasteboardCodec::Source;
     const std::vector<DropCase> cases{
         {"songs", Source::songs, {{4, "/m/a.mp3", {}}, {5, "/m/b.mp3", {}}, {6, "/m/c.mp3", {}}}, {4, 5, 6}, {}},
-        {"playlist rows carry row numbers", Source::playlist, {{0, "/m/a.mp3", {}}, {2, "/m/c.mp3", {}}}, {},
+        {"playlist rows carry row numbers",
+         Source::playlist,
+         {{0, "/m/a.mp3", {}}, {2, "/m/c.mp3", {}}},
+         {},
          {"/m/a.mp3", "/m/c.mp3"}},
-        {"radio", Source::radio, {{{}, {}, "http://r.example/1"}, {{}, {}, "https://r.example/2"}}, {},
+        {"radio",
+         Source::radio,
+         {{{}, {}, "http://r.example/1"}, {{}, {}, "https://r.example/2"}},
+         {},
          {"http://r.example/1", "https://r.example/2"}},
         {"neither id nor address", Source::radio, {{{}, {}, {}}}, {}, {}},
     };
@@ -278,7 +284,9 @@ TEST_F(MLSidebarViewTest, DropsOntoAPlaylistTakeTrackIdsOnlyFromTheSongsList)
 TEST_F(MLSidebarViewTest, DropsAnywhereButOntoAPlaylistAreRefused)
 {
     int calls = 0;
-    sidebar_.addToPlaylistHandler = [&](std::int64_t, const std::vector<std::int64_t>&, const QStringList&) { ++calls; };
+    sidebar_.addToPlaylistHandler = [&](std::int64_t, const std::vector<std::int64_t>&, const QStringList&) {
+        ++calls;
+    };
     QMimeData rows;
     MLPasteboardCodec::write(rows, {MLPasteboardCodec::Source::songs, {{4, "/m/a.mp3", {}}}});
     const QRect first = sidebar_.visualRect(playlistIndex(0));

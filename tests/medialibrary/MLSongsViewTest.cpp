@@ -127,12 +127,18 @@ TEST(MLSongsView, CellsShowTheTrackFields)
         QString bareText;
     };
     const Case cases[] = {
-        {MLSongsView::artist, "Artist", ""},   {MLSongsView::title, "Title", ""},
-        {MLSongsView::album, "Album", ""},     {MLSongsView::genre, "Genre", ""},
-        {MLSongsView::year, "1999-04", ""},    {MLSongsView::track, "3", ""},
-        {MLSongsView::tracks, "12", ""},       {MLSongsView::disc, "1", ""},
-        {MLSongsView::discs, "2", ""},         {MLSongsView::bitrate, "320", ""},
-        {MLSongsView::frequency, "44100", ""}, {MLSongsView::fileType, "FLAC", "MP3"},
+        {MLSongsView::artist, "Artist", ""},
+        {MLSongsView::title, "Title", ""},
+        {MLSongsView::album, "Album", ""},
+        {MLSongsView::genre, "Genre", ""},
+        {MLSongsView::year, "1999-04", ""},
+        {MLSongsView::track, "3", ""},
+        {MLSongsView::tracks, "12", ""},
+        {MLSongsView::disc, "1", ""},
+        {MLSongsView::discs, "2", ""},
+        {MLSongsView::bitrate, "320", ""},
+        {MLSongsView::frequency, "44100", ""},
+        {MLSongsView::fileType, "FLAC", "MP3"},
         {MLSongsView::filePath, "/music/some folder/01 Title.flac", "/music/x.mp3"},
         {MLSongsView::duration, "00:59", "00:00"},
         {MLSongsView::addedAt, "", ""}, // never stored: no date
@@ -191,9 +197,10 @@ TEST(MLSongsView, HeaderClicksAskForTheColumnsSort)
     click(MLSongsView::artist);
     click(MLSongsView::fileType);
     click(MLSongsView::addedAt);
-    const std::vector<std::pair<MLSortType, bool>> expected{
-        {MLSortType::artist, true}, {MLSortType::artist, false}, {MLSortType::mediaType, true},
-        {MLSortType::addedAt, true}};
+    const std::vector<std::pair<MLSortType, bool>> expected{{MLSortType::artist, true},
+                                                            {MLSortType::artist, false},
+                                                            {MLSortType::mediaType, true},
+                                                            {MLSortType::addedAt, true}};
     EXPECT_EQ(r.sorts, expected);
     // The view itself keeps the rows as they were.
     EXPECT_EQ(cell(view, MLSongsView::title, 0), "Song 0");
@@ -209,7 +216,7 @@ TEST(MLSongsView, RestoresTheSavedSortWithoutReportingIt)
     const Case cases[] = {
         {"artist", false, MLSongsView::artist},
         {"mediaType", true, MLSongsView::fileType},
-        {"rating", true, -1},   // no column shows it
+        {"rating", true, -1}, // no column shows it
         {"nonsense", true, -1}, // no sort at all
     };
     for (const Case& c : cases) {
@@ -239,16 +246,17 @@ QStringList visualOrder(const MLSongsView& view)
 
 TEST(MLSongsView, RestoresTheSavedColumnOrder)
 {
-    const QStringList initial{"artist", "title", "album", "duration", "track", "tracks", "disc", "discs",
-                              "genre", "year", "bitrate", "frequency", "fileType", "filePath", "addedAt",
-                              "updatedAt"};
+    const QStringList initial{"artist",   "title",    "album",   "duration", "track",   "tracks",
+                              "disc",     "discs",    "genre",   "year",     "bitrate", "frequency",
+                              "fileType", "filePath", "addedAt", "updatedAt"};
     struct Case {
         const char* name;
         std::map<QString, std::int64_t> saved;
         QStringList leading; // the order's start; the rest keeps the initial order
     };
     const Case cases[] = {
-        {"artist behind duration", {{"title", 0}, {"album", 1}, {"duration", 2}, {"artist", 3}},
+        {"artist behind duration",
+         {{"title", 0}, {"album", 1}, {"duration", 2}, {"artist", 3}},
          {"title", "album", "duration", "artist", "track"}},
         {"unknown and out-of-range entries skipped",
          {{"rating", 0}, {"genre", 0}, {"year", 99}, {"disc", -4}},
@@ -346,9 +354,13 @@ TEST(MLSongsView, MenuEntriesActOnTheSelection)
         {"ML.Tracks.EnqueueSelected", [&] { return r.enqueued == std::vector<QStringList>{paths}; }},
         {"ML.Tracks.ShowInFinder", [&] { return r.revealed == std::vector<QStringList>{paths}; }},
         {"ML.Tracks.ItemInfo",
-         [&] { return r.info == std::vector<std::vector<MLTrackItem>>{{list[1], list[3]}}; }},
+         [&] {
+             return r.info == std::vector<std::vector<MLTrackItem>>{{list[1], list[3]}};
+         }},
         {"ML.Tracks.RemoveFromLibrary",
-         [&] { return r.removedIds == std::vector<std::vector<std::int64_t>>{{101, 103}}; }},
+         [&] {
+             return r.removedIds == std::vector<std::vector<std::int64_t>>{{101, 103}};
+         }},
     };
     for (const auto& [name, check] : entries) {
         SCOPED_TRACE(name);
@@ -398,8 +410,10 @@ TEST(MLSongsView, BackspaceAndDeleteRemoveTracks)
         bool physical;
     };
     const Case cases[] = {
-        {Qt::Key_Backspace, Qt::NoModifier, false}, {Qt::Key_Backspace, Qt::ShiftModifier, false},
-        {Qt::Key_Backspace, Qt::ControlModifier, true}, {Qt::Key_Delete, Qt::NoModifier, false},
+        {Qt::Key_Backspace, Qt::NoModifier, false},
+        {Qt::Key_Backspace, Qt::ShiftModifier, false},
+        {Qt::Key_Backspace, Qt::ControlModifier, true},
+        {Qt::Key_Delete, Qt::NoModifier, false},
         {Qt::Key_Delete, Qt::ControlModifier | Qt::ShiftModifier, true},
     };
     for (const Case& c : cases) {
@@ -483,8 +497,7 @@ TEST(MLSongsView, TakesFileDropsOnlyFromOtherPrograms)
         {"files from the play queue", test::fileMime({"/music/q.mp3"}), &view, false},
         {"web links only", test::urlMime({QUrl("https://example.com/a.mp3")}), nullptr, false},
         {"text", std::make_unique<QMimeData>(), nullptr, false},
-        {"web link beside a file", test::urlMime({QUrl("http://x/y"), QUrl::fromLocalFile("/m/z.ogg")}), nullptr,
-         true},
+        {"web link beside a file", test::urlMime({QUrl("http://x/y"), QUrl::fromLocalFile("/m/z.ogg")}), nullptr, true},
     };
     cases[3].mime->setText("/music/typed.mp3");
     for (Case& c : cases) {

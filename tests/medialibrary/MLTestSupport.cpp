@@ -11,10 +11,7 @@ QString newLibraryPath(const std::string& prefix)
     return QString::fromStdString((makeTempDir(prefix) / "MediaLibrary.kmldb").string());
 }
 
-SQLite::Database inspect(const QString& path)
-{
-    return SQLite::Database(path.toStdString(), SQLite::OPEN_READWRITE);
-}
+SQLite::Database inspect(const QString& path) { return SQLite::Database(path.toStdString(), SQLite::OPEN_READWRITE); }
 
 std::int64_t scalar(SQLite::Database& db, const std::string& sql)
 {

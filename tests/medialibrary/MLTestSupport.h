@@ -22,7 +22,7 @@ SQLite::Database inspect(const QString& path);
 std::int64_t scalar(SQLite::Database& db, const std::string& sql);
 
 // A new track for saving (track id 0).
-MLTrackItem makeTrack(const QString& path, const QString& title, const QString& artist = {},
-                      const QString& album = {}, const QString& genre = {}, const QString& mediaType = "MP3");
+MLTrackItem makeTrack(const QString& path, const QString& title, const QString& artist = {}, const QString& album = {},
+                      const QString& genre = {}, const QString& mediaType = "MP3");
 
 } // namespace kavio::test

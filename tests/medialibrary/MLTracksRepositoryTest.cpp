@@ -142,14 +142,17 @@ TEST(MLTracksRepositoryCollation, SortsInTheLocalesOrder)
     const Case cases[] = {
         // English: letters with marks beside their base letter, Ø with O, Æ
         // as AE, case no matter before the letters do.
-        {"en_US", {u("\xC3\x86gir"), u("apple"), u("\xC3\x85sa"), u("Banana"), u("caf\xC3\xA9"), u("Cafe Noir"),
-                   u("\xC3\x89milie"), u("Oslo"), u("\xC3\x98ystein"), u("Peter"), u("Wenche"), u("Zorro")}},
+        {"en_US",
+         {u("\xC3\x86gir"), u("apple"), u("\xC3\x85sa"), u("Banana"), u("caf\xC3\xA9"), u("Cafe Noir"),
+          u("\xC3\x89milie"), u("Oslo"), u("\xC3\x98ystein"), u("Peter"), u("Wenche"), u("Zorro")}},
         // Norwegian: Æ, Ø and Å are letters of their own after Z.
-        {"nb_NO", {u("apple"), u("Banana"), u("caf\xC3\xA9"), u("Cafe Noir"), u("\xC3\x89milie"), u("Oslo"),
-                   u("Peter"), u("Wenche"), u("Zorro"), u("\xC3\x86gir"), u("\xC3\x98ystein"), u("\xC3\x85sa")}},
+        {"nb_NO",
+         {u("apple"), u("Banana"), u("caf\xC3\xA9"), u("Cafe Noir"), u("\xC3\x89milie"), u("Oslo"), u("Peter"),
+          u("Wenche"), u("Zorro"), u("\xC3\x86gir"), u("\xC3\x98ystein"), u("\xC3\x85sa")}},
         // Swedish: Å, Ä, Ö after Z, Æ with Ä and Ø with Ö.
-        {"sv_SE", {u("apple"), u("Banana"), u("caf\xC3\xA9"), u("Cafe Noir"), u("\xC3\x89milie"), u("Oslo"),
-                   u("Peter"), u("Wenche"), u("Zorro"), u("\xC3\x85sa"), u("\xC3\x86gir"), u("\xC3\x98ystein")}},
+        {"sv_SE",
+         {u("apple"), u("Banana"), u("caf\xC3\xA9"), u("Cafe Noir"), u("\xC3\x89milie"), u("Oslo"), u("Peter"),
+          u("Wenche"), u("Zorro"), u("\xC3\x85sa"), u("\xC3\x86gir"), u("\xC3\x98ystein")}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.locale);
@@ -193,8 +196,14 @@ TEST(MLTracksRepositoryCollation, SearchesMatchLettersAsTheLocaleDoes)
         {"nb_NO", u("asa"), {}},
         {"nb_NO", u("\xC3\xA5sa"), {u("\xC3\x85sa")}},
         {"nb_NO", u("cafe"), {u("caf\xC3\xA9"), u("CAF\xC3\x89 BLEU"), u("Cafe Noir")}},
-        {"en_US", u("stra\xC3\x9F"), {u("Stra\xC3\x9F" "e")}},
-        {"en_US", u("STRASS"), {u("Stra\xC3\x9F" "e")}},
+        {"en_US",
+         u("stra\xC3\x9F"),
+         {u("Stra\xC3\x9F"
+            "e")}},
+        {"en_US",
+         u("STRASS"),
+         {u("Stra\xC3\x9F"
+            "e")}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.locale << " " << c.query.toStdString());
@@ -202,8 +211,11 @@ TEST(MLTracksRepositoryCollation, SearchesMatchLettersAsTheLocaleDoes)
         MLDatabase database(path, c.locale);
         std::vector<MLTrackItem> items;
         int i = 0;
-        for (const QString& title : {u("caf\xC3\xA9"), u("CAF\xC3\x89 BLEU"), u("Cafe Noir"), u("\xC3\x98ystein"),
-                                     u("\xC3\x85sa"), u("Stra\xC3\x9F" "e"), u("Other")})
+        for (const QString& title :
+             {u("caf\xC3\xA9"), u("CAF\xC3\x89 BLEU"), u("Cafe Noir"), u("\xC3\x98ystein"), u("\xC3\x85sa"),
+              u("Stra\xC3\x9F"
+                "e"),
+              u("Other")})
             items.push_back(makeTrack(QString("/%1.mp3").arg(i++), title, "Someone"));
         database.tracks().saveTracks(items, false);
         std::vector<QString> titles;
@@ -327,12 +339,14 @@ TEST_F(MLTracksRepositoryTest, IdListIsOneParameterAndKeepsTheSort)
 {
     std::vector<MLTrackItem> items;
     for (int i = 0; i < 40; ++i)
-        items.push_back(makeTrack(QString("/t%1").arg(i, 2, 10, QChar('0')), QString("T%1").arg(39 - i, 2, 10, QChar('0'))));
+        items.push_back(
+            makeTrack(QString("/t%1").arg(i, 2, 10, QChar('0')), QString("T%1").arg(39 - i, 2, 10, QChar('0'))));
     tracks().saveTracks(items, false);
     const auto stored = all(MLSortType::filePath);
     ASSERT_EQ(stored.size(), 40u);
 
-    const auto two = tracks().fetchTracks(std::nullopt, {stored[5].trackId, stored[9].trackId}, MLSortType::title, true);
+    const auto two = tracks().fetchTracks(std::nullopt, {stored[5].trackId, stored[9].trackId}, MLSortType::title,
+                                          true);
     EXPECT_EQ(paths(two), (std::vector<QString>{"/t09", "/t05"})); // sorted, not in the order of the ids
 
     // A list far longer than SQLite's host-parameter limit still works, as
@@ -358,7 +372,9 @@ TEST_F(MLTracksRepositoryTest, NamesAreSharedPerBatchAndEmptyNamesAreNull)
     EXPECT_EQ(scalar(db, "SELECT COUNT(*) FROM artists"), 2); // Queen and queen
     EXPECT_EQ(scalar(db, "SELECT COUNT(*) FROM albums"), 1);
     EXPECT_EQ(scalar(db, "SELECT COUNT(*) FROM genres"), 0);
-    EXPECT_EQ(scalar(db, "SELECT artistId IS NULL AND albumId IS NULL AND genreId IS NULL FROM tracks WHERE filePath = '/3'"), 1);
+    EXPECT_EQ(
+        scalar(db, "SELECT artistId IS NULL AND albumId IS NULL AND genreId IS NULL FROM tracks WHERE filePath = '/3'"),
+        1);
     EXPECT_EQ(scalar(db, "SELECT COUNT(*) FROM mediaTypes WHERE name = ''"), 1);
     const auto fetched = tracks().fetchTracks(std::nullopt, {}, MLSortType::filePath, true);
     ASSERT_EQ(fetched.size(), 4u);
@@ -422,9 +438,9 @@ TEST_F(MLTracksRepositoryTest, UpdateChangesTagsAndUpdatedAtOnly)
 
 TEST_F(MLTracksRepositoryTest, UnreadableRowsAndDates)
 {
-    tracks().saveTracks({makeTrack("/ok", "ok"), makeTrack("/nomedia", "x"), makeTrack("/baddate", "y"),
-                         makeTrack("/played", "z")},
-                        false);
+    tracks().saveTracks(
+        {makeTrack("/ok", "ok"), makeTrack("/nomedia", "x"), makeTrack("/baddate", "y"), makeTrack("/played", "z")},
+        false);
     {
         SQLite::Database db = inspect(path_);
         db.exec("UPDATE tracks SET mediaTypeId = NULL WHERE filePath = '/nomedia'");

@@ -82,14 +82,14 @@ TEST(MLUICommonTest, AHideFromAnotherThreadRightAfterTheShowLeavesNoPanelOpen)
 struct NameCase {
     const char* name;
     const char* initial;
-    const char* typed;  // null: leave the field as it is
+    const char* typed; // null: leave the field as it is
     bool confirm;
     std::optional<QString> expected;
 };
 
 void PrintTo(const NameCase& c, std::ostream* os) { *os << c.name; }
 
-class MLNameAlertTest : public ::testing::TestWithParam<NameCase> {};
+class MLNameAlertTest : public ::testing::TestWithParam<NameCase> { };
 
 TEST_P(MLNameAlertTest, GivesTheFieldsTextOnlyWhenConfirmed)
 {

@@ -48,9 +48,9 @@ RadioTestServer::RadioTestServer()
                "keyUsage=critical,digitalSignature\n"
                "extendedKeyUsage=serverAuth\n";
     }
-    run(openssl, {"x509", "-req", "-in", str(dir_ / "server.csr"), "-CA", str(dir_ / "ca.pem"), "-CAkey",
-                  str(dir_ / "ca.key"), "-CAcreateserial", "-out", str(dir_ / "server.pem"), "-days", "2",
-                  "-extfile", str(dir_ / "server.ext")});
+    run(openssl,
+        {"x509", "-req", "-in", str(dir_ / "server.csr"), "-CA", str(dir_ / "ca.pem"), "-CAkey", str(dir_ / "ca.key"),
+         "-CAcreateserial", "-out", str(dir_ / "server.pem"), "-days", "2", "-extfile", str(dir_ / "server.ext")});
     const auto cas = QSslCertificate::fromPath(str(dir_ / "ca.pem"));
     if (cas.size() != 1)
         throw std::runtime_error("can't read the test CA");
@@ -60,9 +60,9 @@ RadioTestServer::RadioTestServer()
     std::ofstream(dir_ / "requests.jsonl").close();
     process_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     process_.start(QStringLiteral("python3"),
-                   {str(sourceDir() / "tests/medialibrary/radio_directory_server.py"), "--cert", str(dir_ / "server.pem"),
-                    "--key", str(dir_ / "server.key"), "--routes", str(dir_ / "routes.json"), "--log",
-                    str(dir_ / "requests.jsonl")});
+                   {str(sourceDir() / "tests/medialibrary/radio_directory_server.py"), "--cert",
+                    str(dir_ / "server.pem"), "--key", str(dir_ / "server.key"), "--routes", str(dir_ / "routes.json"),
+                    "--log", str(dir_ / "requests.jsonl")});
     if (!process_.waitForStarted(10000))
         throw std::runtime_error("can't start python3");
     while (!process_.canReadLine()) {
@@ -125,7 +125,7 @@ std::vector<QHostAddress> FakeResolver::addresses(const QString& name)
         changed_.wait(lock, [this] { return !held_; });
     }
     const auto it = forward.find(name);
-    return it == forward.end() ? std::vector<QHostAddress> {} : it->second;
+    return it == forward.end() ? std::vector<QHostAddress>{} : it->second;
 }
 
 std::optional<QString> FakeResolver::reverseName(const QHostAddress& address)

@@ -53,7 +53,7 @@ private:
 class FakeResolver : public MLRadioResolver {
 public:
     std::map<QString, std::vector<QHostAddress>> forward;
-    std::map<QString, QString> reverse;  // address text -> name
+    std::map<QString, QString> reverse; // address text -> name
 
     std::vector<QHostAddress> addresses(const QString& name) override;
     std::optional<QString> reverseName(const QHostAddress& address) override;

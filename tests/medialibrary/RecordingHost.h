@@ -17,10 +17,13 @@ namespace kavio::test {
 
 // A host that records what the library asks of it: queue replacements and
 // additions, play requests, tag edits, deletions and reveals, in one log.
-class RecordingHost : public CoreApiService, public NoHostCommands, public CoreApiPlaylistServices, public CoreApiFileServices {
+class RecordingHost : public CoreApiService,
+                      public NoHostCommands,
+                      public CoreApiPlaylistServices,
+                      public CoreApiFileServices {
 public:
     struct Call {
-        QString what;  // "replace", "add", "play", "edit", "delete", "reveal"
+        QString what; // "replace", "add", "play", "edit", "delete", "reveal"
         QStringList paths;
         std::optional<int> index;
         bool operator==(const Call&) const = default;
@@ -66,11 +69,11 @@ public:
 
     // The rest answers neutrally.
     int volume() const override { return 0; }
-    void setVolume(int) override {}
+    void setVolume(int) override { }
     int balance() const override { return 0; }
-    void setBalance(int) override {}
+    void setBalance(int) override { }
     std::optional<double> position() const override { return std::nullopt; }
-    void setPosition(std::optional<double>) override {}
+    void setPosition(std::optional<double>) override { }
     int leftVuMeter() const override { return 0; }
     int rightVuMeter() const override { return 0; }
     bool isSeekable() const override { return false; }
@@ -85,11 +88,11 @@ public:
     bool closeOnCloseButtonPressed() const override { return false; }
     bool eggMode() const override { return false; }
     bool alwaysOnTop() const override { return false; }
-    void setAlwaysOnTop(bool) override {}
+    void setAlwaysOnTop(bool) override { }
     bool doubleSized() const override { return false; }
-    void setDoubleSized(bool) override {}
+    void setDoubleSized(bool) override { }
     bool timeLeftMode() const override { return false; }
-    void setTimeLeftMode(bool) override {}
+    void setTimeLeftMode(bool) override { }
     int playlistTextSize() const override { return 12; }
     bool showPlaylistNumbers() const override { return false; }
     bool showZeroPadNumbers() const override { return false; }
@@ -97,19 +100,19 @@ public:
     QString fontName() const override { return "Arial"; }
     QStringList playlistFormatExtensions() const override { return {}; }
     bool equalizerEnabled() const override { return false; }
-    void setEqualizerEnabled(bool) override {}
+    void setEqualizerEnabled(bool) override { }
     bool equalizerAutoEnable() const override { return false; }
-    void setEqualizerAutoEnable(bool) override {}
+    void setEqualizerAutoEnable(bool) override { }
     std::vector<int> equalizerValues() const override { return {}; }
-    void setEqualizerValues(const std::vector<int>&) override {}
+    void setEqualizerValues(const std::vector<int>&) override { }
     QMenu* equalizerPresetsMenu() override { return nullptr; }
     std::optional<PluginConfig::Common> pluginConfig(const QString&) const override { return std::nullopt; }
-    void setPluginConfig(const PluginConfig::Common&) override {}
-    void stop() override {}
-    void pause() override {}
-    void previous() override {}
-    void next() override {}
-    void playFiles(const QStringList&) override {}
+    void setPluginConfig(const PluginConfig::Common&) override { }
+    void stop() override { }
+    void pause() override { }
+    void previous() override { }
+    void next() override { }
+    void playFiles(const QStringList&) override { }
     HostCommands& hostCommands() override { return *this; }
     QMenu* mainMenu() override { return nullptr; }
     QList<QAction*> shortcutActions() const override { return {}; }

@@ -42,7 +42,7 @@ TEST(CommandLine, ReadsOptionsFilesAndQtsOwnOptions)
         {{"--", "--help", "-x.mp3"}, Action::run, {"--help", "-x.mp3"}},
         {{"--no-such-option"}, Action::invalid, {}},
         {{"-x"}, Action::invalid, {}},
-        {{"-platform"}, Action::invalid, {}},  // its value is missing
+        {{"-platform"}, Action::invalid, {}}, // its value is missing
         {{"--version=2"}, Action::invalid, {}},
     };
     for (const Case& c : cases) {

@@ -54,12 +54,9 @@ struct FifoCase {
     bool barrierRead; // read through a barrier (what a concurrent queue needs)
 };
 
-void PrintTo(const FifoCase& c, std::ostream* os)
-{
-    *os << c.label;
-}
+void PrintTo(const FifoCase& c, std::ostream* os) { *os << c.label; }
 
-class DispatchFifo : public ::testing::TestWithParam<FifoCase> {};
+class DispatchFifo : public ::testing::TestWithParam<FifoCase> { };
 
 TEST_P(DispatchFifo, SynchronousReadSeesEveryEarlierWrite)
 {
@@ -323,12 +320,9 @@ struct ReentryCase {
     bool barrier;
 };
 
-void PrintTo(const ReentryCase& c, std::ostream* os)
-{
-    *os << c.label;
-}
+void PrintTo(const ReentryCase& c, std::ostream* os) { *os << c.label; }
 
-class DispatchReentry : public ::testing::TestWithParam<ReentryCase> {};
+class DispatchReentry : public ::testing::TestWithParam<ReentryCase> { };
 
 TEST_P(DispatchReentry, SyncFromInsideTheSameQueueIsCaught)
 {

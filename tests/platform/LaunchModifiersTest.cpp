@@ -17,7 +17,7 @@ namespace {
 
 TEST(LaunchModifiers, ShiftAloneMeansNothingElseButNumLock)
 {
-    const LaunchModifiers::X11Masks usual{};  // Alt on Mod1, Num Lock on Mod2
+    const LaunchModifiers::X11Masks usual{}; // Alt on Mod1, Num Lock on Mod2
     struct Case {
         uint16_t state;
         bool shiftAlone;
@@ -25,16 +25,16 @@ TEST(LaunchModifiers, ShiftAloneMeansNothingElseButNumLock)
     };
     const std::vector<Case> cases = {
         {0x00, false, false},
-        {0x01, true, false},          // Shift
-        {0x01 | 0x10, true, false},   // Shift with Num Lock on
-        {0x01 | 0x02, false, false},  // Shift with Caps Lock on
-        {0x01 | 0x04, false, false},  // Shift+Control
-        {0x01 | 0x08, false, true},   // Shift+Alt: the library chooser, no alternate title
-        {0x01 | 0x40, false, false},  // Shift+Super
-        {0x01 | 0x80, false, false},  // Shift+AltGr (Mod5)
-        {0x08, false, true},          // Alt
+        {0x01, true, false}, // Shift
+        {0x01 | 0x10, true, false}, // Shift with Num Lock on
+        {0x01 | 0x02, false, false}, // Shift with Caps Lock on
+        {0x01 | 0x04, false, false}, // Shift+Control
+        {0x01 | 0x08, false, true}, // Shift+Alt: the library chooser, no alternate title
+        {0x01 | 0x40, false, false}, // Shift+Super
+        {0x01 | 0x80, false, false}, // Shift+AltGr (Mod5)
+        {0x08, false, true}, // Alt
         {0x08 | 0x04 | 0x02, false, true},
-        {0x02, false, false},         // Caps Lock alone
+        {0x02, false, false}, // Caps Lock alone
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.state);

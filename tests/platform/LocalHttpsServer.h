@@ -25,12 +25,14 @@ public:
     struct Request {
         QByteArray method;
         QByteArray path;
-        std::map<QByteArray, QByteArray> headers;  // names in lower case
+        std::map<QByteArray, QByteArray> headers; // names in lower case
         QByteArray body;
     };
     struct Response {
         Response(int s = 200, QByteArray b = {}, QList<QPair<QByteArray, QByteArray>> h = {})
-            : status(s), body(std::move(b)), headers(std::move(h))
+            : status(s)
+            , body(std::move(b))
+            , headers(std::move(h))
         {
         }
         int status;
@@ -45,10 +47,10 @@ public:
         const std::filesystem::path dir = makeTempDir("tls");
         const QString key = QString::fromStdString((dir / "key.pem").string());
         const QString cert = QString::fromStdString((dir / "cert.pem").string());
-        const int rc = QProcess::execute(
-            QStringLiteral("openssl"),
-            {"req", "-x509", "-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:prime256v1", "-nodes", "-keyout", key,
-             "-out", cert, "-days", "2", "-subj", "/CN=127.0.0.1", "-addext", "subjectAltName=IP:127.0.0.1"});
+        const int rc = QProcess::execute(QStringLiteral("openssl"),
+                                         {"req", "-x509", "-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:prime256v1",
+                                          "-nodes", "-keyout", key, "-out", cert, "-days", "2", "-subj",
+                                          "/CN=127.0.0.1", "-addext", "subjectAltName=IP:127.0.0.1"});
         if (rc != 0)
             return;
         QFile k(key), c(cert);
@@ -69,7 +71,8 @@ public:
     bool ok() const { return listening_ && !certificate_.isNull(); }
     QUrl url(const QString& path, const char* scheme = "https") const
     {
-        return QUrl(QStringLiteral("%1://127.0.0.1:%2%3").arg(QLatin1String(scheme)).arg(server_.serverPort()).arg(path));
+        return QUrl(
+            QStringLiteral("%1://127.0.0.1:%2%3").arg(QLatin1String(scheme)).arg(server_.serverPort()).arg(path));
     }
     QSslConfiguration clientTls() const
     {
@@ -106,8 +109,9 @@ private:
             buffer->remove(0, headerEnd + 4 + length);
             requests.push_back(request);
             const Response response = respond(request);
-            QByteArray out = "HTTP/1.1 " + QByteArray::number(response.status) + " X\r\nContent-Length: "
-                             + QByteArray::number(response.body.size()) + "\r\nConnection: close\r\n";
+            QByteArray out = "HTTP/1.1 " + QByteArray::number(response.status) +
+                             " X\r\nContent-Length: " + QByteArray::number(response.body.size()) +
+                             "\r\nConnection: close\r\n";
             for (const auto& [name, value] : response.headers)
                 out += name + ": " + value + "\r\n";
             socket->write(out + "\r\n" + response.body);

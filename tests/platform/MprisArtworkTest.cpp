@@ -32,10 +32,11 @@ QStringList pictures(const QString& folder)
 TEST(MprisArtwork, LivesInItsOwnPrivateFolderBesideTheTemporaryOne)
 {
     MprisArtwork artwork;
-    EXPECT_EQ(artwork.folder(), QString::fromStdString((fs::path(qgetenv("XDG_RUNTIME_DIR").toStdString()) / "Kavio-art").string()));
+    EXPECT_EQ(artwork.folder(),
+              QString::fromStdString((fs::path(qgetenv("XDG_RUNTIME_DIR").toStdString()) / "Kavio-art").string()));
     EXPECT_NE(artwork.folder(), PrivateFolder::path(QStringLiteral("Kavio")));
     ASSERT_TRUE(artwork.show(picture(8, 8, Qt::red)));
-    struct stat st {};
+    struct stat st { };
     ASSERT_EQ(::stat(QFile::encodeName(artwork.folder()).constData(), &st), 0);
     EXPECT_EQ(st.st_mode & 07777, 0700u);
 }

@@ -70,8 +70,9 @@ protected:
     }
     void TearDown() override
     {
-        clientBus.disconnect(QString(), MprisService::objectPath, propertiesInterface, QStringLiteral("PropertiesChanged"),
-                             &listener, SLOT(onChanged(QString, QVariantMap, QStringList)));
+        clientBus.disconnect(QString(), MprisService::objectPath, propertiesInterface,
+                             QStringLiteral("PropertiesChanged"), &listener,
+                             SLOT(onChanged(QString, QVariantMap, QStringList)));
         clientBus.disconnect(QString(), MprisService::objectPath, MprisService::playerInterface,
                              QStringLiteral("Seeked"), &listener, SLOT(onSeeked(qlonglong)));
         client.reset();
@@ -220,10 +221,10 @@ TEST_F(MprisServiceTest, SeeksAreAnnouncedWithTheNewPosition)
 }
 
 struct CommandCase {
-    const char* interface;  // "root" or "player"
+    const char* interface; // "root" or "player"
     const char* method;
     QVariantList arguments;
-    const char* expected;   // the callback reached, "" for none
+    const char* expected; // the callback reached, "" for none
 };
 
 TEST_F(MprisServiceTest, EveryCommandReachesItsCallback)
@@ -234,9 +235,11 @@ TEST_F(MprisServiceTest, EveryCommandReachesItsCallback)
     // OpenUri opens only files that are there.
     const std::filesystem::path music = makeTempDir("music");
     std::ofstream(music / "a b.flac") << "fLaC";
-    const std::string musicUri = QUrl::fromLocalFile(QString::fromStdString(music.string())).toString(QUrl::FullyEncoded).toStdString();
+    const std::string musicUri =
+        QUrl::fromLocalFile(QString::fromStdString(music.string())).toString(QUrl::FullyEncoded).toStdString();
     const std::string flacUri = musicUri + "/a%20b.flac";
-    const std::string flacOpened = "open " + QUrl::fromLocalFile(QString::fromStdString((music / "a b.flac").string())).toString().toStdString();
+    const std::string flacOpened =
+        "open " + QUrl::fromLocalFile(QString::fromStdString((music / "a b.flac").string())).toString().toStdString();
     const std::vector<CommandCase> cases = {
         {"player", "Play", {}, "play"},
         {"player", "Pause", {}, "pause"},
@@ -256,9 +259,10 @@ TEST_F(MprisServiceTest, EveryCommandReachesItsCallback)
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.method) + " " + std::string(c.expected));
         calls.clear();
-        const QDBusMessage reply = client->call(
-            QLatin1String(c.interface) == QLatin1String("root") ? MprisService::rootInterface : MprisService::playerInterface,
-            QLatin1String(c.method), c.arguments);
+        const QDBusMessage reply = client->call(QLatin1String(c.interface) == QLatin1String("root")
+                                                    ? MprisService::rootInterface
+                                                    : MprisService::playerInterface,
+                                                QLatin1String(c.method), c.arguments);
         EXPECT_EQ(reply.type(), QDBusMessage::ReplyMessage) << reply.errorMessage().toStdString();
         EXPECT_EQ(calls, std::vector<std::string>({c.expected}));
     }
@@ -296,7 +300,8 @@ TEST_F(MprisServiceTest, RefusedCommandsReachNoCallback)
         {everything(), "OpenUri", {""}, true},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(std::string(c.method) + " " + (c.arguments.isEmpty() ? std::string() : c.arguments.last().toString().toStdString()));
+        SCOPED_TRACE(std::string(c.method) + " " +
+                     (c.arguments.isEmpty() ? std::string() : c.arguments.last().toString().toStdString()));
         service->setCapabilities(c.capabilities);
         calls.clear();
         const QDBusMessage reply = client->call(MprisService::playerInterface, QLatin1String(c.method), c.arguments);
@@ -321,7 +326,8 @@ TEST_F(MprisServiceTest, VolumeWritesReachTheCallbackNeverBelowZero)
 
 TEST_F(MprisServiceTest, ASecondPlayerTakesAnInstanceName)
 {
-    QDBusConnection other = QDBusConnection::connectToBus(PrivateBus::instance().address, QStringLiteral("mpris-other"));
+    QDBusConnection other = QDBusConnection::connectToBus(PrivateBus::instance().address,
+                                                          QStringLiteral("mpris-other"));
     MprisService second(other);
     ASSERT_TRUE(second.start());
     EXPECT_TRUE(second.serviceName().startsWith(MprisService::defaultServiceName + ".instance"));
@@ -367,9 +373,14 @@ TEST(MprisUris, OnlyWhatThePlayerPlaysIsAdmitted)
     std::ofstream(dir / "sheet.cue") << "FILE \"a.wav\" WAVE\n";
     std::ofstream(dir / "notes.txt") << "hello";
     std::ofstream(dir / "skin.wsz") << "PK";
-    { std::ofstream flac(dir / "no-extension", std::ios::binary); flac << "fLaC" << std::string(60, '\0'); }
+    {
+        std::ofstream flac(dir / "no-extension", std::ios::binary);
+        flac << "fLaC" << std::string(60, '\0');
+    }
     ASSERT_EQ(::mkfifo((dir / "pipe.flac").c_str(), 0600), 0);
-    const auto file = [&](const char* name) { return QUrl::fromLocalFile(QString::fromStdString((dir / name).string())); };
+    const auto file = [&](const char* name) {
+        return QUrl::fromLocalFile(QString::fromStdString((dir / name).string()));
+    };
     struct Case {
         QUrl uri;
         bool admitted;
@@ -378,8 +389,8 @@ TEST(MprisUris, OnlyWhatThePlayerPlaysIsAdmitted)
         {file("song.mp3"), true},
         {file("list.pls"), true},
         {file("sheet.cue"), true},
-        {file("no-extension"), true},   // known by its first bytes
-        {QUrl::fromLocalFile(QString::fromStdString(dir.string())), true},  // a folder: walked by the player
+        {file("no-extension"), true}, // known by its first bytes
+        {QUrl::fromLocalFile(QString::fromStdString(dir.string())), true}, // a folder: walked by the player
         {QUrl("https://radio.example/live"), true},
         {file("notes.txt"), false},
         {file("skin.wsz"), false},

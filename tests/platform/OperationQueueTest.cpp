@@ -17,7 +17,7 @@ namespace {
 
 using test::Gate;
 
-class OperationWidth : public ::testing::TestWithParam<int> {};
+class OperationWidth : public ::testing::TestWithParam<int> { };
 
 TEST_P(OperationWidth, RunsUpToTheLimitAtOnceAndNoMore)
 {

@@ -23,7 +23,7 @@ namespace fs = std::filesystem;
 
 mode_t modeOf(const fs::path& p)
 {
-    struct stat st {};
+    struct stat st { };
     EXPECT_EQ(::lstat(p.c_str(), &st), 0);
     return st.st_mode & 07777;
 }
@@ -37,8 +37,7 @@ TEST(PrivateFolder, PathFollowsTheRuntimeFolderOrTheUsersTmpName)
         const char* runtime;
         QString expected;
     };
-    for (const auto& c : {Case{"/run/user/77", "/run/user/77/Kavio"},
-                          Case{"/run/user/77/", "/run/user/77/Kavio"},
+    for (const auto& c : {Case{"/run/user/77", "/run/user/77/Kavio"}, Case{"/run/user/77/", "/run/user/77/Kavio"},
                           Case{nullptr, QString::fromStdString(tmpDir.string()) + "/Kavio-" + uid},
                           Case{"", QString::fromStdString(tmpDir.string()) + "/Kavio-" + uid},
                           Case{"relative/dir", QString::fromStdString(tmpDir.string()) + "/Kavio-" + uid}}) {
@@ -54,12 +53,9 @@ struct EnsureCase {
     const char* error;
 };
 
-void PrintTo(const EnsureCase& c, std::ostream* os)
-{
-    *os << c.label;
-}
+void PrintTo(const EnsureCase& c, std::ostream* os) { *os << c.label; }
 
-class PrivateFolderEnsure : public ::testing::TestWithParam<EnsureCase> {};
+class PrivateFolderEnsure : public ::testing::TestWithParam<EnsureCase> { };
 
 TEST_P(PrivateFolderEnsure, CreatesOrRefuses)
 {
@@ -83,30 +79,45 @@ TEST_P(PrivateFolderEnsure, CreatesOrRefuses)
 
 INSTANTIATE_TEST_SUITE_P(
     States, PrivateFolderEnsure,
-    ::testing::Values(
-        EnsureCase{"missing", [](const fs::path&) {}, true, ""},
-        EnsureCase{"alreadyPrivate", [](const fs::path& p) { fs::create_directory(p); ::chmod(p.c_str(), 0700); }, true, ""},
-        EnsureCase{"tooOpen", [](const fs::path& p) { fs::create_directory(p); ::chmod(p.c_str(), 0777); }, true, ""},
-        EnsureCase{"symlinkToFolder",
-                   [](const fs::path& p) {
-                       fs::create_directory(p.parent_path() / "elsewhere");
-                       fs::create_directory_symlink(p.parent_path() / "elsewhere", p);
-                   },
-                   false, "is a symbolic link"},
-        EnsureCase{"danglingSymlink", [](const fs::path& p) { fs::create_symlink(p.parent_path() / "nowhere", p); },
-                   false, "is a symbolic link"},
-        EnsureCase{"plainFile", [](const fs::path& p) { QFile f(QString::fromStdString(p.string())); f.open(QIODevice::WriteOnly); },
-                   false, "is not a folder"},
-        EnsureCase{"missingParent", [](const fs::path& p) { fs::remove(p.parent_path()); }, false, "Can't create the temporary folder"},
-        EnsureCase{"otherOwner",
-                   [](const fs::path& p) {
-                       fs::create_directory(p);
-                       ::chmod(p.c_str(), 0700);
-                       if (geteuid() == 0) {
-                           ASSERT_EQ(::chown(p.c_str(), 65534, 65534), 0);
-                       }
-                   },
-                   false, "is owned by another user"}),
+    ::testing::Values(EnsureCase{"missing", [](const fs::path&) {}, true, ""},
+                      EnsureCase{"alreadyPrivate",
+                                 [](const fs::path& p) {
+                                     fs::create_directory(p);
+                                     ::chmod(p.c_str(), 0700);
+                                 },
+                                 true, ""},
+                      EnsureCase{"tooOpen",
+                                 [](const fs::path& p) {
+                                     fs::create_directory(p);
+                                     ::chmod(p.c_str(), 0777);
+                                 },
+                                 true, ""},
+                      EnsureCase{"symlinkToFolder",
+                                 [](const fs::path& p) {
+                                     fs::create_directory(p.parent_path() / "elsewhere");
+                                     fs::create_directory_symlink(p.parent_path() / "elsewhere", p);
+                                 },
+                                 false, "is a symbolic link"},
+                      EnsureCase{"danglingSymlink",
+                                 [](const fs::path& p) { fs::create_symlink(p.parent_path() / "nowhere", p); }, false,
+                                 "is a symbolic link"},
+                      EnsureCase{"plainFile",
+                                 [](const fs::path& p) {
+                                     QFile f(QString::fromStdString(p.string()));
+                                     f.open(QIODevice::WriteOnly);
+                                 },
+                                 false, "is not a folder"},
+                      EnsureCase{"missingParent", [](const fs::path& p) { fs::remove(p.parent_path()); }, false,
+                                 "Can't create the temporary folder"},
+                      EnsureCase{"otherOwner",
+                                 [](const fs::path& p) {
+                                     fs::create_directory(p);
+                                     ::chmod(p.c_str(), 0700);
+                                     if (geteuid() == 0) {
+                                         ASSERT_EQ(::chown(p.c_str(), 65534, 65534), 0);
+                                     }
+                                 },
+                                 false, "is owned by another user"}),
     [](const auto& info) { return std::string(info.param.label); });
 
 TEST(PrivateFolder, SymlinkTargetIsLeftAlone)

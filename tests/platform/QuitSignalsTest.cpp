@@ -43,7 +43,7 @@ TEST(QuitSignals, SignalsArrivingTogetherMakeOneQuit)
 TEST(QuitSignals, OnlyOneWatcherAtATimeAndTheOldHandlersComeBack)
 {
     LogCapture capture;
-    struct sigaction before {};
+    struct sigaction before { };
     ASSERT_EQ(::sigaction(SIGTERM, nullptr, &before), 0);
     {
         QuitSignals first;
@@ -52,7 +52,7 @@ TEST(QuitSignals, OnlyOneWatcherAtATimeAndTheOldHandlersComeBack)
         EXPECT_FALSE(second.isActive());
         EXPECT_TRUE(capture.containsError("Can't watch the quit signals"));
     }
-    struct sigaction after {};
+    struct sigaction after { };
     ASSERT_EQ(::sigaction(SIGTERM, nullptr, &after), 0);
     EXPECT_EQ(after.sa_handler, before.sa_handler);
     // A fresh watcher works again after both are gone.

@@ -17,7 +17,7 @@ struct LookupCase {
     const char* expected;
 };
 
-class StringLookup : public ::testing::TestWithParam<LookupCase> {};
+class StringLookup : public ::testing::TestWithParam<LookupCase> { };
 
 TEST_P(StringLookup, GivesTheTextOrTheKey)
 {
@@ -25,15 +25,14 @@ TEST_P(StringLookup, GivesTheTextOrTheKey)
     EXPECT_EQ(StringTable::text(c.table, c.key), QString::fromUtf8(c.expected));
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Tables, StringLookup,
-    ::testing::Values(LookupCase{"TestTable", "Greeting", "Hello"},
-                      LookupCase{"TestTable", "greeting", "greeting"},     // keys are exact
-                      LookupCase{"TestTable", "Missing key", "Missing key"}, // missing: the key
-                      LookupCase{"TestTable", "", ""},                     // the closing entry is no key
-                      LookupCase{"NoSuchTable", "Greeting", "Greeting"},
-                      LookupCase{"WrongTypes", "Number", "Number"},         // not text: skipped
-                      LookupCase{"WrongTypes", "Text", "fine"}));
+INSTANTIATE_TEST_SUITE_P(Tables, StringLookup,
+                         ::testing::Values(LookupCase{"TestTable", "Greeting", "Hello"},
+                                           LookupCase{"TestTable", "greeting", "greeting"}, // keys are exact
+                                           LookupCase{"TestTable", "Missing key", "Missing key"}, // missing: the key
+                                           LookupCase{"TestTable", "", ""}, // the closing entry is no key
+                                           LookupCase{"NoSuchTable", "Greeting", "Greeting"},
+                                           LookupCase{"WrongTypes", "Number", "Number"}, // not text: skipped
+                                           LookupCase{"WrongTypes", "Text", "fine"}));
 
 TEST(StringTable, DamagedTableIsLoggedAndEmpty)
 {

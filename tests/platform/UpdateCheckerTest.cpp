@@ -21,9 +21,9 @@ TEST(UpdateFeed, VersionsCompareAsReleasesDo)
         int order;
     };
     const std::vector<Case> cases = {
-        {"1.0", "1.0", 0},     {"1.0.0", "1.0.0", 0}, {"1.9", "1.10", -1},  {"1.0", "1.0.1", -1},
-        {"2.0", "1.99.99", 1}, {"1.0b1", "1.0", -1},  {"1.0a2", "1.0b1", -1}, {"1.0b2", "1.0b10", -1},
-        {"1.0b1", "1.0.1", -1}, {"0.1.0", "0.1", 1},  {"1.0-rc1", "1.0", -1}, {"10", "9", 1},
+        {"1.0", "1.0", 0},      {"1.0.0", "1.0.0", 0}, {"1.9", "1.10", -1},    {"1.0", "1.0.1", -1},
+        {"2.0", "1.99.99", 1},  {"1.0b1", "1.0", -1},  {"1.0a2", "1.0b1", -1}, {"1.0b2", "1.0b10", -1},
+        {"1.0b1", "1.0.1", -1}, {"0.1.0", "0.1", 1},   {"1.0-rc1", "1.0", -1}, {"10", "9", 1},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.a) + " vs " + c.b);
@@ -49,12 +49,12 @@ TEST(UpdateFeed, ReleasesAreReadAndTheNewestOfTheChannelPicked)
     ASSERT_TRUE(releases) << error.toStdString();
     ASSERT_EQ(releases->size(), 3u);
     EXPECT_EQ((*releases)[2].version, "0.1.5");
-    EXPECT_FALSE((*releases)[2].page);  // only https pages are offered
+    EXPECT_FALSE((*releases)[2].page); // only https pages are offered
 
     struct Case {
         const char* current;
         bool beta;
-        const char* expected;  // "" for up to date
+        const char* expected; // "" for up to date
     };
     for (const Case& c : {Case{"0.1.0", false, "0.2.0"}, Case{"0.1.0", true, "0.3.0b1"}, Case{"0.2.0", false, ""},
                           Case{"0.2.0", true, "0.3.0b1"}, Case{"0.3.0", true, ""}}) {
@@ -94,7 +94,8 @@ TEST_F(UpdateCheckerTest, ANewerReleaseOnTheFeedIsReported)
 {
     server.respond = [](const LocalHttpsServer::Request& r) {
         if (r.path == "/feed.json")
-            return LocalHttpsServer::Response{200, R"({"releases": [{"version": "0.4.1", "page": "https://kavio.example/0.4.1"}]})"};
+            return LocalHttpsServer::Response{
+                200, R"({"releases": [{"version": "0.4.1", "page": "https://kavio.example/0.4.1"}]})"};
         return LocalHttpsServer::Response{404, "no"};
     };
     const auto result = run(server.url("/feed.json"));
@@ -110,7 +111,7 @@ TEST_F(UpdateCheckerTest, ANewerReleaseOnTheFeedIsReported)
 TEST_F(UpdateCheckerTest, EveryFailureEndsAsFailedAndIsLogged)
 {
     server.respond = [this](const LocalHttpsServer::Request& r) {
-        if (r.path == "/moved")  // to plain http: less safe, not followed
+        if (r.path == "/moved") // to plain http: less safe, not followed
             return LocalHttpsServer::Response{302, "", {{"Location", server.url("/feed.json", "http").toEncoded()}}};
         if (r.path == "/huge")
             return LocalHttpsServer::Response{200, QByteArray(UpdateFeed::maximumSize + 100, ' ')};
@@ -144,8 +145,10 @@ TEST_F(UpdateCheckerTest, EveryFailureEndsAsFailedAndIsLogged)
 
 TEST_F(UpdateCheckerTest, AnUntrustedCertificateIsAFailure)
 {
-    server.respond = [](const LocalHttpsServer::Request&) { return LocalHttpsServer::Response{200, R"({"releases": []})"}; };
-    UpdateChecker checker(server.url("/feed.json"), "0.1.0");  // the system's authorities only
+    server.respond = [](const LocalHttpsServer::Request&) {
+        return LocalHttpsServer::Response{200, R"({"releases": []})"};
+    };
+    UpdateChecker checker(server.url("/feed.json"), "0.1.0"); // the system's authorities only
     QSignalSpy spy(&checker, &UpdateChecker::finished);
     checker.check();
     ASSERT_TRUE(spy.wait(30000));
@@ -161,7 +164,9 @@ TEST_F(UpdateCheckerTest, AutomaticChecksFollowTheirSettingsKey)
     UpdateChecker::setAutomaticChecksEnabled(false);
     EXPECT_FALSE(QSettings().value("SUEnableAutomaticChecks", true).toBool());
 
-    server.respond = [](const LocalHttpsServer::Request&) { return LocalHttpsServer::Response{200, R"({"releases": []})"}; };
+    server.respond = [](const LocalHttpsServer::Request&) {
+        return LocalHttpsServer::Response{200, R"({"releases": []})"};
+    };
     UpdateChecker checker(server.url("/feed.json"), "0.1.0");
     checker.setSslConfiguration(server.clientTls());
     EXPECT_FALSE(checker.checkIfAutomatic(true));

@@ -83,7 +83,7 @@ TEST_F(AddonTest, WhenAnAddonFailsTheEarlierOnesStayAndTheLaterOnesAreNotRead)
     EXPECT_TRUE(log.contains(logged("libkavio-audio-3.so")));
     EXPECT_FALSE(log.contains(logged("libkavio-audio-4.so")));
     EXPECT_TRUE(log.containsError("Error init plugins: Can't open audio stream"));
-    EXPECT_EQ(e.supportedExtensions().count("kraw"), 2);  // no de-duplication after a failure
+    EXPECT_EQ(e.supportedExtensions().count("kraw"), 2); // no de-duplication after a failure
 }
 
 TEST_F(AddonTest, AnAddonOthersCouldReplaceIsRefused)

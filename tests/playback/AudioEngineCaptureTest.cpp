@@ -42,7 +42,7 @@ protected:
         e.openStream(q(audio));
         EXPECT_TRUE(KA_ChannelPlay(e.stream(), false));
         EXPECT_TRUE(delegate().waitFor("ended"));
-        destroyEngine();  // closes the device
+        destroyEngine(); // closes the device
         const auto bytes = fileBytes(file_);
         std::vector<float> out(bytes.size() / 4);
         std::memcpy(out.data(), bytes.data(), out.size() * 4);
@@ -58,7 +58,8 @@ protected:
         double sum = 0;
         size_t n = 0;
         for (size_t f = start; f < start + frames && f * 2 + 1 < v.size(); ++f, ++n)
-            sum += static_cast<double>(v[f * 2 + static_cast<size_t>(channel)]) * v[f * 2 + static_cast<size_t>(channel)];
+            sum += static_cast<double>(v[f * 2 + static_cast<size_t>(channel)]) *
+                   v[f * 2 + static_cast<size_t>(channel)];
         return n ? std::sqrt(sum / static_cast<double>(n)) : 0.0;
     }
 
@@ -77,16 +78,16 @@ TEST_F(CaptureTest, VolumeBalanceAndPreampShapeThePlayedSamples)
         int balance;
         bool equalizer;
         int preamp;
-        int band1k;    // the 1 kHz band's value
-        double left;   // expected level after the rise, relative to the file's
+        int band1k; // the 1 kHz band's value
+        double left; // expected level after the rise, relative to the file's
         double right;
     };
     const std::vector<Case> cases = {
-        {50, -100, false, 0, 0, 0.5, 0.0},  // preamp and band ignored while switched off
+        {50, -100, false, 0, 0, 0.5, 0.0}, // preamp and band ignored while switched off
         {100, 50, true, 63, 31, 0.5 * 0.25119, 0.25119},
-        {80, 0, true, 16, 31, 0.8 * 1.97242, 0.8 * 1.97242},  // +5.9048 dB
-        {20, 0, true, 31, 0, 0.2 * 3.98107, 0.2 * 3.98107},   // +12 dB at the band's centre
-        {20, 0, true, 31, 48, 0.2 * 0.48517, 0.2 * 0.48517},  // -6.2857 dB
+        {80, 0, true, 16, 31, 0.8 * 1.97242, 0.8 * 1.97242}, // +5.9048 dB
+        {20, 0, true, 31, 0, 0.2 * 3.98107, 0.2 * 3.98107}, // +12 dB at the band's centre
+        {20, 0, true, 31, 48, 0.2 * 0.48517, 0.2 * 0.48517}, // -6.2857 dB
     };
     for (const Case& c : cases) {
         const auto out = capture(wav, [&](AudioEngine& e) {

@@ -10,8 +10,8 @@ namespace {
 TEST(AudioEngineGainsTest, ValuesMapToDecibelsWithADeadZoneAroundFlat)
 {
     const std::vector<std::pair<int, float>> cases = {
-        {0, 12.0f},       {63, -12.0f},     {31, 0.0f},       {32, 0.0f},       {16, 5.9048f}, {24, 2.8571f},
-        {30, 0.5714f},    {33, -0.5714f},   {40, -3.2381f},   {48, -6.2857f},
+        {0, 12.0f},    {63, -12.0f},  {31, 0.0f},     {32, 0.0f},     {16, 5.9048f},
+        {24, 2.8571f}, {30, 0.5714f}, {33, -0.5714f}, {40, -3.2381f}, {48, -6.2857f},
     };
     std::vector<int> values;
     for (const auto& c : cases)
@@ -69,10 +69,10 @@ TEST_F(EqualizerTest, AppliedValuesBecomeGainsAndThePreampTarget)
     eq.bands = {0, 63, 31, 32, 16, 24, 30, 33, 40, 48};
     e.setEqualizer(eq);
     e.setEqualizerEnabled(true);
-    open();  // applied on open
+    open(); // applied on open
     EXPECT_NEAR(preamp().fTarget, 3.98107f, 1e-4);
-    const std::vector<float> expected = {12.0f, -12.0f, 0.0f, 0.0f, 5.9048f, 2.8571f, 0.5714f, -0.5714f, -3.2381f,
-                                         -6.2857f};
+    const std::vector<float> expected = {12.0f,   -12.0f,  0.0f,     0.0f,     5.9048f,
+                                         2.8571f, 0.5714f, -0.5714f, -3.2381f, -6.2857f};
     for (size_t i = 0; i < 10; ++i)
         EXPECT_NEAR(band(i).fGain, expected[i], 1e-4) << i;
 
@@ -165,7 +165,7 @@ TEST_F(EqualizerTest, WithoutAStreamNothingHappens)
     open();
     const KA_HFX fx = e.preampEffect();
     e.stop();
-    e.applyEqualizer();  // stale handles are not touched
+    e.applyEqualizer(); // stale handles are not touched
     EXPECT_EQ(e.preampEffect(), fx);
 }
 

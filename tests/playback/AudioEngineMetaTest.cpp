@@ -26,8 +26,8 @@ TEST(AudioEngineMetaTest, TheTitleIsTheShortestTextAfterStreamTitle)
 
 TEST(AudioEngineMetaTest, AHeaderIsFoundOnlyWithItsExactNameColonAndBlank)
 {
-    const QStringList headers = {"ICY 200 OK", "icy-name:NoSpace", "ICY-GENRE: Upper", "icy-genre: Jazz",
-                                 "Server: Icecast 2.4", "icy-description: "};
+    const QStringList headers = {"ICY 200 OK",      "icy-name:NoSpace",    "ICY-GENRE: Upper",
+                                 "icy-genre: Jazz", "Server: Icecast 2.4", "icy-description: "};
     EXPECT_EQ(AudioEngineMeta::headerValue(headers, "icy-name"), std::nullopt);
     EXPECT_EQ(AudioEngineMeta::headerValue(headers, "icy-genre"), QString("Jazz"));
     EXPECT_EQ(AudioEngineMeta::headerValue(headers, "Server"), QString("Icecast 2.4"));
@@ -50,14 +50,9 @@ TEST(AudioEngineMetaTest, HeaderTextsAreCollectedUpToTheEmptyOne)
 
 TEST(AudioEngineMetaTest, TheValueTakesEachFieldFromItsHeader)
 {
-    const QStringList headers = {"ICY 200 OK",
-                                 "icy-name: Radio One",
-                                 "icy-description: Talk",
-                                 "icy-logo: http://r/logo.png",
-                                 "icy-genre: News",
-                                 "Server: Shout",
-                                 "Content-Type: audio/mpeg",
-                                 "icy-main-stream-url: http://r/live.mp3"};
+    const QStringList headers = {
+        "ICY 200 OK",      "icy-name: Radio One", "icy-description: Talk",    "icy-logo: http://r/logo.png",
+        "icy-genre: News", "Server: Shout",       "Content-Type: audio/mpeg", "icy-main-stream-url: http://r/live.mp3"};
     const AudioEngineMeta m = AudioEngineMeta::from(std::string("StreamTitle='A - B';"), headers);
     EXPECT_EQ(m.title, QString("A - B"));
     EXPECT_EQ(m.radioName, QString("Radio One"));

@@ -26,7 +26,7 @@ TEST_F(EngineTest, TheStateFollowsTheStream)
 {
     AudioEngine& e = engine();
     e.openStream(q(engineAudio("long.wav", "sine=frequency=440:duration=30", "-c:a pcm_s16le")));
-    EXPECT_EQ(e.playbackState().kind, State::Kind::stopped);  // opened, not started
+    EXPECT_EQ(e.playbackState().kind, State::Kind::stopped); // opened, not started
     KA_SetConfig(KA_CONFIG_NOSOUND_SPEED, 1);
     ASSERT_TRUE(KA_ChannelPlay(e.stream(), false));
     EXPECT_EQ(e.playbackState().kind, State::Kind::playing);
@@ -55,7 +55,7 @@ TEST_F(EngineTest, SpectrumAndSamplesComeFromWhatIsPlaying)
     e.openStream(q(engineAudio("1k.wav", "sine=frequency=1000:duration=10:sample_rate=44100", "-ac 2 -c:a pcm_s16le")));
     const KA_HSTREAM h = e.stream();
     PositionWatch watch;
-    const uint64_t at = KA_ChannelSeconds2Bytes(h, 0.7);  // past the preamp's rise
+    const uint64_t at = KA_ChannelSeconds2Bytes(h, 0.7); // past the preamp's rise
     watch.watch(h, at);
     KA_SetConfig(KA_CONFIG_NOSOUND_SPEED, 1);
     ASSERT_TRUE(KA_ChannelPlay(h, false));
@@ -69,9 +69,8 @@ TEST_F(EngineTest, SpectrumAndSamplesComeFromWhatIsPlaying)
 
     const auto wave = e.waveData();
     EXPECT_TRUE(std::equal(wave.begin() + 128, wave.end(), fft.begin() + 128));
-    const float loudest = *std::max_element(wave.begin(), wave.begin() + 128, [](float a, float b) {
-        return std::fabs(a) < std::fabs(b);
-    });
+    const float loudest = *std::max_element(wave.begin(), wave.begin() + 128,
+                                            [](float a, float b) { return std::fabs(a) < std::fabs(b); });
     EXPECT_GT(std::fabs(loudest), 0.01f);
     EXPECT_LE(std::fabs(loudest), 1.0f);
     // Each reading is a copy.

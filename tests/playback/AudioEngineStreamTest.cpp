@@ -139,7 +139,7 @@ TEST_F(EngineTest, AStallStartsTheBufferingTimerWhichStopsOnceBufferingIsDone)
     const ConfigScope buffer(KA_CONFIG_NET_BUFFER, 8000);
     const ConfigScope prebuffer(KA_CONFIG_NET_PREBUF, 25);
     const auto audio = mp3Audio(4);
-    const size_t hold = 16000 * 3;  // three seconds at 128 kbit/s, then nothing until released
+    const size_t hold = 16000 * 3; // three seconds at 128 kbit/s, then nothing until released
     ASSERT_GT(audio.size(), hold);
     StreamServer server([&](const std::string&) {
         StreamServer::Reply r;
@@ -164,7 +164,7 @@ TEST_F(EngineTest, AStallStartsTheBufferingTimerWhichStopsOnceBufferingIsDone)
     EXPECT_GE(stalled.percent, 0);
     EXPECT_LE(stalled.percent, 100);
     const size_t before = delegate().count("state");
-    EXPECT_GE(before, 1u);  // the stall itself
+    EXPECT_GE(before, 1u); // the stall itself
     // Every tick while stalled tells the delegate again.
     ASSERT_TRUE(waitUntil([&] { return delegate().count("state") >= before + 2; }));
 
@@ -174,7 +174,7 @@ TEST_F(EngineTest, AStallStartsTheBufferingTimerWhichStopsOnceBufferingIsDone)
     ASSERT_TRUE(delegate().waitFor("ended", 1, std::chrono::seconds(30)));
     {
         std::lock_guard lock(meta.mutex);
-        EXPECT_GE(meta.values.size(), 2u);  // the stall and the resume ran the handler
+        EXPECT_GE(meta.values.size(), 2u); // the stall and the resume ran the handler
     }
 }
 

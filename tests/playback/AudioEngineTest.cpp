@@ -76,9 +76,14 @@ TEST_F(EngineTest, AnOutputDeviceThatCantBeOpenedFallsBackToNoSound)
 TEST(AudioEngineErrorTest, DescribesTheCodesCallersShow)
 {
     const std::vector<std::pair<int, QString>> cases = {
-        {2, "Can't open audio stream"}, {5, "Invalid handle"},  {41, "unsupported file format"},
-        {37, "Unknown error"},          {-1, "Unknown error"}, {0, "Unknown error"},
-        {KA_ERROR_TIMEOUT, "opening took too long"}, {KA_ERROR_CANCELLED, "opening was cancelled"},
+        {2, "Can't open audio stream"},
+        {5, "Invalid handle"},
+        {41, "unsupported file format"},
+        {37, "Unknown error"},
+        {-1, "Unknown error"},
+        {0, "Unknown error"},
+        {KA_ERROR_TIMEOUT, "opening took too long"},
+        {KA_ERROR_CANCELLED, "opening was cancelled"},
     };
     for (const auto& [code, text] : cases) {
         const AudioEngineError error(code);
@@ -111,11 +116,11 @@ TEST_F(EngineTest, AnAddonThatFailsToLoadStopsTheLoadingAndIsLogged)
         std::ofstream(folder / name) << "not a shared library";
         std::filesystem::permissions(folder / name, std::filesystem::perms(0644));
     };
-    garbage("LIBKAVIO-AUDIO.SO");      // the library itself, whatever the case: never loaded
-    garbage("libkavio-audio-a.so");    // fails: the rest is not read
+    garbage("LIBKAVIO-AUDIO.SO"); // the library itself, whatever the case: never loaded
+    garbage("libkavio-audio-a.so"); // fails: the rest is not read
     garbage("libkavio-audio-b.so");
-    garbage("other.so");               // not an add-on
-    garbage(".libkavio-audio-h.so");   // hidden
+    garbage("other.so"); // not an add-on
+    garbage(".libkavio-audio-h.so"); // hidden
     LogCapture log;
     AudioEngine::Parts parts;
     parts.addonFolder = folder.string();
@@ -231,7 +236,7 @@ TEST_F(EngineTest, AStreamThatEndsIsFreedAndTheDelegateHearsItInOrder)
     ASSERT_TRUE(delegate().waitFor("ended"));
     ASSERT_TRUE(delegate().waitFor("state", 2));
     EXPECT_THAT(delegate().events(), ElementsAre("state", "ended", "state"));
-    EXPECT_EQ(delegate().streamAtEnd(), 0u);  // freed before the delegate hears of the end
+    EXPECT_EQ(delegate().streamAtEnd(), 0u); // freed before the delegate hears of the end
     EXPECT_EQ(delegate().ctypeAtEnd(), 0u);
     EXPECT_EQ(e.stream(), 0u);
     EXPECT_EQ(KA_ChannelIsActive(h), KA_ACTIVE_STOPPED);
@@ -253,7 +258,7 @@ TEST_F(EngineTest, TheNextStreamOpenedFromTheEndHandlerStays)
     ASSERT_NE(next.load(), 0u);
     EXPECT_EQ(e.stream(), next.load());
     EXPECT_EQ(KA_ChannelIsActive(next), KA_ACTIVE_STOPPED);
-    EXPECT_EQ(KA_ErrorGetCode(), KA_OK);  // a live, not yet playing stream
+    EXPECT_EQ(KA_ErrorGetCode(), KA_OK); // a live, not yet playing stream
 }
 
 TEST_F(EngineTest, StopFreesTheStreamAndTellsTheDelegateOnlyWhenThereWasOne)
@@ -281,9 +286,9 @@ TEST_F(EngineTest, ASegmentPlaysFromItsStartAndEndsAtStartPlusLength)
 {
     // A CUE track: start 60, length 200 ends at 260 of a 270 s file.
     AudioEngine& e = engine();
-    e.openStream(q(engineAudio("long-8k.wav", "sine=frequency=440:duration=270:sample_rate=8000",
-                               "-ac 1 -c:a pcm_s16le")),
-                 60, 200);
+    e.openStream(
+        q(engineAudio("long-8k.wav", "sine=frequency=440:duration=270:sample_rate=8000", "-ac 1 -c:a pcm_s16le")), 60,
+        200);
     const KA_HSTREAM h = e.stream();
     ASSERT_NE(h, 0u);
     const uint64_t at60 = KA_ChannelSeconds2Bytes(h, 60);
@@ -327,7 +332,7 @@ TEST_F(EngineTest, ASegmentReachingPastTheEndOrWithoutALengthEndsWithTheFile)
     struct Case {
         int64_t start;
         std::optional<int64_t> length;
-        double from;  // seconds into the file
+        double from; // seconds into the file
         double to;
     };
     // No length (a sheet's last track): from the start to the file's end.
@@ -357,15 +362,15 @@ TEST_F(EngineTest, TheOutputFollowsTheStreamsRate)
 {
     AudioEngine& e = engine();
     struct Case {
-        int rate;       // of the file opened
-        int current;    // of the output before
+        int rate; // of the file opened
+        int current; // of the output before
         bool changes;
     };
     for (const Case c : {Case{48000, 44100, true}, Case{48000, 48000, false}, Case{44100, 48000, true}}) {
         const std::string rate = std::to_string(c.rate);
         LogCapture log;
-        e.openStream(q(engineAudio(rate + ".wav", "sine=frequency=440:duration=1:sample_rate=" + rate,
-                                   "-c:a pcm_s16le")));
+        e.openStream(
+            q(engineAudio(rate + ".wav", "sine=frequency=440:duration=1:sample_rate=" + rate, "-c:a pcm_s16le")));
         EXPECT_TRUE(log.contains("Device ID: 0 Device name: No sound Transport: virt Frequency Current: " +
                                  std::to_string(c.current)));
         EXPECT_EQ(log.contains("Change output frequency from: " + std::to_string(c.current) + " to " + rate),

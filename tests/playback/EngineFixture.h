@@ -14,7 +14,7 @@ namespace kavio::test {
 // A device stand-in: facts the test chooses, or a failing query.
 class FakeDeviceInfo : public AudioEngineDeviceInfo {
 public:
-    uint32_t transport = 0x76697274;  // 'virt'
+    uint32_t transport = 0x76697274; // 'virt'
     bool fail = false;
     uint32_t defaultOutputDevice() const override
     {
@@ -31,7 +31,10 @@ public:
 // A DSD-capable device stand-in.
 class FakeDsdHelper : public AudioEngineDsdHelper {
 public:
-    explicit FakeDsdHelper(Capability c) : capability(c) {}
+    explicit FakeDsdHelper(Capability c)
+        : capability(c)
+    {
+    }
     Capability dsdCapability() const override { return capability; }
     Capability capability;
 };

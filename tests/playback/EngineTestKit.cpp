@@ -63,7 +63,7 @@ void putTag(std::vector<uint8_t>& out, const char* tag)
 
 std::filesystem::path writeDsf(const std::string& name, uint32_t dsdRate, double seconds, int channels)
 {
-    constexpr uint32_t kBlock = 4096;  // bytes per channel per block
+    constexpr uint32_t kBlock = 4096; // bytes per channel per block
     const uint64_t bytesPerChannel = static_cast<uint64_t>(seconds * dsdRate / 8);
     const uint64_t blocks = (bytesPerChannel + kBlock - 1) / kBlock;
     std::vector<uint8_t> data(blocks * kBlock * static_cast<uint64_t>(channels), 0x69);
@@ -93,13 +93,13 @@ std::filesystem::path writeDsf(const std::string& name, uint32_t dsdRate, double
     put64(out, 0);
     putTag(out, "fmt ");
     put64(out, 52);
-    put32(out, 1);                                      // format version
-    put32(out, 0);                                      // DSD raw
-    put32(out, channels == 1 ? 1 : 2);                  // channel type
+    put32(out, 1); // format version
+    put32(out, 0); // DSD raw
+    put32(out, channels == 1 ? 1 : 2); // channel type
     put32(out, static_cast<uint32_t>(channels));
     put32(out, dsdRate);
-    put32(out, 1);                                      // bits per sample (LSB first)
-    put64(out, bytesPerChannel * 8);                    // samples per channel
+    put32(out, 1); // bits per sample (LSB first)
+    put64(out, bytesPerChannel * 8); // samples per channel
     put32(out, kBlock);
     put32(out, 0);
     putTag(out, "data");
@@ -162,9 +162,8 @@ size_t RecordingDelegate::count(const std::string& event) const
 bool RecordingDelegate::waitFor(const std::string& event, size_t n, std::chrono::milliseconds timeout)
 {
     std::unique_lock lock(mutex_);
-    return cv_.wait_for(lock, timeout, [&] {
-        return static_cast<size_t>(std::count(events_.begin(), events_.end(), event)) >= n;
-    });
+    return cv_.wait_for(lock, timeout,
+                        [&] { return static_cast<size_t>(std::count(events_.begin(), events_.end(), event)) >= n; });
 }
 
 // ---------------------------------------------------------------- positions
@@ -202,7 +201,8 @@ std::vector<uint64_t> PositionWatch::reached() const
 
 // ---------------------------------------------------------------- server
 
-StreamServer::StreamServer(Handler handler) : handler_(std::move(handler))
+StreamServer::StreamServer(Handler handler)
+    : handler_(std::move(handler))
 {
     listenFd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     sockaddr_in addr{};

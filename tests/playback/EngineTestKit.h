@@ -34,7 +34,9 @@ std::filesystem::path writeBytes(const std::string& name, const std::vector<uint
 // options are process-wide and the next test expects the defaults.
 class ConfigScope {
 public:
-    ConfigScope(uint32_t option, uint32_t value) : option_(option), old_(KA_GetConfig(option))
+    ConfigScope(uint32_t option, uint32_t value)
+        : option_(option)
+        , old_(KA_GetConfig(option))
     {
         KA_SetConfig(option, value);
     }
@@ -53,7 +55,10 @@ bool waitUntil(const std::function<bool()>& pred, std::chrono::milliseconds time
 // Records what the engine tells its delegate, in order; tests wait on it.
 class RecordingDelegate : public AudioEngineDelegate {
 public:
-    explicit RecordingDelegate(AudioEngine* engine = nullptr) : engine_(engine) {}
+    explicit RecordingDelegate(AudioEngine* engine = nullptr)
+        : engine_(engine)
+    {
+    }
     void playbackStateChanged() override { add("state"); }
     void trackEnded() override;
     void showConnecting(const QString& url) override { add("connecting " + url.toStdString()); }
@@ -100,9 +105,9 @@ private:
 class StreamServer {
 public:
     struct Reply {
-        std::string head;            // status line and headers, each ended by CRLF, then CRLF
+        std::string head; // status line and headers, each ended by CRLF, then CRLF
         std::vector<uint8_t> body;
-        std::vector<size_t> holds;   // body offsets where sending waits for the next release()
+        std::vector<size_t> holds; // body offsets where sending waits for the next release()
     };
     using Handler = std::function<Reply(const std::string& path)>;
 

@@ -63,7 +63,7 @@ TEST_F(EqfFormatTest, ReadsPreampFirstThenTheBandsWhateverTheRestHolds)
     for (char filler : {'\0', '\xff', 'x'}) {
         QByteArray bytes = eqfBytes(7, bands, 299, filler);
         if (filler == 'x')
-            bytes.replace(0, 27, QByteArray(27, '?'));  // a foreign header is not looked at
+            bytes.replace(0, 27, QByteArray(27, '?')); // a foreign header is not looked at
         const std::vector<int> values = format_.read(writeFile("any.eqf", bytes));
         EXPECT_EQ(values, (std::vector<int>{7, 0, 10, 20, 30, 40, 50, 60, 63, 200, 255})) << int(filler);
     }

@@ -95,8 +95,8 @@ TEST(EqualizerPresetTest, IncompleteOrMistypedFilesAreRejectedWhole)
 
 TEST(EqualizerPresetTest, NegativeAndLargeIntegersLoadUnchanged)
 {
-    const EqualizerPreset p =
-        EqualizerPreset::decode(R"({"current":[-5,200,2147483647,-2147483648],"default":[],"autoload":[],"list":[]})");
+    const EqualizerPreset p = EqualizerPreset::decode(
+        R"({"current":[-5,200,2147483647,-2147483648],"default":[],"autoload":[],"list":[]})");
     EXPECT_EQ(p.current[0], -5);
     EXPECT_EQ(p.current[1], 200);
     EXPECT_EQ(p.current[2], 2147483647);

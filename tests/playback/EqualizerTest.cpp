@@ -101,7 +101,7 @@ TEST_F(EqualizerServiceTest, PresetsRoundTripThroughTheFile)
 
 TEST_F(EqualizerServiceTest, ADamagedFileIsKeptAsideAndReplacedAtSave)
 {
-    const QByteArray damaged = R"({"current":[1,2,3],"default":[],"list":[]})";  // no "autoload"
+    const QByteArray damaged = R"({"current":[1,2,3],"default":[],"list":[]})"; // no "autoload"
     writeFile(damaged);
     LogCapture capture;
     auto eq = make();
@@ -178,9 +178,13 @@ TEST_F(EqualizerServiceTest, AutomaticPresetsMatchTheExactFileName)
         std::optional<int> value;
     };
     const std::vector<Case> cases = {
-        {"/music/Song.mp3", 1}, {"/other/Song.mp3", 1},          {"Song.mp3", 1},
-        {"/music/song.mp3", {}}, {"/music/Song.mp3.bak", {}},     {"/music/Song.mp3/", {}},
-        {"http://radio.example/live", {}},  // the lookup compares the last component only
+        {"/music/Song.mp3", 1},
+        {"/other/Song.mp3", 1},
+        {"Song.mp3", 1},
+        {"/music/song.mp3", {}},
+        {"/music/Song.mp3.bak", {}},
+        {"/music/Song.mp3/", {}},
+        {"http://radio.example/live", {}}, // the lookup compares the last component only
     };
     for (const auto& c : cases) {
         updates_.clear();
@@ -196,7 +200,8 @@ TEST_F(EqualizerServiceTest, AutomaticPresetsMatchTheExactFileName)
 
 TEST_F(EqualizerServiceTest, AnAutomaticPresetFromThePlayWorkerReachesTheEngineAtOnceAndTheRestOnTheMainThread)
 {
-    writeFile(R"({"current":[],"default":[],"list":[],"autoload":[{"name":"a.flac","values":[9,8,7,6,5,4,3,2,1,0,9]}]})");
+    writeFile(
+        R"({"current":[],"default":[],"list":[],"autoload":[{"name":"a.flac","values":[9,8,7,6,5,4,3,2,1,0,9]}]})");
     auto eq = make();
     std::vector<int> seenByWorker;
     std::thread worker([&] {

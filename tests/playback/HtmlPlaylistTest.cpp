@@ -34,10 +34,7 @@ table{margin-left:15px;color:#409FFF;}
 
 const QString out = QStringLiteral("/tmp/Kavio/kvhtml_tmp.html");
 
-std::string page(const std::vector<PlaylistItem>& items)
-{
-    return HtmlPlaylist::page(items, out).toStdString();
-}
+std::string page(const std::vector<PlaylistItem>& items) { return HtmlPlaylist::page(items, out).toStdString(); }
 
 std::string saveHint()
 {

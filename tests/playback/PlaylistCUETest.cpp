@@ -17,7 +17,7 @@ struct CueCase {
 
 void PrintTo(const CueCase& c, std::ostream* os) { *os << c.name; }
 
-class CueParse : public ::testing::TestWithParam<CueCase> {};
+class CueParse : public ::testing::TestWithParam<CueCase> { };
 
 TEST_P(CueParse, GivesTheEntries)
 {
@@ -55,47 +55,63 @@ const QString flac = QStringLiteral("/music/Album/The Album.flac");
 INSTANTIATE_TEST_SUITE_P(
     Table, CueParse,
     ::testing::Values(
-        CueCase{"Album", album,
-                {{flac, "The Band - One", 0, 250}, {flac, "Guest - Two", 250, 232}, {flac, "Three", 482}}},
-        CueCase{"PerformerOnly", "FILE \"a.wav\" WAVE\nTRACK 01 AUDIO\nPERFORMER P\n",
-                {{"/music/Album/a.wav", "P - ", 0}}},
-        CueCase{"TwoTitlesRunTogether", "FILE \"a.wav\" WAVE\nTRACK 01 AUDIO\nTITLE A\nTITLE \"B\"\n",
+        CueCase{
+            "Album", album, {{flac, "The Band - One", 0, 250}, {flac, "Guest - Two", 250, 232}, {flac, "Three", 482}}},
+        CueCase{
+            "PerformerOnly", "FILE \"a.wav\" WAVE\nTRACK 01 AUDIO\nPERFORMER P\n", {{"/music/Album/a.wav", "P - ", 0}}},
+        CueCase{"TwoTitlesRunTogether",
+                "FILE \"a.wav\" WAVE\nTRACK 01 AUDIO\nTITLE A\nTITLE \"B\"\n",
                 {{"/music/Album/a.wav", "AB", 0}}},
-        CueCase{"TitleWithoutBlankIsEmpty", "FILE \"a.wav\" WAVE\nTRACK 01 AUDIO\nTITLE\n",
+        CueCase{"TitleWithoutBlankIsEmpty",
+                "FILE \"a.wav\" WAVE\nTRACK 01 AUDIO\nTITLE\n",
                 {{"/music/Album/a.wav", "", 0}}},
         CueCase{"TrackBeforeFile", "TRACK 01 AUDIO\nFILE \"a.wav\" WAVE\n", {}, Error::Kind::invalidFileFormat},
         CueCase{"FileWithoutQuote", "FILE a.wav WAVE\nTRACK 01 AUDIO\n", {}, Error::Kind::invalidFileFormat},
-        CueCase{"LaterUnusableFileDropsEarlierOne", "FILE \"a.wav\" WAVE\nTRACK 01 AUDIO\nFILE x\nTRACK 02 AUDIO\n", {},
+        CueCase{"LaterUnusableFileDropsEarlierOne",
+                "FILE \"a.wav\" WAVE\nTRACK 01 AUDIO\nFILE x\nTRACK 02 AUDIO\n",
+                {},
                 Error::Kind::invalidFileFormat},
-        CueCase{"TwoFieldTime", "FILE \"a.wav\" WAVE\nTRACK 01 AUDIO\nINDEX 01 00:10\n", {},
+        CueCase{"TwoFieldTime",
+                "FILE \"a.wav\" WAVE\nTRACK 01 AUDIO\nINDEX 01 00:10\n",
+                {},
                 Error::Kind::invalidTimeFormat},
-        CueCase{"HugeMinutesAreInvalid", "FILE \"a.wav\" WAVE\nTRACK 01 AUDIO\nINDEX 01 99999999999999999:00:00\n", {},
+        CueCase{"HugeMinutesAreInvalid",
+                "FILE \"a.wav\" WAVE\nTRACK 01 AUDIO\nINDEX 01 99999999999999999:00:00\n",
+                {},
                 Error::Kind::invalidTimeFormat},
-        CueCase{"Index00ChangesNothing", "FILE \"a.wav\" WAVE\nTRACK 01 AUDIO\nINDEX 00 zz\nINDEX 01 00:01:00\n"
-                                         "TRACK 02 AUDIO\nINDEX 01 00:05:00\n",
+        CueCase{"Index00ChangesNothing",
+                "FILE \"a.wav\" WAVE\nTRACK 01 AUDIO\nINDEX 00 zz\nINDEX 01 00:01:00\n"
+                "TRACK 02 AUDIO\nINDEX 01 00:05:00\n",
                 {{"/music/Album/a.wav", {}, 1, 4}, {"/music/Album/a.wav", {}, 5}}},
-        CueCase{"IndexBeforeTrackNotLookedAt", "INDEX 01 garbage\nFILE \"a.wav\" WAVE\nTRACK 01 AUDIO\n",
+        CueCase{"IndexBeforeTrackNotLookedAt",
+                "INDEX 01 garbage\nFILE \"a.wav\" WAVE\nTRACK 01 AUDIO\n",
                 {{"/music/Album/a.wav", {}, 0}}},
-        CueCase{"MissingIndexPlaysWhole", "FILE \"a.wav\" WAVE\nTRACK 01 AUDIO\nTRACK 02 AUDIO\nINDEX 01 00:05:00\n"
-                                          "TRACK 03 AUDIO\nINDEX 01 00:09:00\n",
+        CueCase{"MissingIndexPlaysWhole",
+                "FILE \"a.wav\" WAVE\nTRACK 01 AUDIO\nTRACK 02 AUDIO\nINDEX 01 00:05:00\n"
+                "TRACK 03 AUDIO\nINDEX 01 00:09:00\n",
                 {{"/music/Album/a.wav", {}, 0}, {"/music/Album/a.wav", {}, 5, 4}, {"/music/Album/a.wav", {}, 9}}},
         // The next track's INDEX 01 is missing: this one's end is unknown.
-        CueCase{"NextIndexMissingPlaysWhole", "FILE \"a.wav\" WAVE\nTRACK 01 AUDIO\nINDEX 01 00:05:00\n"
-                                              "TRACK 02 AUDIO\n",
+        CueCase{"NextIndexMissingPlaysWhole",
+                "FILE \"a.wav\" WAVE\nTRACK 01 AUDIO\nINDEX 01 00:05:00\n"
+                "TRACK 02 AUDIO\n",
                 {{"/music/Album/a.wav", {}, 0}, {"/music/Album/a.wav", {}, 0}}},
-        CueCase{"TwoFiles", "FILE \"a.wav\" WAVE\nTRACK 01 AUDIO\nINDEX 01 00:00:00\nTRACK 02 AUDIO\n"
-                            "INDEX 01 03:00:00\nFILE \"sub/b c.wav\" WAVE\nTRACK 03 AUDIO\nINDEX 01 00:00:00\n",
-                {{"/music/Album/a.wav", {}, 0, 180}, {"/music/Album/a.wav", {}, 180},
-                 {"/music/Album/sub/b c.wav", {}, 0}}},
+        CueCase{
+            "TwoFiles",
+            "FILE \"a.wav\" WAVE\nTRACK 01 AUDIO\nINDEX 01 00:00:00\nTRACK 02 AUDIO\n"
+            "INDEX 01 03:00:00\nFILE \"sub/b c.wav\" WAVE\nTRACK 03 AUDIO\nINDEX 01 00:00:00\n",
+            {{"/music/Album/a.wav", {}, 0, 180}, {"/music/Album/a.wav", {}, 180}, {"/music/Album/sub/b c.wav", {}, 0}}},
         // The last track of each file runs from its start to that file's end.
-        CueCase{"TwoFilesEachWithLaterTracks", "FILE \"a.wav\" WAVE\nTRACK 01 AUDIO\nINDEX 01 00:00:00\n"
-                                               "TRACK 02 AUDIO\nINDEX 01 03:00:00\nFILE \"b.wav\" WAVE\n"
-                                               "TRACK 03 AUDIO\nINDEX 01 00:00:00\nTRACK 04 AUDIO\nINDEX 01 01:30:00\n",
-                {{"/music/Album/a.wav", {}, 0, 180}, {"/music/Album/a.wav", {}, 180},
-                 {"/music/Album/b.wav", {}, 0, 90}, {"/music/Album/b.wav", {}, 90}}},
-        CueCase{"AbsoluteAndEscapedNames", "FILE \"/x/y%20z.wav\" WAVE\nTRACK 01 AUDIO\n",
-                {{"/x/y z.wav", {}, 0}}},
-        CueCase{"CommandsAreCaseSensitive", "FILE \"a.wav\" WAVE\nTRACK 01 AUDIO\ntitle X\n",
+        CueCase{"TwoFilesEachWithLaterTracks",
+                "FILE \"a.wav\" WAVE\nTRACK 01 AUDIO\nINDEX 01 00:00:00\n"
+                "TRACK 02 AUDIO\nINDEX 01 03:00:00\nFILE \"b.wav\" WAVE\n"
+                "TRACK 03 AUDIO\nINDEX 01 00:00:00\nTRACK 04 AUDIO\nINDEX 01 01:30:00\n",
+                {{"/music/Album/a.wav", {}, 0, 180},
+                 {"/music/Album/a.wav", {}, 180},
+                 {"/music/Album/b.wav", {}, 0, 90},
+                 {"/music/Album/b.wav", {}, 90}}},
+        CueCase{"AbsoluteAndEscapedNames", "FILE \"/x/y%20z.wav\" WAVE\nTRACK 01 AUDIO\n", {{"/x/y z.wav", {}, 0}}},
+        CueCase{"CommandsAreCaseSensitive",
+                "FILE \"a.wav\" WAVE\nTRACK 01 AUDIO\ntitle X\n",
                 {{"/music/Album/a.wav", {}, 0}}}),
     [](const auto& info) { return std::string(info.param.name); });
 

@@ -97,7 +97,11 @@ TEST_F(LargeFillTest, SummaryFollowsEveryKindOfEdit)
     queue->appendRestoredItems(entries);
     const std::vector<std::pair<const char*, std::function<void()>>> edits = {
         {"setActiveIndex", [&] { queue->setActiveIndex(5); }},
-        {"setSelected", [&] { queue->setSelected(true, 2); queue->setSelected(true, 7); }},
+        {"setSelected",
+         [&] {
+             queue->setSelected(true, 2);
+             queue->setSelected(true, 7);
+         }},
         {"insert", [&] { queue->insert({"/s/new.mp3"}, 1); }},
         {"updateItem", [&] { queue->updateItem(7, QStringLiteral("x"), 100); }},
         {"swapItems", [&] { queue->swapItems(0, 6); }},
@@ -114,7 +118,7 @@ TEST_F(LargeFillTest, SummaryFollowsEveryKindOfEdit)
     };
     for (const auto& [name, edit] : edits) {
         edit();
-        const int count = queue->count();  // waits for the edit
+        const int count = queue->count(); // waits for the edit
         const PlaylistSummary s = queue->summary();
         EXPECT_EQ(s.count, count) << name;
         EXPECT_EQ(s.activeIndex, queue->activeIndex()) << name;

@@ -18,7 +18,7 @@ struct M3UCase {
 
 void PrintTo(const M3UCase& c, std::ostream* os) { *os << c.name; }
 
-class M3UParse : public ::testing::TestWithParam<M3UCase> {};
+class M3UParse : public ::testing::TestWithParam<M3UCase> { };
 
 TEST_P(M3UParse, GivesTheEntries)
 {
@@ -31,10 +31,10 @@ const QString stream = QStringLiteral("http://radio.example/stream");
 INSTANTIATE_TEST_SUITE_P(
     Table, M3UParse,
     ::testing::Values(
-        M3UCase{"Empty", "", {}},
-        M3UCase{"HeaderOnly", "#EXTM3U\n", {}},
+        M3UCase{"Empty", "", {}}, M3UCase{"HeaderOnly", "#EXTM3U\n", {}},
         M3UCase{"BarePathsWithoutHeader", "/a/x.mp3\nrel.mp3\n", {{"/a/x.mp3"}, {"/music/rel.mp3"}}},
-        M3UCase{"FullEntry", "#EXTM3U\n#EXTINF:123,Artist - Song\n/a/x.mp3\n", {{"/a/x.mp3", "Artist - Song", {}, 123}}},
+        M3UCase{
+            "FullEntry", "#EXTM3U\n#EXTINF:123,Artist - Song\n/a/x.mp3\n", {{"/a/x.mp3", "Artist - Song", {}, 123}}},
         M3UCase{"DurationZeroKeepsTitle", "#EXTINF:0,T\n/a.mp3", {{"/a.mp3", "T"}}},
         M3UCase{"DurationMinusOneKeepsTitle", "#EXTINF:-1,T\n/a.mp3", {{"/a.mp3", "T"}}},
         M3UCase{"LeadingCommaIsPassedOver", "#EXTINF:,Title\n/a.mp3", {{"/a.mp3"}}},
@@ -49,15 +49,17 @@ INSTANTIATE_TEST_SUITE_P(
         M3UCase{"TitleIsTrimmed", "#EXTINF:5,  T \t\n/a.mp3", {{"/a.mp3", "T", {}, 5}}},
         M3UCase{"SecondExtinfWins", "#EXTINF:10,A\n#EXTINF:20,B\n/a.mp3", {{"/a.mp3", "B", {}, 20}}},
         M3UCase{"SecondDurationOnlyWhenPositive", "#EXTINF:10,A\n#EXTINF:0,B\n/a.mp3", {{"/a.mp3", "B", {}, 10}}},
-        M3UCase{"StreamIsTitledWithItsAddress", "#EXTINF:300,Radio\nhttp://radio.example/stream\n",
-                {{stream, stream}}},
-        M3UCase{"StreamDropsPendingValues", "#EXTINF:300,Radio\nhttp://radio.example/stream\n/a.mp3",
+        M3UCase{"StreamIsTitledWithItsAddress", "#EXTINF:300,Radio\nhttp://radio.example/stream\n", {{stream, stream}}},
+        M3UCase{"StreamDropsPendingValues",
+                "#EXTINF:300,Radio\nhttp://radio.example/stream\n/a.mp3",
                 {{stream, stream}, {"/a.mp3"}}},
         M3UCase{"Offset", "#EXTINF:60,T\n#EXTOFFSET:120\n/a.mp3", {{"/a.mp3", "T", 120, 60}}},
-        M3UCase{"OffsetZeroAndNegative", "#EXTOFFSET:0\n/a.mp3\n#EXTOFFSET:-5\n/b.mp3",
+        M3UCase{"OffsetZeroAndNegative",
+                "#EXTOFFSET:0\n/a.mp3\n#EXTOFFSET:-5\n/b.mp3",
                 {{"/a.mp3", {}, 0}, {"/b.mp3", {}, -5}}},
         M3UCase{"OffsetNotANumber", "#EXTOFFSET:12\n#EXTOFFSET:x\n/a.mp3", {{"/a.mp3"}}},
-        M3UCase{"PendingValuesClearedAfterEntry", "#EXTINF:10,A\n#EXTOFFSET:3\n/a.mp3\n/b.mp3",
+        M3UCase{"PendingValuesClearedAfterEntry",
+                "#EXTINF:10,A\n#EXTOFFSET:3\n/a.mp3\n/b.mp3",
                 {{"/a.mp3", "A", 3, 10}, {"/b.mp3"}}},
         M3UCase{"OtherCommentsKeepPending", "#EXTINF:10,A\n#EXTGRP:rock\n# note\n/a.mp3", {{"/a.mp3", "A", {}, 10}}},
         M3UCase{"TagsAreCaseSensitive", "#extinf:10,A\n/a.mp3", {{"/a.mp3"}}},
@@ -122,7 +124,8 @@ TEST(M3URender, WritesTheDocumentedLayout)
 
 TEST(M3URender, LineBreaksInTitlesBecomeBlanks)
 {
-    const auto items = std::vector{makeItem("/m/a.mp3", QString::fromUtf8("one\ntwo\rthree\u0085four\u2028five\u2029six\vseven"))};
+    const auto items = std::vector{
+        makeItem("/m/a.mp3", QString::fromUtf8("one\ntwo\rthree\u0085four\u2028five\u2029six\vseven"))};
     const QString text = PlaylistM3U::render(items, "/m", true);
     EXPECT_EQ(text.toStdString(), "#EXTM3U\n#EXTINF:-1,one two three four five six seven\n/m/a.mp3\n");
     expectItems(PlaylistM3U::parse(text, "/m/list.m3u", false), {{"/m/a.mp3", "one two three four five six seven"}});
@@ -130,14 +133,16 @@ TEST(M3URender, LineBreaksInTitlesBecomeBlanks)
 
 TEST(M3URender, NamesThatWouldReadAsSchemeOrCommentGetDotSlash)
 {
-    const auto items = std::vector{makeItem("/m/AC:DC - x.mp3"), makeItem("/m/#1 hit.mp3"), makeItem("/m/sub:dir/y.mp3"),
-                                   makeItem("/m/dir/z:1.mp3"), makeItem("/m/100% #hash?.mp3")};
+    const auto items = std::vector{makeItem("/m/AC:DC - x.mp3"), makeItem("/m/#1 hit.mp3"),
+                                   makeItem("/m/sub:dir/y.mp3"), makeItem("/m/dir/z:1.mp3"),
+                                   makeItem("/m/100% #hash?.mp3")};
     const QString text = PlaylistM3U::render(items, "/m", false);
     EXPECT_EQ(text.toStdString(), "#EXTM3U\n#EXTINF:-1,\n./AC:DC - x.mp3\n#EXTINF:-1,\n./#1 hit.mp3\n"
                                   "#EXTINF:-1,\n./sub:dir/y.mp3\n#EXTINF:-1,\ndir/z:1.mp3\n"
                                   "#EXTINF:-1,\n100% #hash?.mp3\n");
-    expectItems(PlaylistM3U::parse(text, "/m/list.m3u", false),
-                {{"/m/AC:DC - x.mp3"}, {"/m/#1 hit.mp3"}, {"/m/sub:dir/y.mp3"}, {"/m/dir/z:1.mp3"}, {"/m/100% #hash?.mp3"}});
+    expectItems(
+        PlaylistM3U::parse(text, "/m/list.m3u", false),
+        {{"/m/AC:DC - x.mp3"}, {"/m/#1 hit.mp3"}, {"/m/sub:dir/y.mp3"}, {"/m/dir/z:1.mp3"}, {"/m/100% #hash?.mp3"}});
 }
 
 class M3UFiles : public ::testing::Test {
@@ -168,10 +173,9 @@ TEST_F(M3UFiles, SaveAndReadBackRelativeAndAbsolute)
         format.save(items, qpath(file), absolute);
         const QByteArray bytes = readBytes(file);
         EXPECT_EQ(bytes.contains("../Music Folder/a b.mp3"), !absolute);
-        expectItems(format.read(qpath(file)),
-                    {{qpath(music / "a b.mp3"), "A", 5, 10},
-                     {qpath(music / "x" / "ü%20.flac"), "Ü"},
-                     {"http://radio.example/live?x=1", "http://radio.example/live?x=1"}});
+        expectItems(format.read(qpath(file)), {{qpath(music / "a b.mp3"), "A", 5, 10},
+                                               {qpath(music / "x" / "ü%20.flac"), "Ü"},
+                                               {"http://radio.example/live?x=1", "http://radio.example/live?x=1"}});
     }
     EXPECT_TRUE(log.entries().empty());
 }
@@ -196,8 +200,9 @@ TEST_F(M3UFiles, ALineThatIsNotUtf8IsReadAsWindows1252)
     const auto mixed = dir / "mixed.m3u";
     writeBytes(mixed, "#EXTINF:10,Caf\xE9 \x80\n/caf\xE9.mp3\n#EXTINF:5,\xC3\xA9t\xC3\xA9\n/b.mp3\n");
     LogCapture capture;
-    expectItems(format.read(qpath(mixed)), {{QStringLiteral("/caf\u00e9.mp3"), QStringLiteral("Caf\u00e9 \u20ac"), {}, 10},
-                                            {"/b.mp3", QStringLiteral("\u00e9t\u00e9"), {}, 5}});
+    expectItems(format.read(qpath(mixed)),
+                {{QStringLiteral("/caf\u00e9.mp3"), QStringLiteral("Caf\u00e9 \u20ac"), {}, 10},
+                 {"/b.mp3", QStringLiteral("\u00e9t\u00e9"), {}, 5}});
     EXPECT_TRUE(capture.contains("2 lines that are not UTF-8 were read as Windows-1252"));
 }
 

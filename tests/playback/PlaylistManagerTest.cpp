@@ -55,7 +55,10 @@ protected:
     // A synchronous read returns only after every edit queued before it.
     void drain() { queue->count(); }
 
-    std::vector<PlaylistItem> items() { return queue->queue().sync([this] { return queue->items(); }); }
+    std::vector<PlaylistItem> items()
+    {
+        return queue->queue().sync([this] { return queue->items(); });
+    }
     QStringList paths()
     {
         QStringList out;
@@ -155,7 +158,7 @@ struct StepCase {
 
 void PrintTo(const StepCase& c, std::ostream* os) { *os << c.name; }
 
-class UnshuffledSteps : public QueueTest, public ::testing::WithParamInterface<StepCase> {};
+class UnshuffledSteps : public QueueTest, public ::testing::WithParamInterface<StepCase> { };
 
 TEST_P(UnshuffledSteps, MoveTheActiveEntry)
 {
@@ -188,8 +191,8 @@ INSTANTIATE_TEST_SUITE_P(Table, UnshuffledSteps,
                                            StepCase{"PreviousInside", 3, 2, false, false, true, 1},
                                            StepCase{"PreviousAtStart", 3, 0, false, false, false, {}},
                                            StepCase{"PreviousAtStartRepeats", 3, 0, true, false, true, 2},
-                                           StepCase{"PreviousWithoutActiveRepeats", 3, std::nullopt, true, false,
-                                                    true, 2},
+                                           StepCase{"PreviousWithoutActiveRepeats", 3, std::nullopt, true, false, true,
+                                                    2},
                                            StepCase{"PreviousEmptyRepeats", 0, std::nullopt, true, false, true, -1}),
                          [](const auto& info) { return std::string(info.param.name); });
 
@@ -310,10 +313,10 @@ TEST_F(FillTest, FolderWalk)
     touch(music / "sub" / "Z.mp3");
     touch(music / "sub" / "\xc3\xa9.mp3");
     queue->add({qpath(music)});
-    EXPECT_EQ(paths(), QStringList({qpath(music / "UPPER.FLAC"), qpath(music / "a.mp3"), qpath(music / "both.m3u8x"),
-                                    qpath(music / "link.mp3"), qpath(music / "sub" / "Z.mp3"),
-                                    qpath(music / "sub" / "b.flac"), qpath(music / "sub" / "deeper" / "c.wav"),
-                                    qpath(music / "sub" / "\xc3\xa9.mp3")}))
+    EXPECT_EQ(paths(),
+              QStringList({qpath(music / "UPPER.FLAC"), qpath(music / "a.mp3"), qpath(music / "both.m3u8x"),
+                           qpath(music / "link.mp3"), qpath(music / "sub" / "Z.mp3"), qpath(music / "sub" / "b.flac"),
+                           qpath(music / "sub" / "deeper" / "c.wav"), qpath(music / "sub" / "\xc3\xa9.mp3")}))
         << "depth-first, each folder in byte order";
     EXPECT_EQ(changes, 1);
 }
@@ -490,7 +493,7 @@ struct SortCase {
 
 void PrintTo(const SortCase& c, std::ostream* os) { *os << c.name; }
 
-class Sorts : public QueueTest, public ::testing::WithParamInterface<SortCase> {};
+class Sorts : public QueueTest, public ::testing::WithParamInterface<SortCase> { };
 
 TEST_P(Sorts, AreStableAndByCodePoint)
 {
@@ -511,22 +514,29 @@ TEST_P(Sorts, AreStableAndByCodePoint)
 
 INSTANTIATE_TEST_SUITE_P(
     Table, Sorts,
-    ::testing::Values(
-        SortCase{"TitlesCaseMatters", 0, {{"/1", "b"}, {"/2", std::nullopt}, {"/3", "B"}, {"/4", "a"}},
-                 {"/2", "/3", "/4", "/1"}},
-        SortCase{"NoNumericOrder", 0, {{"/1", "track 9"}, {"/2", "track 10"}}, {"/2", "/1"}},
-        SortCase{"ComposedFormsAreEqualAndStable", 0,
-                 {{"/1", QString::fromUtf8("e\u0301")}, {"/2", QString::fromUtf8("\u00e9")}, {"/3", "f"}},
-                 {"/3", "/1", "/2"}},
-        SortCase{"CodePointsNotUtf16Units", 0,
-                 {{"/1", QString::fromUtf8("\U0001F600")}, {"/2", QString::fromUtf8("\uFFFD")}}, {"/2", "/1"}},
-        SortCase{"PrefixFirst", 0, {{"/1", "ab"}, {"/2", "a"}}, {"/2", "/1"}},
-        SortCase{"FileNamesEqualKeepOrder", 1, {{"/x/b.mp3", {}}, {"/a/b.mp3", {}}, {"/z/a.mp3", {}}},
-                 {"/z/a.mp3", "/x/b.mp3", "/a/b.mp3"}},
-        SortCase{"FileNameOfStreamAndTrailingSlash", 1,
-                 {{"http://radio.example/zz", {}}, {"/m/yy/", {}}, {"/m/xx", {}}},
-                 {"/m/xx", "/m/yy/", "http://radio.example/zz"}},
-        SortCase{"WholePath", 2, {{"/x/b.mp3", {}}, {"/a/b.mp3", {}}}, {"/a/b.mp3", "/x/b.mp3"}}),
+    ::testing::Values(SortCase{"TitlesCaseMatters",
+                               0,
+                               {{"/1", "b"}, {"/2", std::nullopt}, {"/3", "B"}, {"/4", "a"}},
+                               {"/2", "/3", "/4", "/1"}},
+                      SortCase{"NoNumericOrder", 0, {{"/1", "track 9"}, {"/2", "track 10"}}, {"/2", "/1"}},
+                      SortCase{"ComposedFormsAreEqualAndStable",
+                               0,
+                               {{"/1", QString::fromUtf8("e\u0301")}, {"/2", QString::fromUtf8("\u00e9")}, {"/3", "f"}},
+                               {"/3", "/1", "/2"}},
+                      SortCase{"CodePointsNotUtf16Units",
+                               0,
+                               {{"/1", QString::fromUtf8("\U0001F600")}, {"/2", QString::fromUtf8("\uFFFD")}},
+                               {"/2", "/1"}},
+                      SortCase{"PrefixFirst", 0, {{"/1", "ab"}, {"/2", "a"}}, {"/2", "/1"}},
+                      SortCase{"FileNamesEqualKeepOrder",
+                               1,
+                               {{"/x/b.mp3", {}}, {"/a/b.mp3", {}}, {"/z/a.mp3", {}}},
+                               {"/z/a.mp3", "/x/b.mp3", "/a/b.mp3"}},
+                      SortCase{"FileNameOfStreamAndTrailingSlash",
+                               1,
+                               {{"http://radio.example/zz", {}}, {"/m/yy/", {}}, {"/m/xx", {}}},
+                               {"/m/xx", "/m/yy/", "http://radio.example/zz"}},
+                      SortCase{"WholePath", 2, {{"/x/b.mp3", {}}, {"/a/b.mp3", {}}}, {"/a/b.mp3", "/x/b.mp3"}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 class RemovalTest : public QueueTest {
@@ -621,8 +631,7 @@ TEST_F(SaveTest, AutosaveRoundTrip)
     restored.setSupportedExtensions({"mp3"});
     restored.add({qpath(file)});
     const auto got = restored.queue().sync([&] { return restored.items(); });
-    expectItems(got, {{"/x/a.mp3", "A, the first", 10, 5},
-                      {"http://radio.example/live", "http://radio.example/live"}});
+    expectItems(got, {{"/x/a.mp3", "A, the first", 10, 5}, {"http://radio.example/live", "http://radio.example/live"}});
 }
 
 // ---- tags

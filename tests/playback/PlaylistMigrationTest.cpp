@@ -21,7 +21,7 @@ QByteArray entry(const QByteArray& title, const QByteArray& extra, const QByteAr
                  const QByteArray& duration = "10")
 {
     return "{\"title\":\"" + title + "\",\"beginOffset\":" + offset + ",\"duration\":" + duration +
-        ",\"saveable\":true,\"isNowPlaying\":false" + (extra.isEmpty() ? QByteArray() : "," + extra) + "}";
+           ",\"saveable\":true,\"isNowPlaying\":false" + (extra.isEmpty() ? QByteArray() : "," + extra) + "}";
 }
 
 class PlaylistMigrationTest : public ::testing::Test {
@@ -40,7 +40,8 @@ protected:
 
 TEST(PlaylistMigrationDecodeTest, EntriesKeepTheirOrderTitlesOffsetsAndPaths)
 {
-    const QByteArray text = "[" + entry("Local", "\"url\":\"file:///music/My%20Song.mp3\"", "0", "-1") + "," +
+    const QByteArray text =
+        "[" + entry("Local", "\"url\":\"file:///music/My%20Song.mp3\"", "0", "-1") + "," +
         entry("No address", "\"artist\":\"A\"") + "," +
         entry("Radio", "\"url\":\"https://radio.example:8000/live?id=7\",\"streamName\":\"S\"", "0", "0") + "," +
         entry("Cue track", "\"url\":\"file:///music/album.flac\",\"streamName\":null", "125", "240") + "," +

@@ -15,7 +15,7 @@ struct PLSCase {
 
 void PrintTo(const PLSCase& c, std::ostream* os) { *os << c.name; }
 
-class PLSParse : public ::testing::TestWithParam<PLSCase> {};
+class PLSParse : public ::testing::TestWithParam<PLSCase> { };
 
 TEST_P(PLSParse, GivesTheEntries)
 {
@@ -28,8 +28,7 @@ TEST_P(PLSParse, GivesTheEntries)
 INSTANTIATE_TEST_SUITE_P(
     Table, PLSParse,
     ::testing::Values(
-        PLSCase{"WrittenEmptyList", "[playlist]\n\nNumberOfEntries=0\nVersion=2", {}},
-        PLSCase{"Empty", "", {}},
+        PLSCase{"WrittenEmptyList", "[playlist]\n\nNumberOfEntries=0\nVersion=2", {}}, PLSCase{"Empty", "", {}},
         PLSCase{"Full",
                 "[playlist]\n\nFile1=/a/x.mp3\nTitle1=X\nLength1=61\nOffset1=5\n\n"
                 "File2=rel y.mp3\n\nFile3=http://radio.example/live\nTitle3=Live\nLength3=-1\n\n"
@@ -40,15 +39,18 @@ INSTANTIATE_TEST_SUITE_P(
         PLSCase{"CountNotANumberIsZero", "File1=/a.mp3\nNumberOfEntries=x\n", {}, true},
         PLSCase{"LaterCountWins", "NumberOfEntries=5\nFile1=/a.mp3\nNumberOfEntries=1\n", {{"/a.mp3"}}},
         PLSCase{"ValueWithEqualsMakesNoEntry", "File1=http://h.example/s?a=b\nNumberOfEntries=1\n", {}, true},
-        PLSCase{"ValueWithEqualsNotCounted", "File1=http://h.example/s?a=b\nFile2=/b.mp3\nNumberOfEntries=1\n",
+        PLSCase{"ValueWithEqualsNotCounted",
+                "File1=http://h.example/s?a=b\nFile2=/b.mp3\nNumberOfEntries=1\n",
                 {{"/b.mp3"}}},
         PLSCase{"TitleFoundAnywhere", "Title3=Before\nFile3=/c.mp3\nNumberOfEntries=1\n", {{"/c.mp3", "Before"}}},
         PLSCase{"FirstFieldLineWins", "File1=/a.mp3\nTitle1=One\nTitle1=Two\nNumberOfEntries=1\n", {{"/a.mp3", "One"}}},
-        PLSCase{"LeadingZeroNeedsItsOwnKeys", "File01=/a.mp3\nTitle1=No\nTitle01=Yes\nNumberOfEntries=1\n",
+        PLSCase{"LeadingZeroNeedsItsOwnKeys",
+                "File01=/a.mp3\nTitle1=No\nTitle01=Yes\nNumberOfEntries=1\n",
                 {{"/a.mp3", "Yes"}}},
         PLSCase{"IndentedTitleIsNotFound", "  File1=/a.mp3\n  Title1=T\nNumberOfEntries=1\n", {{"/a.mp3"}}},
-        PLSCase{"LengthAndOffsetRules", "File1=/a.mp3\nLength1=0\nOffset1=0\nFile2=/b.mp3\nLength2=x\nOffset2=-3\n"
-                                        "NumberOfEntries=2\n",
+        PLSCase{"LengthAndOffsetRules",
+                "File1=/a.mp3\nLength1=0\nOffset1=0\nFile2=/b.mp3\nLength2=x\nOffset2=-3\n"
+                "NumberOfEntries=2\n",
                 {{"/a.mp3", {}, 0}, {"/b.mp3", {}, -3}}},
         PLSCase{"TitleCutAtEquals", "File1=/a.mp3\nTitle1=a=b\nNumberOfEntries=1\n", {{"/a.mp3", "a"}}},
         PLSCase{"EmptyTitleKept", "File1=/a.mp3\nTitle1=\nNumberOfEntries=1\n", {{"/a.mp3", ""}}},
@@ -57,7 +59,8 @@ INSTANTIATE_TEST_SUITE_P(
         PLSCase{"RelativeValueDecodesEscapes", "File1=sub/a%20b.mp3\nNumberOfEntries=1\n", {{"/music/sub/a b.mp3"}}},
         PLSCase{"RelativeValueParentFolder", "File1=../x.mp3\nNumberOfEntries=1\n", {{"/x.mp3"}}},
         PLSCase{"FileUrlValue", "File1=file:///x/a%20b.mp3\nNumberOfEntries=1\n", {{"/x/a b.mp3"}}},
-        PLSCase{"CrLfAndByteOrder", "[playlist]\r\nFile1=/a.mp3\r\nTitle1=T\r\nNumberOfEntries=1\r\nVersion=2",
+        PLSCase{"CrLfAndByteOrder",
+                "[playlist]\r\nFile1=/a.mp3\r\nTitle1=T\r\nNumberOfEntries=1\r\nVersion=2",
                 {{"/a.mp3", "T"}}}),
     [](const auto& info) { return std::string(info.param.name); });
 
@@ -146,7 +149,8 @@ TEST_F(PLSFiles, ErrorsAreLogged)
 TEST_F(PLSFiles, ALineThatIsNotUtf8IsReadAsWindows1252)
 {
     const auto latin1 = dir / "latin1.pls";
-    writeBytes(latin1, "[playlist]\nFile1=/caf\xE9.mp3\nTitle1=\x93Quoted\x94\nFile2=/\xC3\xA9.mp3\nNumberOfEntries=2\n");
+    writeBytes(latin1,
+               "[playlist]\nFile1=/caf\xE9.mp3\nTitle1=\x93Quoted\x94\nFile2=/\xC3\xA9.mp3\nNumberOfEntries=2\n");
     LogCapture log;
     expectItems(format.read(qpath(latin1)), {{QStringLiteral("/caf\u00e9.mp3"), QStringLiteral("\u201cQuoted\u201d")},
                                              {QStringLiteral("/\u00e9.mp3")}});

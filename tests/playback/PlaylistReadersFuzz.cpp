@@ -34,12 +34,57 @@ const std::vector<QByteArray> seeds = {
 };
 
 const std::vector<QByteArray> tokens = {
-    "#EXTINF:", "#EXTOFFSET:", "#EXTM3U", ",", "\n", "\r\n", "\r", "\xE2\x80\xA8", "\xC2\x85", "\xEF\xBB\xBF",
-    "File1=", "Title1=", "Length1=", "Offset1=", "NumberOfEntries=", "[playlist]", "=", "File", "FILE \"",
-    "TRACK 01 AUDIO", "TITLE ", "PERFORMER ", "INDEX 01 ", "INDEX 01 99999999999999999999:00:00", ":", "\"",
-    "%", "%2F", "%00", "%0A", "#", "?", "/", "..", "./", "http://", "https://h.example/", "file://", "C:",
-    "//", "-9223372036854775808", "9223372036854775807", "+", "-", "\t", " ", "\xC2\xA0", "\xFF", "\xC3",
-    "\xED\xA0\x80", "\0",
+    "#EXTINF:",
+    "#EXTOFFSET:",
+    "#EXTM3U",
+    ",",
+    "\n",
+    "\r\n",
+    "\r",
+    "\xE2\x80\xA8",
+    "\xC2\x85",
+    "\xEF\xBB\xBF",
+    "File1=",
+    "Title1=",
+    "Length1=",
+    "Offset1=",
+    "NumberOfEntries=",
+    "[playlist]",
+    "=",
+    "File",
+    "FILE \"",
+    "TRACK 01 AUDIO",
+    "TITLE ",
+    "PERFORMER ",
+    "INDEX 01 ",
+    "INDEX 01 99999999999999999999:00:00",
+    ":",
+    "\"",
+    "%",
+    "%2F",
+    "%00",
+    "%0A",
+    "#",
+    "?",
+    "/",
+    "..",
+    "./",
+    "http://",
+    "https://h.example/",
+    "file://",
+    "C:",
+    "//",
+    "-9223372036854775808",
+    "9223372036854775807",
+    "+",
+    "-",
+    "\t",
+    " ",
+    "\xC2\xA0",
+    "\xFF",
+    "\xC3",
+    "\xED\xA0\x80",
+    "\0",
 };
 
 QByteArray mutate(QByteArray data, std::mt19937_64& rng)
@@ -132,8 +177,8 @@ TEST(PlaylistReadersFuzz, RandomMutationsNeverBreakTheReaders)
             checkEntries(c);
             checkEntries(d);
             for (const auto& item : b) {
-                ASSERT_TRUE(item.path.startsWith(u"http://", Qt::CaseInsensitive)
-                            || item.path.startsWith(u"https://", Qt::CaseInsensitive))
+                ASSERT_TRUE(item.path.startsWith(u"http://", Qt::CaseInsensitive) ||
+                            item.path.startsWith(u"https://", Qt::CaseInsensitive))
                     << item.path.toStdString() << " from " << input.toHex().toStdString();
             }
             // What was read can be written again without trouble.

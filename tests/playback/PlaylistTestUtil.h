@@ -28,10 +28,7 @@ inline std::string describe(const std::optional<QString>& s)
 {
     return s ? "\"" + s->toStdString() + "\"" : std::string("absent");
 }
-inline std::string describe(const std::optional<int64_t>& n)
-{
-    return n ? std::to_string(*n) : std::string("absent");
-}
+inline std::string describe(const std::optional<int64_t>& n) { return n ? std::to_string(*n) : std::string("absent"); }
 
 inline void expectItems(const std::vector<PlaylistItem>& actual, const std::vector<Expected>& expected)
 {

@@ -22,8 +22,8 @@ protected:
         server.route("/to-file.m3u", {"HTTP/1.1 302 Found\r\nLocation: file:///etc/passwd\r\nContent-Length: 0", ""});
         server.route("/latin1.m3u", LocalHttpServer::ok("#EXTINF:1,Caf\xE9\nhttp://s.example/x\n"));
         server.route("/huge.m3u", LocalHttpServer::ok(QByteArray(PlaylistDownloader::maxBytes + 1, '#')));
-        server.route("/huge-unsized.m3u",
-                     {"HTTP/1.1 200 OK\r\nContent-Type: audio/x-mpegurl", QByteArray(2 * PlaylistDownloader::maxBytes, '#')});
+        server.route("/huge-unsized.m3u", {"HTTP/1.1 200 OK\r\nContent-Type: audio/x-mpegurl",
+                                           QByteArray(2 * PlaylistDownloader::maxBytes, '#')});
         server.route("/slow.m3u", {"", "", true});
     }
 
@@ -68,8 +68,8 @@ TEST_F(RemoteM3U, ErrorTextNeverHoldsCredentialsOrQuery)
 {
     LogCapture log;
     const std::string port = url("/").section(u':', 2).section(u'/', 0, 0).toStdString();
-    EXPECT_TRUE(format.read(QString::fromStdString("http://user:secret@127.0.0.1:" + port + "/missing.m3u?token=abc"))
-                    .empty());
+    EXPECT_TRUE(
+        format.read(QString::fromStdString("http://user:secret@127.0.0.1:" + port + "/missing.m3u?token=abc")).empty());
     ASSERT_FALSE(log.entries().empty());
     for (const auto& e : log.entries()) {
         EXPECT_EQ(e.message.find("secret"), std::string::npos) << e.message;

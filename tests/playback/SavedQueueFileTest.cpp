@@ -22,15 +22,19 @@ TEST(SavedQueueFileTest, AQueueThatCantBeReadWholeIsKeptAside)
     const QByteArray longLine = "/" + QByteArray(PlaylistText::kMaxLineBytes, 'x') + ".mp3";
     struct Case {
         const char* name;
-        QByteArray bytes;             // the saved queue ("" with `hostile`: none written)
+        QByteArray bytes; // the saved queue ("" with `hostile`: none written)
         std::optional<HostileKind> hostile;
-        bool whole;                   // what check() says
-        bool keptAside;               // whether "playlist.m3u.rejected" holds the bytes
+        bool whole; // what check() says
+        bool keptAside; // whether "playlist.m3u.rejected" holds the bytes
         std::vector<Expected> restored;
     };
     const Case cases[] = {
         {"utf-8", "#EXTM3U\n/a.mp3\n/b.mp3\n", {}, true, false, {{"/a.mp3"}, {"/b.mp3"}}},
-        {"one windows-1252 line", "#EXTM3U\n/a.mp3\n/caf\xE9.mp3\n/b.mp3\n", {}, true, false,
+        {"one windows-1252 line",
+         "#EXTM3U\n/a.mp3\n/caf\xE9.mp3\n/b.mp3\n",
+         {},
+         true,
+         false,
          {{"/a.mp3"}, {QStringLiteral("/caf\u00e9.mp3")}, {"/b.mp3"}}},
         {"one overlong line", "#EXTM3U\n/a.mp3\n" + longLine + "\n/b.mp3\n", {}, false, true, {{"/a.mp3"}, {"/b.mp3"}}},
         {"a folder in its place", "", HostileKind::Folder, false, false, {}},

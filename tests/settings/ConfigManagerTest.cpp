@@ -71,10 +71,10 @@ private:
 };
 
 #define MAKE_IMMUTABLE(guard, target)                                                                                  \
-    std::string why_##guard;                                                                                         \
+    std::string why_##guard;                                                                                           \
     const auto guard = Immutable::make(target, why_##guard);                                                           \
-    if (!guard)                                                                                                      \
-        GTEST_SKIP() << "can't make " << fs::path(target).filename() << " immutable here (needs CAP_LINUX_IMMUTABLE " \
+    if (!guard)                                                                                                        \
+        GTEST_SKIP() << "can't make " << fs::path(target).filename() << " immutable here (needs CAP_LINUX_IMMUTABLE "  \
                      << "and a file system with the flag): " << why_##guard;
 
 class ConfigManagerTest : public testing::Test {

@@ -45,22 +45,23 @@ TEST(ConfigMigration, BuildsTheClassicSkinRecordInOrder)
     const Config config = migrated(oldConfig());
     ASSERT_EQ(config.values.size(), 1u);
     const nlohmann::ordered_json record = config.values[0];
-    EXPECT_EQ(record.dump(),
-              R"j({"uuid":"91064DC5-113F-4F22-981D-E690026D96B9","entities":[)j"
-              R"j({"uuid":"BB22BA94-050A-4277-B177-611C558CD661","values":[{"name":"origin","value":"(100.0, 616.0)"},)j"
-              R"j({"name":"shaded","value":"false"},{"name":"isVisible","value":"true"}]},)j"
-              R"j({"uuid":"6EDAC687-542C-49B1-AF53-97D3A7E9DB02","values":[{"name":"origin","value":"(0.0, 332.0)"},)j"
-              R"j({"name":"shaded","value":"false"},{"name":"isVisible","value":"true"},)j"
-              R"j({"name":"size","value":"(275.0, 232.0)"}]},)j"
-              R"j({"uuid":"75079FAA-82FD-4014-AB89-46F808BE6DBA","values":[{"name":"origin","value":"(0.0, 500.0)"},)j"
-              R"j({"name":"shaded","value":"false"},{"name":"isVisible","value":"true"}]}],)j"
-              R"j("values":[{"name":"visualizerType","value":"0"},{"name":"visualizerSpectrumStyle","value":"0"},)j"
-              R"j({"name":"visualizerOscilloscopeStyle","value":"1"},{"name":"visualizerIsThickBars","value":"false"},)j"
-              R"j({"name":"visualizerShowPeaksBars","value":"true"},{"name":"visualizerBarsFalloff","value":"2"},)j"
-              R"j({"name":"visualizerPeaksFalloff","value":"1"},{"name":"dimWindowTitleBars","value":"true"},)j"
-              R"j({"name":"useSkinnedMouseCursors","value":"true"},{"name":"enableFontAntialiasing","value":"false"},)j"
-              R"j({"name":"alwaysShowClutterbar","value":"true"},{"name":"useSkinneFontForMainWindow","value":"false"},)j"
-              R"j({"name":"oldSchoolPlaylistButtonBehavior","value":"false"}]})j");
+    EXPECT_EQ(
+        record.dump(),
+        R"j({"uuid":"91064DC5-113F-4F22-981D-E690026D96B9","entities":[)j"
+        R"j({"uuid":"BB22BA94-050A-4277-B177-611C558CD661","values":[{"name":"origin","value":"(100.0, 616.0)"},)j"
+        R"j({"name":"shaded","value":"false"},{"name":"isVisible","value":"true"}]},)j"
+        R"j({"uuid":"6EDAC687-542C-49B1-AF53-97D3A7E9DB02","values":[{"name":"origin","value":"(0.0, 332.0)"},)j"
+        R"j({"name":"shaded","value":"false"},{"name":"isVisible","value":"true"},)j"
+        R"j({"name":"size","value":"(275.0, 232.0)"}]},)j"
+        R"j({"uuid":"75079FAA-82FD-4014-AB89-46F808BE6DBA","values":[{"name":"origin","value":"(0.0, 500.0)"},)j"
+        R"j({"name":"shaded","value":"false"},{"name":"isVisible","value":"true"}]}],)j"
+        R"j("values":[{"name":"visualizerType","value":"0"},{"name":"visualizerSpectrumStyle","value":"0"},)j"
+        R"j({"name":"visualizerOscilloscopeStyle","value":"1"},{"name":"visualizerIsThickBars","value":"false"},)j"
+        R"j({"name":"visualizerShowPeaksBars","value":"true"},{"name":"visualizerBarsFalloff","value":"2"},)j"
+        R"j({"name":"visualizerPeaksFalloff","value":"1"},{"name":"dimWindowTitleBars","value":"true"},)j"
+        R"j({"name":"useSkinnedMouseCursors","value":"true"},{"name":"enableFontAntialiasing","value":"false"},)j"
+        R"j({"name":"alwaysShowClutterbar","value":"true"},{"name":"useSkinneFontForMainWindow","value":"false"},)j"
+        R"j({"name":"oldSchoolPlaylistButtonBehavior","value":"false"}]})j");
 }
 
 TEST(ConfigMigration, CopiesCommonSettingsAndDropsTheRest)
@@ -97,8 +98,12 @@ TEST(ConfigMigration, CopiesCommonSettingsAndDropsTheRest)
 TEST(ConfigMigration, SkinFileNameBecomesAnArchiveName)
 {
     const std::vector<std::pair<std::string, std::optional<QString>>> cases = {
-        {"Default", std::nullopt}, {"default", "default.wsz"}, {"Base", "Base.wsz"},
-        {"x.wsz", "x.wsz.wsz"},    {"", ".wsz"},               {" Default ", " Default .wsz"},
+        {"Default", std::nullopt},
+        {"default", "default.wsz"},
+        {"Base", "Base.wsz"},
+        {"x.wsz", "x.wsz.wsz"},
+        {"", ".wsz"},
+        {" Default ", " Default .wsz"},
     };
     for (const auto& [name, skin] : cases)
         EXPECT_EQ(migrated(oldConfig({{"skinFileName", name}})).common.skin, skin) << name;
@@ -109,9 +114,9 @@ TEST(ConfigMigration, VolumeAndBalanceAreTruncatedNotClamped)
     constexpr auto max = std::numeric_limits<std::int64_t>::max();
     constexpr auto min = std::numeric_limits<std::int64_t>::min();
     const std::vector<std::tuple<double, std::int64_t>> cases = {
-        {49.9, 49}, {-0.5, 0}, {250, 250}, {-49.9, -49}, {0, 0},
-        {49.99999999, 50}, // read as a 32-bit float first, which rounds up
-        {1e30, max},       {-1e30, min},
+        {49.9, 49},   {-0.5, 0},    {250, 250},
+        {-49.9, -49}, {0, 0},       {49.99999999, 50}, // read as a 32-bit float first, which rounds up
+        {1e30, max},  {-1e30, min},
     };
     for (const auto& [value, expected] : cases) {
         EXPECT_EQ(migrated(oldConfig({{"volume", value}})).sound.volume, expected) << value;
@@ -130,7 +135,9 @@ TEST(ConfigMigration, PluginSettingsFollowTheOldOnes)
     const std::vector<Case> cases = {
         // Window origins: the old bottom-left corner plus the old height.
         {{{"playerPosition", {100, 500}}, {"doubleSized", true}}, mainWindow, "origin", "(100.0, 732.0)"},
-        {{{"playerPosition", {100, 500}}, {"doubleSized", true}, {"playerShaded", true}}, mainWindow, "origin",
+        {{{"playerPosition", {100, 500}}, {"doubleSized", true}, {"playerShaded", true}},
+         mainWindow,
+         "origin",
          "(100.0, 528.0)"},
         {{{"playerPosition", {100, 500}}, {"playerShaded", true}}, mainWindow, "origin", "(100.0, 514.0)"},
         {{{"playerPosition", {10.25, -20.5}}}, mainWindow, "origin", "(10.25, 95.5)"},
@@ -148,7 +155,10 @@ TEST(ConfigMigration, PluginSettingsFollowTheOldOnes)
         // Visibility; the main window is always visible.
         {{{"playlistHidden", true}}, playlistWindow, "isVisible", "false"},
         {{{"equalizerHidden", true}}, equalizerWindow, "isVisible", "false"},
-        {{{"playlistHidden", true}, {"equalizerHidden", true}, {"playerShaded", true}}, mainWindow, "isVisible", "true"},
+        {{{"playlistHidden", true}, {"equalizerHidden", true}, {"playerShaded", true}},
+         mainWindow,
+         "isVisible",
+         "true"},
         // Enumerations by position.
         {{{"visualizerType", "none"}}, plugin, "visualizerType", "2"},
         {{{"visualizerType", "oscilloscope"}}, plugin, "visualizerType", "1"},
@@ -240,9 +250,16 @@ TEST(ConfigMigration, OldFilesAcceptAnyEqPresetLengthAndIgnoreUnknownKeys)
 TEST(PluginValueText, WritesTheShortestPlainDecimal)
 {
     const std::vector<std::pair<double, QString>> cases = {
-        {0, "0.0"},        {-0.0, "-0.0"},     {732, "732.0"},           {20.5, "20.5"},
-        {0.1, "0.1"},      {-0.25, "-0.25"},   {1e16, "10000000000000000.0"}, {1.0 / 3, "0.3333333333333333"},
-        {100.1, "100.1"},  {1e-5, "0.00001"},
+        {0, "0.0"},
+        {-0.0, "-0.0"},
+        {732, "732.0"},
+        {20.5, "20.5"},
+        {0.1, "0.1"},
+        {-0.25, "-0.25"},
+        {1e16, "10000000000000000.0"},
+        {1.0 / 3, "0.3333333333333333"},
+        {100.1, "100.1"},
+        {1e-5, "0.00001"},
     };
     for (const auto& [value, text] : cases)
         EXPECT_EQ(PluginValueText::number(value), text) << value;

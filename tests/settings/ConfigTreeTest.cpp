@@ -74,9 +74,12 @@ TEST(ConfigTree, KeyOrderAndSpacingOfTheFileDoNotMatter)
           "mediaLibrary" : { "sortOrder" : { "Ärtist" : -1, "title" : 0, "album" : 2 },
                              "sortAscending" : false, "sortType" : "artist",
                              "path" : "\/home\/u\/Music\/Library.kmldb" },
-          "values" : )json" + nlohmann::json::parse(fullConfigJson)["values"].dump(2) + R"json(,
-          "sound" : )json" + nlohmann::json::parse(fullConfigJson)["sound"].dump(4) + R"json(,
-          "common" : )json" + nlohmann::json::parse(fullConfigJson)["common"].dump() + "}\n";
+          "values" : )json" + nlohmann::json::parse(fullConfigJson)["values"].dump(2) +
+                                  R"json(,
+          "sound" : )json" + nlohmann::json::parse(fullConfigJson)["sound"].dump(4) +
+                                  R"json(,
+          "common" : )json" + nlohmann::json::parse(fullConfigJson)["common"].dump() +
+                                  "}\n";
     EXPECT_EQ(ConfigCodec::encode(ConfigCodec::decode(reordered)), fullConfigJson);
 }
 
@@ -84,7 +87,8 @@ TEST(ConfigTree, MissingOrNullOptionalsAreNone)
 {
     for (const auto& value : {removed, nlohmann::json(nullptr)}) {
         std::string json = fullConfigJson;
-        for (const auto* pointer : {"/common/skin", "/common/playlistActiveItem", "/urlRecentItems", "/mediaLibrary/path"})
+        for (const auto* pointer :
+             {"/common/skin", "/common/playlistActiveItem", "/urlRecentItems", "/mediaLibrary/path"})
             json = changed(json, pointer, value);
         const Config c = ConfigCodec::decode(json);
         EXPECT_FALSE(c.common.skin);
@@ -139,9 +143,12 @@ TEST(ConfigTree, RejectsTheWholeFileForOneBadField)
     };
     const std::vector<BadField> cases = {
 
-        {"/common", removed, "common"}, {"/sound", nullptr, "sound"},
-        {"/values", removed, "values"}, {"/mediaLibrary", removed, "mediaLibrary"},
-        {"/common", nlohmann::json::array(), "common"}, {"/values", nlohmann::json::object(), "values"},
+        {"/common", removed, "common"},
+        {"/sound", nullptr, "sound"},
+        {"/values", removed, "values"},
+        {"/mediaLibrary", removed, "mediaLibrary"},
+        {"/common", nlohmann::json::array(), "common"},
+        {"/values", nlohmann::json::object(), "values"},
         {"/common/fontName", removed, "common.fontName"},
         {"/common/fontName", nullptr, "common.fontName"},
         {"/common/fontName", 5, "common.fontName"},
@@ -154,7 +161,8 @@ TEST(ConfigTree, RejectsTheWholeFileForOneBadField)
         {"/common/updateChannel", "beta", "common.updateChannel"},
         {"/common/updateChannel", "BETA", "common.updateChannel"},
         {"/common/updateChannel", 1, "common.updateChannel"},
-        {"/sound/volume", "50", "sound.volume"}, {"/sound/volume", 50.5, "sound.volume"},
+        {"/sound/volume", "50", "sound.volume"},
+        {"/sound/volume", 50.5, "sound.volume"},
         {"/sound/volume", true, "sound.volume"},
         {"/sound/volume", 9223372036854775808ull, "sound.volume"},
         {"/sound/volume", -1.9e19, "sound.volume"},
@@ -164,7 +172,8 @@ TEST(ConfigTree, RejectsTheWholeFileForOneBadField)
         {"/sound/dsdPlayMode", "DSD over PCM", "sound.dsdPlayMode"},
         {"/values/0/uuid", removed, "values[0].uuid"},
         {"/values/0/entities/0/values/0/value", 7, "values[0].entities[0].values[0].value"},
-        {"/values/1/values", nullptr, "values[1].values"}, {"/values/1", "x", "values[1]"},
+        {"/values/1/values", nullptr, "values[1].values"},
+        {"/values/1", "x", "values[1]"},
         {"/mediaLibrary/sortOrder/album", 2.5, "mediaLibrary.sortOrder.album"},
         {"/mediaLibrary/sortOrder/album", "2", "mediaLibrary.sortOrder.album"},
         {"/mediaLibrary/sortOrder", nlohmann::json::array(), "mediaLibrary.sortOrder"},
@@ -191,9 +200,20 @@ TEST(ConfigTree, RejectsTextThatIsNotATree)
     std::string badUtf8 = fullConfigJson;
     badUtf8.replace(badUtf8.find("DejaVu"), 6, "\xff\xfe");
     const std::vector<std::string> texts = {
-        "", " ", "{", "nul", "[]", "42", "\"config\"", "{}", R"j({"unknown":1})j",
-        fullConfigJson.substr(0, fullConfigJson.size() / 2), fullConfigJson.substr(0, fullConfigJson.size() - 1),
-        fullConfigJson + "x", badUtf8, deep,
+        "",
+        " ",
+        "{",
+        "nul",
+        "[]",
+        "42",
+        "\"config\"",
+        "{}",
+        R"j({"unknown":1})j",
+        fullConfigJson.substr(0, fullConfigJson.size() / 2),
+        fullConfigJson.substr(0, fullConfigJson.size() - 1),
+        fullConfigJson + "x",
+        badUtf8,
+        deep,
     };
     for (std::size_t i = 0; i < texts.size(); ++i)
         EXPECT_THROW(ConfigCodec::decode(texts[i]), ConfigDecodeError) << "case " << i;
@@ -217,8 +237,8 @@ TEST(ConfigTree, EnumerationsUseTheirExactRawValues)
     for (const auto* raw : {"convert to pcm", "DSD over PCM 1.0 ", "dop"})
         EXPECT_FALSE(dsdPlayModeConfigFromRawValue(raw)) << raw;
 
-    const Config c = ConfigCodec::decode(changed(
-        changed(fullConfigJson, "/common/updateChannel", "Beta"), "/sound/dsdPlayMode", "DSD over PCM 1.0"));
+    const Config c = ConfigCodec::decode(
+        changed(changed(fullConfigJson, "/common/updateChannel", "Beta"), "/sound/dsdPlayMode", "DSD over PCM 1.0"));
     EXPECT_EQ(c.common.updateChannel, UpdateChannelConfig::beta);
     EXPECT_EQ(c.sound.dsdPlayMode, DsdPlayModeConfig::dop);
 }

@@ -34,9 +34,15 @@ TEST(JsonRobustness, RandomlyDamagedFilesAreRejectedCleanly)
             const std::size_t at = random() % text.size();
             const char c = random() % 2 ? significant[random() % significant.size()] : static_cast<char>(random());
             switch (random() % 3) {
-            case 0: text[at] = c; break;
-            case 1: text.erase(at, 1 + random() % 8); break;
-            default: text.insert(at, 1, c); break;
+            case 0:
+                text[at] = c;
+                break;
+            case 1:
+                text.erase(at, 1 + random() % 8);
+                break;
+            default:
+                text.insert(at, 1, c);
+                break;
             }
         }
         return text;

@@ -10,7 +10,10 @@ namespace {
 
 nlohmann::ordered_json encoded(const PluginConfig::Common& record) { return record; }
 
-PluginConfig::Common decoded(const std::string& text) { return nlohmann::json::parse(text).get<PluginConfig::Common>(); }
+PluginConfig::Common decoded(const std::string& text)
+{
+    return nlohmann::json::parse(text).get<PluginConfig::Common>();
+}
 
 TEST(PluginConfig, EmptyRecordHasItsThreeKeys)
 {

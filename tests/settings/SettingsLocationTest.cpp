@@ -39,18 +39,22 @@ TEST(SettingsLocation, IsTheKavioFolderInTheConfigHome)
 // already holds, and where each file ends up.
 struct AdoptCase {
     const char* name;
-    bool settingsFolderIsAFile;           // the folder can't be made: the move fails
+    bool settingsFolderIsAFile; // the folder can't be made: the move fails
     std::map<std::string, std::string> inSettings; // files already in the settings folder
-    std::vector<Move> expected;           // per SettingsLocation::movedFileNames()
+    std::vector<Move> expected; // per SettingsLocation::movedFileNames()
 };
 
 TEST(SettingsLocation, AdoptsTheSettingsOfTheDataFolderOnceAndNeverLosesThem)
 {
     const std::vector<AdoptCase> cases = {
         {"moved", false, {}, {Move::moved, Move::nothingToMove, Move::moved, Move::nothingToMove, Move::nothingToMove}},
-        {"target exists", false, {{"config", "newer"}},
+        {"target exists",
+         false,
+         {{"config", "newer"}},
          {Move::targetExists, Move::nothingToMove, Move::moved, Move::nothingToMove, Move::nothingToMove}},
-        {"folder can't be made", true, {},
+        {"folder can't be made",
+         true,
+         {},
          {Move::failed, Move::nothingToMove, Move::failed, Move::nothingToMove, Move::nothingToMove}},
     };
     for (const AdoptCase& c : cases) {
@@ -111,7 +115,8 @@ TEST(SettingsLocation, AdoptsTheSettingsOfTheDataFolderOnceAndNeverLosesThem)
 TEST(SettingsLocation, MovesAcrossFileSystemsByACompleteCopy)
 {
     const fs::path shm = "/dev/shm";
-    struct stat a {}, b {};
+    struct stat a {
+    }, b{};
     if (::stat(shm.c_str(), &a) != 0 || ::stat(test::testHome().c_str(), &b) != 0 || a.st_dev == b.st_dev)
         GTEST_SKIP() << "no second file system at hand";
     const fs::path from = shm / ("kavio-settings-" + std::to_string(::getpid()));

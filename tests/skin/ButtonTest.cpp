@@ -56,8 +56,8 @@ TEST_F(ButtonTest, ShowsTheSpriteOfItsStateAndInactiveFlagAtBothScales)
         bool inactive;
         QPoint src;
     };
-    const Case cases[] = {{0, false, {23, 0}}, {1, false, {46, 0}}, {2, false, {23, 0}}, {1, true, {0, 0}},
-                          {0, true, {0, 0}}};
+    const Case cases[] = {
+        {0, false, {23, 0}}, {1, false, {46, 0}}, {2, false, {23, 0}}, {1, true, {0, 0}}, {0, true, {0, 0}}};
     for (int scale : {1, 2}) {
         button->setScale(scale);
         for (const Case& c : cases) {

@@ -105,7 +105,7 @@ TEST_F(ClassicMenuTest, WhileTheMainWindowIsMinimisedItemsAreDisabledAndDoNothin
 
 TEST_F(ClassicMenuTest, WithoutAMainWindowEveryItemIsDisabled)
 {
-    windows.erase(windows.begin());  // destroyed: leaves the registry
+    windows.erase(windows.begin()); // destroyed: leaves the registry
     EXPECT_EQ(SkinnedWindowRegistry::instance().mainWindow(), nullptr);
     EXPECT_FALSE(menu.validateMenuItem(item(QStringLiteral("Playlist"))));
 }

@@ -31,9 +31,22 @@ TEST_F(ClutterBarTest, ItemBandsIncludeTheirEndsAndNothingBetween)
     const struct {
         double y;
         std::optional<int> item;
-    } cases[] = {{0, std::nullopt}, {1.9, std::nullopt}, {2, 0},  {9, 0},  {9.5, std::nullopt}, {10, 1}, {17, 1},
-                 {18, 2},           {24, 2},             {24.5, std::nullopt}, {25, 3}, {32, 3}, {33, 4}, {39, 4},
-                 {39.5, std::nullopt}, {41, std::nullopt}};
+    } cases[] = {{0, std::nullopt},
+                 {1.9, std::nullopt},
+                 {2, 0},
+                 {9, 0},
+                 {9.5, std::nullopt},
+                 {10, 1},
+                 {17, 1},
+                 {18, 2},
+                 {24, 2},
+                 {24.5, std::nullopt},
+                 {25, 3},
+                 {32, 3},
+                 {33, 4},
+                 {39, 4},
+                 {39.5, std::nullopt},
+                 {41, std::nullopt}};
     for (const auto& c : cases)
         EXPECT_EQ(ClutterBar::itemAt(c.y), c.item) << c.y;
 }

@@ -57,8 +57,8 @@ TEST(ConfigMapper, DefaultsRoundTripAndEveryValueIsWritten)
 TEST(ConfigMapper, ChangedSettingsAndWindowsRoundTripAsText)
 {
     ClassicSkinConfig config;
-    config.visualizer = {ClassicSkinVisStyle::off, ClassicSkinVisSpectrum::fire, ClassicSkinVisOscilloscope::solid,
-                         false, false, 4, 0};
+    config.visualizer = {
+        ClassicSkinVisStyle::off, ClassicSkinVisSpectrum::fire, ClassicSkinVisOscilloscope::solid, false, false, 4, 0};
     config.common.enableSmoothWindowResizing = true;
     config.common.alwaysShowClutterbar = false;
     config.windows.push_back({"main", QPointF(275, 116), std::nullopt, true, false});
@@ -77,10 +77,14 @@ TEST(ConfigMapper, ChangedSettingsAndWindowsRoundTripAsText)
 TEST(ConfigMapper, IntegerValuesOutsideTheirRangeOrMalformedGiveTheDefault)
 {
     const std::pair<const char*, ClassicSkinVisStyle> types[] = {
-        {"3", ClassicSkinVisStyle::spectrum},   {"-1", ClassicSkinVisStyle::spectrum},
-        {"1.0", ClassicSkinVisStyle::spectrum}, {" 1", ClassicSkinVisStyle::spectrum},
-        {"", ClassicSkinVisStyle::spectrum},    {"+2", ClassicSkinVisStyle::off},
-        {"+-1", ClassicSkinVisStyle::spectrum}, {"1", ClassicSkinVisStyle::oscilloscope},
+        {"3", ClassicSkinVisStyle::spectrum},
+        {"-1", ClassicSkinVisStyle::spectrum},
+        {"1.0", ClassicSkinVisStyle::spectrum},
+        {" 1", ClassicSkinVisStyle::spectrum},
+        {"", ClassicSkinVisStyle::spectrum},
+        {"+2", ClassicSkinVisStyle::off},
+        {"+-1", ClassicSkinVisStyle::spectrum},
+        {"1", ClassicSkinVisStyle::oscilloscope},
         {"99999999999999999999", ClassicSkinVisStyle::spectrum},
     };
     for (const auto& [t, want] : types)
@@ -90,7 +94,8 @@ TEST(ConfigMapper, IntegerValuesOutsideTheirRangeOrMalformedGiveTheDefault)
         {"3", 3, 3}, {"4", 4, 4}, {"5", 2, 1}, {"-1", 2, 1}, {"0", 0, 0}, {"x", 2, 1},
     };
     for (const auto& [t, bars, peaks] : falloffs) {
-        const auto vis = ConfigMapper::visualizerConfig(values({{"visualizerBarsFalloff", t}, {"visualizerPeaksFalloff", t}}));
+        const auto vis = ConfigMapper::visualizerConfig(
+            values({{"visualizerBarsFalloff", t}, {"visualizerPeaksFalloff", t}}));
         EXPECT_EQ(vis.barsFalloff, bars) << t;
         EXPECT_EQ(vis.peaksFalloff, peaks) << t;
     }
@@ -102,7 +107,7 @@ TEST(ConfigMapper, IntegerValuesOutsideTheirRangeOrMalformedGiveTheDefault)
 TEST(ConfigMapper, TruthTestOfBoolValues)
 {
     const std::pair<const char*, bool> cases[] = {
-        {"YES", true}, {"1", true},  {"true", true},   {"  +007", true}, {"t", true}, {"-0009", true},
+        {"YES", true}, {"1", true},  {"true", true},   {"  +007", true}, {"t", true},   {"-0009", true},
         {"no", false}, {"0", false}, {"false", false}, {"", false},      {"00", false}, {" x", false},
     };
     for (const auto& [t, want] : cases) {

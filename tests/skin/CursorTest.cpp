@@ -26,8 +26,8 @@ TEST(CursorReader, ReadsPicturesAndHotSpotsOfEveryEncoding)
     for (int y = 0; y < 16; ++y)
         for (int x = 0; x < 16; ++x)
             picture.setPixel(x, y, x < 4 ? qRgba(0, 0, 0, 0) : qRgb(x * 10, y * 10, 77));
-    for (auto encoding : {CursorWriter::Encoding::Argb32, CursorWriter::Encoding::Indexed8,
-                          CursorWriter::Encoding::Png}) {
+    for (auto encoding :
+         {CursorWriter::Encoding::Argb32, CursorWriter::Encoding::Indexed8, CursorWriter::Encoding::Png}) {
         const auto read = CursorReader::read(CursorWriter::cur(picture, QPoint(15, 15), encoding));
         ASSERT_TRUE(read) << int(encoding);
         EXPECT_EQ(read->hotSpot, QPoint(15, 15));
@@ -47,7 +47,7 @@ TEST(CursorReader, RefusesDamagedFiles)
     const QByteArray cases[] = {
         QByteArray(),
         good.left(5),
-        good.left(30),               // the picture is cut short
+        good.left(30), // the picture is cut short
         good.left(6 + 16 + 40 + 10), // rows missing
         QByteArray("\0\0\2\0\0\0", 6),
     };
@@ -60,9 +60,9 @@ TEST(CursorReader, RefusesDamagedFiles)
 
 TEST(AniCursorReader, ReadsHeaderRateSequenceAndFrames)
 {
-    const QByteArray bytes =
-        CursorWriter::ani({frame(kRed), frame(kGreen), frame(kBlue)}, 10, std::vector<std::uint32_t>{5, 6, 7},
-                          std::vector<std::uint32_t>{2, 0, 1, 0});
+    const QByteArray bytes = CursorWriter::ani({frame(kRed), frame(kGreen), frame(kBlue)}, 10,
+                                               std::vector<std::uint32_t>{5, 6, 7},
+                                               std::vector<std::uint32_t>{2, 0, 1, 0});
     const auto data = AniCursorReader::read(bytes);
     ASSERT_TRUE(data);
     EXPECT_EQ(data->displayRate, 10u);
@@ -170,10 +170,10 @@ TEST_F(AniCursorTest, MissingOrBrokenFileTakesTheBuiltInCursor)
 TEST(AniCursorNames, BuiltInAssetOfEveryRegion)
 {
     const std::pair<const char*, const char*> cases[] = {
-        {"Close", "DANGER"},      {"PClose", "DANGER"},    {"EQClose", "DANGER"},   {"TitleBar", "MOVE"},
-        {"PTBar", "MOVE"},        {"EQTitle", "MOVE"},     {"VolBal", "LRSCROLL"},  {"Posbar", "LRSCROLL"},
+        {"Close", "DANGER"},      {"PClose", "DANGER"},     {"EQClose", "DANGER"},    {"TitleBar", "MOVE"},
+        {"PTBar", "MOVE"},        {"EQTitle", "MOVE"},      {"VolBal", "LRSCROLL"},   {"Posbar", "LRSCROLL"},
         {"SongName", "LRSCROLL"}, {"WSPosbar", "LRSCROLL"}, {"PVScroll", "CUR00001"}, {"EQSlid", "CUR00001"},
-        {"PSize", "RESIZE"},      {"Normal", "DANGER1"},   {"MainMenu", "DANGER1"}, {"PWSNorm", "DANGER1"},
+        {"PSize", "RESIZE"},      {"Normal", "DANGER1"},    {"MainMenu", "DANGER1"},  {"PWSNorm", "DANGER1"},
     };
     for (const auto& [name, asset] : cases)
         EXPECT_EQ(AniCursor::defaultCursorAssetName(name), QString(asset)) << name;
@@ -181,9 +181,9 @@ TEST(AniCursorNames, BuiltInAssetOfEveryRegion)
 
 TEST_F(AniCursorTest, AnimationStepsThroughTheSequenceByTheFrameDelays)
 {
-    const auto cursor = AniCursor::fromFileData(CursorWriter::ani(
-        {frame(kRed), frame(kGreen), frame(kBlue)}, 2, std::vector<std::uint32_t>{50, 200, 10},
-        std::vector<std::uint32_t>{0, 2, 1}));
+    const auto cursor = AniCursor::fromFileData(CursorWriter::ani({frame(kRed), frame(kGreen), frame(kBlue)}, 2,
+                                                                  std::vector<std::uint32_t>{50, 200, 10},
+                                                                  std::vector<std::uint32_t>{0, 2, 1}));
     QWidget window;
     cursor->set(&window);
     EXPECT_TRUE(cursor->isAnimating());

@@ -14,7 +14,7 @@ namespace kavio::test {
 
 namespace {
 
-constexpr int kText = 5;    // sheet number of TEXT in the fixture skin
+constexpr int kText = 5; // sheet number of TEXT in the fixture skin
 constexpr int kNumbers = 6; // NUMBERS
 
 // What one place of a display shows: the sprite at `src` of `sheet`, `size` big.
@@ -90,9 +90,8 @@ TEST_F(DisplaysTest, BitrateLayoutsAtBothScales)
 TEST_F(DisplaysTest, MixrateShowsTheTwoLowestKilohertzDigits)
 {
     const std::pair<int, std::vector<Cell>> cases[] = {
-        {44100, {digit(4, 0), digit(4, 5)}}, {48000, {digit(4, 0), digit(8, 5)}},
-        {8000, {blank(0), digit(8, 5)}},     {0, {blank(0), digit(0, 5)}},
-        {192000, {digit(9, 0), digit(2, 5)}}, {22050, {digit(2, 0), digit(2, 5)}},
+        {44100, {digit(4, 0), digit(4, 5)}}, {48000, {digit(4, 0), digit(8, 5)}},  {8000, {blank(0), digit(8, 5)}},
+        {0, {blank(0), digit(0, 5)}},        {192000, {digit(9, 0), digit(2, 5)}}, {22050, {digit(2, 0), digit(2, 5)}},
     };
     MixrateDisplay display;
     display.setFrame(0, 0, 10, 6);
@@ -144,7 +143,8 @@ TEST_F(DisplaysTest, BigTimerShowsPlayedTime)
     timer.setFrame(0, 0, 63, 13);
     timer.loadSkin(skin());
     EXPECT_FALSE(timer.isEx);
-    const std::tuple<long long, int, int> cases[] = {{0, 0, 0}, {59, 0, 59}, {60, 1, 0}, {5999, 99, 59}, {6000, 100, 0}};
+    const std::tuple<long long, int, int> cases[] = {
+        {0, 0, 0}, {59, 0, 59}, {60, 1, 0}, {5999, 99, 59}, {6000, 100, 0}};
     for (int scale : {1, 2}) {
         timer.setScale(scale);
         for (const auto& [played, m, s] : cases) {

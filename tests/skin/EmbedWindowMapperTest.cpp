@@ -48,22 +48,14 @@ TEST_F(EmbedWindowMapperTest, CutsEveryPieceAtItsRectangle)
     const struct {
         const Sprite* sprite;
         QRect rect;
-    } cases[] = {{&m.leftTitleBarImage, {0, 0, 25, 20}},
-                 {&m.leftMiddleTitleBarImage, {26, 0, 25, 20}},
-                 {&m.textBgTitleBarImage, {52, 0, 25, 20}},
-                 {&m.rightLeftTitleBarImage, {78, 0, 25, 20}},
-                 {&m.rightMiddleTitleBarImage, {104, 0, 25, 20}},
-                 {&m.rightTitleBarImage, {130, 0, 25, 20}},
-                 {&m.leftInactiveTitleBarImage, {0, 21, 25, 20}},
-                 {&m.rightInactiveTitleBarImage, {130, 21, 25, 20}},
-                 {&m.bottomLeftImage, {0, 42, 125, 14}},
-                 {&m.bottomRightImage, {0, 57, 125, 14}},
-                 {&m.bottomMiddleImage, {127, 72, 25, 14}},
-                 {&m.leftMiddleBigImage, {127, 42, 11, 29}},
-                 {&m.rightMiddleBigImage, {139, 42, 8, 29}},
-                 {&m.leftMiddleSmallImage, {158, 42, 11, 24}},
-                 {&m.rightMiddleSmallImage, {170, 42, 8, 24}},
-                 {&m.notResizableWindowRightBox, {118, 72, 7, 7}},
+    } cases[] = {{&m.leftTitleBarImage, {0, 0, 25, 20}},          {&m.leftMiddleTitleBarImage, {26, 0, 25, 20}},
+                 {&m.textBgTitleBarImage, {52, 0, 25, 20}},       {&m.rightLeftTitleBarImage, {78, 0, 25, 20}},
+                 {&m.rightMiddleTitleBarImage, {104, 0, 25, 20}}, {&m.rightTitleBarImage, {130, 0, 25, 20}},
+                 {&m.leftInactiveTitleBarImage, {0, 21, 25, 20}}, {&m.rightInactiveTitleBarImage, {130, 21, 25, 20}},
+                 {&m.bottomLeftImage, {0, 42, 125, 14}},          {&m.bottomRightImage, {0, 57, 125, 14}},
+                 {&m.bottomMiddleImage, {127, 72, 25, 14}},       {&m.leftMiddleBigImage, {127, 42, 11, 29}},
+                 {&m.rightMiddleBigImage, {139, 42, 8, 29}},      {&m.leftMiddleSmallImage, {158, 42, 11, 24}},
+                 {&m.rightMiddleSmallImage, {170, 42, 8, 24}},    {&m.notResizableWindowRightBox, {118, 72, 7, 7}},
                  {&m.closeButtonPressed, {148, 42, 9, 9}}};
     for (const auto& c : cases) {
         ASSERT_FALSE(c.sprite->isNull());

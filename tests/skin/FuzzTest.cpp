@@ -38,7 +38,10 @@ double fuzzSeconds()
 
 class Mutator {
 public:
-    explicit Mutator(std::uint32_t seed) : rng_(seed) {}
+    explicit Mutator(std::uint32_t seed)
+        : rng_(seed)
+    {
+    }
 
     QByteArray mutate(QByteArray data)
     {
@@ -50,27 +53,42 @@ public:
             }
             const qsizetype at = qsizetype(pick(std::uint32_t(data.size())));
             switch (pick(7)) {
-            case 0: data[at] = char(data[at] ^ char(1 << pick(8))); break;
-            case 1: data[at] = char(pick(256)); break;
+            case 0:
+                data[at] = char(data[at] ^ char(1 << pick(8)));
+                break;
+            case 1:
+                data[at] = char(pick(256));
+                break;
             case 2: { // an interesting 32-bit value where sizes and counts live
-                static const std::uint32_t values[] = {0, 1, 2, 3, 4, 0x7F, 0xFF, 0x7FFF, 0xFFFF,
-                                                       0x7FFFFFFF, 0x80000000u, 0xFFFFFFFFu, 0xFFFFFFF0u};
+                static const std::uint32_t values[] = {
+                    0, 1, 2, 3, 4, 0x7F, 0xFF, 0x7FFF, 0xFFFF, 0x7FFFFFFF, 0x80000000u, 0xFFFFFFFFu, 0xFFFFFFF0u};
                 const std::uint32_t v = values[pick(sizeof values / sizeof values[0])];
                 for (int i = 0; i < 4 && at + i < data.size(); ++i)
                     data[at + i] = char((v >> (8 * i)) & 0xFF);
                 break;
             }
-            case 3: data.truncate(at); break;
-            case 4: data.insert(at, data.mid(qsizetype(pick(std::uint32_t(data.size()))), 1 + pick(32))); break;
-            case 5: data.remove(at, 1 + pick(16)); break;
-            default: data.insert(at, QByteArray(1 + int(pick(8)), char(pick(256)))); break;
+            case 3:
+                data.truncate(at);
+                break;
+            case 4:
+                data.insert(at, data.mid(qsizetype(pick(std::uint32_t(data.size()))), 1 + pick(32)));
+                break;
+            case 5:
+                data.remove(at, 1 + pick(16));
+                break;
+            default:
+                data.insert(at, QByteArray(1 + int(pick(8)), char(pick(256))));
+                break;
             }
         }
         return data;
     }
 
 private:
-    std::uint32_t pick(std::uint32_t n) { return n == 0 ? 0 : std::uniform_int_distribution<std::uint32_t>(0, n - 1)(rng_); }
+    std::uint32_t pick(std::uint32_t n)
+    {
+        return n == 0 ? 0 : std::uniform_int_distribution<std::uint32_t>(0, n - 1)(rng_);
+    }
     std::mt19937 rng_;
 };
 
@@ -78,7 +96,8 @@ private:
 int fuzz(std::uint32_t seed, const std::vector<QByteArray>& seeds, const std::function<void(const QByteArray&)>& target)
 {
     // Qt's image readers warn about every damaged input; keep the log readable.
-    const QtMessageHandler previous = qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString&) {});
+    const QtMessageHandler previous = qInstallMessageHandler(
+        [](QtMsgType, const QMessageLogContext&, const QString&) {});
     Mutator mutator(seed);
     const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(fuzzSeconds());
     int runs = 0;
@@ -151,9 +170,10 @@ std::vector<QByteArray> sheetSeeds()
 TEST(SkinFuzz, CursorFiles)
 {
     const QByteArray red = CursorWriter::cur(CursorWriter::solid(8, 8, qRgb(255, 0, 0)), {2, 2});
-    const QByteArray indexed =
-        CursorWriter::cur(CursorWriter::solid(5, 3, qRgb(0, 9, 0)), {1, 1}, CursorWriter::Encoding::Indexed8);
-    const QByteArray png = CursorWriter::cur(CursorWriter::solid(4, 4, qRgb(0, 0, 9)), {0, 0}, CursorWriter::Encoding::Png);
+    const QByteArray indexed = CursorWriter::cur(CursorWriter::solid(5, 3, qRgb(0, 9, 0)), {1, 1},
+                                                 CursorWriter::Encoding::Indexed8);
+    const QByteArray png = CursorWriter::cur(CursorWriter::solid(4, 4, qRgb(0, 0, 9)), {0, 0},
+                                             CursorWriter::Encoding::Png);
     const QByteArray ani = CursorWriter::ani({red, indexed}, 3, std::vector<std::uint32_t>{2, 4},
                                              std::vector<std::uint32_t>{1, 0, 1});
     const int runs = fuzz(1234, {red, indexed, png, ani}, [](const QByteArray& bytes) {
@@ -226,27 +246,26 @@ TEST(SkinFuzz, RegionText)
 {
     const QByteArray typical = "[Normal]\r\nNumPoints=4,4\r\nPointList=0,0 275,0 275,14 0,14 3,14, 272,14, 272,116, "
                                "3,116\r\n[WindowShade]\r\nNumPoints=4\r\nPointList=0 0 275 0 275 14 0 14\r\n";
-    const int runs = fuzz(31, {typical, QByteArray("[Equalizer]\nNumPoints=3\nPointList=-5,+7,,\t9 1 2\n")},
-                          [](const QByteArray& bytes) {
-                              const QString text = Windows1251::decode(bytes);
-                              for (const TransparentMapper::Values& section : TransparentMapper::parse(text)) {
-                                  ASSERT_LE(section.pointsList.size(), TransparentMapper::kMaxPoints);
-                                  for (const QPointF& p : section.pointsList) {
-                                      ASSERT_LE(std::abs(p.x()), double(TransparentMapper::kMaxCoordinate));
-                                      ASSERT_LE(std::abs(p.y()), double(TransparentMapper::kMaxCoordinate));
-                                  }
-                                  if (const auto polygons =
-                                          TransparentMapper::splitPolygons(section.numPoints, section.pointsList)) {
-                                      std::size_t used = 0;
-                                      for (const QPolygonF& polygon : *polygons)
-                                          used += std::size_t(polygon.size());
-                                      ASSERT_LE(used, section.pointsList.size());
-                                  }
-                              }
-                              // A point list holds at most half as many points as it has characters.
-                              const auto points = TransparentMapper::pointList(text);
-                              ASSERT_LE(points.size() * 2, std::size_t(text.size()) + 1);
-                          });
+    const int runs = fuzz(
+        31, {typical, QByteArray("[Equalizer]\nNumPoints=3\nPointList=-5,+7,,\t9 1 2\n")}, [](const QByteArray& bytes) {
+            const QString text = Windows1251::decode(bytes);
+            for (const TransparentMapper::Values& section : TransparentMapper::parse(text)) {
+                ASSERT_LE(section.pointsList.size(), TransparentMapper::kMaxPoints);
+                for (const QPointF& p : section.pointsList) {
+                    ASSERT_LE(std::abs(p.x()), double(TransparentMapper::kMaxCoordinate));
+                    ASSERT_LE(std::abs(p.y()), double(TransparentMapper::kMaxCoordinate));
+                }
+                if (const auto polygons = TransparentMapper::splitPolygons(section.numPoints, section.pointsList)) {
+                    std::size_t used = 0;
+                    for (const QPolygonF& polygon : *polygons)
+                        used += std::size_t(polygon.size());
+                    ASSERT_LE(used, section.pointsList.size());
+                }
+            }
+            // A point list holds at most half as many points as it has characters.
+            const auto points = TransparentMapper::pointList(text);
+            ASSERT_LE(points.size() * 2, std::size_t(text.size()) + 1);
+        });
     EXPECT_GT(runs, 100);
 }
 

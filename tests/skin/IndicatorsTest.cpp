@@ -48,7 +48,9 @@ TEST_F(IndicatorsTest, StatusIndicatorShowsTheStateSymbolAndThePlayingBar)
         const struct {
             PlayState state;
             int symbolX;
-        } cases[] = {{PlayState::stopped(), 18}, {PlayState::paused(), 9}, {PlayState::stalled(0), 27},
+        } cases[] = {{PlayState::stopped(), 18},
+                     {PlayState::paused(), 9},
+                     {PlayState::stalled(0), 27},
                      {PlayState::stalled(73), 27}};
         for (const auto& c : cases) {
             view.state = c.state;

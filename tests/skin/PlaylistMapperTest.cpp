@@ -43,10 +43,10 @@ TEST_F(PlaylistMapperTest, KeysAndValuesAreTakenAsWritten)
         const char* font;
     };
     const Case cases[] = {
-        {"Normal=#00ff00 \nFont=Arial \n", QColor(0, 255, 0), "Arial "},  // colours are trimmed, names not
-        {"Normal = #FF0000\n", QColor(0, 255, 0), "Arial"},                 // "Normal " is another key
+        {"Normal=#00ff00 \nFont=Arial \n", QColor(0, 255, 0), "Arial "}, // colours are trimmed, names not
+        {"Normal = #FF0000\n", QColor(0, 255, 0), "Arial"}, // "Normal " is another key
         {"Normal=#112233\nNormal=#445566\n", QColor(0x11, 0x22, 0x33), "Arial"}, // the first wins
-        {"Normal=#0F0\n", QColor(0, 255, 0), "Arial"},                      // three digits are no colour
+        {"Normal=#0F0\n", QColor(0, 255, 0), "Arial"}, // three digits are no colour
         {"normal=#112233\nFont=Tahoma=Bold\n", QColor(0, 255, 0), "Arial"}, // case matters; two "=" ignored
     };
     for (const Case& c : cases) {
@@ -65,8 +65,8 @@ TEST_F(PlaylistMapperTest, KeysAndValuesAreTakenAsWritten)
 TEST_F(PlaylistMapperTest, UseGenNumsIsOneExactly)
 {
     const std::pair<const char*, bool> cases[] = {
-        {"1", true}, {"+1", true}, {"01", true}, {"-1", false}, {"0", false}, {"", false},
-        {"1 ", false}, {"2", false}, {"one", false}, {"1.0", false},
+        {"1", true}, {"+1", true},  {"01", true}, {"-1", false},  {"0", false},
+        {"", false}, {"1 ", false}, {"2", false}, {"one", false}, {"1.0", false},
     };
     for (const auto& [value, want] : cases)
         EXPECT_EQ(PlaylistMapper::parse(QString("UseGenNums=") + value).hasNumbersImages, want) << value;

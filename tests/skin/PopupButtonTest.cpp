@@ -109,8 +109,8 @@ TEST_F(PopupButtonTest, ItemIndexCountsEighteenPixelRowsFromTheBottom)
     const struct {
         QPointF p; // strip space, y up
         std::optional<int> item;
-    } cases[] = {{{0, 0}, 0},     {{24.9, 17.9}, 0}, {{3, 18}, 1},           {{3, 53.9}, 2},
-                 {{3, 54}, {}},   {{25, 5}, {}},     {{-0.1, 5}, {}},        {{3, -0.1}, {}}};
+    } cases[] = {{{0, 0}, 0},   {{24.9, 17.9}, 0}, {{3, 18}, 1},    {{3, 53.9}, 2},
+                 {{3, 54}, {}}, {{25, 5}, {}},     {{-0.1, 5}, {}}, {{3, -0.1}, {}}};
     for (const auto& c : cases)
         EXPECT_EQ(strip->itemIndex(c.p), c.item) << c.p.x() << "," << c.p.y();
 }
@@ -129,7 +129,7 @@ struct SequenceCase {
     int pressesElsewhere;
 };
 
-class PopupButtonSequence : public PopupButtonTest, public ::testing::WithParamInterface<SequenceCase> {};
+class PopupButtonSequence : public PopupButtonTest, public ::testing::WithParamInterface<SequenceCase> { };
 
 TEST_P(PopupButtonSequence, ReportsTheChosenItem)
 {
@@ -137,16 +137,26 @@ TEST_P(PopupButtonSequence, ReportsTheChosenItem)
     strip->oldSchoolStyle = c.oldSchool;
     for (const Step& s : c.steps) {
         switch (s.act) {
-        case Act::Press: press(s.at); break;
-        case Act::Release: release(s.at); break;
-        case Act::Move: send(QEvent::MouseMove, s.at, Qt::NoButton); break;
-        case Act::Drag: send(QEvent::MouseMove, s.at, Qt::LeftButton); break;
+        case Act::Press:
+            press(s.at);
+            break;
+        case Act::Release:
+            release(s.at);
+            break;
+        case Act::Move:
+            send(QEvent::MouseMove, s.at, Qt::NoButton);
+            break;
+        case Act::Drag:
+            send(QEvent::MouseMove, s.at, Qt::LeftButton);
+            break;
         case Act::Leave: {
             QEvent leave(QEvent::Leave);
             QApplication::sendEvent(strip, &leave);
             break;
         }
-        case Act::PressElsewhere: send(QEvent::MouseButtonPress, s.at, Qt::LeftButton, elsewhere); break;
+        case Act::PressElsewhere:
+            send(QEvent::MouseButtonPress, s.at, Qt::LeftButton, elsewhere);
+            break;
         }
     }
     EXPECT_EQ(reported, c.reported);
@@ -162,12 +172,8 @@ TEST_P(PopupButtonSequence, ReportsTheChosenItem)
 INSTANTIATE_TEST_SUITE_P(
     Cases, PopupButtonSequence,
     ::testing::Values(
-        SequenceCase{"clickOpensAndTheReleaseLeavesItOpen",
-                     false,
-                     {{Act::Press, kItem0}, {Act::Release, kItem0}},
-                     {},
-                     true,
-                     0},
+        SequenceCase{
+            "clickOpensAndTheReleaseLeavesItOpen", false, {{Act::Press, kItem0}, {Act::Release, kItem0}}, {}, true, 0},
         SequenceCase{"clickMoveClickReportsTheMiddleItem",
                      false,
                      {{Act::Press, kItem0},
@@ -180,7 +186,10 @@ INSTANTIATE_TEST_SUITE_P(
                      0},
         SequenceCase{"clickModeIgnoresDrags",
                      false,
-                     {{Act::Press, kItem0}, {Act::Drag, kItem2}, {Act::Release, kItem2}, {Act::Press, kItem2},
+                     {{Act::Press, kItem0},
+                      {Act::Drag, kItem2},
+                      {Act::Release, kItem2},
+                      {Act::Press, kItem2},
                       {Act::Release, kItem2}},
                      {0},
                      false,
@@ -196,13 +205,13 @@ INSTANTIATE_TEST_SUITE_P(
                      {},
                      false,
                      0},
-        SequenceCase{"aPressElsewhereClosesWithoutAReportAndStillArrives",
-                     false,
-                     {{Act::Press, kItem0}, {Act::Release, kItem0}, {Act::Move, kItem1},
-                      {Act::PressElsewhere, kOutside}},
-                     {},
-                     false,
-                     1},
+        SequenceCase{
+            "aPressElsewhereClosesWithoutAReportAndStillArrives",
+            false,
+            {{Act::Press, kItem0}, {Act::Release, kItem0}, {Act::Move, kItem1}, {Act::PressElsewhere, kOutside}},
+            {},
+            false,
+            1},
         SequenceCase{"oldSchoolPressAndReleaseReportsItemZero",
                      true,
                      {{Act::Press, kItem0}, {Act::Release, kItem0}},
@@ -284,7 +293,11 @@ TEST_F(PopupButtonTest, AStripGoneWhileOpenLeavesNoWatcherBehind)
 // Counts the events of one type that reach the widget it watches.
 class EventCounter : public QObject {
 public:
-    EventCounter(QWidget* watched, QEvent::Type type) : type_(type) { watched->installEventFilter(this); }
+    EventCounter(QWidget* watched, QEvent::Type type)
+        : type_(type)
+    {
+        watched->installEventFilter(this);
+    }
     int count = 0;
 
 protected:

@@ -7,14 +7,13 @@
 #include <QFile>
 #include <QPainter>
 
-
 namespace kavio::test {
 
 using skins::codedColor;
 using skins::sheetSpec;
 using skins::writeCodedSheet;
 
-class SkinLoaderTest : public SkinTest {};
+class SkinLoaderTest : public SkinTest { };
 
 TEST_F(SkinLoaderTest, FindsSheetsWithoutRegardToCaseAtAnyDepth)
 {
@@ -168,8 +167,7 @@ TEST_F(SkinLoaderTest, TopDownAndBottomUpBitmapsGiveTheSamePixels)
         const auto image = SkinSheet::decode(c.bytes, &error);
         ASSERT_TRUE(image) << c.what << ": " << error;
         EXPECT_EQ(image->size(), QSize(275, 116)) << c.what;
-        EXPECT_EQ(image->convertToFormat(QImage::Format_RGB32), coded.convertToFormat(QImage::Format_RGB32))
-            << c.what;
+        EXPECT_EQ(image->convertToFormat(QImage::Format_RGB32), coded.convertToFormat(QImage::Format_RGB32)) << c.what;
         skins::writeFile(skinDir / "MAIN.bmp", c.bytes);
         const SkinImage sheet = skin().sheet("MAIN");
         ASSERT_TRUE(sheet) << c.what;

@@ -71,8 +71,8 @@ TEST(TransparentMapperParse, EdgeCases)
          Region::normal, whole},
         {"blanks around equals are ignored", "[Normal]\nNumPoints = 4\nNumPoints=3\nPointList=0,0 1,0 1,1 5,5",
          Region::normal, Polygons{poly({{0, 0}, {1, 0}, {1, 1}})}},
-        {"lower-case key is ignored", "[Normal]\nnumpoints=4\nNumPoints=3\nPointList=0,0 1,0 1,1 5,5",
-         Region::normal, Polygons{poly({{0, 0}, {1, 0}, {1, 1}})}},
+        {"lower-case key is ignored", "[Normal]\nnumpoints=4\nNumPoints=3\nPointList=0,0 1,0 1,1 5,5", Region::normal,
+         Polygons{poly({{0, 0}, {1, 0}, {1, 1}})}},
         {"count with a blank piece", "[Normal]\nNumPoints=4, 4\nPointList=0,0 275,0 275,116 0,116", Region::normal,
          whole},
         {"comma and blank between pairs", "[Normal]\nNumPoints=2\nPointList=0,0, 275,0", Region::normal,
@@ -92,8 +92,7 @@ TEST(TransparentMapperParse, EdgeCases)
          Region::normal, Polygons{poly({{0, 0}, {1, 0}, {1, 1}}), poly({{2, 2}, {3, 2}, {3, 3}})}},
         {"empty count list", "[Normal]\nNumPoints=\nPointList=0,0", Region::normal, Polygons{}},
         {"single zero count", "[Normal]\nNumPoints=0\nPointList=0,0", Region::normal, Polygons{QPolygonF()}},
-        {"CRLF line ends", "[Normal]\r\nNumPoints=4\r\nPointList=0,0 275,0 275,116 0,116\r\n", Region::normal,
-         whole},
+        {"CRLF line ends", "[Normal]\r\nNumPoints=4\r\nPointList=0,0 275,0 275,116 0,116\r\n", Region::normal, whole},
         {"byte-order mark spoils the first header",
          "\xEF\xBB\xBF[Normal]\nNumPoints=4\nPointList=0,0 275,0 275,116 0,116", Region::normal, std::nullopt},
         {"lines before the first header are dropped", "NumPoints=4\nPointList=0,0 275,0 275,116 0,116\n[Normal]",
@@ -103,8 +102,8 @@ TEST(TransparentMapperParse, EdgeCases)
         {"negative count", "[Normal]\nNumPoints=-1,2\nPointList=0,0 1,1", Region::normal, std::nullopt},
         {"counts whose sum overflows", "[Normal]\nNumPoints=9223372036854775807,9223372036854775807\nPointList=0,0",
          Region::normal, std::nullopt},
-        {"huge coordinates are clamped", "[Normal]\nNumPoints=2\nPointList=99999999,-99999999 40000,5",
-         Region::normal, Polygons{poly({{32767, -32767}, {32767, 5}})}},
+        {"huge coordinates are clamped", "[Normal]\nNumPoints=2\nPointList=99999999,-99999999 40000,5", Region::normal,
+         Polygons{poly({{32767, -32767}, {32767, 5}})}},
         {"coordinate beyond 64 bits is dropped", "[Normal]\nNumPoints=1\nPointList=99999999999999999999,1 2,3",
          Region::normal, Polygons{poly({{2, 3}})}},
     };
@@ -158,20 +157,21 @@ TEST(TransparentMapperParse, PointCountIsCapped)
     const auto sections = TransparentMapper::parse("[Normal]\nNumPoints=3\nPointList=" + points);
     ASSERT_EQ(sections.size(), 1u);
     EXPECT_EQ(sections[0].pointsList.size(), TransparentMapper::kMaxPoints);
-    EXPECT_EQ(TransparentMapper::splitPolygons({std::int64_t(TransparentMapper::kMaxPoints) + 1},
-                                               sections[0].pointsList),
-              std::nullopt);
+    EXPECT_EQ(
+        TransparentMapper::splitPolygons({std::int64_t(TransparentMapper::kMaxPoints) + 1}, sections[0].pointsList),
+        std::nullopt);
 }
 
-class SkinReadersTest : public SkinTest {};
+class SkinReadersTest : public SkinTest { };
 
 TEST_F(SkinReadersTest, RegionFileIsFoundInASubfolderWhateverItsCase)
 {
     EXPECT_EQ(skin().region(Region::normal), std::nullopt); // no file
     std::filesystem::create_directories(skinDir / "Sub");
     // Windows-1251 bytes in a comment don't disturb anything.
-    skins::writeFile(skinDir / "Sub" / "REGION.TXT",
-                     "; \xCA\xEE\xEC\xEC\xE5\xED\xF2\r\n[WindowShade]\r\nNumPoints=4\r\nPointList=0,0 275,0 275,14 0,14\r\n");
+    skins::writeFile(
+        skinDir / "Sub" / "REGION.TXT",
+        "; \xCA\xEE\xEC\xEC\xE5\xED\xF2\r\n[WindowShade]\r\nNumPoints=4\r\nPointList=0,0 275,0 275,14 0,14\r\n");
     const Skin& loaded = skin();
     const auto& got = loaded.region(Region::windowshade);
     ASSERT_TRUE(got);
@@ -182,19 +182,18 @@ TEST_F(SkinReadersTest, RegionFileIsFoundInASubfolderWhateverItsCase)
 TEST_F(SkinReadersTest, RegionFileInTheFormMostSkinsUseShapesEveryWindowForm)
 {
     // Comma and blank between pairs, CRLF, a comment and counts of two polygons.
-    skins::writeFile(skinDir / "region.txt",
-                     "; made with a region editor\r\n[Normal]\r\nNumPoints=4,4\r\n"
-                     "PointList=20,0, 255,0, 255,14, 20,14, 0,14, 275,14, 275,116, 0,116\r\n"
-                     "[WindowShade]\r\nNumPoints=4\r\nPointList=0,0, 275,0, 275,14, 0,14,\r\n"
-                     "[Equalizer]\r\nNumPoints=4\r\nPointList=0 0 275 0 275 116 0 116\r\n"
-                     "[EqualizerWS]\r\nNumPoints=4\r\nPointList=0,0,275,0,275,14,0,14\r\n");
+    skins::writeFile(skinDir / "region.txt", "; made with a region editor\r\n[Normal]\r\nNumPoints=4,4\r\n"
+                                             "PointList=20,0, 255,0, 255,14, 20,14, 0,14, 275,14, 275,116, 0,116\r\n"
+                                             "[WindowShade]\r\nNumPoints=4\r\nPointList=0,0, 275,0, 275,14, 0,14,\r\n"
+                                             "[Equalizer]\r\nNumPoints=4\r\nPointList=0 0 275 0 275 116 0 116\r\n"
+                                             "[EqualizerWS]\r\nNumPoints=4\r\nPointList=0,0,275,0,275,14,0,14\r\n");
     const Skin& loaded = skin();
     const struct {
         Region region;
         Polygons want;
     } cases[] = {
-        {Region::normal, Polygons{poly({{20, 0}, {255, 0}, {255, 14}, {20, 14}}),
-                                  poly({{0, 14}, {275, 14}, {275, 116}, {0, 116}})}},
+        {Region::normal,
+         Polygons{poly({{20, 0}, {255, 0}, {255, 14}, {20, 14}}), poly({{0, 14}, {275, 14}, {275, 116}, {0, 116}})}},
         {Region::windowshade, Polygons{poly({{0, 0}, {275, 0}, {275, 14}, {0, 14}})}},
         {Region::equalizer, Polygons{kWholeMain}},
         {Region::equalizerws, Polygons{poly({{0, 0}, {275, 0}, {275, 14}, {0, 14}})}},

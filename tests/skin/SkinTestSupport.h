@@ -47,8 +47,8 @@ inline QImage renderAlone(QWidget& widget)
 
 // Every device pixel of `dst` (skin pixels) shows pixel (src + offset) of
 // coded sheet `sheet`, each source pixel a scale x scale block.
-inline ::testing::AssertionResult showsSprite(const QImage& render, const QRect& dst, int sheet,
-                                              const QPoint& src, int scale)
+inline ::testing::AssertionResult showsSprite(const QImage& render, const QRect& dst, int sheet, const QPoint& src,
+                                              int scale)
 {
     for (int y = dst.y() * scale; y < (dst.y() + dst.height()) * scale; ++y) {
         for (int x = dst.x() * scale; x < (dst.x() + dst.width()) * scale; ++x) {

@@ -121,7 +121,8 @@ TEST_F(SliderTest, ArrowKeysStepTheValueAndTheReleaseEndsIt)
     QTest::keyPress(slider, Qt::Key_Left);
     QTest::keyPress(slider, Qt::Key_Down);
     QTest::keyRelease(slider, Qt::Key_Down);
-    EXPECT_EQ(actions, (std::vector<Action>{{55, false}, {60, false}, {60, true}, {55, false}, {50, false}, {50, true}}));
+    EXPECT_EQ(actions,
+              (std::vector<Action>{{55, false}, {60, false}, {60, true}, {55, false}, {50, false}, {50, true}}));
     // At the end of the range the value stays and only the release acts.
     actions.clear();
     slider->setDoubleValue(100);

@@ -67,8 +67,8 @@ TEST_F(TextDisplaysTest, ColoursComeFromTheSheet)
 {
     QImage sheet(155, 18, QImage::Format_RGB32);
     sheet.fill(qRgb(10, 20, 30));
-    sheet.setPixel(3, 1, qRgb(200, 20, 30));  // distance 190^2
-    sheet.setPixel(5, 2, qRgb(10, 210, 30));  // the same distance, later: not taken
+    sheet.setPixel(3, 1, qRgb(200, 20, 30)); // distance 190^2
+    sheet.setPixel(5, 2, qRgb(10, 210, 30)); // the same distance, later: not taken
     sheet.setPixel(19, 5, qRgb(100, 20, 30)); // nearer
     skins::writeBmp(skinDir / "TEXT.bmp", sheet);
 

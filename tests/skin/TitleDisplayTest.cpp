@@ -95,7 +95,7 @@ TEST_F(TitleDisplayTest, ScrolledAndWrappedText)
     // Offset 150: the line's end (x 150-189), then its beginning from view x 40.
     display.setOffset(150);
     render = renderAlone(display);
-    EXPECT_TRUE(showsSprite(render, QRect(0, 3, 5, 6), kText, QPoint(0, 0), 1));      // character 30, an A
+    EXPECT_TRUE(showsSprite(render, QRect(0, 3, 5, 6), kText, QPoint(0, 0), 1)); // character 30, an A
     EXPECT_TRUE(showsSprite(render, QRect(5, 3, 5, 6), kText, QPoint(5 * 30, 0), 1)); // the separator's blank
     EXPECT_TRUE(showsSprite(render, QRect(40, 3, 5, 6), kText, QPoint(0, 0), 1));
     // A negative offset (dragged right past the start): the end, then the start.

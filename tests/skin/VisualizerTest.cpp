@@ -169,8 +169,8 @@ TEST_F(VisualizerTest, OscilloscopeRowsAndNonFiniteSamples)
     Visualizer v;
     make(v, 76, 16);
     v.config.type = ClassicSkinVisStyle::oscilloscope;
-    for (auto style : {ClassicSkinVisOscilloscope::dot, ClassicSkinVisOscilloscope::line,
-                       ClassicSkinVisOscilloscope::solid}) {
+    for (auto style :
+         {ClassicSkinVisOscilloscope::dot, ClassicSkinVisOscilloscope::line, ClassicSkinVisOscilloscope::solid}) {
         v.config.oscilloscopeStyle = style;
         samples.assign(512, 0.0f);
         v.update(samples);
@@ -208,7 +208,7 @@ TEST_F(VisualizerTest, OscilloscopeRowsAndNonFiniteSamples)
     v.config.type = ClassicSkinVisStyle::spectrum;
     std::vector<float> spectrum(512, std::numeric_limits<float>::infinity());
     spectrum[std::size_t(AnalyserScale::firstBin(0))] = std::numeric_limits<float>::quiet_NaN();
-    int other = 1;  // the first column that reads another bin
+    int other = 1; // the first column that reads another bin
     while (AnalyserScale::firstBin(other) == AnalyserScale::firstBin(0))
         ++other;
     spectrum[std::size_t(AnalyserScale::firstBin(other))] = 3.0e38f;
@@ -345,15 +345,15 @@ TEST(AnalyserScale, SlotsSpreadLogarithmicallyAndRowsFollowDecibels)
     EXPECT_EQ(AnalyserScale::firstBin(AnalyserScale::kSlots), AnalyserScale::kHighBin);
     for (int f = 0; f < AnalyserScale::kSlots; ++f)
         EXPECT_LE(AnalyserScale::firstBin(f), AnalyserScale::firstBin(f + 1)) << f;
-    EXPECT_NEAR(slotOf(400) - slotOf(200), slotOf(8000) - slotOf(4000), 2);  // whole bins at the bottom
+    EXPECT_NEAR(slotOf(400) - slotOf(200), slotOf(8000) - slotOf(4000), 2); // whole bins at the bottom
 
     struct Case {
         float level;
         int rows;
     };
-    const Case cases[] = {{1.0f, 15},   {2.0f, 15},   {0.5f, 13}, {0.1f, 10}, {0.01f, 5},
-                          {0.001f, 0},  {1e-6f, 0},   {0.0f, 0},  {-1.0f, 0},
-                          {std::numeric_limits<float>::quiet_NaN(), 0}};
+    const Case cases[] = {
+        {1.0f, 15},  {2.0f, 15}, {0.5f, 13}, {0.1f, 10}, {0.01f, 5},
+        {0.001f, 0}, {1e-6f, 0}, {0.0f, 0},  {-1.0f, 0}, {std::numeric_limits<float>::quiet_NaN(), 0}};
     for (const Case& c : cases)
         EXPECT_EQ(AnalyserScale::rows(c.level), c.rows) << c.level;
 }
@@ -369,7 +369,8 @@ TEST_F(VisualizerTest, ToneLevelsStandAtTheirRowsInTheirSlot)
         double dbfs;
         int rows;
     };
-    const Case cases[] = {{1000, 0, 15}, {1000, -20, 10}, {1000, -40, 5}, {250, -20, 8}, {6000, -20, 11}, {1000, -70, 0}};
+    const Case cases[] = {{1000, 0, 15}, {1000, -20, 10}, {1000, -40, 5},
+                          {250, -20, 8}, {6000, -20, 11}, {1000, -70, 0}};
     for (const Case& c : cases) {
         Visualizer v;
         make(v, 76, 16);

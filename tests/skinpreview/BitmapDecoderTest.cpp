@@ -63,8 +63,8 @@ TEST(BitmapDecoder, ReadsATopDownBitmapTheRightWayUp)
 TEST(BitmapDecoder, DecodesTrueColourAndPaletteBitmapsExactly)
 {
     const QImage trueColour = patternImage(275, 116, 4);
-    EXPECT_TRUE(rowsMatch(BitmapDecoder::decode(bmpBytes(trueColour)),
-                          [&](int x, int y) { return trueColour.pixel(x, y); }));
+    EXPECT_TRUE(
+        rowsMatch(BitmapDecoder::decode(bmpBytes(trueColour)), [&](int x, int y) { return trueColour.pixel(x, y); }));
     const QImage palette = indexedPatternImage(275, 315, 9);
     const QImage decoded = BitmapDecoder::decode(bmpBytes(palette));
     ASSERT_EQ(decoded.size(), palette.size());

@@ -22,8 +22,14 @@ TEST(ErrorReporter, FillsPlaceholdersInOrderAndDefusesOutsideText)
         {"%@", {"%@ stays text"}, "%@ stays text"},
         {"%@", {"line\nforged: ok"}, "line\\x0aforged: ok"},
         {"%@", {"\x1b[31mred\x7f"}, "\\x1b[31mred\\x7f"},
-        {"%@", {"\xc2\x9b" "2J"}, "\\x9b2J"},                 // C1 control sequence introducer
-        {"%@", {"abc\xe2\x80\xae" "gpj.exe"}, "abc\\u202egpj.exe"}, // right-to-left override
+        {"%@",
+         {"\xc2\x9b"
+          "2J"},
+         "\\x9b2J"}, // C1 control sequence introducer
+        {"%@",
+         {"abc\xe2\x80\xae"
+          "gpj.exe"},
+         "abc\\u202egpj.exe"}, // right-to-left override
         {"%@", {"Überskin/Main.bmp"}, "Überskin/Main.bmp"},
         {"%@", {"bad \xff byte"}, "bad \xef\xbf\xbd byte"},
     };

@@ -66,8 +66,8 @@ TEST(PreviewComposition, ThumbnailsShrinkSmoothlyAndNeverGrow)
         int size;
         QSize expected;
     };
-    const std::vector<Case> cases = {{0, {275, 232}}, {1024, {275, 232}}, {275, {275, 232}}, {256, {256, 215}},
-                                     {128, {128, 107}}, {64, {64, 53}}};
+    const std::vector<Case> cases = {{0, {275, 232}},   {1024, {275, 232}}, {275, {275, 232}},
+                                     {256, {256, 215}}, {128, {128, 107}},  {64, {64, 53}}};
     for (const Case& c : cases) {
         const QImage thumb = PreviewViewController::scaledToFit(picture, c.size);
         EXPECT_EQ(thumb.size(), c.expected) << c.size;
@@ -96,21 +96,32 @@ TEST(PreviewViewControllerTest, PreviewsSkinsAsAuthorsArchiveThem)
     };
     std::vector<Case> cases;
     cases.push_back({"at the top, stored", {}});
-    cases.back().zip.add("main.bmp", bmpBytes(main), ZipWriter::Method::Stored)
+    cases.back()
+        .zip.add("main.bmp", bmpBytes(main), ZipWriter::Method::Stored)
         .add("eqmain.bmp", bmpBytes(equalizer), ZipWriter::Method::Stored);
     cases.push_back({"nested with mixed case", {}});
-    cases.back().zip.addFolder("Cool Skin/").addFolder("Cool Skin/gfx/")
+    cases.back()
+        .zip.addFolder("Cool Skin/")
+        .addFolder("Cool Skin/gfx/")
         .add("Cool Skin/gfx/EQMAIN.bmp", bmpBytes(equalizer))
         .add("Cool Skin/gfx/Main.BMP", bmpBytes(main));
     cases.push_back({"duplicates: the first stored wins", {}});
-    cases.back().zip.add("a/main.bmp", bmpBytes(main)).add("b/MAIN.BMP", bmpBytes(decoy))
-        .add("a/eqmain.bmp", bmpBytes(equalizer)).add("a/main.bmp", bmpBytes(decoy));
+    cases.back()
+        .zip.add("a/main.bmp", bmpBytes(main))
+        .add("b/MAIN.BMP", bmpBytes(decoy))
+        .add("a/eqmain.bmp", bmpBytes(equalizer))
+        .add("a/main.bmp", bmpBytes(decoy));
     cases.push_back({"a symbolic link named main.bmp is passed over", {}});
-    cases.back().zip.addSymlink("main.bmp", "/etc/passwd").add("skin/main.bmp", bmpBytes(main))
+    cases.back()
+        .zip.addSymlink("main.bmp", "/etc/passwd")
+        .add("skin/main.bmp", bmpBytes(main))
         .add("skin/eqmain.bmp", bmpBytes(equalizer));
     cases.push_back({"look-alike names are passed over", {}});
-    cases.back().zip.add("xmain.bmp", bmpBytes(decoy)).add("main.bmp.bak", bmpBytes(decoy))
-        .add("eqmain.bmp", bmpBytes(equalizer)).add("Main.bmp", bmpBytes(main));
+    cases.back()
+        .zip.add("xmain.bmp", bmpBytes(decoy))
+        .add("main.bmp.bak", bmpBytes(decoy))
+        .add("eqmain.bmp", bmpBytes(equalizer))
+        .add("Main.bmp", bmpBytes(main));
 
     const auto model = composedModel(main, equalizer);
     for (const Case& c : cases) {
@@ -168,7 +179,8 @@ TEST(PreviewViewControllerTest, EveryFailureIsReportedAndKeepsThePreviousPicture
          PreviewError::bitmapsMissing, "Can't read file: The archive has no main.bmp"},
         {"CRC error in the equalizer bitmap", file("crc.wsz", crcBytes), PreviewError::archiveUnreadable,
          "Can't read file: CRC error"},
-        {"zip bomb as main bitmap", skin("bomb.wsz", ZipWriter().add("main.bmp", zeros).add("eqmain.bmp", equalizerBmp)),
+        {"zip bomb as main bitmap",
+         skin("bomb.wsz", ZipWriter().add("main.bmp", zeros).add("eqmain.bmp", equalizerBmp)),
          PreviewError::archiveUnreadable, "Can't read file: Entry is too large: main.bmp"},
         {"zip bomb hiding behind a small size", skin("lying.wsz", ZipWriter().add("main.bmp", mainBmp).add(lyingBomb)),
          PreviewError::archiveUnreadable, "Can't read file: Entry is larger than its header says: eqmain.bmp"},
@@ -176,15 +188,17 @@ TEST(PreviewViewControllerTest, EveryFailureIsReportedAndKeepsThePreviousPicture
          skin("damaged.wsz", ZipWriter().add("main.bmp", mainBmp).add("eqmain.bmp", equalizerBmp.left(10))),
          PreviewError::failedToLoadImage, "Can't read file: Failed to load image"},
         {"main bitmap claiming a huge size",
-         skin("huge.wsz", ZipWriter().add("main.bmp", mainBmp.left(18) + QByteArray("\x00\x00\x01\x00\x00\x00\x01\x00", 8) +
-                                                          mainBmp.mid(26))
+         skin("huge.wsz", ZipWriter()
+                              .add("main.bmp", mainBmp.left(18) + QByteArray("\x00\x00\x01\x00\x00\x00\x01\x00", 8) +
+                                                   mainBmp.mid(26))
                               .add("eqmain.bmp", equalizerBmp)),
          PreviewError::failedToLoadImage, "Can't read file: Failed to load image"},
     };
 
     for (const Case& c : cases) {
         Preview preview;
-        ASSERT_EQ(preview.controller.preparePreviewOfFile(writeSkin(simpleSkin(main, equalizer)).string()), std::nullopt);
+        ASSERT_EQ(preview.controller.preparePreviewOfFile(writeSkin(simpleSkin(main, equalizer)).string()),
+                  std::nullopt);
         const QImage before = preview.controller.picture();
 
         const auto failure = preview.controller.preparePreviewOfFile(c.input.string());

@@ -48,7 +48,8 @@ TEST(SkinArchive, ListsEveryEntryInStoredOrderWithFolders)
 
     const auto& entries = archive.entries();
     ASSERT_EQ(entries.size(), 5u);
-    const std::vector<std::string> paths = {"Skin/", "Skin/zeta.txt", "Skin/alpha.txt", "Skin/link.bmp", "Skin/zeta.txt"};
+    const std::vector<std::string> paths = {"Skin/", "Skin/zeta.txt", "Skin/alpha.txt", "Skin/link.bmp",
+                                            "Skin/zeta.txt"};
     for (std::size_t i = 0; i < paths.size(); ++i) {
         EXPECT_EQ(entries[i].path, paths[i]);
         EXPECT_EQ(entries[i].symlink, i == 3) << paths[i];
@@ -83,14 +84,14 @@ TEST(SkinArchive, RefusesFilesThatAreNoArchive)
 
 TEST(SkinArchive, RefusesEveryTruncationOfAnArchive)
 {
-    const QByteArray whole = kavio::test::simpleSkin(kavio::test::patternImage(40, 20, 1),
-                                                     kavio::test::patternImage(40, 30, 2))
-                                 .bytes();
+    const QByteArray whole =
+        kavio::test::simpleSkin(kavio::test::patternImage(40, 20, 1), kavio::test::patternImage(40, 30, 2)).bytes();
     const auto dir = kavio::test::makeTempDir("truncated");
     // The central directory sits at the end: any cut loses its end record.
     // Every length near both ends, a hundred in between.
     const qsizetype step = std::max<qsizetype>(1, whole.size() / 100);
-    for (qsizetype length = 0; length < whole.size(); length += (length < 100 || length > whole.size() - 100) ? 1 : step) {
+    for (qsizetype length = 0; length < whole.size();
+         length += (length < 100 || length > whole.size() - 100) ? 1 : step) {
         // A new file each time: rewriting one file in place makes ext4 flush it.
         const auto path = dir / ("cut-" + std::to_string(length) + ".wsz");
         QFile file(QString::fromStdString(path.string()));

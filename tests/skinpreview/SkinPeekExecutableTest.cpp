@@ -115,28 +115,47 @@ TEST(SkinPeekExecutable, FailuresExitWithTheirCodeAndMessageAndWriteNothing)
     };
     const std::vector<Case> cases = {
         {"missing input", {str(dir / "none.wsz")}, SkinPeekCommand::FileNotFound, "Can't read file: No such file: "},
-        {"not a zip archive", {file("text.wsz", "hello")}, SkinPeekCommand::ArchiveUnreadable,
+        {"not a zip archive",
+         {file("text.wsz", "hello")},
+         SkinPeekCommand::ArchiveUnreadable,
          "Can't read file: Not a zip archive"},
-        {"truncated archive", {file("cut.wsz", good.left(good.size() - 10))}, SkinPeekCommand::ArchiveUnreadable,
+        {"truncated archive",
+         {file("cut.wsz", good.left(good.size() - 10))},
+         SkinPeekCommand::ArchiveUnreadable,
          "Can't read file: Not a zip archive"},
         {"CRC error", {file("crc.wsz", crcBytes)}, SkinPeekCommand::ArchiveUnreadable, "Can't read file: CRC error"},
-        {"zip bomb", {file("bomb.wsz", ZipWriter().add("eqmain.bmp", equalizerBmp).add("Main.bmp", zeros).bytes())},
-         SkinPeekCommand::ArchiveUnreadable, "Can't read file: Entry is too large: Main.bmp"},
-        {"missing equalizer", {file("noeq.wsz", ZipWriter().add("skin/main.bmp", mainBmp).bytes())},
-         SkinPeekCommand::BitmapsMissing, "Can't read file: The archive has no eqmain.bmp"},
+        {"zip bomb",
+         {file("bomb.wsz", ZipWriter().add("eqmain.bmp", equalizerBmp).add("Main.bmp", zeros).bytes())},
+         SkinPeekCommand::ArchiveUnreadable,
+         "Can't read file: Entry is too large: Main.bmp"},
+        {"missing equalizer",
+         {file("noeq.wsz", ZipWriter().add("skin/main.bmp", mainBmp).bytes())},
+         SkinPeekCommand::BitmapsMissing,
+         "Can't read file: The archive has no eqmain.bmp"},
         {"symbolic link as equalizer",
          {file("link.wsz", ZipWriter().add("main.bmp", mainBmp).addSymlink("eqmain.bmp", "/etc/passwd").bytes())},
-         SkinPeekCommand::BitmapsMissing, "Can't read file: The archive has no eqmain.bmp"},
-        {"undecodable bitmap", {file("bad.wsz", ZipWriter().add("main.bmp", "BMjunk").add("eqmain.bmp", equalizerBmp).bytes())},
-         SkinPeekCommand::ImageUnreadable, "Can't read file: Failed to load image"},
+         SkinPeekCommand::BitmapsMissing,
+         "Can't read file: The archive has no eqmain.bmp"},
+        {"undecodable bitmap",
+         {file("bad.wsz", ZipWriter().add("main.bmp", "BMjunk").add("eqmain.bmp", equalizerBmp).bytes())},
+         SkinPeekCommand::ImageUnreadable,
+         "Can't read file: Failed to load image"},
         {"entry name with a terminal escape and a text direction override",
-         {file("ctl.wsz",
-               ZipWriter().add("eqmain.bmp", equalizerBmp).add("\xc2\x9b" "2J\xe2\x80\xae/main.bmp", zeros).bytes())},
-         SkinPeekCommand::ArchiveUnreadable, "Can't read file: Entry is too large: \\x9b2J\\u202e/main.bmp\n"},
+         {file("ctl.wsz", ZipWriter()
+                              .add("eqmain.bmp", equalizerBmp)
+                              .add("\xc2\x9b"
+                                   "2J\xe2\x80\xae/main.bmp",
+                                   zeros)
+                              .bytes())},
+         SkinPeekCommand::ArchiveUnreadable,
+         "Can't read file: Entry is too large: \\x9b2J\\u202e/main.bmp\n"},
         {"size of zero", {"-s", "0", goodSkin}, SkinPeekCommand::UsageError, "Invalid size: 0"},
         {"size that is no number", {"-s", "12px", goodSkin}, SkinPeekCommand::UsageError, "Invalid size: 12px"},
-        {"size missing", {goodSkin, "out.png", "-s"}, SkinPeekCommand::UsageError,
-         "Option -s needs a size. Usage: skinpeek", false},
+        {"size missing",
+         {goodSkin, "out.png", "-s"},
+         SkinPeekCommand::UsageError,
+         "Option -s needs a size. Usage: skinpeek",
+         false},
         {"unknown option", {"--frobnicate", goodSkin}, SkinPeekCommand::UsageError, "Unknown option: --frobnicate."},
         {"too many files", {goodSkin, goodSkin}, SkinPeekCommand::UsageError, "Expected INPUT and OUTPUT.png."},
     };
@@ -176,8 +195,9 @@ TEST(SkinPeekExecutable, HelpAndVersionGoToStandardOutput)
 TEST(SkinPeekInstall, FileManagersFindTheThumbnailerAndRunIt)
 {
     const auto prefix = makeTempDir("prefix");
-    const ProgramRun install = runProgram(QStringLiteral(SKINPEEK_CMAKE_COMMAND),
-                                   {"--install", str(binaryDir()), "--component", "skinpeek", "--prefix", str(prefix)});
+    const ProgramRun install = runProgram(
+        QStringLiteral(SKINPEEK_CMAKE_COMMAND),
+        {"--install", str(binaryDir()), "--component", "skinpeek", "--prefix", str(prefix)});
     ASSERT_EQ(install.exitCode, 0) << install.out << install.err;
     ASSERT_TRUE(std::filesystem::exists(prefix / "share/mime/packages/kavio-skin.xml"));
 

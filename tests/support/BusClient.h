@@ -54,9 +54,6 @@ private:
 };
 
 // A nested a{sv} as it arrives inside a variant.
-inline QVariantMap asMap(const QVariant& value)
-{
-    return qdbus_cast<QVariantMap>(value);
-}
+inline QVariantMap asMap(const QVariant& value) { return qdbus_cast<QVariantMap>(value); }
 
 } // namespace kavio::test

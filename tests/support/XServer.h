@@ -26,7 +26,8 @@ public:
         char buffer[16] = {};
         ssize_t n = 0;
         ssize_t got = 0;
-        while (got < static_cast<ssize_t>(sizeof buffer) - 1 && (n = ::read(fds_[0], buffer + got, 1)) == 1 && buffer[got] != '\n')
+        while (got < static_cast<ssize_t>(sizeof buffer) - 1 && (n = ::read(fds_[0], buffer + got, 1)) == 1 &&
+               buffer[got] != '\n')
             ++got;
         ::close(fds_[0]);
         if (got > 0)

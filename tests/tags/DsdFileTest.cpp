@@ -37,7 +37,8 @@ DsdLayoutParser::Reader readerOf(const Bytes& bytes)
 std::optional<DsdLayout> parse(const Bytes& bytes, bool dsf)
 {
     const auto length = static_cast<std::int64_t>(bytes.size());
-    return dsf ? DsdLayoutParser::parseDsf(readerOf(bytes), length) : DsdLayoutParser::parseDff(readerOf(bytes), length);
+    return dsf ? DsdLayoutParser::parseDsf(readerOf(bytes), length)
+               : DsdLayoutParser::parseDff(readerOf(bytes), length);
 }
 
 std::uint64_t le64(const Bytes& b, std::size_t at)
@@ -61,8 +62,10 @@ TEST(DsdFiles, LengthsRatesAndTagsOfTheFixtures)
     struct Case {
         const char* name;
         int rate;
-    } cases[] = {{"tagged-dsd64.dsf", 2822400}, {"tagged-dsd128.dsf", 5644800},
-                 {"tagged-dsd64.dff", 2822400}, {"tagged-dsd128.dff", 5644800}};
+    } cases[] = {{"tagged-dsd64.dsf", 2822400},
+                 {"tagged-dsd128.dsf", 5644800},
+                 {"tagged-dsd64.dff", 2822400},
+                 {"tagged-dsd128.dff", 5644800}};
     TagLibWrapper wrapper;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -236,8 +239,8 @@ TEST(DsdFiles, SavesThatCantWorkFailAndSaySo)
     cut.resize(cut.size() / 2);
     const auto file = dir / "cut.dff";
     {
-        std::ofstream(file, std::ios::binary).write(reinterpret_cast<const char*>(cut.data()),
-                                                    static_cast<std::streamsize>(cut.size()));
+        std::ofstream(file, std::ios::binary)
+            .write(reinterpret_cast<const char*>(cut.data()), static_cast<std::streamsize>(cut.size()));
     }
     DffFile dff(file.c_str());
     ASSERT_TRUE(dff.isValid());
@@ -295,8 +298,8 @@ TEST(DsdFiles, AnId3v23BlockKeepsEveryFieldOnSave)
         SCOPED_TRACE(name);
         const auto file = dir / name;
         const Bytes bytes = std::string(name).ends_with("dsf") ? DsdWriter::dsf(recipe) : DsdWriter::dff(recipe);
-        std::ofstream(file, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
-                                                    static_cast<std::streamsize>(bytes.size()));
+        std::ofstream(file, std::ios::binary)
+            .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
         TagLibWrapper wrapper;
         TagLibItem item = wrapper.getItemInfo(test::qpath(file));
         ASSERT_EQ(item.title, QStringLiteral("Old ✓"));

@@ -24,15 +24,9 @@ namespace kavio::test {
 
 namespace {
 
-QString q(const TagLib::String& s)
-{
-    return QString::fromStdString(s.to8Bit(true));
-}
+QString q(const TagLib::String& s) { return QString::fromStdString(s.to8Bit(true)); }
 
-QByteArray q(const TagLib::ByteVector& v)
-{
-    return QByteArray(v.data(), static_cast<qsizetype>(v.size()));
-}
+QByteArray q(const TagLib::ByteVector& v) { return QByteArray(v.data(), static_cast<qsizetype>(v.size())); }
 
 void fromId3v2(TagLib::ID3v2::Tag* tag, std::vector<PictureInfo>& out)
 {
@@ -64,9 +58,10 @@ void fromApe(TagLib::APE::Tag* tag, std::vector<PictureInfo>& out)
         const int nul = bytes.find('\0');
         const QByteArray data = q(bytes.mid(static_cast<unsigned int>(nul + 1)));
         const QString mime = data.startsWith("\xFF\xD8\xFF") ? QStringLiteral("image/jpeg")
-                             : data.startsWith("\x89PNG")      ? QStringLiteral("image/png")
-                                                               : QString();
-        out.push_back({mime, key == "COVER ART (FRONT)" ? 3 : 0, q(TagLib::String(bytes.mid(0, static_cast<unsigned int>(nul)), TagLib::String::UTF8)), data});
+                             : data.startsWith("\x89PNG")    ? QStringLiteral("image/png")
+                                                             : QString();
+        out.push_back({mime, key == "COVER ART (FRONT)" ? 3 : 0,
+                       q(TagLib::String(bytes.mid(0, static_cast<unsigned int>(nul)), TagLib::String::UTF8)), data});
     }
 }
 
@@ -111,7 +106,8 @@ std::vector<PictureInfo> picturesOf(const std::filesystem::path& file)
         if (asf->tag()->contains("WM/Picture")) {
             for (const auto& a : asf->tag()->attribute("WM/Picture")) {
                 const auto pic = a.toPicture();
-                out.push_back({q(pic.mimeType()), static_cast<int>(pic.type()), q(pic.description()), q(pic.picture())});
+                out.push_back(
+                    {q(pic.mimeType()), static_cast<int>(pic.type()), q(pic.description()), q(pic.picture())});
             }
         }
     }

@@ -12,7 +12,7 @@ namespace kavio::test {
 // checking what a save wrote without going through the code under test.
 struct PictureInfo {
     QString mimeType;
-    int type = -1;          // ID3v2/FLAC picture type (3 = front cover); -1 when the format has none
+    int type = -1; // ID3v2/FLAC picture type (3 = front cover); -1 when the format has none
     QString description;
     QByteArray data;
 };

@@ -18,9 +18,9 @@ using test::AudioFixtures;
 // the path.
 TEST(TagFuzz, DamagedFilesOfEveryFormat)
 {
-    const char* sources[] = {"tagged.flac", "tagged-v24.mp3", "cover-jpeg.m4a", "tagged.ogg", "cover-png.opus",
-                             "tagged.wma", "cover-jpeg.aiff", "tagged.wav", "cover-jpeg.dsf", "cover-png.dff",
-                             "geob-then-apic.mp3"};
+    const char* sources[] = {"tagged.flac",    "tagged-v24.mp3", "cover-jpeg.m4a",    "tagged.ogg",
+                             "cover-png.opus", "tagged.wma",     "cover-jpeg.aiff",   "tagged.wav",
+                             "cover-jpeg.dsf", "cover-png.dff",  "geob-then-apic.mp3"};
     const auto dir = test::makeTempDir("fuzz");
     std::mt19937 rng(20240611);
     TagLibWrapper wrapper;
@@ -36,9 +36,15 @@ TEST(TagFuzz, DamagedFilesOfEveryFormat)
             for (int h = 0; h < hits; ++h) {
                 const std::size_t at = rng() % span;
                 switch (rng() % 3) {
-                case 0: bytes[at] = static_cast<std::uint8_t>(rng()); break;
-                case 1: bytes[at] = 0xFF; break;
-                default: bytes[at] = 0; break;
+                case 0:
+                    bytes[at] = static_cast<std::uint8_t>(rng());
+                    break;
+                case 1:
+                    bytes[at] = 0xFF;
+                    break;
+                default:
+                    bytes[at] = 0;
+                    break;
                 }
             }
             if (rng() % 4 == 0)

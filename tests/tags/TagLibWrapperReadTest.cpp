@@ -24,7 +24,7 @@ TagLibItem pathOnly(const QString& path)
     return item;
 }
 
-class TaggedFormats : public ::testing::TestWithParam<std::string> {};
+class TaggedFormats : public ::testing::TestWithParam<std::string> { };
 
 TEST_P(TaggedFormats, FullReadGivesTagsAndAudioProperties)
 {
@@ -62,8 +62,8 @@ TEST_P(TaggedFormats, ShortReadGivesOnlyTheQueueFields)
     EXPECT_EQ(full.title.has_value(), fx.expected.count("TITLE") == 1);
 }
 
-INSTANTIATE_TEST_SUITE_P(Fixtures, TaggedFormats, ::testing::ValuesIn(AudioFixtures::names(AudioFixtures::Kind::Tagged)),
-                         [](const auto& info) {
+INSTANTIATE_TEST_SUITE_P(Fixtures, TaggedFormats,
+                         ::testing::ValuesIn(AudioFixtures::names(AudioFixtures::Kind::Tagged)), [](const auto& info) {
                              std::string n = info.param;
                              for (auto& c : n)
                                  if (!isalnum(static_cast<unsigned char>(c)))
@@ -113,10 +113,11 @@ TEST(TagLibWrapperRead, BrokenFilesNeverCrashAndUnreadableOnesGiveThePathOnly)
     // Files whose audio can't be found at all; the others (cut in the
     // middle) may still give what their intact headers hold.
     const std::set<std::string> unreadable = {
-        "broken-text.mp3", "broken-empty.flac", "broken-truncated.flac", "broken-id3size.mp3",
-        "broken-truncated.dsf", "broken-fmt.dsf", "broken-truncated.dff", "broken-sizes.dff",
-        "broken-random.flac", "broken-random.ogg", "broken-random.opus", "broken-random.m4a",
-        "broken-random.wma", "broken-random.wav", "broken-random.aiff", "broken-random.dsf", "broken-random.dff",
+        "broken-text.mp3",      "broken-empty.flac", "broken-truncated.flac", "broken-id3size.mp3",
+        "broken-truncated.dsf", "broken-fmt.dsf",    "broken-truncated.dff",  "broken-sizes.dff",
+        "broken-random.flac",   "broken-random.ogg", "broken-random.opus",    "broken-random.m4a",
+        "broken-random.wma",    "broken-random.wav", "broken-random.aiff",    "broken-random.dsf",
+        "broken-random.dff",
     };
     TagLibWrapper wrapper;
     for (const auto& name : AudioFixtures::names(AudioFixtures::Kind::Broken)) {
@@ -148,13 +149,14 @@ TEST(TagLibWrapperRead, TonesHaveTheirLengthRateAndChannels)
         double seconds;
         int rate;
         int channels;
-    } cases[] = {{"wav", 2.0, 48000, 1}, {"flac", 3.0, 96000, 2}, {"mp3", 2.0, 44100, 2}, {"ogg", 2.0, 22050, 1},
-                 {"opus", 2.0, 48000, 2}, {"m4a", 2.0, 44100, 2}, {"wma", 2.0, 44100, 2}, {"aiff", 2.0, 44100, 2},
+    } cases[] = {{"wav", 2.0, 48000, 1},   {"flac", 3.0, 96000, 2}, {"mp3", 2.0, 44100, 2}, {"ogg", 2.0, 22050, 1},
+                 {"opus", 2.0, 48000, 2},  {"m4a", 2.0, 44100, 2},  {"wma", 2.0, 44100, 2}, {"aiff", 2.0, 44100, 2},
                  {"dsf", 2.0, 5644800, 1}, {"dff", 3.0, 2822400, 2}};
     TagLibWrapper wrapper;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.format);
-        const TagLibItem item = wrapper.getItemInfo(qpath(AudioFixtures::tone(c.format, c.seconds, c.rate, c.channels)));
+        const TagLibItem item = wrapper.getItemInfo(
+            qpath(AudioFixtures::tone(c.format, c.seconds, c.rate, c.channels)));
         EXPECT_EQ(item.length, static_cast<int>(c.seconds));
         EXPECT_EQ(item.sampleRate, c.rate);
         EXPECT_EQ(item.channels, c.channels);

@@ -63,7 +63,7 @@ std::map<std::string, std::string> foreignKeys(const std::filesystem::path& file
     return out;
 }
 
-class SaveFormats : public ::testing::TestWithParam<std::string> {};
+class SaveFormats : public ::testing::TestWithParam<std::string> { };
 
 TEST_P(SaveFormats, EveryFieldRoundTrips)
 {
@@ -223,7 +223,7 @@ struct PictureCase {
     std::string fixture; // the file a save starts from
 };
 
-class PictureFormats : public ::testing::TestWithParam<std::string> {};
+class PictureFormats : public ::testing::TestWithParam<std::string> { };
 
 TEST_P(PictureFormats, JpegAndPngBecomeTheOneFrontCover)
 {
@@ -248,7 +248,8 @@ TEST_P(PictureFormats, JpegAndPngBecomeTheOneFrontCover)
 TEST_P(PictureFormats, NoPictureOrUnderEightBytesRemovesAll)
 {
     TagLibWrapper wrapper;
-    for (const std::optional<QByteArray>& data : {std::optional<QByteArray>(), std::optional<QByteArray>(QByteArray("\xFF\xD8\xFF\xE0\0\0\0", 7))}) {
+    for (const std::optional<QByteArray>& data :
+         {std::optional<QByteArray>(), std::optional<QByteArray>(QByteArray("\xFF\xD8\xFF\xE0\0\0\0", 7))}) {
         const auto file = AudioFixtures::copy(GetParam(), test::makeTempDir("rm"));
         TagLibItem item = wrapper.getItemInfo(qpath(file));
         item.albumImageData = test::toQByteArray(AudioFixtures::coverImage("png"));
@@ -298,7 +299,8 @@ TEST(TagPicturesRead, CoverFixturesGiveTheirImageBytes)
         else if (fx.cover == "gif")
             EXPECT_TRUE(item.albumImageData->startsWith("GIF8"));
         else
-            EXPECT_EQ(*item.albumImageData, test::toQByteArray(AudioFixtures::geobData())) << "an object counts as the picture";
+            EXPECT_EQ(*item.albumImageData, test::toQByteArray(AudioFixtures::geobData()))
+                << "an object counts as the picture";
         EXPECT_EQ(item.title, QString::fromStdString(fx.expected.at("TITLE")));
         EXPECT_FALSE(wrapper.getShortItemInfo(qpath(AudioFixtures::path(name))).albumImageData.has_value());
     }

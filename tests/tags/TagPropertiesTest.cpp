@@ -15,10 +15,7 @@ TagLib::PropertyMap mapOf(std::initializer_list<std::pair<const char*, TagLib::S
     return map;
 }
 
-TagLib::StringList one(const char* utf8)
-{
-    return TagLib::StringList(TagLib::String(utf8, TagLib::String::UTF8));
-}
+TagLib::StringList one(const char* utf8) { return TagLib::StringList(TagLib::String(utf8, TagLib::String::UTF8)); }
 
 TEST(TagProperties, IntValueOfTextFollowsThePlatformRule)
 {
@@ -26,8 +23,19 @@ TEST(TagProperties, IntValueOfTextFollowsThePlatformRule)
         const char* text;
         int value;
     } cases[] = {
-        {"12", 12}, {" 7", 7}, {"\t\n 9x", 9}, {"+5", 5}, {"-3", -3}, {"120.7", 120}, {"A1", 0},
-        {"", 0}, {"-", 0}, {"0", 0}, {"99999999999", INT_MAX}, {"-99999999999", INT_MIN}, {"007", 7},
+        {"12", 12},
+        {" 7", 7},
+        {"\t\n 9x", 9},
+        {"+5", 5},
+        {"-3", -3},
+        {"120.7", 120},
+        {"A1", 0},
+        {"", 0},
+        {"-", 0},
+        {"0", 0},
+        {"99999999999", INT_MAX},
+        {"-99999999999", INT_MIN},
+        {"007", 7},
     };
     for (const auto& c : cases)
         EXPECT_EQ(TagProperties::intValueOfText(QString::fromUtf8(c.text)), c.value) << c.text;
@@ -40,13 +48,21 @@ TEST(TagProperties, TrackAndDiscNumbersSplitAtTheSlash)
         std::optional<int> number;
         std::optional<int> total;
     } cases[] = {
-        {"3/12", 3, 12}, {"3", 3, std::nullopt}, {"0/12", std::nullopt, 12}, {"/12", std::nullopt, 12},
-        {"3/12/1", 3, std::nullopt}, {" 7", 7, std::nullopt}, {"A1", std::nullopt, std::nullopt},
-        {"", std::nullopt, std::nullopt}, {"4/", 4, std::nullopt}, {"2 / 9", 2, 9},
+        {"3/12", 3, 12},
+        {"3", 3, std::nullopt},
+        {"0/12", std::nullopt, 12},
+        {"/12", std::nullopt, 12},
+        {"3/12/1", 3, std::nullopt},
+        {" 7", 7, std::nullopt},
+        {"A1", std::nullopt, std::nullopt},
+        {"", std::nullopt, std::nullopt},
+        {"4/", 4, std::nullopt},
+        {"2 / 9", 2, 9},
     };
     for (const auto& c : cases) {
         TagLibItem item;
-        TagProperties::getTracksAndDisksNumber(mapOf({{"TRACKNUMBER", one(c.text)}, {"DISCNUMBER", one(c.text)}}), item);
+        TagProperties::getTracksAndDisksNumber(mapOf({{"TRACKNUMBER", one(c.text)}, {"DISCNUMBER", one(c.text)}}),
+                                               item);
         EXPECT_EQ(item.trackNumber, c.number) << c.text;
         EXPECT_EQ(item.totalTracksNumber, c.total) << c.text;
         EXPECT_EQ(item.discNumber, c.number) << c.text;
@@ -62,8 +78,12 @@ TEST(TagProperties, TextAndNumberReads)
     TagLib::StringList two;
     two.append("A");
     two.append("B");
-    const auto map = mapOf({{"ARTIST", two}, {"TITLE", TagLib::StringList()}, {"ALBUM", one("Ünïcødé ✓")},
-                            {"BPM", one("120.7")}, {"COMMENT", one("0")}, {"GENRE", one("abc")}});
+    const auto map = mapOf({{"ARTIST", two},
+                            {"TITLE", TagLib::StringList()},
+                            {"ALBUM", one("Ünïcødé ✓")},
+                            {"BPM", one("120.7")},
+                            {"COMMENT", one("0")},
+                            {"GENRE", one("abc")}});
     EXPECT_EQ(TagProperties::stringFromPropertyMap(map, "ARTIST"), QStringLiteral("A B"));
     EXPECT_EQ(TagProperties::stringFromPropertyMap(map, "TITLE"), QString());
     EXPECT_TRUE(TagProperties::stringFromPropertyMap(map, "TITLE").has_value());

@@ -13,17 +13,15 @@
 
 namespace kavio::test {
 
-inline QString qpath(const std::filesystem::path& p)
-{
-    return QString::fromStdString(p.string());
-}
+inline QString qpath(const std::filesystem::path& p) { return QString::fromStdString(p.string()); }
 
 // The tag fields a property map holding `expected` reads as.
 inline TagLibItem itemFromExpected(const std::map<std::string, std::string>& expected)
 {
     TagLib::PropertyMap map;
     for (const auto& [key, value] : expected)
-        map.replace(TagLib::String(key, TagLib::String::UTF8), TagLib::StringList(TagLib::String(value, TagLib::String::UTF8)));
+        map.replace(TagLib::String(key, TagLib::String::UTF8),
+                    TagLib::StringList(TagLib::String(value, TagLib::String::UTF8)));
     TagLibItem item;
     TagProperties::readAllFields(map, item);
     return item;

@@ -9,15 +9,15 @@ namespace kavio {
 // some of the commands.
 class NoHostCommands : public HostCommands {
 public:
-    void openPlaylist() override {}
-    void openFiles(bool) override {}
-    void openFolder(bool) override {}
-    void openUrl(bool) override {}
-    void savePlaylist() override {}
-    void showInfo() override {}
-    void editMetadata(const QStringList&, std::function<void()>) override {}
-    void showSearch() override {}
-    void showPreferences() override {}
+    void openPlaylist() override { }
+    void openFiles(bool) override { }
+    void openFolder(bool) override { }
+    void openUrl(bool) override { }
+    void savePlaylist() override { }
+    void showInfo() override { }
+    void editMetadata(const QStringList&, std::function<void()>) override { }
+    void showSearch() override { }
+    void showPreferences() override { }
     QMenu* contextMenu() override { return nullptr; }
 };
 

@@ -32,7 +32,9 @@ namespace {
 class AddonSource final : public SampleSource {
 public:
     AddonSource(std::shared_ptr<AddonRegistry::Addon> addon, void* state, const SourceFormat& format)
-        : addon_(std::move(addon)), state_(state), format_(format)
+        : addon_(std::move(addon))
+        , state_(state)
+        , format_(format)
     {
     }
     ~AddonSource() override { addon_->addon->decoder.close(state_); }
@@ -87,7 +89,7 @@ int AddonRegistry::checkFile(const std::string& path, std::string& why)
         why = "not found";
         return KA_ERROR_FILEOPEN;
     }
-    struct stat st {};
+    struct stat st { };
     if (::stat(real.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) {
         why = "not a regular file";
         return KA_ERROR_DENIED;
@@ -96,7 +98,7 @@ int AddonRegistry::checkFile(const std::string& path, std::string& why)
         why = "unsafe owner or permissions";
         return KA_ERROR_DENIED;
     }
-    struct stat dir {};
+    struct stat dir { };
     if (::stat(real.parent_path().c_str(), &dir) != 0 || !safeOwnerAndMode(dir)) {
         why = "unsafe owner or permissions of its folder";
         return KA_ERROR_DENIED;
@@ -145,8 +147,8 @@ KA_HPLUGIN AddonRegistry::load(const std::string& path, int& error)
         addon->exts.emplace_back(a->formats[i].exts ? a->formats[i].exts : "");
     }
     for (uint32_t i = 0; i < a->formatCount; ++i)
-        addon->forms.push_back(
-            KA_PLUGINFORM{KA_CTYPE_STREAM_ADDON | a->formats[i].ctype, addon->names[i].c_str(), addon->exts[i].c_str()});
+        addon->forms.push_back(KA_PLUGINFORM{KA_CTYPE_STREAM_ADDON | a->formats[i].ctype, addon->names[i].c_str(),
+                                             addon->exts[i].c_str()});
     addon->info.version = a->version;
     addon->info.formatc = a->formatCount;
     addon->info.formats = addon->forms.empty() ? nullptr : addon->forms.data();
@@ -171,7 +173,7 @@ bool AddonRegistry::unload(KA_HPLUGIN handle)
     auto it = std::find_if(addons_.begin(), addons_.end(), [&](const auto& p) { return p.first == handle; });
     if (it == addons_.end())
         return false;
-    addons_.erase(it);  // the library closes when its last stream is gone
+    addons_.erase(it); // the library closes when its last stream is gone
     return true;
 }
 

@@ -129,7 +129,7 @@ bool AlsaSink::write(const float* stereo, int64_t frames)
 {
     const auto fmt = static_cast<snd_pcm_format_t>(format_);
     if (fmt == SND_PCM_FORMAT_FLOAT_LE && channels_ == 2)
-        return writeRaw(stereo, frames);  // the device takes our frames as they are
+        return writeRaw(stereo, frames); // the device takes our frames as they are
     // Otherwise one conversion pass per block, the format chosen once.
     const int64_t samples = frames * channels_;
     thread_local std::vector<float> spread;
@@ -139,16 +139,20 @@ bool AlsaSink::write(const float* stereo, int64_t frames)
         for (int64_t f = 0; f < frames; ++f)
             for (int c = 0; c < channels_; ++c)
                 spread[f * channels_ + c] = channels_ == 1 ? 0.5f * (stereo[f * 2] + stereo[f * 2 + 1])
-                                                           : c < 2 ? stereo[f * 2 + c] : 0.0f;
+                                            : c < 2        ? stereo[f * 2 + c]
+                                                           : 0.0f;
         in = spread.data();
     }
     buffer_.resize(static_cast<size_t>(samples * bytesPerSample_));
     uint8_t* dst = buffer_.data();
     switch (fmt) {
-    case SND_PCM_FORMAT_FLOAT_LE: std::memcpy(dst, in, static_cast<size_t>(samples) * 4); break;
+    case SND_PCM_FORMAT_FLOAT_LE:
+        std::memcpy(dst, in, static_cast<size_t>(samples) * 4);
+        break;
     case SND_PCM_FORMAT_S32_LE:
         for (int64_t i = 0; i < samples; ++i) {
-            const int32_t v = static_cast<int32_t>(std::clamp<double>(std::lrint(in[i] * 2147483648.0), INT32_MIN, INT32_MAX));
+            const int32_t v = static_cast<int32_t>(
+                std::clamp<double>(std::lrint(in[i] * 2147483648.0), INT32_MIN, INT32_MAX));
             std::memcpy(dst + i * 4, &v, 4);
         }
         break;
@@ -158,7 +162,7 @@ bool AlsaSink::write(const float* stereo, int64_t frames)
             std::memcpy(dst + i * 2, &v, 2);
         }
         break;
-    default:  // S24_3LE
+    default: // S24_3LE
         for (int64_t i = 0; i < samples; ++i) {
             const int32_t v = toInt(in[i], 8388608.0f, 8388607.0f);
             dst[i * 3] = static_cast<uint8_t>(v);

@@ -36,7 +36,7 @@ private:
     std::string name_;
     uint32_t rate_ = 0;
     int channels_ = 2;
-    int format_ = 0;  // snd_pcm_format_t
+    int format_ = 0; // snd_pcm_format_t
     int bytesPerSample_ = 4;
     uint32_t latencyMs_ = 0;
     int64_t periodFrames_ = 1024;

@@ -118,7 +118,7 @@ std::unique_ptr<AvDemuxer> AvDemuxer::open(std::unique_ptr<ByteInput> input, boo
     const int r = avformat_open_input(&d->fmt_, "", nullptr, &opts);
     av_dict_free(&opts);
     if (r < 0) {
-        d->fmt_ = nullptr;  // avformat_open_input freed it
+        d->fmt_ = nullptr; // avformat_open_input freed it
         error = d->interrupt_.fired() ? d->interruptedError() : KA_ERROR_FILEFORM;
         return nullptr;
     }

@@ -9,7 +9,9 @@ constexpr int64_t kChunk = 1024;
 }
 
 BufferedSource::BufferedSource(std::unique_ptr<SampleSource> inner, int64_t capacityFrames)
-    : inner_(std::move(inner)), format_(inner_->format()), capacity_(std::max<int64_t>(capacityFrames, 4 * kChunk))
+    : inner_(std::move(inner))
+    , format_(inner_->format())
+    , capacity_(std::max<int64_t>(capacityFrames, 4 * kChunk))
 {
     format_.seekable = false;
     format_.frames = -1;

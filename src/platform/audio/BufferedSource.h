@@ -42,8 +42,8 @@ private:
     mutable std::mutex mutex_;
     mutable std::condition_variable cv_;
     std::vector<float> ring_;
-    size_t start_ = 0;  // in frames
-    size_t size_ = 0;   // in frames
+    size_t start_ = 0; // in frames
+    size_t size_ = 0; // in frames
     bool ended_ = false;
     bool stop_ = false;
     std::thread thread_;

@@ -14,7 +14,7 @@ public:
     virtual int64_t read(uint8_t* buf, int64_t size) = 0;
     // Absolute seek; false when it can't (net inputs).
     virtual bool seek(int64_t pos) = 0;
-    virtual int64_t size() const = 0;  // -1 unknown
+    virtual int64_t size() const = 0; // -1 unknown
     virtual int64_t position() const = 0;
     virtual bool seekable() const = 0;
 };

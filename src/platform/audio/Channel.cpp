@@ -44,16 +44,16 @@ FftMagnitudes& spectrumOfSize(int size)
 
 Channel::Channel(KA_HSTREAM handle, std::unique_ptr<SampleSource> source, uint32_t flags, std::string filename,
                  std::shared_ptr<NetStream> net, KA_HPLUGIN plugin)
-    : handle_(handle),
-      source_(std::move(source)),
-      format_(source_->format()),
-      flags_(flags),
-      filename_(std::move(filename)),
-      internedName_(internName(filename_)),
-      net_(std::move(net)),
-      plugin_(plugin),
-      fileSize_(source_->inputSize()),
-      tap_(static_cast<int>(format_.channels), isDecode() ? 1 : std::max<int64_t>(65536, format_.rate))
+    : handle_(handle)
+    , source_(std::move(source))
+    , format_(source_->format())
+    , flags_(flags)
+    , filename_(std::move(filename))
+    , internedName_(internName(filename_))
+    , net_(std::move(net))
+    , plugin_(plugin)
+    , fileSize_(source_->inputSize())
+    , tap_(static_cast<int>(format_.channels), isDecode() ? 1 : std::max<int64_t>(65536, format_.rate))
 {
     if (isDecode())
         state_ = KA_ACTIVE_PLAYING;
@@ -123,7 +123,7 @@ int Channel::pause()
         return KA_ERROR_ALREADY;
     if (s != KA_ACTIVE_PLAYING && s != KA_ACTIVE_STALLED)
         return KA_ERROR_NOPLAY;
-    setLag(audibleLag());  // the position stands still while paused
+    setLag(audibleLag()); // the position stands still while paused
     state_ = KA_ACTIVE_PAUSED;
     return KA_OK;
 }
@@ -160,18 +160,29 @@ int Channel::setAttribute(uint32_t attrib, float value)
     if (std::isnan(value))
         return KA_ERROR_ILLPARAM;
     switch (attrib) {
-    case KA_ATTRIB_VOL: volume_ = std::clamp(value, 0.0f, 1.0f); return KA_OK;
-    case KA_ATTRIB_PAN: pan_ = std::clamp(value, -1.0f, 1.0f); return KA_OK;
-    default: return KA_ERROR_ILLTYPE;
+    case KA_ATTRIB_VOL:
+        volume_ = std::clamp(value, 0.0f, 1.0f);
+        return KA_OK;
+    case KA_ATTRIB_PAN:
+        pan_ = std::clamp(value, -1.0f, 1.0f);
+        return KA_OK;
+    default:
+        return KA_ERROR_ILLTYPE;
     }
 }
 
 int Channel::getAttribute(uint32_t attrib, float& value) const
 {
     switch (attrib) {
-    case KA_ATTRIB_VOL: value = volume_; return KA_OK;
-    case KA_ATTRIB_PAN: value = pan_; return KA_OK;
-    case KA_ATTRIB_FREQ: value = static_cast<float>(format_.rate); return KA_OK;
+    case KA_ATTRIB_VOL:
+        value = volume_;
+        return KA_OK;
+    case KA_ATTRIB_PAN:
+        value = pan_;
+        return KA_OK;
+    case KA_ATTRIB_FREQ:
+        value = static_cast<float>(format_.rate);
+        return KA_OK;
     case KA_ATTRIB_BITRATE: {
         float br = format_.bitrate;
         if (net_ && net_->headerBitrate() > 0)
@@ -179,7 +190,8 @@ int Channel::getAttribute(uint32_t attrib, float& value) const
         value = br;
         return KA_OK;
     }
-    default: return KA_ERROR_ILLTYPE;
+    default:
+        return KA_ERROR_ILLTYPE;
     }
 }
 
@@ -203,7 +215,8 @@ int64_t Channel::audibleLag() const
     std::lock_guard lock(lagMutex_);
     if (lagRate_ <= 0 || state_.load() != KA_ACTIVE_PLAYING)
         return lag_;
-    const double played = std::chrono::duration<double>(std::chrono::steady_clock::now() - lagStamp_).count() * lagRate_;
+    const double played = std::chrono::duration<double>(std::chrono::steady_clock::now() - lagStamp_).count() *
+                          lagRate_;
     return std::max(lagFloor_, lag_ - static_cast<int64_t>(played));
 }
 
@@ -380,7 +393,7 @@ void Channel::toStereo(const float* in, int64_t frames, std::vector<float>& out)
                 l += k * s[2];
                 r += k * s[2];
             }
-            if (chans >= 6) {  // skip the LFE, fold the surrounds
+            if (chans >= 6) { // skip the LFE, fold the surrounds
                 l += k * s[4];
                 r += k * s[5];
             } else if (chans >= 5) {
@@ -418,7 +431,8 @@ bool Channel::appendConverted(const float* in, int64_t frames, uint32_t rate, bo
     }
     if (rate == format_.rate) {
         if (!flush) {
-            std::memcpy(fifoSpace(static_cast<size_t>(frames) * 2), stereo, static_cast<size_t>(frames) * 2 * sizeof(float));
+            std::memcpy(fifoSpace(static_cast<size_t>(frames) * 2), stereo,
+                        static_cast<size_t>(frames) * 2 * sizeof(float));
             fifoEnd_ += static_cast<size_t>(frames) * 2;
         }
         return true;
@@ -426,8 +440,8 @@ bool Channel::appendConverted(const float* in, int64_t frames, uint32_t rate, bo
     if (!swr_ || swrRate_ != rate) {
         swr_free(&swr_);
         AVChannelLayout layout = AV_CHANNEL_LAYOUT_STEREO;
-        if (swr_alloc_set_opts2(&swr_, &layout, AV_SAMPLE_FMT_FLT, static_cast<int>(rate), &layout,
-                                AV_SAMPLE_FMT_FLT, static_cast<int>(format_.rate), 0, nullptr) < 0 ||
+        if (swr_alloc_set_opts2(&swr_, &layout, AV_SAMPLE_FMT_FLT, static_cast<int>(rate), &layout, AV_SAMPLE_FMT_FLT,
+                                static_cast<int>(format_.rate), 0, nullptr) < 0 ||
             swr_init(swr_) < 0) {
             swr_free(&swr_);
             return false;
@@ -512,7 +526,8 @@ bool Channel::mix(float* mix, int frames, uint32_t rate, int64_t deviceDelay, bo
     // Not yet heard: what the FIFO keeps, the block just taken and what the
     // device holds. Until the next block the device plays on at its rate.
     const auto toOwn = [&](int64_t f) { return f * static_cast<int64_t>(format_.rate) / std::max<uint32_t>(1, rate); };
-    setLag(toOwn(fifoFrames() + take + deviceDelay), toOwn(fifoFrames()), clockSpeed * static_cast<double>(format_.rate));
+    setLag(toOwn(fifoFrames() + take + deviceDelay), toOwn(fifoFrames()),
+           clockSpeed * static_cast<double>(format_.rate));
     if (sourceEnded_ && fifoFrames() == 0) {
         endPending_ = true;
         return false;

@@ -61,7 +61,7 @@ public:
     uint64_t position() const;
     int setPosition(uint64_t bytes);
     int setEnd(uint64_t bytes);
-    int64_t lengthBytes() const;  // -1 unknown
+    int64_t lengthBytes() const; // -1 unknown
 
     int addEffect(KA_HFX fx, std::unique_ptr<Effect> effect);
     bool removeEffect(KA_HFX fx);
@@ -88,7 +88,7 @@ public:
     void blockWritten();
 
 private:
-    int64_t render(float* out, int64_t frames);  // with renderMutex_ held
+    int64_t render(float* out, int64_t frames); // with renderMutex_ held
     // Decoding channels: takes the lock; `ended` tells that nothing came because the end was reached.
     int64_t decodeInto(float* out, int64_t frames, bool& ended);
     void finishLocked();
@@ -114,8 +114,8 @@ private:
     std::atomic<bool> ended_{false};
     std::atomic<float> volume_{1.0f};
     std::atomic<float> pan_{0.0f};
-    std::atomic<int64_t> pos_{0};        // frames rendered (absolute in the file)
-    std::atomic<int64_t> endFrame_{-1};  // playback ends here (KA_POS_END)
+    std::atomic<int64_t> pos_{0}; // frames rendered (absolute in the file)
+    std::atomic<int64_t> endFrame_{-1}; // playback ends here (KA_POS_END)
 
     // Frames rendered but not yet heard, as of `lagStamp_`; while playing it
     // shrinks at `lagRate_` frames a second, never below `lagFloor_` (what
@@ -134,7 +134,7 @@ private:
     bool endPending_ = false;
     std::vector<float> scratch_;
     std::vector<float> stereo_;
-    std::vector<float> fifo_;  // converted stereo frames at the output rate, live in [fifoPos_, fifoEnd_)
+    std::vector<float> fifo_; // converted stereo frames at the output rate, live in [fifoPos_, fifoEnd_)
     size_t fifoPos_ = 0;
     size_t fifoEnd_ = 0;
     SwrContext* swr_ = nullptr;

@@ -141,7 +141,7 @@ int64_t DopSource::read(float* out, int64_t frames)
     std::vector<const uint8_t*> ptrs(static_cast<size_t>(chans));
     while (done < frames) {
         if (format_.frames >= 0 && nextFrame_ >= format_.frames)
-            break;  // the padding of the last block is not music
+            break; // the padding of the last block is not music
         int64_t avail = static_cast<int64_t>(bytes_[0].size() - bytePos_) / 2;
         if (avail <= 0) {
             if (ended_ || !fill())

@@ -33,7 +33,7 @@ public:
 
 private:
     DopSource() = default;
-    bool fill();  // appends one packet's bytes to the per-channel queues
+    bool fill(); // appends one packet's bytes to the per-channel queues
 
     std::unique_ptr<AvDemuxer> demuxer_;
     AVPacket* packet_ = nullptr;
@@ -41,8 +41,8 @@ private:
     bool lsbFirst_ = false;
     bool planar_ = false;
     SourceFormat format_;
-    std::vector<std::vector<uint8_t>> bytes_;  // per channel, MSB first
-    size_t bytePos_ = 0;                       // per channel, into bytes_
+    std::vector<std::vector<uint8_t>> bytes_; // per channel, MSB first
+    size_t bytePos_ = 0; // per channel, into bytes_
     int64_t nextFrame_ = 0;
     int64_t discardUntil_ = -1;
     bool ended_ = false;

@@ -24,16 +24,22 @@ uint32_t channelTypeFor(AVCodecID codec, const char* demuxer)
 {
     const std::string d = demuxer ? demuxer : "";
     switch (codec) {
-    case AV_CODEC_ID_MP3: return KA_CTYPE_STREAM_MP3;
-    case AV_CODEC_ID_MP2: return KA_CTYPE_STREAM_MP2;
-    case AV_CODEC_ID_MP1: return KA_CTYPE_STREAM_MP1;
+    case AV_CODEC_ID_MP3:
+        return KA_CTYPE_STREAM_MP3;
+    case AV_CODEC_ID_MP2:
+        return KA_CTYPE_STREAM_MP2;
+    case AV_CODEC_ID_MP1:
+        return KA_CTYPE_STREAM_MP1;
     case AV_CODEC_ID_AAC:
-    case AV_CODEC_ID_ALAC: return KA_CTYPE_STREAM_AAC;
+    case AV_CODEC_ID_ALAC:
+        return KA_CTYPE_STREAM_AAC;
     case AV_CODEC_ID_DSD_LSBF:
     case AV_CODEC_ID_DSD_MSBF:
     case AV_CODEC_ID_DSD_LSBF_PLANAR:
-    case AV_CODEC_ID_DSD_MSBF_PLANAR: return KA_CTYPE_STREAM_DSD_PCM;
-    default: break;
+    case AV_CODEC_ID_DSD_MSBF_PLANAR:
+        return KA_CTYPE_STREAM_DSD_PCM;
+    default:
+        break;
     }
     if (d.rfind("ogg", 0) == 0)
         return KA_CTYPE_STREAM_OGG;
@@ -97,8 +103,10 @@ int FfmpegSource::openInternal(std::unique_ptr<ByteInput> input, const Options& 
     inRate_ = static_cast<uint32_t>(codec_->sample_rate);
     format_.rate = dsd_ ? (options.dsdRate ? options.dsdRate : 88200) : inRate_;
     format_.channels = static_cast<uint32_t>(codec_->ch_layout.nb_channels);
-    format_.bits = dsd_ ? 1 : static_cast<uint32_t>(st->codecpar->bits_per_raw_sample ? st->codecpar->bits_per_raw_sample
-                                                     : st->codecpar->bits_per_coded_sample);
+    format_.bits = dsd_
+                       ? 1
+                       : static_cast<uint32_t>(st->codecpar->bits_per_raw_sample ? st->codecpar->bits_per_raw_sample
+                                                                                 : st->codecpar->bits_per_coded_sample);
     format_.ctype = channelTypeFor(codec_->codec_id, fmt_->iformat->name);
     int64_t br = fmt_->bit_rate > 0 ? fmt_->bit_rate : st->codecpar->bit_rate;
     format_.bitrate = br > 0 ? static_cast<float>(br) / 1000.0f : 0.0f;
@@ -204,7 +212,7 @@ bool FfmpegSource::decodeMore()
             continue;
         }
         if (r == AVERROR_EOF) {
-            convert(nullptr);  // what the resampler still holds
+            convert(nullptr); // what the resampler still holds
             ended_ = true;
             break;
         }

@@ -21,8 +21,8 @@ namespace kavio::audio {
 class FfmpegSource final : public SampleSource {
 public:
     struct Options {
-        uint32_t dsdRate = 88200;  // PCM rate for DSD content
-        bool network = false;      // smaller probe, no seeking
+        uint32_t dsdRate = 88200; // PCM rate for DSD content
+        bool network = false; // smaller probe, no seeking
     };
     // Opens and decodes the first block. Null with `error` (KA_ERROR_*) on failure.
     static std::unique_ptr<FfmpegSource> open(std::unique_ptr<ByteInput> input, const Options& options, int& error);
@@ -43,12 +43,12 @@ public:
 private:
     FfmpegSource() = default;
     int openInternal(std::unique_ptr<ByteInput> input, const Options& options);
-    bool decodeMore();  // appends to pending_; false at the end
+    bool decodeMore(); // appends to pending_; false at the end
     bool convert(const AVFrame* frame);
     bool resetResampler();
 
     std::unique_ptr<AvDemuxer> demuxer_;
-    AVFormatContext* fmt_ = nullptr;  // the demuxer's
+    AVFormatContext* fmt_ = nullptr; // the demuxer's
     AVCodecContext* codec_ = nullptr;
     AVPacket* packet_ = nullptr;
     AVFrame* frame_ = nullptr;
@@ -58,15 +58,15 @@ private:
     uint32_t inRate_ = 0;
     SourceFormat format_;
 
-    std::vector<float> pending_;  // converted frames not yet handed out
-    size_t pendingPos_ = 0;       // in floats
-    int64_t nextFrame_ = 0;       // index of pending_[pendingPos_]
-    int64_t discardUntil_ = -1;   // after a seek: drop frames before this index
+    std::vector<float> pending_; // converted frames not yet handed out
+    size_t pendingPos_ = 0; // in floats
+    int64_t nextFrame_ = 0; // index of pending_[pendingPos_]
+    int64_t discardUntil_ = -1; // after a seek: drop frames before this index
     bool needIndexFromPts_ = false;
     bool draining_ = false;
     bool ended_ = false;
     int badPackets_ = 0;
-    int64_t limitFrames_ = -1;  // frames past this are padding
+    int64_t limitFrames_ = -1; // frames past this are padding
 };
 
 } // namespace kavio::audio

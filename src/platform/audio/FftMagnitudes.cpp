@@ -12,10 +12,10 @@ namespace kavio::audio {
 void FftMagnitudes::AvFree::operator()(float* p) const { av_free(p); }
 
 FftMagnitudes::FftMagnitudes(int size)
-    : size_(size),
-      window_(size),
-      in_(static_cast<float*>(av_calloc(static_cast<size_t>(size) + 2, sizeof(float)))),
-      out_(static_cast<float*>(av_calloc(static_cast<size_t>(size) + 2, sizeof(float))))
+    : size_(size)
+    , window_(size)
+    , in_(static_cast<float*>(av_calloc(static_cast<size_t>(size) + 2, sizeof(float))))
+    , out_(static_cast<float*>(av_calloc(static_cast<size_t>(size) + 2, sizeof(float))))
 {
     for (int i = 0; i < size; ++i)
         window_[i] = static_cast<float>(0.5 - 0.5 * std::cos(2.0 * M_PI * i / size));

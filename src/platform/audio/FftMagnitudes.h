@@ -14,7 +14,7 @@ namespace kavio::audio {
 // about 1.0. One analyser per size; not shared between threads.
 class FftMagnitudes {
 public:
-    explicit FftMagnitudes(int size);  // 512, 1024 or 2048
+    explicit FftMagnitudes(int size); // 512, 1024 or 2048
     ~FftMagnitudes();
     FftMagnitudes(const FftMagnitudes&) = delete;
     FftMagnitudes& operator=(const FftMagnitudes&) = delete;
@@ -33,7 +33,7 @@ private:
     // Aligned for the transform's vector code (several times faster than
     // its unaligned form).
     std::unique_ptr<float[], AvFree> in_;
-    std::unique_ptr<float[], AvFree> out_;  // complex pairs
+    std::unique_ptr<float[], AvFree> out_; // complex pairs
 };
 
 } // namespace kavio::audio

@@ -22,7 +22,7 @@ std::unique_ptr<FileInput> FileInput::open(const std::string& path, uint64_t off
         error = KA_ERROR_FILEOPEN;
         return nullptr;
     }
-    struct stat st {};
+    struct stat st { };
     if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
         ::close(fd);
         error = KA_ERROR_FILEOPEN;

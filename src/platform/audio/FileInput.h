@@ -22,7 +22,12 @@ public:
     bool seekable() const override { return true; }
 
 private:
-    FileInput(int fd, int64_t base, int64_t size) : fd_(fd), base_(base), size_(size) {}
+    FileInput(int fd, int64_t base, int64_t size)
+        : fd_(fd)
+        , base_(base)
+        , size_(size)
+    {
+    }
     int fd_;
     int64_t base_;
     int64_t size_;
@@ -32,7 +37,11 @@ private:
 // Caller-owned memory.
 class MemoryInput final : public ByteInput {
 public:
-    MemoryInput(const uint8_t* data, int64_t size) : data_(data), size_(size) {}
+    MemoryInput(const uint8_t* data, int64_t size)
+        : data_(data)
+        , size_(size)
+    {
+    }
     int64_t read(uint8_t* buf, int64_t size) override;
     bool seek(int64_t pos) override;
     int64_t size() const override { return size_; }

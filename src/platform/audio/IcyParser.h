@@ -13,7 +13,11 @@ class IcyParser {
 public:
     static constexpr int64_t kMaxMetaInt = 1 << 20;
     // metaint 0: no metadata, every byte is audio.
-    explicit IcyParser(int64_t metaint) : metaint_(metaint), left_(metaint) {}
+    explicit IcyParser(int64_t metaint)
+        : metaint_(metaint)
+        , left_(metaint)
+    {
+    }
 
     // Appends audio bytes to `audio` and completed non-empty metadata
     // blocks (trailing zero padding removed) to `blocks`.
@@ -25,8 +29,8 @@ public:
 
 private:
     int64_t metaint_;
-    int64_t left_;            // audio bytes until the next length byte
-    int64_t metaLeft_ = -1;   // metadata bytes still to read, -1 when none
+    int64_t left_; // audio bytes until the next length byte
+    int64_t metaLeft_ = -1; // metadata bytes still to read, -1 when none
     std::string meta_;
 };
 

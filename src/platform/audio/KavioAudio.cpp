@@ -141,8 +141,7 @@ std::unique_ptr<ByteInput> openInput(bool mem, const void* file, uint64_t offset
             return nullptr;
         }
         error = KA_OK;
-        return std::make_unique<MemoryInput>(static_cast<const uint8_t*>(file) + offset,
-                                             static_cast<int64_t>(length));
+        return std::make_unique<MemoryInput>(static_cast<const uint8_t*>(file) + offset, static_cast<int64_t>(length));
     }
     return FileInput::open(static_cast<const char*>(file), offset, length, error);
 }
@@ -230,16 +229,36 @@ bool KA_SetConfig(uint32_t option, uint32_t value)
 {
     auto& c = AudioConfig::instance();
     switch (option) {
-    case KA_CONFIG_BUFFER: c.bufferMs = std::clamp<uint32_t>(value, 10, 5000); break;
-    case KA_CONFIG_NET_TIMEOUT: c.netTimeoutMs = std::max<uint32_t>(value, 1); break;
-    case KA_CONFIG_OPEN_TIMEOUT: OpenInterrupt::setTimeoutMs(value); break;
-    case KA_CONFIG_NET_BUFFER: c.netBufferMs = std::clamp<uint32_t>(value, 50, 60000); break;
-    case KA_CONFIG_NET_PREBUF: c.netPrebufPercent = std::min<uint32_t>(value, 100); break;
-    case KA_CONFIG_NET_PLAYLIST: c.netPlaylist = value; break;
-    case KA_CONFIG_DEV_DEFAULT: c.devDefault = value; break;
-    case KA_CONFIG_NOSOUND_SPEED: c.noSoundSpeed = value; Output::instance().wake(); break;
-    case KA_CONFIG_DSD_FREQ: c.dsdFreq = value; break;
-    default: return fail(KA_ERROR_ILLTYPE, false);
+    case KA_CONFIG_BUFFER:
+        c.bufferMs = std::clamp<uint32_t>(value, 10, 5000);
+        break;
+    case KA_CONFIG_NET_TIMEOUT:
+        c.netTimeoutMs = std::max<uint32_t>(value, 1);
+        break;
+    case KA_CONFIG_OPEN_TIMEOUT:
+        OpenInterrupt::setTimeoutMs(value);
+        break;
+    case KA_CONFIG_NET_BUFFER:
+        c.netBufferMs = std::clamp<uint32_t>(value, 50, 60000);
+        break;
+    case KA_CONFIG_NET_PREBUF:
+        c.netPrebufPercent = std::min<uint32_t>(value, 100);
+        break;
+    case KA_CONFIG_NET_PLAYLIST:
+        c.netPlaylist = value;
+        break;
+    case KA_CONFIG_DEV_DEFAULT:
+        c.devDefault = value;
+        break;
+    case KA_CONFIG_NOSOUND_SPEED:
+        c.noSoundSpeed = value;
+        Output::instance().wake();
+        break;
+    case KA_CONFIG_DSD_FREQ:
+        c.dsdFreq = value;
+        break;
+    default:
+        return fail(KA_ERROR_ILLTYPE, false);
     }
     return ok(true);
 }
@@ -248,16 +267,26 @@ uint32_t KA_GetConfig(uint32_t option)
 {
     auto& c = AudioConfig::instance();
     switch (option) {
-    case KA_CONFIG_BUFFER: return ok(c.bufferMs.load());
-    case KA_CONFIG_NET_TIMEOUT: return ok(c.netTimeoutMs.load());
-    case KA_CONFIG_OPEN_TIMEOUT: return ok(OpenInterrupt::timeoutMs());
-    case KA_CONFIG_NET_BUFFER: return ok(c.netBufferMs.load());
-    case KA_CONFIG_NET_PREBUF: return ok(c.netPrebufPercent.load());
-    case KA_CONFIG_NET_PLAYLIST: return ok(c.netPlaylist.load());
-    case KA_CONFIG_DEV_DEFAULT: return ok(c.devDefault.load());
-    case KA_CONFIG_NOSOUND_SPEED: return ok(c.noSoundSpeed.load());
-    case KA_CONFIG_DSD_FREQ: return ok(c.dsdFreq.load());
-    default: return fail(KA_ERROR_ILLTYPE, kFail32);
+    case KA_CONFIG_BUFFER:
+        return ok(c.bufferMs.load());
+    case KA_CONFIG_NET_TIMEOUT:
+        return ok(c.netTimeoutMs.load());
+    case KA_CONFIG_OPEN_TIMEOUT:
+        return ok(OpenInterrupt::timeoutMs());
+    case KA_CONFIG_NET_BUFFER:
+        return ok(c.netBufferMs.load());
+    case KA_CONFIG_NET_PREBUF:
+        return ok(c.netPrebufPercent.load());
+    case KA_CONFIG_NET_PLAYLIST:
+        return ok(c.netPlaylist.load());
+    case KA_CONFIG_DEV_DEFAULT:
+        return ok(c.devDefault.load());
+    case KA_CONFIG_NOSOUND_SPEED:
+        return ok(c.noSoundSpeed.load());
+    case KA_CONFIG_DSD_FREQ:
+        return ok(c.dsdFreq.load());
+    default:
+        return fail(KA_ERROR_ILLTYPE, kFail32);
     }
 }
 
@@ -265,10 +294,17 @@ bool KA_SetConfigPtr(uint32_t option, const void* value)
 {
     auto& c = AudioConfig::instance();
     switch (option) {
-    case KA_CONFIG_NET_AGENT: c.setAgent(textOf(value)); break;
-    case KA_CONFIG_DEVICE_NAME: c.setDeviceName(textOf(value)); break;
-    case KA_CONFIG_NET_CAINFO: c.setCaInfo(textOf(value)); break;
-    default: return fail(KA_ERROR_ILLTYPE, false);
+    case KA_CONFIG_NET_AGENT:
+        c.setAgent(textOf(value));
+        break;
+    case KA_CONFIG_DEVICE_NAME:
+        c.setDeviceName(textOf(value));
+        break;
+    case KA_CONFIG_NET_CAINFO:
+        c.setCaInfo(textOf(value));
+        break;
+    default:
+        return fail(KA_ERROR_ILLTYPE, false);
     }
     return ok(true);
 }
@@ -399,14 +435,24 @@ uint64_t KA_StreamGetFilePosition(KA_HSTREAM handle, uint32_t mode)
     } else {
         error = KA_OK;
         switch (mode) {
-        case KA_FILEPOS_CURRENT: v = static_cast<int64_t>(c->bytesConsumed()); break;
+        case KA_FILEPOS_CURRENT:
+            v = static_cast<int64_t>(c->bytesConsumed());
+            break;
         case KA_FILEPOS_DOWNLOAD:
         case KA_FILEPOS_END:
-        case KA_FILEPOS_SIZE: v = c->fileSize(); break;
+        case KA_FILEPOS_SIZE:
+            v = c->fileSize();
+            break;
         case KA_FILEPOS_CONNECTED:
-        case KA_FILEPOS_BUFFER: error = KA_ERROR_NOTFILE; break;
-        case KA_FILEPOS_BUFFERING: error = KA_ERROR_NOTAVAIL; break;
-        default: error = KA_ERROR_ILLTYPE; break;
+        case KA_FILEPOS_BUFFER:
+            error = KA_ERROR_NOTFILE;
+            break;
+        case KA_FILEPOS_BUFFERING:
+            error = KA_ERROR_NOTAVAIL;
+            break;
+        default:
+            error = KA_ERROR_ILLTYPE;
+            break;
         }
         if (error == KA_OK && v < 0)
             error = KA_ERROR_NOTAVAIL;

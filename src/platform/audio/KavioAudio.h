@@ -37,33 +37,33 @@ using KA_HPLUGIN = uint32_t;
 
 // ---------------------------------------------------------------- errors
 constexpr int KA_OK = 0;
-constexpr int KA_ERROR_MEM = 1;         // out of memory
-constexpr int KA_ERROR_FILEOPEN = 2;    // the file or URL can't be opened
-constexpr int KA_ERROR_DRIVER = 3;      // no usable output driver
-constexpr int KA_ERROR_HANDLE = 5;      // unknown or freed handle
-constexpr int KA_ERROR_FORMAT = 6;      // sample format not supported by the device
-constexpr int KA_ERROR_POSITION = 7;    // invalid position
-constexpr int KA_ERROR_INIT = 8;        // KA_Init has not been called
-constexpr int KA_ERROR_START = 9;       // the output can't be started
-constexpr int KA_ERROR_SSL = 10;        // TLS failure (certificate, handshake)
-constexpr int KA_ERROR_ALREADY = 14;    // already initialised / already playing
-constexpr int KA_ERROR_NOTAUDIO = 17;   // the file holds no audio
-constexpr int KA_ERROR_ILLTYPE = 19;    // unknown type (sync, effect, tag, attribute)
-constexpr int KA_ERROR_ILLPARAM = 20;   // invalid parameter
-constexpr int KA_ERROR_DEVICE = 23;     // invalid device
-constexpr int KA_ERROR_NOPLAY = 24;     // the channel is not playing
-constexpr int KA_ERROR_FREQ = 25;       // invalid sample rate
-constexpr int KA_ERROR_NOTFILE = 27;    // the stream is not a file stream
-constexpr int KA_ERROR_EMPTY = 31;      // nothing to read
-constexpr int KA_ERROR_NONET = 32;      // no network connection could be made
-constexpr int KA_ERROR_NOTAVAIL = 37;   // the value is not available (unknown)
-constexpr int KA_ERROR_DECODE = 38;     // a decoding channel can't be played
-constexpr int KA_ERROR_TIMEOUT = 40;    // the connection timed out
-constexpr int KA_ERROR_FILEFORM = 41;   // unsupported file format
-constexpr int KA_ERROR_CODEC = 44;      // codec not available
-constexpr int KA_ERROR_ENDED = 45;      // the channel has ended
-constexpr int KA_ERROR_PROTOCOL = 48;   // URL scheme not allowed (also on redirects)
-constexpr int KA_ERROR_DENIED = 49;     // refused (add-on ownership or permissions)
+constexpr int KA_ERROR_MEM = 1; // out of memory
+constexpr int KA_ERROR_FILEOPEN = 2; // the file or URL can't be opened
+constexpr int KA_ERROR_DRIVER = 3; // no usable output driver
+constexpr int KA_ERROR_HANDLE = 5; // unknown or freed handle
+constexpr int KA_ERROR_FORMAT = 6; // sample format not supported by the device
+constexpr int KA_ERROR_POSITION = 7; // invalid position
+constexpr int KA_ERROR_INIT = 8; // KA_Init has not been called
+constexpr int KA_ERROR_START = 9; // the output can't be started
+constexpr int KA_ERROR_SSL = 10; // TLS failure (certificate, handshake)
+constexpr int KA_ERROR_ALREADY = 14; // already initialised / already playing
+constexpr int KA_ERROR_NOTAUDIO = 17; // the file holds no audio
+constexpr int KA_ERROR_ILLTYPE = 19; // unknown type (sync, effect, tag, attribute)
+constexpr int KA_ERROR_ILLPARAM = 20; // invalid parameter
+constexpr int KA_ERROR_DEVICE = 23; // invalid device
+constexpr int KA_ERROR_NOPLAY = 24; // the channel is not playing
+constexpr int KA_ERROR_FREQ = 25; // invalid sample rate
+constexpr int KA_ERROR_NOTFILE = 27; // the stream is not a file stream
+constexpr int KA_ERROR_EMPTY = 31; // nothing to read
+constexpr int KA_ERROR_NONET = 32; // no network connection could be made
+constexpr int KA_ERROR_NOTAVAIL = 37; // the value is not available (unknown)
+constexpr int KA_ERROR_DECODE = 38; // a decoding channel can't be played
+constexpr int KA_ERROR_TIMEOUT = 40; // the connection timed out
+constexpr int KA_ERROR_FILEFORM = 41; // unsupported file format
+constexpr int KA_ERROR_CODEC = 44; // codec not available
+constexpr int KA_ERROR_ENDED = 45; // the channel has ended
+constexpr int KA_ERROR_PROTOCOL = 48; // URL scheme not allowed (also on redirects)
+constexpr int KA_ERROR_DENIED = 49; // refused (add-on ownership or permissions)
 constexpr int KA_ERROR_CANCELLED = 256; // the open was given up by KA_CancelOpens
 constexpr int KA_ERROR_UNKNOWN = -1;
 
@@ -77,58 +77,59 @@ constexpr int KA_DEVICE_NOSOUND = 0;
 constexpr int KA_DEVICE_ALSA = 1;
 
 // KA_Init flags.
-constexpr uint32_t KA_DEVICE_REINIT = 0x80;   // re-initialise an initialised device
-constexpr uint32_t KA_DEVICE_FREQ = 0x4000;   // set the device's rate to freq
-constexpr uint32_t KA_DEVICE_HOG = 0x10000;   // exclusive use (only for a user-named device)
+constexpr uint32_t KA_DEVICE_REINIT = 0x80; // re-initialise an initialised device
+constexpr uint32_t KA_DEVICE_FREQ = 0x4000; // set the device's rate to freq
+constexpr uint32_t KA_DEVICE_HOG = 0x10000; // exclusive use (only for a user-named device)
 
 // ---------------------------------------------------------------- config
-constexpr uint32_t KA_CONFIG_BUFFER = 0;            // output buffer length, ms (default 100)
-constexpr uint32_t KA_CONFIG_NET_TIMEOUT = 11;      // connect/answer time-out, ms (default 5000)
-constexpr uint32_t KA_CONFIG_NET_BUFFER = 12;       // net stream buffer, ms of audio (default 5000)
-constexpr uint32_t KA_CONFIG_NET_PREBUF = 15;       // % of the net buffer filled before (re)start (default 75)
-constexpr uint32_t KA_CONFIG_NET_AGENT = 16;        // (ptr) user agent text
-constexpr uint32_t KA_CONFIG_NET_PLAYLIST = 21;     // 1: a URL returning a playlist plays its first http(s) entry
-constexpr uint32_t KA_CONFIG_DEV_DEFAULT = 36;      // 1: follow the default device (accepted; ALSA "default" follows by itself)
+constexpr uint32_t KA_CONFIG_BUFFER = 0; // output buffer length, ms (default 100)
+constexpr uint32_t KA_CONFIG_NET_TIMEOUT = 11; // connect/answer time-out, ms (default 5000)
+constexpr uint32_t KA_CONFIG_NET_BUFFER = 12; // net stream buffer, ms of audio (default 5000)
+constexpr uint32_t KA_CONFIG_NET_PREBUF = 15; // % of the net buffer filled before (re)start (default 75)
+constexpr uint32_t KA_CONFIG_NET_AGENT = 16; // (ptr) user agent text
+constexpr uint32_t KA_CONFIG_NET_PLAYLIST = 21; // 1: a URL returning a playlist plays its first http(s) entry
+constexpr uint32_t KA_CONFIG_DEV_DEFAULT =
+    36; // 1: follow the default device (accepted; ALSA "default" follows by itself)
 // Kavio's own options.
 constexpr uint32_t KA_CONFIG_DEVICE_NAME = 0x10100; // (ptr) the user-named ALSA device ("" or null: none);
                                                     // KAVIO_AUDIO_DEVICE in the environment wins over it
 constexpr uint32_t KA_CONFIG_NOSOUND_SPEED = 0x10101; // no-sound clock: 1 real time (default), N: N times
-                                                    // faster, 0: unpaced virtual clock (as fast as decoding)
-constexpr uint32_t KA_CONFIG_NET_CAINFO = 0x10102;  // (ptr) extra CA bundle file for https ("" or null: system's)
+                                                      // faster, 0: unpaced virtual clock (as fast as decoding)
+constexpr uint32_t KA_CONFIG_NET_CAINFO = 0x10102; // (ptr) extra CA bundle file for https ("" or null: system's)
 constexpr uint32_t KA_CONFIG_OPEN_TIMEOUT = 0x10104; // ms a stream open may take before it fails with
-                                                   // KA_ERROR_TIMEOUT (default 20000; 0: the default)
-constexpr uint32_t KA_CONFIG_DSD_FREQ = 0x10103;    // PCM rate of DSD converted to PCM; 0 (default): the output rate
+                                                     // KA_ERROR_TIMEOUT (default 20000; 0: the default)
+constexpr uint32_t KA_CONFIG_DSD_FREQ = 0x10103; // PCM rate of DSD converted to PCM; 0 (default): the output rate
 
 // ---------------------------------------------------------------- stream flags
-constexpr uint32_t KA_SAMPLE_FLOAT = 0x100;        // 32-bit float samples (else 16-bit)
-constexpr uint32_t KA_DSD_DOP = 0x400;             // DSD over PCM 1.0
-constexpr uint32_t KA_DSD_DOP_AA = 0x800;          // DSD over PCM, "Audio Adapter" mode (same packing)
-constexpr uint32_t KA_STREAM_BLOCK = 0x100000;     // net: download in small blocks, forward only
-constexpr uint32_t KA_STREAM_DECODE = 0x200000;    // decoding channel: not played, read with KA_ChannelGetData
-constexpr uint32_t KA_STREAM_STATUS = 0x800000;    // net: pass status and headers to the download callback
-constexpr uint32_t KA_ASYNCFILE = 0x40000000;      // read the file asynchronously (accepted)
+constexpr uint32_t KA_SAMPLE_FLOAT = 0x100; // 32-bit float samples (else 16-bit)
+constexpr uint32_t KA_DSD_DOP = 0x400; // DSD over PCM 1.0
+constexpr uint32_t KA_DSD_DOP_AA = 0x800; // DSD over PCM, "Audio Adapter" mode (same packing)
+constexpr uint32_t KA_STREAM_BLOCK = 0x100000; // net: download in small blocks, forward only
+constexpr uint32_t KA_STREAM_DECODE = 0x200000; // decoding channel: not played, read with KA_ChannelGetData
+constexpr uint32_t KA_STREAM_STATUS = 0x800000; // net: pass status and headers to the download callback
+constexpr uint32_t KA_ASYNCFILE = 0x40000000; // read the file asynchronously (accepted)
 
 // ---------------------------------------------------------------- channel types
-constexpr uint32_t KA_CTYPE_STREAM = 0x10000;       // any other format FFmpeg decodes
-constexpr uint32_t KA_CTYPE_STREAM_OGG = 0x10002;   // Ogg Vorbis / Opus / Speex
+constexpr uint32_t KA_CTYPE_STREAM = 0x10000; // any other format FFmpeg decodes
+constexpr uint32_t KA_CTYPE_STREAM_OGG = 0x10002; // Ogg Vorbis / Opus / Speex
 constexpr uint32_t KA_CTYPE_STREAM_MP1 = 0x10003;
 constexpr uint32_t KA_CTYPE_STREAM_MP2 = 0x10004;
 constexpr uint32_t KA_CTYPE_STREAM_MP3 = 0x10005;
 constexpr uint32_t KA_CTYPE_STREAM_AIFF = 0x10006;
 constexpr uint32_t KA_CTYPE_STREAM_FLAC = 0x10900;
-constexpr uint32_t KA_CTYPE_STREAM_AAC = 0x10b00;   // AAC, ALAC and other MP4/M4A content
-constexpr uint32_t KA_CTYPE_STREAM_DSD = 0x11700;   // DSD over PCM only
+constexpr uint32_t KA_CTYPE_STREAM_AAC = 0x10b00; // AAC, ALAC and other MP4/M4A content
+constexpr uint32_t KA_CTYPE_STREAM_DSD = 0x11700; // DSD over PCM only
 constexpr uint32_t KA_CTYPE_STREAM_DSD_PCM = 0x11701; // DSD converted to PCM
-constexpr uint32_t KA_CTYPE_STREAM_WAV = 0x40000;   // WAV (any codec other than PCM/float)
+constexpr uint32_t KA_CTYPE_STREAM_WAV = 0x40000; // WAV (any codec other than PCM/float)
 constexpr uint32_t KA_CTYPE_STREAM_WAV_PCM = 0x50001;
 constexpr uint32_t KA_CTYPE_STREAM_WAV_FLOAT = 0x50003;
 constexpr uint32_t KA_CTYPE_STREAM_ADDON = 0x20000; // add-on types are 0x20000 | the add-on's own type
 
 // ---------------------------------------------------------------- syncs
-constexpr uint32_t KA_SYNC_POS = 0;        // playback reached byte position `param`
-constexpr uint32_t KA_SYNC_END = 2;        // the channel ended (also at an end position set with KA_POS_END)
-constexpr uint32_t KA_SYNC_META = 4;       // a new ICY metadata block arrived (read it with KA_TAG_META)
-constexpr uint32_t KA_SYNC_STALL = 6;      // data 0: playback stalled (buffer ran dry), 1: resumed
+constexpr uint32_t KA_SYNC_POS = 0; // playback reached byte position `param`
+constexpr uint32_t KA_SYNC_END = 2; // the channel ended (also at an end position set with KA_POS_END)
+constexpr uint32_t KA_SYNC_META = 4; // a new ICY metadata block arrived (read it with KA_TAG_META)
+constexpr uint32_t KA_SYNC_STALL = 6; // data 0: playback stalled (buffer ran dry), 1: resumed
 constexpr uint32_t KA_SYNC_ONETIME = 0x80000000; // remove the sync after it fired once
 
 // Called on the library's callback thread. `handle` is the sync, `channel`
@@ -146,82 +147,82 @@ constexpr uint32_t KA_ACTIVE_STOPPED = 0;
 constexpr uint32_t KA_ACTIVE_PLAYING = 1;
 constexpr uint32_t KA_ACTIVE_STALLED = 2;
 constexpr uint32_t KA_ACTIVE_PAUSED = 3;
-constexpr uint32_t KA_ACTIVE_PAUSED_DEVICE = 4;   // the output device failed or went away
+constexpr uint32_t KA_ACTIVE_PAUSED_DEVICE = 4; // the output device failed or went away
 
 // ---------------------------------------------------------------- attributes
-constexpr uint32_t KA_ATTRIB_FREQ = 1;     // read only: the channel's sample rate
-constexpr uint32_t KA_ATTRIB_VOL = 2;      // 0..1 (clamped)
-constexpr uint32_t KA_ATTRIB_PAN = 3;      // -1 (left) .. 1 (right) (clamped)
+constexpr uint32_t KA_ATTRIB_FREQ = 1; // read only: the channel's sample rate
+constexpr uint32_t KA_ATTRIB_VOL = 2; // 0..1 (clamped)
+constexpr uint32_t KA_ATTRIB_PAN = 3; // -1 (left) .. 1 (right) (clamped)
 constexpr uint32_t KA_ATTRIB_BITRATE = 12; // read only: kbit/s (0 when unknown)
 
 // ---------------------------------------------------------------- positions
 constexpr uint32_t KA_POS_BYTE = 0;
-constexpr uint32_t KA_POS_END = 0x10;      // KA_ChannelSetPosition: where playback ends (fires END)
+constexpr uint32_t KA_POS_END = 0x10; // KA_ChannelSetPosition: where playback ends (fires END)
 
 // KA_StreamGetFilePosition modes.
-constexpr uint32_t KA_FILEPOS_CURRENT = 0;   // bytes read from the file / download so far by the decoder
-constexpr uint32_t KA_FILEPOS_DOWNLOAD = 1;  // bytes downloaded (files: the size)
-constexpr uint32_t KA_FILEPOS_END = 2;       // end of the data (size; 37 when unknown)
+constexpr uint32_t KA_FILEPOS_CURRENT = 0; // bytes read from the file / download so far by the decoder
+constexpr uint32_t KA_FILEPOS_DOWNLOAD = 1; // bytes downloaded (files: the size)
+constexpr uint32_t KA_FILEPOS_END = 2; // end of the data (size; 37 when unknown)
 constexpr uint32_t KA_FILEPOS_CONNECTED = 4; // net: 1 while the connection is open, else 0
-constexpr uint32_t KA_FILEPOS_BUFFER = 5;    // net: bytes waiting in the download buffer
-constexpr uint32_t KA_FILEPOS_SIZE = 8;      // total size (37 when unknown, e.g. a live stream)
+constexpr uint32_t KA_FILEPOS_BUFFER = 5; // net: bytes waiting in the download buffer
+constexpr uint32_t KA_FILEPOS_SIZE = 8; // total size (37 when unknown, e.g. a live stream)
 constexpr uint32_t KA_FILEPOS_BUFFERING = 9; // net: percentage of buffering still to do before
                                              // playback resumes (0 when not buffering; 37 for files)
 
 // ---------------------------------------------------------------- effects
-constexpr uint32_t KA_FX_PARAMEQ = 7;   // peaking biquad band, parameters KA_PARAMEQ
-constexpr uint32_t KA_FX_VOLUME = 9;    // volume with a ramp, parameters KA_FX_VOLUME_PARAM
+constexpr uint32_t KA_FX_PARAMEQ = 7; // peaking biquad band, parameters KA_PARAMEQ
+constexpr uint32_t KA_FX_VOLUME = 9; // volume with a ramp, parameters KA_FX_VOLUME_PARAM
 
 struct KA_PARAMEQ {
-    float fCenter;     // centre frequency, Hz: 20 .. 0.45 x the channel's rate (clamped)
-    float fBandwidth;  // bandwidth in semitones: 1 .. 36 (clamped)
-    float fGain;       // gain at the centre in dB: -15 .. +15 (clamped)
+    float fCenter; // centre frequency, Hz: 20 .. 0.45 x the channel's rate (clamped)
+    float fBandwidth; // bandwidth in semitones: 1 .. 36 (clamped)
+    float fGain; // gain at the centre in dB: -15 .. +15 (clamped)
 };
 
 struct KA_FX_VOLUME_PARAM {
-    float fTarget;     // level to reach (0 .. 10, linear)
-    float fCurrent;    // level now (set: jump there first; -1 keeps the current level)
-    float fTime;       // seconds to go from the current level to the target (0: at once)
-    uint32_t lCurve;   // 0 linear ramp, 1 logarithmic (in dB)
+    float fTarget; // level to reach (0 .. 10, linear)
+    float fCurrent; // level now (set: jump there first; -1 keeps the current level)
+    float fTime; // seconds to go from the current level to the target (0: at once)
+    uint32_t lCurve; // 0 linear ramp, 1 logarithmic (in dB)
 };
 
 // ---------------------------------------------------------------- data
-constexpr uint32_t KA_DATA_AVAILABLE = 0;          // decoding channels: bytes readable now
-constexpr uint32_t KA_DATA_FFT512 = 0x80000001;    // 256 floats
-constexpr uint32_t KA_DATA_FFT1024 = 0x80000002;   // 512 floats
-constexpr uint32_t KA_DATA_FFT2048 = 0x80000003;   // 1024 floats
-constexpr uint32_t KA_DATA_FLOAT = 0x40000000;     // with a byte count: float samples whatever the channel's format
+constexpr uint32_t KA_DATA_AVAILABLE = 0; // decoding channels: bytes readable now
+constexpr uint32_t KA_DATA_FFT512 = 0x80000001; // 256 floats
+constexpr uint32_t KA_DATA_FFT1024 = 0x80000002; // 512 floats
+constexpr uint32_t KA_DATA_FFT2048 = 0x80000003; // 1024 floats
+constexpr uint32_t KA_DATA_FLOAT = 0x40000000; // with a byte count: float samples whatever the channel's format
 
 // ---------------------------------------------------------------- tags
-constexpr uint32_t KA_TAG_HTTP = 3;  // net: the response's header lines (status line first),
-                                     // zero-terminated texts ended by an empty one
-constexpr uint32_t KA_TAG_ICY = 4;   // net: the same lines, only when the reply was "ICY 200 OK"
-constexpr uint32_t KA_TAG_META = 5;  // net: the last ICY metadata block, zero-terminated
+constexpr uint32_t KA_TAG_HTTP = 3; // net: the response's header lines (status line first),
+                                    // zero-terminated texts ended by an empty one
+constexpr uint32_t KA_TAG_ICY = 4; // net: the same lines, only when the reply was "ICY 200 OK"
+constexpr uint32_t KA_TAG_META = 5; // net: the last ICY metadata block, zero-terminated
 
 // ---------------------------------------------------------------- records
 struct KA_CHANNELINFO {
-    uint32_t freq;         // sample rate, Hz (DSD over PCM: the DoP frame rate, DSD rate / 16)
-    uint32_t chans;        // channels
-    uint32_t flags;        // the creation flags (KA_SAMPLE_FLOAT, KA_STREAM_DECODE, KA_DSD_DOP, ...)
-    uint32_t ctype;        // KA_CTYPE_*
-    uint32_t origres;      // bits per sample of the source (1 for DSD, 0 unknown)
-    KA_HPLUGIN plugin;     // the add-on that decodes it, 0 none
-    uint32_t sample;       // always 0
-    const char* filename;  // path or URL as given; valid for the life of the process
+    uint32_t freq; // sample rate, Hz (DSD over PCM: the DoP frame rate, DSD rate / 16)
+    uint32_t chans; // channels
+    uint32_t flags; // the creation flags (KA_SAMPLE_FLOAT, KA_STREAM_DECODE, KA_DSD_DOP, ...)
+    uint32_t ctype; // KA_CTYPE_*
+    uint32_t origres; // bits per sample of the source (1 for DSD, 0 unknown)
+    KA_HPLUGIN plugin; // the add-on that decodes it, 0 none
+    uint32_t sample; // always 0
+    const char* filename; // path or URL as given; valid for the life of the process
 };
 
 struct KA_INFO {
-    uint32_t flags;     // 0
-    uint32_t latency;   // output latency, ms
-    uint32_t minbuf;    // smallest useful buffer, ms
-    uint32_t speakers;  // output channels
-    uint32_t freq;      // output rate, Hz
+    uint32_t flags; // 0
+    uint32_t latency; // output latency, ms
+    uint32_t minbuf; // smallest useful buffer, ms
+    uint32_t speakers; // output channels
+    uint32_t freq; // output rate, Hz
 };
 
 struct KA_DEVICEINFO {
-    const char* name;    // "No sound", the ALSA device name, ... (valid for the process)
-    const char* driver;  // "nosound" or "alsa"
-    uint32_t flags;      // KA_DEVICE_ENABLED | KA_DEVICE_DEFAULTED | KA_DEVICE_INIT
+    const char* name; // "No sound", the ALSA device name, ... (valid for the process)
+    const char* driver; // "nosound" or "alsa"
+    uint32_t flags; // KA_DEVICE_ENABLED | KA_DEVICE_DEFAULTED | KA_DEVICE_INIT
 };
 constexpr uint32_t KA_DEVICE_ENABLED = 1;
 constexpr uint32_t KA_DEVICE_DEFAULTED = 2;
@@ -258,8 +259,8 @@ bool KA_GetDeviceInfo(int device, KA_DEVICEINFO* info);
 // The output's current rate, latency and speakers. KA_ERROR_INIT without KA_Init.
 bool KA_GetInfo(KA_INFO* info);
 
-bool KA_SetConfig(uint32_t option, uint32_t value);       // KA_ERROR_ILLTYPE for an unknown option
-uint32_t KA_GetConfig(uint32_t option);                   // (uint32_t)-1 and KA_ERROR_ILLTYPE
+bool KA_SetConfig(uint32_t option, uint32_t value); // KA_ERROR_ILLTYPE for an unknown option
+uint32_t KA_GetConfig(uint32_t option); // (uint32_t)-1 and KA_ERROR_ILLTYPE
 bool KA_SetConfigPtr(uint32_t option, const void* value); // text options; the text is copied
 
 // The calling thread's last error code.
@@ -330,7 +331,7 @@ uint64_t KA_StreamGetFilePosition(KA_HSTREAM handle, uint32_t mode);
 // channel also starts again from the beginning). KA_ERROR_DECODE for
 // decoding channels.
 bool KA_ChannelPlay(KA_HANDLE handle, bool restart);
-bool KA_ChannelPause(KA_HANDLE handle);   // KA_ERROR_ALREADY when paused, KA_ERROR_NOPLAY when not playing
+bool KA_ChannelPause(KA_HANDLE handle); // KA_ERROR_ALREADY when paused, KA_ERROR_NOPLAY when not playing
 bool KA_ChannelStop(KA_HANDLE handle);
 uint32_t KA_ChannelIsActive(KA_HANDLE handle); // KA_ACTIVE_*; 0 with KA_ERROR_HANDLE too
 bool KA_ChannelGetInfo(KA_HANDLE handle, KA_CHANNELINFO* info);
@@ -345,8 +346,8 @@ uint64_t KA_ChannelGetPosition(KA_HANDLE handle, uint32_t mode);
 bool KA_ChannelSetPosition(KA_HANDLE handle, uint64_t pos, uint32_t mode);
 // Length in bytes; -1 with KA_ERROR_NOTAVAIL when unknown (live streams).
 uint64_t KA_ChannelGetLength(KA_HANDLE handle, uint32_t mode);
-double KA_ChannelBytes2Seconds(KA_HANDLE handle, uint64_t pos);  // < 0 on failure
-uint64_t KA_ChannelSeconds2Bytes(KA_HANDLE handle, double pos);  // whole frames; -1 on failure
+double KA_ChannelBytes2Seconds(KA_HANDLE handle, uint64_t pos); // < 0 on failure
+uint64_t KA_ChannelSeconds2Bytes(KA_HANDLE handle, double pos); // whole frames; -1 on failure
 // Sets a sync; 0 with KA_ERROR_ILLTYPE for an unknown type.
 KA_HSYNC KA_ChannelSetSync(KA_HANDLE handle, uint32_t type, uint64_t param, KA_SYNCPROC proc, void* user);
 bool KA_ChannelRemoveSync(KA_HANDLE handle, KA_HSYNC sync);
@@ -375,20 +376,20 @@ const char* KA_ChannelGetTags(KA_HANDLE handle, uint32_t tags);
 // every call asks again. Transport types are four-character codes taken
 // from the card's driver.
 constexpr uint32_t KA_TRANSPORT_UNKNOWN = 0;
-constexpr uint32_t KA_TRANSPORT_BUILTIN = 0x626c746e;   // 'bltn' (HDA and other on-board drivers)
-constexpr uint32_t KA_TRANSPORT_USB = 0x75736220;       // 'usb '
+constexpr uint32_t KA_TRANSPORT_BUILTIN = 0x626c746e; // 'bltn' (HDA and other on-board drivers)
+constexpr uint32_t KA_TRANSPORT_USB = 0x75736220; // 'usb '
 constexpr uint32_t KA_TRANSPORT_BLUETOOTH = 0x626c7565; // 'blue'
-constexpr uint32_t KA_TRANSPORT_HDMI = 0x68646d69;      // 'hdmi'
-constexpr uint32_t KA_TRANSPORT_PCI = 0x70636920;       // 'pci '
-constexpr uint32_t KA_TRANSPORT_VIRTUAL = 0x76697274;   // 'virt' (the no-sound device, loopback cards)
+constexpr uint32_t KA_TRANSPORT_HDMI = 0x68646d69; // 'hdmi'
+constexpr uint32_t KA_TRANSPORT_PCI = 0x70636920; // 'pci '
+constexpr uint32_t KA_TRANSPORT_VIRTUAL = 0x76697274; // 'virt' (the no-sound device, loopback cards)
 
 struct KA_OUTPUTDEVICE {
-    uint32_t id;           // 0 the no-sound device, else ALSA card number + 1
-    char name[256];        // card name ("No sound" for device 0)
-    char pcm[128];         // the ALSA PCM the output uses ("" for no sound)
-    uint32_t transport;    // KA_TRANSPORT_*
-    uint32_t nominalRate;  // the output's current rate, Hz
-    uint32_t maxRate;      // highest rate the hardware offers, Hz (0: unknown)
+    uint32_t id; // 0 the no-sound device, else ALSA card number + 1
+    char name[256]; // card name ("No sound" for device 0)
+    char pcm[128]; // the ALSA PCM the output uses ("" for no sound)
+    uint32_t transport; // KA_TRANSPORT_*
+    uint32_t nominalRate; // the output's current rate, Hz
+    uint32_t maxRate; // highest rate the hardware offers, Hz (0: unknown)
 };
 // Facts of the device the output uses (or would use). KA_ERROR_INIT before
 // KA_Init; KA_ERROR_DEVICE when the card can't be asked.
@@ -403,8 +404,8 @@ std::string KA_NoSoundReason();
 // One hardware format of the DSD-capable exclusive device: bits per sample
 // and a rate it accepts.
 struct KA_OUTPUTFORMAT {
-    uint32_t bits;  // 16, 24, 32 (container bits of linear PCM)
-    uint32_t rate;  // Hz
+    uint32_t bits; // 16, 24, 32 (container bits of linear PCM)
+    uint32_t rate; // Hz
 };
 // Probes the hardware of the exclusive device (the user-named hw: device,
 // else hw: of the first card), not the sound server's plug: every linear PCM

@@ -19,17 +19,17 @@ extern "C" {
 #define KAVIO_AUDIO_ADDON_ENTRY "kavio_audio_addon"
 
 typedef struct KavioAddonFormat {
-    uint32_t ctype;    /* add-on's own type (the channel type is 0x20000 | ctype) */
-    const char* name;  /* format name, e.g. "Raw float" */
-    const char* exts;  /* extension filter, e.g. "*.kraw;*.kr" */
+    uint32_t ctype; /* add-on's own type (the channel type is 0x20000 | ctype) */
+    const char* name; /* format name, e.g. "Raw float" */
+    const char* exts; /* extension filter, e.g. "*.kraw;*.kr" */
 } KavioAddonFormat;
 
 typedef struct KavioAddonStreamInfo {
-    uint32_t rate;         /* frames per second */
-    uint32_t channels;     /* 1..8 */
-    uint32_t bits;         /* source resolution, 0 unknown */
-    int64_t frames;        /* total frames, -1 unknown */
-    uint32_t ctype;        /* which of the add-on's formats */
+    uint32_t rate; /* frames per second */
+    uint32_t channels; /* 1..8 */
+    uint32_t bits; /* source resolution, 0 unknown */
+    int64_t frames; /* total frames, -1 unknown */
+    uint32_t ctype; /* which of the add-on's formats */
 } KavioAddonStreamInfo;
 
 typedef struct KavioAddonDecoder {
@@ -45,7 +45,7 @@ typedef struct KavioAddonDecoder {
 } KavioAddonDecoder;
 
 typedef struct KavioAddonInfo {
-    uint32_t version;                  /* KAVIO_AUDIO_ADDON_VERSION */
+    uint32_t version; /* KAVIO_AUDIO_ADDON_VERSION */
     uint32_t formatCount;
     const KavioAddonFormat* formats;
     KavioAddonDecoder decoder;

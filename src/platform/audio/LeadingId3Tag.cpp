@@ -23,7 +23,10 @@ int64_t syncsafe(const uint8_t* b)
     return (int64_t(b[0] & 0x7F) << 21) | (int64_t(b[1] & 0x7F) << 14) | (int64_t(b[2] & 0x7F) << 7) | (b[3] & 0x7F);
 }
 
-int64_t plain32(const uint8_t* b) { return (int64_t(b[0]) << 24) | (int64_t(b[1]) << 16) | (int64_t(b[2]) << 8) | b[3]; }
+int64_t plain32(const uint8_t* b)
+{
+    return (int64_t(b[0]) << 24) | (int64_t(b[1]) << 16) | (int64_t(b[2]) << 8) | b[3];
+}
 
 bool isFrameIdByte(uint8_t c) { return (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9'); }
 
@@ -64,9 +67,9 @@ int64_t LeadingId3Tag::oversizedLength(ByteInput& input, int maxFrames)
         return 0;
     uint8_t header[10];
     int64_t length = 0;
-    if (readExactly(input, 0, header, 10) && header[0] == 'I' && header[1] == 'D' && header[2] == '3'
-        && header[3] >= 2 && header[3] <= 4 && header[4] != 0xFF
-        && ((header[6] | header[7] | header[8] | header[9]) & 0x80) == 0) {
+    if (readExactly(input, 0, header, 10) && header[0] == 'I' && header[1] == 'D' && header[2] == '3' &&
+        header[3] >= 2 && header[3] <= 4 && header[4] != 0xFF &&
+        ((header[6] | header[7] | header[8] | header[9]) & 0x80) == 0) {
         const int version = header[3];
         const uint8_t flags = header[5];
         const int64_t bodyEnd = 10 + syncsafe(header + 6);

@@ -40,14 +40,14 @@ bool endsWith(const std::string& s, const std::string& suffix)
 bool NetPlaylist::isPlaylist(const std::string& contentType, const std::string& url)
 {
     const std::string ct = lower(trim(contentType.substr(0, contentType.find(';'))));
-    static const char* types[] = {"audio/x-mpegurl", "audio/mpegurl",  "application/x-mpegurl",
-                                  "audio/x-scpls",   "audio/scpls",    "application/pls+xml",
-                                  "application/vnd.apple.mpegurl"};
+    static const char* types[] = {
+        "audio/x-mpegurl", "audio/mpegurl",       "application/x-mpegurl",        "audio/x-scpls",
+        "audio/scpls",     "application/pls+xml", "application/vnd.apple.mpegurl"};
     for (const char* t : types)
         if (ct == t)
             return true;
     if (!ct.empty() && ct.rfind("audio/", 0) == 0)
-        return false;  // an audio reply is audio whatever the URL says
+        return false; // an audio reply is audio whatever the URL says
     std::string path = lower(url.substr(0, url.find_first_of("?#")));
     return endsWith(path, ".m3u") || endsWith(path, ".m3u8") || endsWith(path, ".pls");
 }
@@ -66,7 +66,8 @@ std::optional<std::string> NetPlaylist::firstHttpEntry(const std::string& body)
             const size_t eq = t.find('=');
             if (eq != std::string::npos) {
                 const std::string key = l.substr(4, eq - 4);
-                if (!key.empty() && std::all_of(key.begin(), key.end(), [](unsigned char c) { return std::isdigit(c); })) {
+                if (!key.empty() &&
+                    std::all_of(key.begin(), key.end(), [](unsigned char c) { return std::isdigit(c); })) {
                     const std::string v = trim(t.substr(eq + 1));
                     if (isHttpUrl(v))
                         return v;
@@ -75,7 +76,7 @@ std::optional<std::string> NetPlaylist::firstHttpEntry(const std::string& body)
             }
         }
         if (t.find('=') != std::string::npos && !isHttpUrl(t))
-            continue;  // other PLS keys
+            continue; // other PLS keys
         if (isHttpUrl(t))
             return t;
     }

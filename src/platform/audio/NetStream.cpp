@@ -38,16 +38,21 @@ bool isHttpUrl(const std::string& url)
 int errorOfCurl(CURLcode rc)
 {
     switch (rc) {
-    case CURLE_UNSUPPORTED_PROTOCOL: return KA_ERROR_PROTOCOL;
-    case CURLE_OPERATION_TIMEDOUT: return KA_ERROR_TIMEOUT;
+    case CURLE_UNSUPPORTED_PROTOCOL:
+        return KA_ERROR_PROTOCOL;
+    case CURLE_OPERATION_TIMEDOUT:
+        return KA_ERROR_TIMEOUT;
     case CURLE_SSL_CONNECT_ERROR:
     case CURLE_PEER_FAILED_VERIFICATION:
     case CURLE_SSL_CERTPROBLEM:
     case CURLE_SSL_CIPHER:
-    case CURLE_SSL_CACERT_BADFILE: return KA_ERROR_SSL;
+    case CURLE_SSL_CACERT_BADFILE:
+        return KA_ERROR_SSL;
     case CURLE_COULDNT_RESOLVE_HOST:
-    case CURLE_COULDNT_RESOLVE_PROXY: return KA_ERROR_NONET;
-    default: return KA_ERROR_FILEOPEN;
+    case CURLE_COULDNT_RESOLVE_PROXY:
+        return KA_ERROR_NONET;
+    default:
+        return KA_ERROR_FILEOPEN;
     }
 }
 
@@ -75,7 +80,10 @@ void initCurlOnce()
 // at a deadline so a server that stops sending can't hold the caller.
 class NetInput final : public ByteInput {
 public:
-    explicit NetInput(std::shared_ptr<NetStream> net) : net_(std::move(net)) {}
+    explicit NetInput(std::shared_ptr<NetStream> net)
+        : net_(std::move(net))
+    {
+    }
     int64_t read(uint8_t* buf, int64_t size) override { return net_->read(buf, size, deadline_); }
     bool seek(int64_t) override { return false; }
     int64_t size() const override { return -1; }
@@ -91,7 +99,10 @@ private:
 } // namespace
 
 NetStream::NetStream(std::string url, uint32_t flags, KA_DOWNLOADPROC proc, void* user)
-    : url_(std::move(url)), flags_(flags), proc_(proc), user_(user)
+    : url_(std::move(url))
+    , flags_(flags)
+    , proc_(proc)
+    , user_(user)
 {
     ring_.resize(kRingBytes);
 }
@@ -292,7 +303,7 @@ size_t NetStream::onHeader(char* data, size_t size, size_t n, void* p)
         long code = 0;
         curl_easy_getinfo(static_cast<CURL*>(self->curlHandle_), CURLINFO_RESPONSE_CODE, &code);
         if (code < 200 || (code >= 300 && code < 400))
-            return len;  // an interim reply or a redirect curl follows
+            return len; // an interim reply or a redirect curl follows
         if (!self->headersDone())
             return 0;
         if (self->proc_ && (self->flags_ & KA_STREAM_STATUS)) {
@@ -461,16 +472,22 @@ int64_t NetStream::filePosition(uint32_t mode, int& error) const
     std::lock_guard lock(mutex_);
     error = KA_OK;
     switch (mode) {
-    case KA_FILEPOS_CURRENT: return consumed_.load();
-    case KA_FILEPOS_DOWNLOAD: return downloaded_.load();
+    case KA_FILEPOS_CURRENT:
+        return consumed_.load();
+    case KA_FILEPOS_DOWNLOAD:
+        return downloaded_.load();
     case KA_FILEPOS_END:
     case KA_FILEPOS_SIZE:
         if (contentLength_ < 0)
             error = KA_ERROR_NOTAVAIL;
         return contentLength_;
-    case KA_FILEPOS_CONNECTED: return phase_ == Phase::Done ? 0 : 1;
-    case KA_FILEPOS_BUFFER: return static_cast<int64_t>(ringSize_);
-    default: error = KA_ERROR_ILLTYPE; return -1;
+    case KA_FILEPOS_CONNECTED:
+        return phase_ == Phase::Done ? 0 : 1;
+    case KA_FILEPOS_BUFFER:
+        return static_cast<int64_t>(ringSize_);
+    default:
+        error = KA_ERROR_ILLTYPE;
+        return -1;
     }
 }
 

@@ -56,12 +56,12 @@ public:
 private:
     enum class Phase { Connecting, Body, Done };
     NetStream(std::string url, uint32_t flags, KA_DOWNLOADPROC proc, void* user);
-    int start(int timeoutMs);  // waits for the headers
+    int start(int timeoutMs); // waits for the headers
     void run();
     static size_t onHeader(char* data, size_t size, size_t n, void* self);
     static size_t onWrite(char* data, size_t size, size_t n, void* self);
     static int onProgress(void* self, int64_t, int64_t, int64_t, int64_t);
-    bool headersDone();  // with mutex_ held; false to refuse the reply
+    bool headersDone(); // with mutex_ held; false to refuse the reply
     bool pushAudio(const uint8_t* data, size_t size);
 
     Logger log_{"AudioNet"};
@@ -69,7 +69,7 @@ private:
     const uint32_t flags_;
     const KA_DOWNLOADPROC proc_;
     void* const user_;
-    void* curlHandle_ = nullptr;  // the transfer's, while it runs
+    void* curlHandle_ = nullptr; // the transfer's, while it runs
 
     mutable std::mutex mutex_;
     std::condition_variable cv_;
@@ -80,7 +80,7 @@ private:
     std::atomic<bool> aborted_{false};
     std::atomic<bool> timedOut_{false};
     std::atomic<bool> readerWaiting_{false};
-    std::vector<std::string> lines_;  // of the final reply, status line first
+    std::vector<std::string> lines_; // of the final reply, status line first
     size_t headerBytes_ = 0;
     bool icy_ = false;
     int64_t contentLength_ = -1;
@@ -93,7 +93,7 @@ private:
     size_t ringStart_ = 0;
     size_t ringSize_ = 0;
     bool statusSent_ = false;
-    std::vector<uint8_t> audio_;  // de-interleaved, not yet read (decoder thread)
+    std::vector<uint8_t> audio_; // de-interleaved, not yet read (decoder thread)
     size_t audioPos_ = 0;
     std::atomic<int64_t> downloaded_{0};
     std::atomic<int64_t> consumed_{0};

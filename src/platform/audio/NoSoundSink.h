@@ -10,7 +10,10 @@ namespace kavio::audio {
 // clock (real time), N times faster, or as fast as they come (speed 0).
 class NoSoundSink final : public OutputSink {
 public:
-    explicit NoSoundSink(uint32_t rate) : rate_(rate) {}
+    explicit NoSoundSink(uint32_t rate)
+        : rate_(rate)
+    {
+    }
     uint32_t rate() const override { return rate_; }
     bool write(const float* stereo, int64_t frames) override;
     bool writeWords(const float* words, int64_t frames, int channels) override;

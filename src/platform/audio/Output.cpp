@@ -21,7 +21,7 @@ namespace kavio::audio {
 namespace {
 constexpr int64_t kMinBlockFrames = 256;
 constexpr int64_t kMaxBlockFrames = 16384;
-}
+} // namespace
 
 Output& Output::instance()
 {
@@ -201,7 +201,7 @@ bool Output::ensureSink(bool words, uint32_t rate, int channels, Channel* dop)
     if (sink_ && !sinkFailed_ && words == sinkWords_ && rate == sinkRequestedRate_ &&
         (!words || channels == sinkChannels_))
         return true;
-    sink_.reset();  // the exclusive device is released before anything else opens
+    sink_.reset(); // the exclusive device is released before anything else opens
     sinkFailed_ = false;
     std::string name;
     int device;
@@ -243,7 +243,7 @@ bool Output::ensureSink(bool words, uint32_t rate, int channels, Channel* dop)
 
 void Output::run()
 {
-    pthread_setname_np(pthread_self(), "kavio-output");  // told apart in top and perf
+    pthread_setname_np(pthread_self(), "kavio-output"); // told apart in top and perf
     std::vector<float> buffer;
     std::vector<std::shared_ptr<Channel>> playing;
     bool wasIdle = true;

@@ -19,7 +19,7 @@ public:
     // Frames written but not yet heard.
     virtual int64_t delay() = 0;
     // Output was idle: the next write starts a new run (resets pacing).
-    virtual void idle() {}
+    virtual void idle() { }
     virtual uint32_t latencyMs() const = 0;
     // Frames the output thread renders and writes at a time.
     virtual int64_t periodFrames() const { return 1024; }

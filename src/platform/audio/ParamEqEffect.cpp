@@ -8,7 +8,8 @@
 
 namespace kavio::audio {
 
-ParamEqEffect::ParamEqEffect(uint32_t rate) : rate_(rate ? rate : 44100)
+ParamEqEffect::ParamEqEffect(uint32_t rate)
+    : rate_(rate ? rate : 44100)
 {
     params_.fCenter = std::min(1000.0f, kMaxCenterRatio * static_cast<float>(rate_));
     params_.fBandwidth = 12.0f;
@@ -75,7 +76,7 @@ void ParamEqEffect::process(float* data, int64_t frames, int channels)
     }
     for (int c = 0; c < std::min(channels, 8); ++c)
         if (!std::isfinite(state_[c].z1) || !std::isfinite(state_[c].z2))
-            state_[c] = State{};  // never let one bad value ring forever
+            state_[c] = State{}; // never let one bad value ring forever
 }
 
 void ParamEqEffect::processChain(ParamEqEffect* const* bands, int count, float* data, int64_t frames, int channels)
@@ -85,7 +86,7 @@ void ParamEqEffect::processChain(ParamEqEffect* const* bands, int count, float* 
     int n = 0;
     for (int i = 0; i < count; ++i) {
         if (bands[i]->flat_ || n == kMax || channels != 2)
-            bands[i]->process(data, frames, channels);  // flat bands only reset; others run alone
+            bands[i]->process(data, frames, channels); // flat bands only reset; others run alone
         else
             active[n++] = bands[i];
     }
@@ -131,16 +132,15 @@ void ParamEqEffect::processChain(ParamEqEffect* const* bands, int count, float* 
     for (int64_t t = 0; t < steps; ++t) {
         const float xl = t < frames ? data[2 * t] : 0.0f;
         const float xr = t < frames ? data[2 * t + 1] : 0.0f;
-        __m128 carry = _mm_set_ps(xr, xl, 0.0f, 0.0f);  // lanes 2, 3 feed band 0
+        __m128 carry = _mm_set_ps(xr, xl, 0.0f, 0.0f); // lanes 2, 3 feed band 0
         const bool edge = t < n - 1 || t >= frames;
         const __m128 tv = _mm_set1_ps(static_cast<float>(t));
         for (int i = 0; i < vecs; ++i) {
             const __m128 x = _mm_shuffle_ps(carry, prev[i], _MM_SHUFFLE(1, 0, 3, 2));
             carry = prev[i];
             const __m128 y = _mm_add_ps(_mm_mul_ps(_mm_load_ps(cb0 + 4 * i), x), vz1[i]);
-            __m128 n1 = _mm_add_ps(_mm_sub_ps(_mm_mul_ps(_mm_load_ps(cb1 + 4 * i), x),
-                                              _mm_mul_ps(_mm_load_ps(ca1 + 4 * i), y)),
-                                   vz2[i]);
+            __m128 n1 = _mm_add_ps(
+                _mm_sub_ps(_mm_mul_ps(_mm_load_ps(cb1 + 4 * i), x), _mm_mul_ps(_mm_load_ps(ca1 + 4 * i), y)), vz2[i]);
             __m128 n2 = _mm_sub_ps(_mm_mul_ps(_mm_load_ps(cb2 + 4 * i), x), _mm_mul_ps(_mm_load_ps(ca2 + 4 * i), y));
             if (edge) {
                 const __m128 frame = _mm_sub_ps(tv, _mm_load_ps(band + 4 * i));

@@ -27,7 +27,7 @@ public:
     static constexpr float kMinBandwidth = 1.0f;
     static constexpr float kMaxBandwidth = 36.0f;
     static constexpr float kMinCenter = 20.0f;
-    static constexpr float kMaxCenterRatio = 0.45f;  // of the sample rate
+    static constexpr float kMaxCenterRatio = 0.45f; // of the sample rate
 
 private:
     void computeCoefficients();

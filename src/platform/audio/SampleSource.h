@@ -9,12 +9,12 @@ namespace kavio::audio {
 struct SourceFormat {
     uint32_t rate = 0;
     uint32_t channels = 0;
-    uint32_t bits = 0;        // source resolution, 0 unknown, 1 DSD
-    int64_t frames = -1;      // total frames, -1 unknown
-    uint32_t ctype = 0;       // channel type reported for it
-    float bitrate = 0;        // kbit/s, 0 unknown
+    uint32_t bits = 0; // source resolution, 0 unknown, 1 DSD
+    int64_t frames = -1; // total frames, -1 unknown
+    uint32_t ctype = 0; // channel type reported for it
+    float bitrate = 0; // kbit/s, 0 unknown
     bool seekable = true;
-    bool dop = false;         // frames are DSD over PCM words: bit-exact, never processed
+    bool dop = false; // frames are DSD over PCM words: bit-exact, never processed
 };
 
 // A decoder feeding one channel. Called from one thread at a time (the
@@ -22,7 +22,7 @@ struct SourceFormat {
 // that say so (net sources are wrapped in a BufferedSource).
 class SampleSource {
 public:
-    static constexpr int64_t kWouldBlock = -2;  // no data yet (net), not the end
+    static constexpr int64_t kWouldBlock = -2; // no data yet (net), not the end
 
     virtual ~SampleSource() = default;
     virtual const SourceFormat& format() const = 0;

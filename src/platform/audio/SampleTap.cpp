@@ -4,7 +4,8 @@
 
 namespace kavio::audio {
 
-SampleTap::SampleTap(int channels, int64_t capacityFrames) : channels_(std::max(1, channels))
+SampleTap::SampleTap(int channels, int64_t capacityFrames)
+    : channels_(std::max(1, channels))
 {
     capacity_ = 1;
     while (capacity_ < capacityFrames)

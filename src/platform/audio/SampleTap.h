@@ -25,10 +25,10 @@ public:
 
 private:
     int channels_;
-    int64_t capacity_;  // frames, a power of two
+    int64_t capacity_; // frames, a power of two
     std::unique_ptr<std::atomic<float>[]> data_;
     std::atomic<int64_t> written_{0};
-    std::atomic<int64_t> floor_{0};  // frames before this are gone (cleared)
+    std::atomic<int64_t> floor_{0}; // frames before this are gone (cleared)
 };
 
 } // namespace kavio::audio

@@ -11,7 +11,7 @@ constexpr float kMaxLevel = 10.0f;
 double levelAt(double from, double to, double t, uint32_t curve)
 {
     if (curve == 1 && from > 0 && to > 0)
-        return from * std::pow(to / from, t);  // straight in dB
+        return from * std::pow(to / from, t); // straight in dB
     return from + (to - from) * t;
 }
 } // namespace

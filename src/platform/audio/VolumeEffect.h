@@ -9,7 +9,10 @@ namespace kavio::audio {
 // a linear (or dB-linear) curve, counted in the channel's own frames.
 class VolumeEffect final : public Effect {
 public:
-    explicit VolumeEffect(uint32_t rate) : rate_(rate) {}
+    explicit VolumeEffect(uint32_t rate)
+        : rate_(rate)
+    {
+    }
     uint32_t type() const override { return KA_FX_VOLUME; }
     void process(float* data, int64_t frames, int channels) override;
     void getParameters(void* params) const override;
@@ -22,9 +25,9 @@ private:
     float current_ = 1.0f;
     float time_ = 0.0f;
     uint32_t curve_ = 0;
-    double start_ = 1.0;       // level where the ramp began
-    int64_t rampFrames_ = 0;   // length of the ramp
-    int64_t rampDone_ = 0;     // frames of it played
+    double start_ = 1.0; // level where the ramp began
+    int64_t rampFrames_ = 0; // length of the ramp
+    int64_t rampDone_ = 0; // frames of it played
 };
 
 } // namespace kavio::audio

@@ -42,9 +42,12 @@ void openSyslogOnce()
 const char* levelName(Logger::Level level)
 {
     switch (level) {
-    case Logger::Level::Debug: return "debug";
-    case Logger::Level::Info: return "info";
-    case Logger::Level::Error: return "error";
+    case Logger::Level::Debug:
+        return "debug";
+    case Logger::Level::Info:
+        return "info";
+    case Logger::Level::Error:
+        return "error";
     }
     return "";
 }
@@ -58,7 +61,10 @@ std::string logTextOfDouble(double v)
     return out.str();
 }
 
-Logger::Logger(std::string category) : category_(std::move(category)) {}
+Logger::Logger(std::string category)
+    : category_(std::move(category))
+{
+}
 
 const char* Logger::subsystem() { return "org.kavio.Kavio"; }
 

@@ -6,10 +6,7 @@
 #include <mutex>
 
 // Q_INIT_RESOURCE must be used outside any namespace.
-static void initDefaultSkinResources()
-{
-    Q_INIT_RESOURCE(defaultskin);
-}
+static void initDefaultSkinResources() { Q_INIT_RESOURCE(defaultskin); }
 
 namespace kavio {
 
@@ -19,10 +16,7 @@ void DefaultSkin::init()
     std::call_once(once, initDefaultSkinResources);
 }
 
-QString DefaultSkin::path(const QString& fileName)
-{
-    return QStringLiteral(":/defaultskin/") + fileName.toLower();
-}
+QString DefaultSkin::path(const QString& fileName) { return QStringLiteral(":/defaultskin/") + fileName.toLower(); }
 
 bool DefaultSkin::contains(const QString& fileName)
 {

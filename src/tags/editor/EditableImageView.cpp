@@ -54,10 +54,7 @@ bool EditableImageView::takeFrom(const QMimeData* mime)
     return true;
 }
 
-bool EditableImageView::paste()
-{
-    return takeFrom(QGuiApplication::clipboard()->mimeData());
-}
+bool EditableImageView::paste() { return takeFrom(QGuiApplication::clipboard()->mimeData()); }
 
 void EditableImageView::paintEvent(QPaintEvent* event)
 {

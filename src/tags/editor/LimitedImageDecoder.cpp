@@ -21,8 +21,8 @@ QImage fail(QString* error, const QString& why)
 
 bool pixelsAllowed(const QSize& size)
 {
-    return size.width() > 0 && size.height() > 0
-        && static_cast<qint64>(size.width()) * size.height() <= LimitedImageDecoder::maxPixels;
+    return size.width() > 0 && size.height() > 0 &&
+           static_cast<qint64>(size.width()) * size.height() <= LimitedImageDecoder::maxPixels;
 }
 
 } // namespace

@@ -21,15 +21,9 @@ const Logger& log()
     return logger;
 }
 
-QSettings userDefaults()
-{
-    return QSettings(QStringLiteral("Kavio"), QStringLiteral("Kavio"));
-}
+QSettings userDefaults() { return QSettings(QStringLiteral("Kavio"), QStringLiteral("Kavio")); }
 
-QString text(const char* key)
-{
-    return StringTable::text(StringTable::main, QString::fromLatin1(key));
-}
+QString text(const char* key) { return StringTable::text(StringTable::main, QString::fromLatin1(key)); }
 
 } // namespace
 

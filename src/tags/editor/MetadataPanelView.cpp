@@ -26,8 +26,7 @@ int tagOf(const QObject* object)
 
 bool isAsciiDecimal(const QString& text)
 {
-    return !text.isEmpty()
-        && std::all_of(text.begin(), text.end(), [](QChar c) { return c >= u'0' && c <= u'9'; });
+    return !text.isEmpty() && std::all_of(text.begin(), text.end(), [](QChar c) { return c >= u'0' && c <= u'9'; });
 }
 
 } // namespace
@@ -151,7 +150,8 @@ void MetadataPanelView::controlTextDidChange(QWidget* field)
         if (!child->isWidgetType() || tagOf(child) != tag) {
             continue;
         }
-        if (auto* button = qobject_cast<QAbstractButton*>(child); button && button->isCheckable() && !button->isChecked()) {
+        if (auto* button = qobject_cast<QAbstractButton*>(child);
+            button && button->isCheckable() && !button->isChecked()) {
             button->setChecked(true);
         }
         break;

@@ -16,7 +16,9 @@ namespace {
 class TestPlugin : public SkinPlugin {
 public:
     TestPlugin(CoreApiService& host, Playlist& playlist, MediaLibraryView* library)
-        : host_(host), playlist_(playlist), library_(library)
+        : host_(host)
+        , playlist_(playlist)
+        , library_(library)
     {
     }
     QString name() const override { return QStringLiteral("Test skin"); }
@@ -26,14 +28,14 @@ public:
     bool isPlaylistWindowKey() const override { return false; }
     std::optional<QString> equalizer() const override { return equalizer_; }
     void setEqualizer(std::optional<QString> e) override { equalizer_ = std::move(e); }
-    void reloadSkin() override {}
-    void start() override {}
-    void saveConfig() override {}
-    void updateAll() override {}
+    void reloadSkin() override { }
+    void start() override { }
+    void saveConfig() override { }
+    void updateAll() override { }
     bool handleReopen(bool) override { return true; }
-    void updateTitle() override {}
-    void scrollToActiveItem(std::optional<int>) override {}
-    void playbackStateChanged() override {}
+    void updateTitle() override { }
+    void scrollToActiveItem(std::optional<int>) override { }
+    void playbackStateChanged() override { }
 
     CoreApiService& host_;
     Playlist& playlist_;

@@ -55,7 +55,7 @@ TEST_F(RadioPlayTest, ADoubleClickedStationPlaysItsStream)
     MLRadioView::Options options;
     options.client = clientOptions(*directory_);
     auto* radio = new MLRadioView(options);
-    MLController library(*host, config, MLController::Panes {nullptr, nullptr, radio});
+    MLController library(*host, config, MLController::Panes{nullptr, nullptr, radio});
     ASSERT_TRUE(library.openDatabase(QString::fromStdString((makeTempDir("radio-play") / "library.kmldb").string())));
     library.view()->resize(900, 500);
     library.view()->show();
@@ -72,10 +72,12 @@ TEST_F(RadioPlayTest, ADoubleClickedStationPlaysItsStream)
     ASSERT_TRUE(QTest::qWaitForWindowExposed(library.view()));
     doubleClick(*radio, rowPoint(*radio, 1));
 
-    ASSERT_TRUE(waitUntil([&] {
-        const auto started = delegate->started();
-        return std::find(started.begin(), started.end(), url.toStdString()) != started.end();
-    }, std::chrono::seconds(20)));
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            const auto started = delegate->started();
+            return std::find(started.begin(), started.end(), url.toStdString()) != started.end();
+        },
+        std::chrono::seconds(20)));
     ASSERT_EQ(queue->count(), 1);
     ASSERT_TRUE(queue->item(0).has_value());
     EXPECT_EQ(queue->item(0)->path, url);
@@ -85,12 +87,14 @@ TEST_F(RadioPlayTest, ADoubleClickedStationPlaysItsStream)
     ASSERT_FALSE(stream.requests().empty());
     EXPECT_NE(stream.requests().front().find("Icy-MetaData: 1"), std::string::npos);
     // The directory was told of the play.
-    ASSERT_TRUE(waitUntil([&] {
-        for (const auto& request : directory_->requests())
-            if (request["path"] == "/json/url/" + stationJson(1)["stationuuid"].get<std::string>())
-                return true;
-        return false;
-    }, std::chrono::seconds(20)));
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            for (const auto& request : directory_->requests())
+                if (request["path"] == "/json/url/" + stationJson(1)["stationuuid"].get<std::string>())
+                    return true;
+            return false;
+        },
+        std::chrono::seconds(20)));
     host->stop();
     host->waitForPlayWorker();
 }

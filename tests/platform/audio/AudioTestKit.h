@@ -35,7 +35,7 @@ public:
         KA_HSYNC sync;
         uint32_t channel;
         uint32_t data;
-        uint32_t type;  // filled from the sync the recorder set
+        uint32_t type; // filled from the sync the recorder set
     };
     // Sets a sync of `type` on `channel` that records here.
     KA_HSYNC watch(KA_HANDLE channel, uint32_t type, uint64_t param = 0);

@@ -33,13 +33,19 @@ TEST(AudioDamagedFiles, RandomMutationsOpenOrFailCleanly)
             for (int e = 0; e < edits; ++e) {
                 const size_t at = rng() % bytes.size();
                 switch (rng() % 3) {
-                case 0: bytes[at] = static_cast<uint8_t>(rng()); break;
-                case 1: bytes.resize(std::max<size_t>(1, at)); break;
-                default: std::fill(bytes.begin() + static_cast<std::ptrdiff_t>(at),
-                                   bytes.begin() + static_cast<std::ptrdiff_t>(std::min(bytes.size(), at + 64)), 0xFF);
+                case 0:
+                    bytes[at] = static_cast<uint8_t>(rng());
+                    break;
+                case 1:
+                    bytes.resize(std::max<size_t>(1, at));
+                    break;
+                default:
+                    std::fill(bytes.begin() + static_cast<std::ptrdiff_t>(at),
+                              bytes.begin() + static_cast<std::ptrdiff_t>(std::min(bytes.size(), at + 64)), 0xFF);
                 }
             }
-            const KA_HSTREAM d = KA_StreamCreateFile(true, bytes.data(), 0, bytes.size(), KA_SAMPLE_FLOAT | KA_STREAM_DECODE);
+            const KA_HSTREAM d = KA_StreamCreateFile(true, bytes.data(), 0, bytes.size(),
+                                                     KA_SAMPLE_FLOAT | KA_STREAM_DECODE);
             if (!d) {
                 const int code = KA_ErrorGetCode();
                 EXPECT_TRUE(code == KA_ERROR_FILEFORM || code == KA_ERROR_NOTAUDIO) << code;

@@ -51,7 +51,8 @@ TEST(AudioDsd, ConvertsToPcmAtTheOutputRate)
     EXPECT_GT(fft[peak], 0.2f);
     KA_StreamFree(d);
 
-    const KA_HSTREAM at48 = KA_DSD_StreamCreateFile(false, dsf.c_str(), 0, 0, KA_SAMPLE_FLOAT | KA_STREAM_DECODE, 48000);
+    const KA_HSTREAM at48 = KA_DSD_StreamCreateFile(false, dsf.c_str(), 0, 0, KA_SAMPLE_FLOAT | KA_STREAM_DECODE,
+                                                    48000);
     ASSERT_NE(at48, 0u);
     KA_ChannelGetInfo(at48, &info);
     EXPECT_EQ(info.freq, 48000u);

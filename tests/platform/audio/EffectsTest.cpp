@@ -52,7 +52,7 @@ TEST(AudioEffects, CapturedSamplesFollowVolumeAndBalance)
     const KA_HSTREAM s = KA_StreamCreateFile(false, wav.c_str(), 0, 0, KA_SAMPLE_FLOAT);
     ASSERT_NE(s, 0u);
     ASSERT_TRUE(KA_ChannelSetAttribute(s, KA_ATTRIB_VOL, 0.5f));
-    ASSERT_TRUE(KA_ChannelSetAttribute(s, KA_ATTRIB_PAN, 0.5f));  // right: the left side drops by half
+    ASSERT_TRUE(KA_ChannelSetAttribute(s, KA_ATTRIB_PAN, 0.5f)); // right: the left side drops by half
     playToEnd(s);
     KA_StreamFree(s);
     const auto out = capture.finishFloats();
@@ -117,7 +117,7 @@ TEST(AudioEffects, NewTargetContinuesTheRampFromTheLevelReached)
     const KA_HFX fx = KA_ChannelSetFX(d, KA_FX_VOLUME, 0);
     KA_FX_VOLUME_PARAM p{1.0f, 0.0f, 0.5f, 0};
     ASSERT_TRUE(KA_FXSetParameters(fx, &p));
-    std::vector<float> block(11025);  // a quarter of the ramp, mono
+    std::vector<float> block(11025); // a quarter of the ramp, mono
     ASSERT_EQ(KA_ChannelGetData(d, block.data(), static_cast<uint32_t>(block.size() * 4)), block.size() * 4);
     KA_FX_VOLUME_PARAM now{};
     ASSERT_TRUE(KA_FXGetParameters(fx, &now));
@@ -127,8 +127,8 @@ TEST(AudioEffects, NewTargetContinuesTheRampFromTheLevelReached)
     ASSERT_TRUE(KA_FXSetParameters(fx, &now));
     float next[4];
     ASSERT_EQ(KA_ChannelGetData(d, next, sizeof next), sizeof next);
-    EXPECT_NEAR(next[0], block.back(), 1e-4f);  // no jump
-    EXPECT_LT(next[3], next[0]);                // heading down now
+    EXPECT_NEAR(next[0], block.back(), 1e-4f); // no jump
+    EXPECT_LT(next[3], next[0]); // heading down now
     KA_StreamFree(d);
 }
 
@@ -210,7 +210,7 @@ TEST(AudioEffects, NaNSamplesNeverReachTheOutput)
     ASSERT_EQ(KA_ChannelGetData(d, out.data(), static_cast<uint32_t>(out.size() * 4)), out.size() * 4);
     for (float v : out)
         ASSERT_TRUE(std::isfinite(v));
-    EXPECT_GT(rms(out, 30000, 44000, 1, 0), 0.1);  // the filter recovered
+    EXPECT_GT(rms(out, 30000, 44000, 1, 0), 0.1); // the filter recovered
     KA_StreamFree(d);
 }
 
@@ -226,7 +226,7 @@ TEST(AudioEffects, BandsInOnePassEqualBandsOneByOne)
         ASSERT_NE(d, 0u);
         for (int i = 0; i < 10; ++i) {
             addBand(d, centres[i], 18.0f, static_cast<float>(i % 5) * 3.0f - 6.0f);
-            if (separated) {  // a unity volume between bands breaks the run
+            if (separated) { // a unity volume between bands breaks the run
                 KA_FX_VOLUME_PARAM unity{1, 1, 0, 0};
                 KA_FXSetParameters(KA_ChannelSetFX(d, KA_FX_VOLUME, 0), &unity);
             }

@@ -131,9 +131,15 @@ TEST(AudioFileStream, BadFilesFailWithClearCodes)
         int code;
     };
     const std::vector<Case> cases = {
-        {dir / "missing.mp3", KA_ERROR_FILEOPEN}, {dir, KA_ERROR_FILEOPEN},         {fifo, KA_ERROR_FILEOPEN},
-        {"/dev/zero", KA_ERROR_FILEOPEN},         {noise, KA_ERROR_FILEFORM},       {text, KA_ERROR_FILEFORM},
-        {hlsFile, KA_ERROR_FILEFORM},             {concatFile, KA_ERROR_FILEFORM},  {empty, KA_ERROR_FILEFORM},
+        {dir / "missing.mp3", KA_ERROR_FILEOPEN},
+        {dir, KA_ERROR_FILEOPEN},
+        {fifo, KA_ERROR_FILEOPEN},
+        {"/dev/zero", KA_ERROR_FILEOPEN},
+        {noise, KA_ERROR_FILEFORM},
+        {text, KA_ERROR_FILEFORM},
+        {hlsFile, KA_ERROR_FILEFORM},
+        {concatFile, KA_ERROR_FILEFORM},
+        {empty, KA_ERROR_FILEFORM},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(KA_StreamCreateFile(false, c.path.c_str(), 0, 0, KA_SAMPLE_FLOAT), 0u) << c.path;
@@ -191,7 +197,8 @@ TEST(AudioFileStream, SeeksAreSampleAccurate)
 {
     AudioSession session;
     const auto wav = indexedWav();
-    const auto flac = makeAudio("indexed.flac", "aevalsrc=exprs=mod(n\\,1000)/32768:s=44100:d=4", "-c:a flac -sample_fmt s16");
+    const auto flac = makeAudio("indexed.flac", "aevalsrc=exprs=mod(n\\,1000)/32768:s=44100:d=4",
+                                "-c:a flac -sample_fmt s16");
     for (const auto& path : {wav, flac}) {
         const KA_HSTREAM d = KA_StreamCreateFile(false, path.c_str(), 0, 0, KA_SAMPLE_FLOAT | KA_STREAM_DECODE);
         ASSERT_NE(d, 0u) << path;
@@ -214,7 +221,8 @@ TEST(AudioFileStream, SeeksAreSampleAccurate)
 TEST(AudioFileStream, StatesAndAttributes)
 {
     AudioSession session(44100, 1);
-    const auto mp3 = makeAudio("state.mp3", "sine=frequency=440:duration=5:sample_rate=44100", "-c:a libmp3lame -b:a 128k");
+    const auto mp3 = makeAudio("state.mp3", "sine=frequency=440:duration=5:sample_rate=44100",
+                               "-c:a libmp3lame -b:a 128k");
     const KA_HSTREAM s = KA_StreamCreateFile(false, mp3.c_str(), 0, 0, KA_SAMPLE_FLOAT);
     ASSERT_NE(s, 0u);
     EXPECT_FALSE(KA_ChannelPause(s));

@@ -103,7 +103,8 @@ TEST(NetPlaylist, FirstHttpEntry)
     const std::vector<Case> cases = {
         {"#EXTM3U\n#EXTINF:-1,Radio\nhttp://a.example/live\n", "http://a.example/live"},
         {"file:///etc/passwd\n/local.mp3\nrelative.mp3\r\nHTTPS://b.example/x\r\n", "HTTPS://b.example/x"},
-        {"[playlist]\nNumberOfEntries=2\nFile1=ftp://x/y\nFile2=https://c.example/s\nTitle2=t\n", "https://c.example/s"},
+        {"[playlist]\nNumberOfEntries=2\nFile1=ftp://x/y\nFile2=https://c.example/s\nTitle2=t\n",
+         "https://c.example/s"},
         {"[playlist]\nFile1=file:///etc/passwd\n", std::nullopt},
         {"", std::nullopt},
         {"http://\n", std::nullopt},
@@ -136,7 +137,7 @@ TEST(DsfHeader, SampleCountFromTheFmtChunk)
     std::memcpy(h.data(), "DSD ", 4);
     std::memcpy(h.data() + 28, "fmt ", 4);
     h[64] = 0x40;
-    h[65] = 0x1F;  // 8000
+    h[65] = 0x1F; // 8000
     EXPECT_EQ(DsfHeader::samplesPerChannel(h.data(), h.size()), 8000);
     EXPECT_EQ(DsfHeader::samplesPerChannel(h.data(), 71), -1);
     h[28] = 'x';

@@ -122,13 +122,11 @@ TEST_F(NetStreams, HttpRepliesRedirectsAndPlaylists)
 {
     struct Case {
         std::string path;
-        std::string finalLine;  // a header line of the reply that plays
+        std::string finalLine; // a header line of the reply that plays
     };
     const std::vector<Case> cases = {
-        {"/http-icy", "icy-name: Radio Test"},
-        {"/redirect", "icy-name: Radio Test"},
-        {"/list.m3u", "icy-name: Radio Test"},
-        {"/list.pls", "Content-Type: audio/mpeg"},
+        {"/http-icy", "icy-name: Radio Test"},  {"/redirect", "icy-name: Radio Test"},
+        {"/list.m3u", "icy-name: Radio Test"},  {"/list.pls", "Content-Type: audio/mpeg"},
         {"/plain", "Content-Type: audio/mpeg"},
     };
     for (const auto& c : cases) {
@@ -240,13 +238,14 @@ TEST_F(NetStreams, StallsWhenTheBufferRunsDryAndResumesOnRefill)
     }
     const size_t resumesBefore = [&] {
         std::lock_guard lock(m);
-        return static_cast<size_t>(std::count_if(stalls.begin(), stalls.end(), [](const Seen& x) { return x.data == 1; }));
+        return static_cast<size_t>(
+            std::count_if(stalls.begin(), stalls.end(), [](const Seen& x) { return x.data == 1; }));
     }();
     ASSERT_TRUE(server.get("/resume"));
     ASSERT_TRUE(rec.waitForCount(KA_SYNC_END, 1));
     std::lock_guard lock(m);
-    const size_t resumes =
-        static_cast<size_t>(std::count_if(stalls.begin(), stalls.end(), [](const Seen& x) { return x.data == 1; }));
+    const size_t resumes = static_cast<size_t>(
+        std::count_if(stalls.begin(), stalls.end(), [](const Seen& x) { return x.data == 1; }));
     EXPECT_GT(resumes, resumesBefore);
     // Stalls and resumes alternate, starting with a stall.
     for (size_t i = 0; i < stalls.size(); ++i)

@@ -126,7 +126,9 @@ TEST(AudioSyncs, OneTimeAndRemovedSyncs)
     ASSERT_TRUE(KA_ChannelRemoveSync(s, removed));
     EXPECT_FALSE(KA_ChannelRemoveSync(s, removed));
     rec.watch(s, KA_SYNC_END);
-    EXPECT_EQ(KA_ChannelSetSync(s, 77, 0, [](KA_HSYNC, uint32_t, uint32_t, void*) {}, nullptr), 0u);
+    EXPECT_EQ(KA_ChannelSetSync(
+                  s, 77, 0, [](KA_HSYNC, uint32_t, uint32_t, void*) {}, nullptr),
+              0u);
     EXPECT_EQ(KA_ErrorGetCode(), KA_ERROR_ILLTYPE);
     for (int round = 1; round <= 2; ++round) {
         KA_ChannelPlay(s, true);

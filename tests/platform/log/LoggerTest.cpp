@@ -12,11 +12,8 @@ TEST(Logger, FillsPlaceholdersInOrder)
         std::string expected;
     };
     const std::vector<Case> cases = {
-        {"Code:%d, %@", "Code:41, bad format"},
-        {"100%% sure %@", "100% sure 41"},
-        {"%@ %@ %@", "41 bad format (null)"},
-        {"no placeholders", "no placeholders"},
-        {"trailing %", "trailing %"},
+        {"Code:%d, %@", "Code:41, bad format"}, {"100%% sure %@", "100% sure 41"}, {"%@ %@ %@", "41 bad format (null)"},
+        {"no placeholders", "no placeholders"}, {"trailing %", "trailing %"},
     };
     for (const auto& c : cases)
         EXPECT_EQ(Logger::format(c.format, {41, "bad format"}), c.expected) << c.format;

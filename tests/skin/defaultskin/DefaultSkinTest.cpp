@@ -49,15 +49,9 @@ QSet<QRgb> colours(const QImage& image, const QRect& r)
     return out;
 }
 
-bool samePixels(const QImage& image, const QRect& a, const QRect& b)
-{
-    return image.copy(a) == image.copy(b);
-}
+bool samePixels(const QImage& image, const QRect& a, const QRect& b) { return image.copy(a) == image.copy(b); }
 
-int brightness(QRgb c)
-{
-    return qRed(c) * 299 + qGreen(c) * 587 + qBlue(c) * 114;
-}
+int brightness(QRgb c) { return qRed(c) * 299 + qGreen(c) * 587 + qBlue(c) * 114; }
 
 // Squared distance of two colours, as the text colour scan measures it.
 int distance(QRgb a, QRgb b)
@@ -67,30 +61,31 @@ int distance(QRgb a, QRgb b)
 }
 
 const QStringList kSheets = {
-    "main.bmp", "titlebar.bmp", "cbuttons.bmp", "shufrep.bmp", "monoster.bmp", "playpaus.bmp",
-    "posbar.bmp", "volume.bmp", "balance.bmp", "eqmain.bmp", "eq_ex.bmp", "pledit.bmp",
-    "text.bmp", "gen.bmp", "genex.bmp", "numbers.bmp", "nums_ex.bmp",
+    "main.bmp",   "titlebar.bmp", "cbuttons.bmp", "shufrep.bmp", "monoster.bmp", "playpaus.bmp",
+    "posbar.bmp", "volume.bmp",   "balance.bmp",  "eqmain.bmp",  "eq_ex.bmp",    "pledit.bmp",
+    "text.bmp",   "gen.bmp",      "genex.bmp",    "numbers.bmp", "nums_ex.bmp",
 };
 
 // Region cursors and the asset each falls back to.
 const std::map<QString, QString> kRegionAsset = {
-    {"close", "danger"},     {"mainmenu", "danger1"}, {"min", "danger1"},      {"winbut", "danger1"},
-    {"posbar", "lrscroll"},  {"wsposbar", "lrscroll"}, {"normal", "danger1"},  {"titlebar", "move"},
-    {"volbal", "lrscroll"},  {"songname", "lrscroll"}, {"wsnormal", "danger1"}, {"eqclose", "danger"},
-    {"eqnormal", "danger1"}, {"eqslid", "cur00001"},  {"eqtitle", "move"},     {"pclose", "danger"},
-    {"pwinbut", "danger1"},  {"psize", "resize"},     {"pnormal", "danger1"},  {"ptbar", "move"},
+    {"close", "danger"},      {"mainmenu", "danger1"},  {"min", "danger1"},      {"winbut", "danger1"},
+    {"posbar", "lrscroll"},   {"wsposbar", "lrscroll"}, {"normal", "danger1"},   {"titlebar", "move"},
+    {"volbal", "lrscroll"},   {"songname", "lrscroll"}, {"wsnormal", "danger1"}, {"eqclose", "danger"},
+    {"eqnormal", "danger1"},  {"eqslid", "cur00001"},   {"eqtitle", "move"},     {"pclose", "danger"},
+    {"pwinbut", "danger1"},   {"psize", "resize"},      {"pnormal", "danger1"},  {"ptbar", "move"},
     {"pvscroll", "cur00001"}, {"pwsnorm", "danger1"},
 };
 // Hot spots: arrows point with their tip, the others with their centre.
 const std::map<QString, QPoint> kAssetHotSpot = {
-    {"danger", {0, 0}},    {"danger1", {0, 0}},  {"move", {11, 11}},
+    {"danger", {0, 0}},     {"danger1", {0, 0}},    {"move", {11, 11}},
     {"lrscroll", {11, 11}}, {"cur00001", {11, 11}}, {"resize", {11, 11}},
 };
 
 QStringList expectedFiles()
 {
     QStringList files = kSheets;
-    files << "pledit.txt" << "viscolor.txt";
+    files << "pledit.txt"
+          << "viscolor.txt";
     for (const auto& [region, asset] : kRegionAsset)
         files << region + ".cur";
     for (const auto& [asset, hot] : kAssetHotSpot)
@@ -392,7 +387,9 @@ struct CurHeader {
 
 CurHeader parseCur(const QByteArray& b)
 {
-    auto u16 = [&](int at) { return static_cast<int>(static_cast<quint8>(b[at]) | static_cast<quint8>(b[at + 1]) << 8); };
+    auto u16 = [&](int at) {
+        return static_cast<int>(static_cast<quint8>(b[at]) | static_cast<quint8>(b[at + 1]) << 8);
+    };
     auto u32 = [&](int at) { return static_cast<quint32>(u16(at)) | static_cast<quint32>(u16(at + 2)) << 16; };
     CurHeader h{};
     if (b.size() < 22 + 40)
@@ -455,7 +452,8 @@ TEST(DefaultSkinArchive, HoldsTheSkinFilesAtItsRoot)
     zip_close(archive);
     names.sort();
     QStringList expected = kSheets;
-    expected << "pledit.txt" << "viscolor.txt";
+    expected << "pledit.txt"
+             << "viscolor.txt";
     for (const auto& [region, asset] : kRegionAsset)
         expected << region + ".cur";
     expected.sort();

@@ -121,8 +121,11 @@ std::vector<SheetRect> skinSheetRects()
     struct Strip {
         int separatorX, separatorH, normalX, selectedX, items;
     };
-    const Strip strips[5] = {{48, 54, 0, 23, 3}, {100, 72, 54, 77, 4}, {150, 54, 104, 127, 3},
-                             {200, 54, 154, 177, 3}, {250, 54, 204, 227, 3}};
+    const Strip strips[5] = {{48, 54, 0, 23, 3},
+                             {100, 72, 54, 77, 4},
+                             {150, 54, 104, 127, 3},
+                             {200, 54, 154, 177, 3},
+                             {250, 54, 204, 227, 3}};
     const int itemY[4] = {149, 130, 111, 168};
     for (const Strip& s : strips) {
         add("pledit.bmp", s.separatorX, 111, 3, s.separatorH, "strip separator");
@@ -173,7 +176,7 @@ std::vector<SheetRect> skinSheetRects()
 std::vector<SheetSize> minimumSheetSizes()
 {
     return {
-        {"main.bmp", 275, 116},  {"titlebar.bmp", 344, 87}, {"cbuttons.bmp", 136, 36}, {"shufrep.bmp", 92, 85},
+        {"main.bmp", 275, 116},   {"titlebar.bmp", 344, 87}, {"cbuttons.bmp", 136, 36}, {"shufrep.bmp", 92, 85},
         {"monoster.bmp", 57, 24}, {"playpaus.bmp", 39, 9},   {"posbar.bmp", 307, 10},   {"volume.bmp", 68, 433},
         {"balance.bmp", 47, 433}, {"eqmain.bmp", 275, 315},  {"eq_ex.bmp", 275, 56},    {"pledit.bmp", 276, 186},
         {"text.bmp", 155, 18},    {"gen.bmp", 178, 103},     {"genex.bmp", 65, 1},      {"numbers.bmp", 99, 13},
@@ -196,7 +199,8 @@ std::vector<RectPair> statePairs()
     add("titlebar.bmp", {27, 57, 275, 14}, {27, 72, 275, 14}, "egg bar dimmed");
     add("titlebar.bmp", {304, 0, 8, 43}, {312, 0, 8, 43}, "clutter bar disabled");
     for (int i = 0; i < 5; ++i)
-        add("titlebar.bmp", {304, 0, 8, 43}, {304 + 8 * i, 44, 8, 43}, QStringLiteral("clutter item %1 pressed").arg(i));
+        add("titlebar.bmp", {304, 0, 8, 43}, {304 + 8 * i, 44, 8, 43},
+            QStringLiteral("clutter item %1 pressed").arg(i));
     add("titlebar.bmp", {305, 11, 7, 8}, {313, 55, 7, 8}, "always-on-top mark lit");
     add("titlebar.bmp", {305, 27, 7, 6}, {329, 71, 7, 6}, "double-size mark lit");
     for (int i = 0; i < 5; ++i) {

@@ -9,10 +9,10 @@ namespace kavio::test {
 
 // One rectangle that the player cuts from a sheet of a complete skin.
 struct SheetRect {
-    QString sheet;     // file name, e.g. "titlebar.bmp"
+    QString sheet; // file name, e.g. "titlebar.bmp"
     QRect rect;
     QString what;
-    bool mayBeFlat;    // a blank cell or a single colour pixel
+    bool mayBeFlat; // a blank cell or a single colour pixel
 };
 
 // Every rectangle a complete skin must offer, and the minimum sheet sizes.

@@ -85,7 +85,8 @@ TEST_F(ViewFixture, RefusedDropsLeaveThePicture)
     EXPECT_FALSE(drop(&text));
 
     QMimeData huge;
-    huge.setData(QStringLiteral("image/x-portable-pixmap"), QByteArray("P6\n90000 90000\n255\n") + QByteArray(16, '\0'));
+    huge.setData(QStringLiteral("image/x-portable-pixmap"),
+                 QByteArray("P6\n90000 90000\n255\n") + QByteArray(16, '\0'));
     EXPECT_FALSE(drop(&huge));
     EXPECT_TRUE(capture.containsError("Can't take the picture"));
 

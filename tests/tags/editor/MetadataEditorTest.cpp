@@ -33,10 +33,7 @@ namespace {
 
 const QString kKey = QStringLiteral("DoNotShowEditWarningKey");
 
-QSettings defaults()
-{
-    return QSettings(QStringLiteral("Kavio"), QStringLiteral("Kavio"));
-}
+QSettings defaults() { return QSettings(QStringLiteral("Kavio"), QStringLiteral("Kavio")); }
 
 std::map<std::string, std::string> properties(const QString& path)
 {
@@ -87,17 +84,20 @@ void answerAlert(bool tickDoNotAsk, int buttonIndex, bool* seen, std::function<v
         QPushButton* chosen = nullptr;
         for (QAbstractButton* b : buttons) {
             const auto role = alert->buttonRole(b);
-            if ((buttonIndex == 0 && role == QMessageBox::AcceptRole) || (buttonIndex == 1 && role == QMessageBox::RejectRole)) {
+            if ((buttonIndex == 0 && role == QMessageBox::AcceptRole) ||
+                (buttonIndex == 1 && role == QMessageBox::RejectRole)) {
                 chosen = qobject_cast<QPushButton*>(b);
             }
         }
         ASSERT_NE(chosen, nullptr);
         if (onPanel) {
-            onNextModal([onPanel](QWidget* next) {
-                auto* panel = qobject_cast<MetadataPanel*>(next);
-                ASSERT_NE(panel, nullptr);
-                onPanel(*panel);
-            }, alert);
+            onNextModal(
+                [onPanel](QWidget* next) {
+                    auto* panel = qobject_cast<MetadataPanel*>(next);
+                    ASSERT_NE(panel, nullptr);
+                    onPanel(*panel);
+                },
+                alert);
         }
         chosen->click();
     });
@@ -209,13 +209,15 @@ TEST_F(EditorFixture, AFailedSaveIsShownToTheUser)
     bool alertSeen = false;
     QString alertText;
     onPanel([&](MetadataPanel& panel) {
-        onNextModal([&](QWidget* modal) {
-            auto* alert = qobject_cast<QMessageBox*>(modal);
-            ASSERT_NE(alert, nullptr);
-            alertSeen = true;
-            alertText = alert->text();
-            alert->accept();
-        }, &panel);
+        onNextModal(
+            [&](QWidget* modal) {
+                auto* alert = qobject_cast<QMessageBox*>(modal);
+                ASSERT_NE(alert, nullptr);
+                alertSeen = true;
+                alertText = alert->text();
+                alert->accept();
+            },
+            &panel);
         panel.okButtonPressed();
     });
     editor.edit({broken});

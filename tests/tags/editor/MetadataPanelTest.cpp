@@ -40,9 +40,9 @@ QByteArray pictureBytes(const char* format, Qt::GlobalColor color)
 
 std::vector<QCheckBox*> applyBoxes(kavio::MetadataPanelView& v)
 {
-    return {v.artistCheckBox, v.titleCheckBox, v.albumCheckBox, v.albumArtistCheckBox, v.commentsCheckBox,
-            v.genreCheckBox, v.yearCheckBox, v.trackCheckBox, v.totalTracksCheckBox, v.diskCheckBox,
-            v.totalDiscsCheckBox, v.bpmCheckBox, v.artworkCheckBox};
+    return {v.artistCheckBox,     v.titleCheckBox, v.albumCheckBox,  v.albumArtistCheckBox, v.commentsCheckBox,
+            v.genreCheckBox,      v.yearCheckBox,  v.trackCheckBox,  v.totalTracksCheckBox, v.diskCheckBox,
+            v.totalDiscsCheckBox, v.bpmCheckBox,   v.artworkCheckBox};
 }
 
 } // namespace
@@ -54,12 +54,12 @@ TEST(MetadataPanel, ShowsTheValuesAllItemsShare)
     a.artist = b.artist = QStringLiteral("Same");
     a.title = QStringLiteral("One");
     b.title = QStringLiteral("Two");
-    a.album = QStringLiteral("Caf\u00e9");        // composed
-    b.album = QStringLiteral("Cafe\u0301");       // decomposed: the same text
+    a.album = QStringLiteral("Caf\u00e9"); // composed
+    b.album = QStringLiteral("Cafe\u0301"); // decomposed: the same text
     a.genre = b.genre = QStringLiteral("Jazz");
-    a.comment = std::nullopt;                     // nil first: none
+    a.comment = std::nullopt; // nil first: none
     b.comment = QStringLiteral("c");
-    a.albumArtist = QStringLiteral("x");          // nil later: none
+    a.albumArtist = QStringLiteral("x"); // nil later: none
     a.trackNumber = b.trackNumber = 7;
     a.discNumber = 1;
     b.discNumber = 2;
@@ -157,8 +157,14 @@ TEST(MetadataPanel, NumberFieldsApplyOnlyWholeDecimalNumbers)
         std::optional<int> expected; // nullopt: left as read (5)
     };
     const Case cases[] = {
-        {"", std::nullopt},     {"abc", std::nullopt}, {"12", 12},  {"+7", 7},   {"-3", -3},
-        {"0", 0},               {"1 2", std::nullopt}, {"1.5", std::nullopt},
+        {"", std::nullopt},
+        {"abc", std::nullopt},
+        {"12", 12},
+        {"+7", 7},
+        {"-3", -3},
+        {"0", 0},
+        {"1 2", std::nullopt},
+        {"1.5", std::nullopt},
         {"99999999999", std::nullopt}, // beyond what an item holds
         {"\u0669", std::nullopt},
     };
@@ -169,8 +175,10 @@ TEST(MetadataPanel, NumberFieldsApplyOnlyWholeDecimalNumbers)
         MetadataPanel panel;
         panel.setItems({read});
         auto& v = *panel.view();
-        for (auto [field, box] : {std::pair{v.trackTextField, v.trackCheckBox}, {v.totalTracksTextField, v.totalTracksCheckBox},
-                                  {v.diskTextField, v.diskCheckBox}, {v.totalDiscsTextField, v.totalDiscsCheckBox},
+        for (auto [field, box] : {std::pair{v.trackTextField, v.trackCheckBox},
+                                  {v.totalTracksTextField, v.totalTracksCheckBox},
+                                  {v.diskTextField, v.diskCheckBox},
+                                  {v.totalDiscsTextField, v.totalDiscsCheckBox},
                                   {v.bpmTextField, v.bpmCheckBox}}) {
             field->setText(QString::fromUtf8(c.text));
             box->setChecked(true);
@@ -200,7 +208,7 @@ TEST(MetadataPanel, TextFieldsApplyWhenTheirBoxIsOn)
     panel.setItems(items);
     auto& v = *panel.view();
     EXPECT_TRUE(v.titleTextField->text().isEmpty());
-    v.titleCheckBox->setChecked(true);      // an empty title for all three
+    v.titleCheckBox->setChecked(true); // an empty title for all three
     v.artistTextField->setText(QStringLiteral("Ignored")); // box off: not applied
     v.genreComboBox->setEditText(QStringLiteral("Techno"));
     v.genreCheckBox->setChecked(true);
@@ -290,10 +298,13 @@ TEST(MetadataPanel, ReturnInAFieldConfirmsAndEscapeCancels)
     };
     const std::vector<Case> cases = {
         {"title", [](auto& v) { return v.titleTextField; }, "New title", [](const TagLibItem& i) { return i.title; }},
-        {"genre", [](auto& v) { return v.genreComboBox->lineEdit(); }, "rock", [](const TagLibItem& i) { return i.genre; }},
+        {"genre", [](auto& v) { return v.genreComboBox->lineEdit(); }, "rock",
+         [](const TagLibItem& i) { return i.genre; }},
         {"year", [](auto& v) { return v.yearTextField; }, "1987", [](const TagLibItem& i) { return i.date; }},
         {"track", [](auto& v) { return v.trackTextField; }, "7",
-         [](const TagLibItem& i) { return i.trackNumber ? std::optional(QString::number(*i.trackNumber)) : std::nullopt; }},
+         [](const TagLibItem& i) {
+             return i.trackNumber ? std::optional(QString::number(*i.trackNumber)) : std::nullopt;
+         }},
     };
     for (const Case& c : cases) {
         for (const Qt::Key key : {Qt::Key_Return, Qt::Key_Enter, Qt::Key_Escape}) {
@@ -327,7 +338,8 @@ TEST(MetadataPanel, TheWindowHasNoCloseButtonAndKeepsItsSize)
     panel.show();
     const Qt::WindowFlags flags = panel.windowFlags();
     EXPECT_TRUE(flags & Qt::WindowTitleHint);
-    for (const Qt::WindowType hint : {Qt::WindowCloseButtonHint, Qt::WindowMinimizeButtonHint, Qt::WindowMaximizeButtonHint})
+    for (const Qt::WindowType hint :
+         {Qt::WindowCloseButtonHint, Qt::WindowMinimizeButtonHint, Qt::WindowMaximizeButtonHint})
         EXPECT_FALSE(flags & hint) << hint;
     EXPECT_EQ(panel.size(), QSize(670, 440));
     EXPECT_EQ(panel.minimumSize(), panel.maximumSize());

@@ -19,10 +19,7 @@ void Canvas::pixel(int x, int y, QRgb colour)
         image_.setPixel(x, y, colour);
 }
 
-QRgb Canvas::pixelAt(int x, int y) const
-{
-    return image_.valid(x, y) ? image_.pixel(x, y) : 0;
-}
+QRgb Canvas::pixelAt(int x, int y) const { return image_.valid(x, y) ? image_.pixel(x, y) : 0; }
 
 void Canvas::fill(const QRect& r, QRgb colour)
 {
@@ -32,15 +29,9 @@ void Canvas::fill(const QRect& r, QRgb colour)
             image_.setPixel(x, y, colour);
 }
 
-void Canvas::hline(int x, int y, int length, QRgb colour)
-{
-    fill(QRect(x, y, length, 1), colour);
-}
+void Canvas::hline(int x, int y, int length, QRgb colour) { fill(QRect(x, y, length, 1), colour); }
 
-void Canvas::vline(int x, int y, int length, QRgb colour)
-{
-    fill(QRect(x, y, 1, length), colour);
-}
+void Canvas::vline(int x, int y, int length, QRgb colour) { fill(QRect(x, y, 1, length), colour); }
 
 void Canvas::verticalGradient(const QRect& r, QRgb top, QRgb bottom)
 {
@@ -68,10 +59,7 @@ void Canvas::bevel(const QRect& r, QRgb light, QRgb dark)
     vline(r.x() + w - 1, r.y(), h, dark);
 }
 
-void Canvas::frame(const QRect& r, QRgb colour)
-{
-    bevel(r, colour, colour);
-}
+void Canvas::frame(const QRect& r, QRgb colour) { bevel(r, colour, colour); }
 
 void Canvas::button(const QRect& r, bool pressed)
 {

@@ -82,24 +82,24 @@ bool inHead(int x, int y, int ax, int ay, int dx, int dy)
 QImage move()
 {
     return outlined([](int x, int y) {
-        return inHead(x, y, 11, 1, 0, 1) || inHead(x, y, 11, 21, 0, -1) || inHead(x, y, 1, 11, 1, 0)
-            || inHead(x, y, 21, 11, -1, 0) || (x == 11 && y > 3 && y < 19) || (y == 11 && x > 3 && x < 19);
+        return inHead(x, y, 11, 1, 0, 1) || inHead(x, y, 11, 21, 0, -1) || inHead(x, y, 1, 11, 1, 0) ||
+               inHead(x, y, 21, 11, -1, 0) || (x == 11 && y > 3 && y < 19) || (y == 11 && x > 3 && x < 19);
     });
 }
 
 QImage leftRight()
 {
     return outlined([](int x, int y) {
-        return inHead(x, y, 1, 11, 1, 0) || inHead(x, y, 21, 11, -1, 0) || (y == 11 && x > 3 && x < 19)
-            || (y == 10 && x > 3 && x < 19) || (y == 12 && x > 3 && x < 19);
+        return inHead(x, y, 1, 11, 1, 0) || inHead(x, y, 21, 11, -1, 0) || (y == 11 && x > 3 && x < 19) ||
+               (y == 10 && x > 3 && x < 19) || (y == 12 && x > 3 && x < 19);
     });
 }
 
 QImage upDown()
 {
     return outlined([](int x, int y) {
-        return inHead(x, y, 11, 1, 0, 1) || inHead(x, y, 11, 21, 0, -1) || (x == 11 && y > 3 && y < 19)
-            || (x == 10 && y > 3 && y < 19) || (x == 12 && y > 3 && y < 19);
+        return inHead(x, y, 11, 1, 0, 1) || inHead(x, y, 11, 21, 0, -1) || (x == 11 && y > 3 && y < 19) ||
+               (x == 10 && y > 3 && y < 19) || (x == 12 && y > 3 && y < 19);
     });
 }
 
@@ -114,8 +114,9 @@ QImage diagonal()
 }
 
 constexpr const char* kRegions[22] = {
-    "Close", "MainMenu", "Min", "WinBut", "Posbar", "WSPosbar", "Normal", "TitleBar", "VolBal", "SongName", "WSNormal",
-    "EQClose", "EQNormal", "EQSlid", "EQTitle", "PClose", "PWinBut", "PSize", "PNormal", "PTBar", "PVScroll", "PWSNorm",
+    "Close",   "MainMenu", "Min",      "WinBut",  "Posbar",   "WSPosbar", "Normal",  "TitleBar",
+    "VolBal",  "SongName", "WSNormal", "EQClose", "EQNormal", "EQSlid",   "EQTitle", "PClose",
+    "PWinBut", "PSize",    "PNormal",  "PTBar",   "PVScroll", "PWSNorm",
 };
 
 } // namespace
@@ -123,12 +124,9 @@ constexpr const char* kRegions[22] = {
 std::vector<CursorSet::Cursor> CursorSet::assets()
 {
     return {
-        {QStringLiteral("danger.cur"), closeArrow(), {0, 0}},
-        {QStringLiteral("danger1.cur"), arrow(), {0, 0}},
-        {QStringLiteral("move.cur"), move(), {11, 11}},
-        {QStringLiteral("lrscroll.cur"), leftRight(), {11, 11}},
-        {QStringLiteral("cur00001.cur"), upDown(), {11, 11}},
-        {QStringLiteral("resize.cur"), diagonal(), {11, 11}},
+        {QStringLiteral("danger.cur"), closeArrow(), {0, 0}}, {QStringLiteral("danger1.cur"), arrow(), {0, 0}},
+        {QStringLiteral("move.cur"), move(), {11, 11}},       {QStringLiteral("lrscroll.cur"), leftRight(), {11, 11}},
+        {QStringLiteral("cur00001.cur"), upDown(), {11, 11}}, {QStringLiteral("resize.cur"), diagonal(), {11, 11}},
     };
 }
 
@@ -156,8 +154,8 @@ std::vector<CursorSet::Cursor> CursorSet::regions()
         const QString asset = assetFor(QString::fromLatin1(region));
         for (const Cursor& shape : shapes) {
             if (shape.fileName == asset)
-                out.push_back({QString::fromLatin1(region).toLower() + QStringLiteral(".cur"), shape.image,
-                               shape.hotSpot});
+                out.push_back(
+                    {QString::fromLatin1(region).toLower() + QStringLiteral(".cur"), shape.image, shape.hotSpot});
         }
     }
     return out;

@@ -16,7 +16,7 @@ class CursorSet {
 public:
     struct Cursor {
         QString fileName; // lower case, ".cur"
-        QImage image;     // 32x32 ARGB32
+        QImage image; // 32x32 ARGB32
         QPoint hotSpot;
     };
 

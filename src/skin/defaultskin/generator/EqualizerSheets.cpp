@@ -72,7 +72,8 @@ QImage EqualizerSheets::eqMain()
     c.text(labels, 46, 96, QStringLiteral("-12DB"), label);
     c.vline(73, 38, 63, bodyDeep);
     c.vline(74, 38, 63, bodyLight);
-    const QString freq[11] = {QStringLiteral("PREAMP"), "70", "180", "320", "600", "1K", "3K", "6K", "12K", "14K", "16K"};
+    const QString freq[11] = {
+        QStringLiteral("PREAMP"), "70", "180", "320", "600", "1K", "3K", "6K", "12K", "14K", "16K"};
     for (int i = 0; i < 11; ++i)
         c.textCentred(labels, QRect(bandX[i] - 6, 0, 26, 1), 105, freq[i], i == 0 ? accent : label);
 

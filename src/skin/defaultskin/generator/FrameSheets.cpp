@@ -16,8 +16,7 @@ namespace {
 void frameTitle(Canvas& c, const QRect& r, bool active, bool leftEdge, bool rightEdge)
 {
     c.fill(r, body);
-    c.verticalGradient(QRect(r.x(), r.y() + 1, r.width(), 12), active ? bodyLight : body,
-                       active ? bodyDark : bodyDeep);
+    c.verticalGradient(QRect(r.x(), r.y() + 1, r.width(), 12), active ? bodyLight : body, active ? bodyDark : bodyDeep);
     c.hline(r.x(), r.y(), r.width(), shadow);
     c.hline(r.x(), r.y() + 1, r.width(), active ? bevelLight : bodyLight);
     c.hline(r.x(), r.y() + 13, r.width(), shadow);
@@ -183,7 +182,8 @@ QImage FrameSheets::plEdit()
     SkinArt::plate(c, QRect(0, 72, 125, 38));
     c.vline(0, 72, 38, shadow);
     c.vline(1, 73, 36, bevelLight);
-    const QString names[4] = {QStringLiteral("ADD"), QStringLiteral("REM"), QStringLiteral("SEL"), QStringLiteral("MISC")};
+    const QString names[4] = {QStringLiteral("ADD"), QStringLiteral("REM"), QStringLiteral("SEL"),
+                              QStringLiteral("MISC")};
     for (int i = 0; i < 4; ++i)
         popupFace(c, 11 + 29 * i, 72 + 8, names[i]);
     // Right part: information line, mini transport, timer, list button, grip.
@@ -231,7 +231,11 @@ QImage FrameSheets::plEdit()
     };
     const Strip strips[5] = {
         {48, 54, 0, 23, {QStringLiteral("FILE"), QStringLiteral("DIR"), QStringLiteral("URL")}},
-        {100, 72, 54, 77, {QStringLiteral("SEL"), QStringLiteral("CROP"), QStringLiteral("ALL"), QStringLiteral("MISC")}},
+        {100,
+         72,
+         54,
+         77,
+         {QStringLiteral("SEL"), QStringLiteral("CROP"), QStringLiteral("ALL"), QStringLiteral("MISC")}},
         {150, 54, 104, 127, {QStringLiteral("ALL"), QStringLiteral("NONE"), QStringLiteral("INV")}},
         {200, 54, 154, 177, {QStringLiteral("MISC"), QStringLiteral("INFO"), QStringLiteral("SORT")}},
         {250, 54, 204, 227, {QStringLiteral("OPEN"), QStringLiteral("SAVE"), QStringLiteral("NEW")}},
@@ -260,15 +264,23 @@ QImage FrameSheets::gen()
             const int x = 26 * p;
             frameTitle(c, QRect(x, y, 25, 20), a, p == 0, p == 5);
             switch (p) {
-            case 0: grip(c, x + 4, y, 21, a); break;
-            case 1: grip(c, x, y, 20, a); break;
+            case 0:
+                grip(c, x + 4, y, 21, a);
+                break;
+            case 1:
+                grip(c, x, y, 20, a);
+                break;
             case 2:
                 c.fill(QRect(x, y + 3, 25, 9), a ? plateActive : bodyDark);
                 c.hline(x, y + 3, 25, shadow);
                 c.hline(x, y + 11, 25, a ? bodyLight : body);
                 break;
-            case 3: grip(c, x + 5, y, 20, a); break;
-            case 4: grip(c, x, y, 25, a); break;
+            case 3:
+                grip(c, x + 5, y, 20, a);
+                break;
+            case 4:
+                grip(c, x, y, 25, a);
+                break;
             case 5:
                 grip(c, x, y, 12, a);
                 SkinArt::smallButton(c, x + 14, y + 3, SkinArt::Icon::Close, false);
@@ -331,10 +343,10 @@ QImage FrameSheets::genEx()
     Canvas c(65, 1, body);
     c.pixel(48, 0, 0xff0b1317); // item background
     c.pixel(50, 0, 0xff9fd6e0); // item text
-    c.pixel(52, 0, body);       // window background
-    c.pixel(58, 0, bodyLight);  // divider
+    c.pixel(52, 0, body); // window background
+    c.pixel(58, 0, bodyLight); // divider
     c.pixel(60, 0, 0xff1e4a5e); // selection
-    c.pixel(62, 0, bodyDark);   // list header background
+    c.pixel(62, 0, bodyDark); // list header background
     c.pixel(64, 0, labelBright); // list header text
     return c.image();
 }

@@ -22,9 +22,8 @@ struct Bar {
 };
 // a, b, c, d, e, f, g
 constexpr Bar kSegments[7] = {
-    {true, 2, 0, 5, 3, 1, 3},  {false, 7, 1, 5, 6, 2, 3}, {false, 7, 7, 5, 6, 8, 3},
-    {true, 2, 12, 5, 3, 11, 3}, {false, 1, 7, 5, 2, 8, 3}, {false, 1, 1, 5, 2, 2, 3},
-    {true, 2, 6, 5, 3, 5, 3},
+    {true, 2, 0, 5, 3, 1, 3},  {false, 7, 1, 5, 6, 2, 3}, {false, 7, 7, 5, 6, 8, 3}, {true, 2, 12, 5, 3, 11, 3},
+    {false, 1, 7, 5, 2, 8, 3}, {false, 1, 1, 5, 2, 2, 3}, {true, 2, 6, 5, 3, 5, 3},
 };
 constexpr int kDigitSegments[10] = {0x3f, 0x06, 0x5b, 0x4f, 0x66, 0x6d, 0x7d, 0x07, 0x7f, 0x6f};
 
@@ -287,8 +286,7 @@ QImage MainSheets::cButtons()
             c.button(r, pressed != 0);
             const int w = SkinArt::transportIconWidth(i);
             const int o = pressed;
-            SkinArt::transportIcon(c, r.x() + (r.width() - w) / 2 + o, r.y() + 5 + o, i,
-                                   pressed ? iconPressed : icon);
+            SkinArt::transportIcon(c, r.x() + (r.width() - w) / 2 + o, r.y() + 5 + o, i, pressed ? iconPressed : icon);
         }
     }
     for (int pressed = 0; pressed < 2; ++pressed) {

@@ -34,10 +34,7 @@ PixelFont::Glyph PixelFont::glyph(QChar c) const
     return blank;
 }
 
-bool PixelFont::has(QChar c) const
-{
-    return c.unicode() < 0x100 && present_[c.unicode()];
-}
+bool PixelFont::has(QChar c) const { return c.unicode() < 0x100 && present_[c.unicode()]; }
 
 int PixelFont::width(const QString& text) const
 {

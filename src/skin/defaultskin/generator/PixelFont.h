@@ -32,7 +32,10 @@ public:
     int height() const { return height_; }
 
 private:
-    explicit PixelFont(int height) : height_(height) {}
+    explicit PixelFont(int height)
+        : height_(height)
+    {
+    }
     void add(QChar c, std::initializer_list<const char*> rows);
 
     int height_;

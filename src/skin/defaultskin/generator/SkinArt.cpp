@@ -177,12 +177,18 @@ void triangle(Canvas& c, int x, int y, bool right, QRgb colour)
 int SkinArt::transportIconWidth(int kind)
 {
     switch (kind) {
-    case 0: return 9; // previous
-    case 1: return 4; // play
-    case 2: return 6; // pause
-    case 3: return 7; // stop
-    case 4: return 9; // next
-    default: return 7; // eject
+    case 0:
+        return 9; // previous
+    case 1:
+        return 4; // play
+    case 2:
+        return 6; // pause
+    case 3:
+        return 7; // stop
+    case 4:
+        return 9; // next
+    default:
+        return 7; // eject
     }
 }
 

@@ -17,22 +17,14 @@ std::vector<SkinPackage::Sheet> SkinPackage::sheets()
                      std::move(image)};
     };
     return {
-        sheet("MAIN", MainSheets::main()),
-        sheet("TITLEBAR", MainSheets::titleBar()),
-        sheet("CBUTTONS", MainSheets::cButtons()),
-        sheet("SHUFREP", MainSheets::shufRep()),
-        sheet("MONOSTER", MainSheets::monoSter()),
-        sheet("PLAYPAUS", MainSheets::playPaus()),
-        sheet("POSBAR", MainSheets::posBar()),
-        sheet("VOLUME", MainSheets::volume()),
-        sheet("BALANCE", MainSheets::balance()),
-        sheet("NUMBERS", MainSheets::numbers(false)),
-        sheet("NUMS_EX", MainSheets::numbers(true)),
-        sheet("TEXT", MainSheets::text()),
-        sheet("EQMAIN", EqualizerSheets::eqMain()),
-        sheet("EQ_EX", EqualizerSheets::eqEx()),
-        sheet("PLEDIT", FrameSheets::plEdit()),
-        sheet("GEN", FrameSheets::gen()),
+        sheet("MAIN", MainSheets::main()),           sheet("TITLEBAR", MainSheets::titleBar()),
+        sheet("CBUTTONS", MainSheets::cButtons()),   sheet("SHUFREP", MainSheets::shufRep()),
+        sheet("MONOSTER", MainSheets::monoSter()),   sheet("PLAYPAUS", MainSheets::playPaus()),
+        sheet("POSBAR", MainSheets::posBar()),       sheet("VOLUME", MainSheets::volume()),
+        sheet("BALANCE", MainSheets::balance()),     sheet("NUMBERS", MainSheets::numbers(false)),
+        sheet("NUMS_EX", MainSheets::numbers(true)), sheet("TEXT", MainSheets::text()),
+        sheet("EQMAIN", EqualizerSheets::eqMain()),  sheet("EQ_EX", EqualizerSheets::eqEx()),
+        sheet("PLEDIT", FrameSheets::plEdit()),      sheet("GEN", FrameSheets::gen()),
         sheet("GENEX", FrameSheets::genEx()),
     };
 }

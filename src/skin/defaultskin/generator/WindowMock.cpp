@@ -147,8 +147,8 @@ QImage WindowMock::playlist()
     c.blit(0, 78, pl, QRect(0, 72, 125, 38));
     c.blit(125, 78, pl, QRect(126, 72, 150, 38));
     c.blit(260, 20, pl, QRect(52, 53, 8, 18));
-    const char* rows[] = {"1. Aurora - Northern Lines", "2. Basalt - Slow Tide", "3. Kavio - Graphite", "4. Lumen - Cold Start",
-                          "5. Mira - Half Light", "6. Orbit - Signal"};
+    const char* rows[] = {"1. Aurora - Northern Lines", "2. Basalt - Slow Tide", "3. Kavio - Graphite",
+                          "4. Lumen - Cold Start",      "5. Mira - Half Light",  "6. Orbit - Signal"};
     for (int i = 0; i < 6; ++i) {
         if (i == 2)
             c.fill(QRect(12, 22 + 9 * i, 243, 9), 0xff1e4a5e);

@@ -83,7 +83,8 @@ int main(int argc, char** argv)
         const QString path = out.absoluteFilePath(file.fileName);
         if (!writeFile(path, file.bytes))
             return 1;
-        qrc += "  <file alias=\"" + file.fileName.toUtf8() + "\">" + qrcDir.relativeFilePath(path).toUtf8() + "</file>\n";
+        qrc += "  <file alias=\"" + file.fileName.toUtf8() + "\">" + qrcDir.relativeFilePath(path).toUtf8() +
+               "</file>\n";
         if (file.inArchive)
             list += file.fileName.toUtf8() + "\n";
     }
