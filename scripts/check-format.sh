@@ -33,13 +33,10 @@ if [ "$fix" -eq 1 ]; then
   exit 0
 fi
 
-differ=()
-for f in "${files[@]}"; do
-  [ -f "$f" ] || continue
-  if ! "$tool" --style=file --dry-run --Werror "$f" >/dev/null 2>&1; then
-    differ+=("$f")
-  fi
-done
+# One clang-format per file, as many at once as there are cores; each file
+# that would change is printed by name.
+check_one='[ -f "$1" ] || exit 0; "$0" --style=file --dry-run --Werror "$1" >/dev/null 2>&1 || printf "%s\n" "$1"'
+mapfile -t differ < <(printf '%s\0' "${files[@]}" | xargs -0 -r -n 1 -P "$(nproc)" sh -c "$check_one" "$tool")
 if [ ${#differ[@]} -gt 0 ]; then
   printf '%s\n' "${differ[@]}"
   echo "${#differ[@]} file(s) differ from .clang-format; scripts/check-format.sh --fix formats them" >&2

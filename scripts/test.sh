@@ -26,6 +26,8 @@ selection=()
 case "$mode" in
   normal)
     dir=build
+    # The sources follow .clang-format; a file that doesn't is named here.
+    bash scripts/check-format.sh
     bash scripts/build.sh -DKAVIO_WERROR=ON
     ;;
   asan)
