@@ -5,9 +5,7 @@
 #include "foundation/DirectoryWalk.h"
 #include "foundation/UrlUtil.h"
 #include "playback/HtmlPlaylist.h"
-#include "playback/PlaylistCUE.h"
-#include "playback/PlaylistM3U.h"
-#include "playback/PlaylistPLS.h"
+#include "playback/PlaylistFormats.h"
 #include "tags/TagLibWrapper.h"
 
 #include <QFile>
@@ -109,12 +107,16 @@ int64_t clamped(__int128 value)
 } // namespace
 
 PlaylistManager::PlaylistManager()
-    : formats_{std::make_shared<PlaylistM3U>(), std::make_shared<PlaylistCUE>(), std::make_shared<PlaylistPLS>()}
-    , tagReader_([this, alive = alive_](std::vector<PlaylistTagReader::Result> results) {
+    : tagReader_([this, alive = alive_](std::vector<PlaylistTagReader::Result> results) {
         if (alive->load())
             applyTagResults(std::move(results));
     })
 {
+}
+
+const std::vector<std::shared_ptr<const PlaylistFormat>>& PlaylistManager::playlistFormats() const
+{
+    return PlaylistFormats::all();
 }
 
 PlaylistManager::~PlaylistManager()
@@ -507,10 +509,8 @@ bool PlaylistManager::collectFolder(const QString& folder, std::vector<PlaylistI
                                     const std::function<bool()>& cancelled) const
 {
     namespace fs = std::filesystem;
-    QSet<QString> playlistExtensions;
-    for (const auto& format : formats_)
-        for (const QString& ext : format->fileExtensions())
-            playlistExtensions.insert(ext);
+    const QStringList formatExtensions = PlaylistFormats::extensions();
+    const QSet<QString> playlistExtensions(formatExtensions.begin(), formatExtensions.end());
 
     // Depth-first, each folder's entries in UTF-8 byte order, hidden entries
     // skipped; symbolic links are never entered.
@@ -561,17 +561,14 @@ std::vector<PlaylistItem> PlaylistManager::makeItems(const QStringList& paths,
             out.emplace_back(path);
             continue;
         }
-        const auto format = std::find_if(formats_.begin(), formats_.end(),
-                                         [&](const auto& f) { return f->fileExtensions().contains(ext); });
-        if (format != formats_.end()) {
-            if (remote && dynamic_cast<const PlaylistPLS*>(format->get())) {
-                // The engine resolves a stream's PLS playlist itself.
+        if (const PlaylistFormat* format = PlaylistFormats::forExtension(ext)) {
+            if (remote && format->remoteAddress() == PlaylistFormat::RemoteAddress::stream) {
                 out.emplace_back(path);
                 continue;
             }
             if (stop())
                 continue;
-            auto items = (*format)->read(path);
+            auto items = format->read(path);
             out.insert(out.end(), std::make_move_iterator(items.begin()), std::make_move_iterator(items.end()));
             continue;
         }
@@ -946,13 +943,9 @@ void PlaylistManager::sortByPathAndFilename()
 void PlaylistManager::savePlaylist(const QString& destination, bool absolutePaths)
 {
     edit([this, destination, absolutePaths] {
-        const QString ext = pathExtension(destination).toLower();
-        for (const auto& format : formats_) {
-            const auto* saveable = dynamic_cast<const PlaylistFormatSaveable*>(format.get());
-            if (saveable && saveable->fileExtensions().contains(ext)) {
-                saveable->save(items_, destination, absolutePaths);
-                return;
-            }
+        if (const PlaylistFormat* format = PlaylistFormats::saverForExtension(pathExtension(destination))) {
+            format->save(items_, destination, absolutePaths);
+            return;
         }
         logger_.error("Can't save playlist: %@", {destination});
     });

@@ -4,7 +4,6 @@
 #include "platform/OperationQueue.h"
 #include "platform/log/Logger.h"
 #include "playback/Playlist.h"
-#include "playback/PlaylistFormatSaveable.h"
 #include "playback/PlaylistTagReader.h"
 
 #include <QSet>
@@ -95,7 +94,8 @@ public:
     void setRepeating(bool repeating) override { repeating_ = repeating; }
     std::optional<int> activeIndex() const override;
     void setActiveIndex(std::optional<int> index) override;
-    const std::vector<std::shared_ptr<const PlaylistFormat>>& playlistFormats() const override { return formats_; }
+    // The registry's formats (PlaylistFormats).
+    const std::vector<std::shared_ptr<const PlaylistFormat>>& playlistFormats() const override;
     bool next() override;
     bool previous() override;
     void readTags(const std::optional<std::vector<int>>& indexes = std::nullopt) override;
@@ -176,7 +176,6 @@ private:
     ChangedCallback playlistChangedCallback_;
     ActiveItemChangedCallback activeItemChangedCallback_;
     PhysicallyRemovedCallback physicallyRemovedItemCallback_;
-    std::vector<std::shared_ptr<const PlaylistFormat>> formats_;
     Logger logger_{"PlaylistManager"};
     ChangedCallback htmlExportFailed_;
     QSet<QString> supportedExtensions_;
