@@ -86,7 +86,6 @@ private:
         std::vector<int> switches; // check states, in switchActions() order
         std::vector<int> popups; // indexes, in popupActions() order
         std::vector<int> sliders; // values, in sliderActions() order
-        bool operator==(const Shown&) const = default;
     };
     Shown shown() const;
     std::vector<std::pair<QCheckBox*, void (ClassicSkinPreferences::*)(QAbstractButton*)>> switchActions() const;
