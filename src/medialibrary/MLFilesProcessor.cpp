@@ -5,6 +5,7 @@
 
 #include <QFileInfo>
 
+#include <algorithm>
 #include <condition_variable>
 #include <deque>
 #include <mutex>
@@ -43,13 +44,18 @@ struct MLFilesProcessor::Shared {
                 wake.wait(lock, [&] { return stopping || !calls.empty(); });
                 if (calls.empty())
                     return; // stopping, and every call has been served
+                // Calls at the same time take turns: each read goes to the
+                // call after the one served last, so a second import runs
+                // beside the first instead of waiting for all of its reads.
                 call = calls.front();
+                calls.pop_front();
+                calls.push_back(call);
             }
             const std::size_t index = call->next++;
             if (index >= call->jobs.size()) {
                 std::lock_guard lock(mutex);
-                if (!calls.empty() && calls.front() == call)
-                    calls.pop_front();
+                if (const auto it = std::find(calls.begin(), calls.end(), call); it != calls.end())
+                    calls.erase(it);
                 continue;
             }
             // A cancel skips the reads not yet started while each still
@@ -113,6 +119,12 @@ MLFilesProcessor::~MLFilesProcessor()
 }
 
 void MLFilesProcessor::cancel() { ++shared_->cancelGeneration; }
+
+std::size_t MLFilesProcessor::callsWithReadsToStart() const
+{
+    std::lock_guard lock(shared_->mutex);
+    return shared_->calls.size();
+}
 
 QString MLFilesProcessor::mediaTypeOfPath(const QString& path)
 {

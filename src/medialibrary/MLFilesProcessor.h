@@ -26,7 +26,8 @@ namespace kavio {
 // The reads run on the processor's own eight threads, made with it at the
 // priority of the thread that makes it: an import is work the user started
 // and waits for, so it doesn't yield to every background task. Calls at
-// the same time share the eight threads.
+// the same time share the eight threads fairly: their reads start in turn,
+// one of each call after the other, so two imports progress side by side.
 class MLFilesProcessor {
 public:
     // Reads one file's tags; the tag bridge's full read unless a test gives
@@ -61,6 +62,9 @@ public:
     // are skipped, running ones finish, and each call returns what was read.
     // Calls made afterwards are not affected.
     void cancel();
+
+    // The calls running now that still have reads to start (any thread).
+    std::size_t callsWithReadsToStart() const;
 
     // The record of a tag read.
     static MLTrackItem makeTrackItem(const TagLibItem& tags, const QString& mediaType, std::int64_t trackId);

@@ -12,6 +12,8 @@
 
 #include <QUrl>
 
+#include <algorithm>
+#include <chrono>
 #include <condition_variable>
 #include <filesystem>
 #include <fstream>
@@ -266,6 +268,49 @@ TEST(MLFilesProcessorQueue, TwoCallsShareTheLimitAndKeepTheirLists)
         EXPECT_TRUE(item.filePath.startsWith("/first/"));
     for (const auto& item : b)
         EXPECT_TRUE(item.filePath.startsWith("/second/"));
+}
+
+// A second import that starts while the first still has reads to start
+// gets its turns at once: the reads of both start alternately, where the
+// second used to wait until every read of the first had started.
+TEST(MLFilesProcessorQueue, ASecondCallTakesTurnsWithTheFirst)
+{
+    GatedReader gate;
+    MLFilesProcessor processor([&](const QString& path) { return gate.read(path); });
+    QList<QUrl> first, second;
+    for (int i = 0; i < 40; ++i) {
+        first << QUrl::fromLocalFile(QString("/first/%1.mp3").arg(i));
+        second << QUrl::fromLocalFile(QString("/second/%1.mp3").arg(i));
+    }
+    std::vector<MLTrackItem> a, b;
+    std::thread ta([&] { a = processor.processUrls(first); });
+    gate.waitForStarted(MLFilesProcessor::maxConcurrentReads);
+    EXPECT_EQ(processor.callsWithReadsToStart(), 1u);
+    std::thread tb([&] { b = processor.processUrls(second); });
+    // Every thread is held by the first call; the second is queued beside it.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (processor.callsWithReadsToStart() < 2 && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::yield();
+    ASSERT_EQ(processor.callsWithReadsToStart(), 2u);
+    gate.release();
+    ta.join();
+    tb.join();
+    EXPECT_EQ(processor.callsWithReadsToStart(), 0u);
+    ASSERT_EQ(a.size(), 40u);
+    ASSERT_EQ(b.size(), 40u);
+
+    // The reads are taken in turn; a read records its start a little after
+    // it was taken, which can shift its place among the others by at most
+    // as many reads as there are threads.
+    const auto& started = gate.started;
+    ASSERT_EQ(started.size(), 80u);
+    const std::size_t held = MLFilesProcessor::maxConcurrentReads;
+    for (std::size_t i = 0; i < held; ++i)
+        EXPECT_TRUE(started[i].startsWith("/first/")) << started[i].toStdString();
+    const auto ofSecond = std::count_if(started.begin() + held, started.begin() + held + 16,
+                                        [](const QString& path) { return path.startsWith("/second/"); });
+    EXPECT_GE(ofSecond, 4) << "the second call waited behind the first";
+    EXPECT_LE(ofSecond, 12) << "the first call waited behind the second";
 }
 
 // The import thread reads files and saves them while the main thread edits
