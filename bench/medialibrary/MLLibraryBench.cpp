@@ -159,7 +159,7 @@ void BM_ImportAgainstBareLoop(benchmark::State& state)
     TagLibWrapper wrapper;
     MLFilesProcessor processor;
     using Clock = std::chrono::steady_clock;
-    double bareSeconds = 0, importSeconds = 0;
+    double bareSeconds = 0, importSeconds = 0, storeSeconds = 0;
     int round = 0;
     for (auto _ : state) {
         const auto bareStart = Clock::now();
@@ -181,8 +181,11 @@ void BM_ImportAgainstBareLoop(benchmark::State& state)
         auto db = std::make_unique<MLDatabase>(path);
         const auto importStart = Clock::now();
         // As the library controller imports: batches stored as they come.
-        processor.processPaths(pathList, MLController::importBatchSize,
-                               [&](std::vector<MLTrackItem> batch) { db->tracks().saveTracks(batch, false); });
+        processor.processPaths(pathList, MLController::importBatchSize, [&](std::vector<MLTrackItem> batch) {
+            const auto storeStart = Clock::now();
+            db->tracks().saveTracks(batch, false);
+            storeSeconds += std::chrono::duration<double>(Clock::now() - storeStart).count();
+        });
         const auto importEnd = Clock::now();
         db.reset();
         for (const char* suffix : {"", "-wal", "-shm"})
@@ -198,6 +201,9 @@ void BM_ImportAgainstBareLoop(benchmark::State& state)
     state.counters["import_per_s"] = files / importSeconds;
     state.counters["bare_per_s"] = files / bareSeconds;
     state.counters["ratio"] = bareSeconds / importSeconds; // import rate over bare rate
+    // The share of the import the storing thread spent storing: near 1, it
+    // is the long pole and the readers wait for it.
+    state.counters["store_busy"] = storeSeconds / importSeconds;
 }
 
 BENCHMARK(BM_SearchSubstring)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);

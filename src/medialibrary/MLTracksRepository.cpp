@@ -214,6 +214,61 @@ private:
     std::unordered_map<std::string, std::optional<QDateTime>, TextHash, std::equal_to<>> parsed_;
 };
 
+// Whether every titled track has its title's sort key stored (rows written
+// by another tool may lack it): then the order of the titles' index is the
+// order of the titles. The rows without a key are the start of the index.
+bool titleKeysStored(sqlite3* handle)
+{
+    sqlite3_stmt* statement = nullptr;
+    bool stored = false;
+    if (sqlite3_prepare_v2(handle,
+                           "SELECT EXISTS (SELECT 1 FROM tracks INDEXED BY idx_tracks_titleKey "
+                           "WHERE titleKey IS NULL AND title IS NOT NULL) "
+                           "OR EXISTS (SELECT 1 FROM tracks INDEXED BY idx_tracks_titleKey WHERE titleKey < x'')",
+                           -1, &statement, nullptr) == SQLITE_OK &&
+        sqlite3_step(statement) == SQLITE_ROW)
+        stored = sqlite3_column_int(statement, 0) == 0;
+    sqlite3_finalize(statement);
+    return stored;
+}
+
+// A LIKE pattern (with ESCAPE '\') that matches the texts holding `text`
+// as it is: a "%" or "_" typed into the search box is a character to find,
+// not a wildcard.
+QByteArray likePattern(const QString& text)
+{
+    QByteArray pattern = "%";
+    for (const char c : text.toUtf8()) {
+        if (c == '%' || c == '_' || c == '\\')
+            pattern += '\\';
+        pattern += c;
+    }
+    pattern += '%';
+    return pattern;
+}
+
+// A text column whose texts repeat over the rows (years): each distinct
+// text is converted once per fetch and shared by the records, up to a bound.
+class SharedTexts {
+public:
+    std::optional<QString> read(const RowReader& row, int column)
+    {
+        if (!row.isText(column))
+            return std::nullopt;
+        const std::string_view text = row.bytes(column);
+        if (const auto it = texts_.find(text); it != texts_.end())
+            return it->second;
+        QString value = QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+        if (texts_.size() < maxRemembered)
+            texts_.emplace(std::string(text), value);
+        return value;
+    }
+
+private:
+    static constexpr std::size_t maxRemembered = 4096;
+    std::unordered_map<std::string, QString, TextHash, std::equal_to<>> texts_;
+};
+
 // The number of stored tracks, to size the list of a whole-library fetch;
 // 0 when it can't be counted (the list then grows as it is read).
 std::size_t trackCount(sqlite3* handle)
@@ -323,6 +378,7 @@ private:
 // One row of a fetch as its sort sees it.
 struct SortEntry {
     std::int64_t trackId = 0;
+    std::uint64_t keyStart = 0; // the key's first eight bytes, big-endian, zeros after its end
     std::size_t keyOffset = 0; // the text key, in the fetch's key store
     std::uint32_t keyLength = 0;
     bool hasKey = false;
@@ -340,6 +396,10 @@ struct SortEntryLess {
         if (x.hasKey != y.hasKey)
             return !x.hasKey;
         if (x.hasKey) {
+            // Most keys differ in their first bytes: compared as one number
+            // they spare the sort a visit to the scattered key store.
+            if (x.keyStart != y.keyStart)
+                return x.keyStart < y.keyStart;
             const char* data = keys->data();
             const std::string_view a(data + x.keyOffset, x.keyLength), b(data + y.keyOffset, y.keyLength);
             if (const int order = a.compare(b); order != 0)
@@ -462,8 +522,8 @@ std::vector<MLTrackItem> MLTracksRepository::fetch(const std::optional<QString>&
         // artist names are matched in their own table, once, instead of
         // joining each track to its artist. A row without its search text
         // (written by another tool) is matched by its text as stored.
-        filterSql = " WHERE ifnull(t.titleSearch, t.title) LIKE ?1 OR t.artistId IN "
-                    "(SELECT artistId FROM artists WHERE ifnull(searchName, name) LIKE ?1)";
+        filterSql = " WHERE ifnull(t.titleSearch, t.title) LIKE ?1 ESCAPE '\\' OR t.artistId IN "
+                    "(SELECT artistId FROM artists WHERE ifnull(searchName, name) LIKE ?1 ESCAPE '\\')";
         filter = Filter::query;
     }
 
@@ -483,7 +543,7 @@ std::vector<MLTrackItem> MLTracksRepository::fetch(const std::optional<QString>&
     if (filter == Filter::ids)
         json = idListJson(ids);
     else if (filter == Filter::query)
-        pattern = ("%" + collator.searchText(*query) + "%").toUtf8();
+        pattern = likePattern(collator.searchText(*query));
     auto bindFilter = [&](sqlite3_stmt* statement) {
         if (filter == Filter::ids)
             sqlite3_bind_text(statement, 1, json.data(), static_cast<int>(json.size()), SQLITE_STATIC);
@@ -533,6 +593,10 @@ std::vector<MLTrackItem> MLTracksRepository::fetch(const std::optional<QString>&
         entry.track = orderValue(statement, c.track);
         auto setKey = [&](std::string_view key) {
             entry.hasKey = true;
+            entry.keyStart = 0;
+            for (std::size_t i = 0; i < 8; ++i)
+                entry.keyStart = (entry.keyStart << 8) |
+                                 (i < key.size() ? static_cast<std::uint64_t>(static_cast<unsigned char>(key[i])) : 0);
             entry.keyOffset = keys.size();
             entry.keyLength = static_cast<std::uint32_t>(key.size());
             keys.append(key);
@@ -590,6 +654,7 @@ std::vector<MLTrackItem> MLTracksRepository::fetch(const std::optional<QString>&
     // Builds a record from a row of the full select (names aside: their ids
     // go to `nameIds`); false for a row that makes no track.
     DateColumnReader dates; // one for all three columns: they share their texts
+    SharedTexts years;
     using NameIds = std::array<std::int64_t, nameTableCount>;
     auto build = [&](const RowReader& row, MLTrackItem& item, NameIds& nameIds) {
         sqlite3_stmt* statement = row.statement();
@@ -609,7 +674,7 @@ std::vector<MLTrackItem> MLTracksRepository::fetch(const std::optional<QString>&
         item.frequency = row.optionalInt(10);
         item.playCount = row.optionalInt(11);
         item.rating = row.optionalInt(12);
-        item.year = row.optionalText(13);
+        item.year = years.read(row, 13);
         nameIds = {orderValue(statement, 14), orderValue(statement, 16), orderValue(statement, 18), mediaTypeId};
         const char* dateNames[] = {"addedAt", "updatedAt"};
         QDateTime* targets[] = {&item.addedAt, &item.updatedAt};
@@ -646,6 +711,47 @@ std::vector<MLTrackItem> MLTracksRepository::fetch(const std::optional<QString>&
         entries.reserve(trackCount(handle));
     int rc = SQLITE_ROW;
     std::vector<MLTrackItem> result;
+
+    // The first rows by title come from a walk of the titles' index: the
+    // rows in their order from the start, each looked up as it comes, the
+    // filter tested on the way. A search that finds few rows would walk far:
+    // past a bound the walk gives up for the pass over every row below.
+    if (limit && columns == SortColumns::title && filter != Filter::ids && titleKeysStored(handle)) {
+        const char* direction = ascending ? " ASC" : " DESC";
+        std::string sql = std::string(selectTracks) + ", " +
+                          (filter == Filter::query ? filterSql.substr(std::string_view(" WHERE ").size()) : "1") +
+                          " FROM tracks t INDEXED BY idx_tracks_titleKey ORDER BY ";
+        for (const char* column : {"t.titleKey", "t.disc", "t.discs", "t.track", "t.trackId"})
+            sql += std::string(column == std::string_view("t.titleKey") ? "" : ", ") + column + direction;
+        if (RawStatement walk = prepare(sql)) {
+            bindFilter(walk.get());
+            const RowReader row(walk.get());
+            const std::size_t count = *limit;
+            const std::size_t bound = std::max<std::size_t>(count * 64, 16384);
+            std::size_t walked = 0;
+            NameIds nameIds;
+            while (rowsRead < count && walked < bound && (rc = sqlite3_step(walk.get())) == SQLITE_ROW) {
+                ++walked;
+                if (sqlite3_column_int(walk.get(), 25) == 0)
+                    continue; // not found by the search
+                ++rowsRead;
+                MLTrackItem& item = result.emplace_back();
+                if (build(row, item, nameIds))
+                    giveNames(item, nameIds);
+                else
+                    result.pop_back();
+            }
+            if (rc != SQLITE_ROW && rc != SQLITE_DONE)
+                return failed();
+            if (rowsRead == count || rc == SQLITE_DONE) {
+                if (!namesOk())
+                    return failed();
+                return result;
+            }
+            rowsRead = 0; // past the bound: the pass over every row tells
+            result.clear();
+        }
+    }
 
     if (limit) {
         RawStatement first = prepare("SELECT t.trackId, t.filePath, t.duration, t.mediaTypeId, t.disc, t.discs, "
@@ -735,23 +841,35 @@ std::vector<MLTrackItem> MLTracksRepository::fetch(const std::optional<QString>&
         return failed();
     std::sort(entries.begin(), entries.end(), order);
     rowsRead = entries.size();
-    result.reserve(entries.size());
-    constexpr std::size_t ahead = 8;
-    for (std::size_t place = 0; place < entries.size(); ++place) {
-        // The records are moved from scattered places: the ones to come
-        // are fetched into the cache ahead of them.
-        if (place + ahead < entries.size()) {
-            const char* next = reinterpret_cast<const char*>(&built[entries[place + ahead].index]);
-            for (std::size_t offset = 0; offset < sizeof(MLTrackItem); offset += 64)
-                __builtin_prefetch(next + offset);
-        }
-        const std::uint32_t index = entries[place].index;
-        MLTrackItem& item = result.emplace_back(std::move(built[index]));
-        giveNames(item, nameIds[index]);
-    }
+    for (std::size_t index = 0; index < built.size(); ++index)
+        giveNames(built[index], nameIds[index]);
     if (!namesOk())
         return failed();
-    return result;
+    // The records go to their places within their own list, one cycle of
+    // the order after the other: each is moved once, and no second list of
+    // them is made.
+    constexpr std::uint32_t placed = std::numeric_limits<std::uint32_t>::max();
+    std::vector<std::uint32_t> source(entries.size());
+    for (std::size_t place = 0; place < entries.size(); ++place)
+        source[place] = entries[place].index;
+    std::vector<SortEntry>().swap(entries);
+    for (std::size_t start = 0; start < source.size(); ++start) {
+        if (source[start] == placed || source[start] == start)
+            continue;
+        MLTrackItem held = std::move(built[start]);
+        std::size_t place = start;
+        for (;;) {
+            const std::uint32_t from = source[place];
+            source[place] = placed;
+            if (from == start) {
+                built[place] = std::move(held);
+                break;
+            }
+            built[place] = std::move(built[from]);
+            place = from;
+        }
+    }
+    return built;
 }
 
 void MLTracksRepository::refreshSortKeys()
