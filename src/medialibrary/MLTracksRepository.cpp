@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <array>
 #include <limits>
+#include <map>
 #include <string_view>
 #include <tuple>
 #include <unordered_map>
@@ -45,13 +46,6 @@ constexpr const char* selectTracks = "SELECT\n"
                                      "t.disc, t.discs, t.bitrate, t.frequency, t.playCount, t.rating, t.year, "
                                      "t.artistId, NULL, t.albumId, NULL, t.genreId, NULL, t.mediaTypeId, NULL, "
                                      "t.addedAt, t.updatedAt, t.lastPlayed";
-
-constexpr const char* insertTrack = "    INSERT OR IGNORE INTO tracks (\n"
-                                    "        title, filePath, duration, comment, track, tracks, disc, discs,\n"
-                                    "        bitrate, frequency, year, artistId, albumId, genreId, mediaTypeId,\n"
-                                    "        titleKey, titleSearch, addedAt, updatedAt\n"
-                                    "    ) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?,\n"
-                                    "        datetime('now', 'localtime'), datetime('now', 'localtime'))";
 
 constexpr const char* updateTrack =
     "    UPDATE tracks\n"
@@ -896,38 +890,15 @@ void MLTracksRepository::saveTracks(const std::vector<MLTrackItem>& items, bool 
 {
     if (items.empty())
         return;
-    const char* label = update ? "Update" : "Insert";
-    std::unordered_map<QString, std::int64_t> artists, genres, albums, mediaTypes;
-
-    // The id of a present, non-empty name (any name for media types), else nothing.
-    auto nameId = [this](std::unordered_map<QString, std::int64_t>& cache, MLCommonItemType type,
-                         const std::optional<QString>& name, bool allowEmpty) -> std::optional<std::int64_t> {
-        if (!name || (name->isEmpty() && !allowEmpty))
-            return std::nullopt;
-        if (const auto it = cache.find(*name); it != cache.end())
-            return it->second;
-        const std::int64_t id = common_->getOrCreateId(type, *name);
-        cache.emplace(*name, id);
-        return id;
-    };
-
+    if (!update) {
+        insertTracks(items);
+        return;
+    }
+    std::unordered_map<QString, std::int64_t> artists, genres, albums;
     std::string key;
-    // The title's sort key and search text, at `index` and the one after it.
-    auto bindTitleKeys = [&](SQLite::Statement& statement, int index, const std::optional<QString>& title) {
-        if (!title) {
-            statement.bind(index);
-            statement.bind(index + 1);
-            return;
-        }
-        key.clear();
-        connection_->collator().appendSortKey(*title, key);
-        statement.bind(index, key.data(), static_cast<int>(key.size()));
-        statement.bind(index + 1, connection_->collator().searchText(*title).toStdString());
-    };
-
     try {
         connection_->transaction([&] {
-            SQLite::Statement statement(connection_->database(), update ? updateTrack : insertTrack);
+            SQLite::Statement statement(connection_->database(), updateTrack);
             for (const MLTrackItem& item : items) {
                 try {
                     statement.tryReset();
@@ -935,46 +906,185 @@ void MLTracksRepository::saveTracks(const std::vector<MLTrackItem>& items, bool 
                     const auto artistId = nameId(artists, MLCommonItemType::artist, item.artist, false);
                     const auto genreId = nameId(genres, MLCommonItemType::genre, item.genre, false);
                     const auto albumId = nameId(albums, MLCommonItemType::album, item.album, false);
-                    if (update) {
-                        bindText(statement, 1, item.title);
-                        bindText(statement, 2, item.comment);
-                        bindInt(statement, 3, item.track);
-                        bindInt(statement, 4, item.tracks);
-                        bindInt(statement, 5, item.disc);
-                        bindInt(statement, 6, item.discs);
-                        bindText(statement, 7, item.year);
-                        bindInt(statement, 8, artistId);
-                        bindInt(statement, 9, albumId);
-                        bindInt(statement, 10, genreId);
-                        bindTitleKeys(statement, 11, item.title);
-                        statement.bind(13, static_cast<int64_t>(item.trackId));
+                    bindText(statement, 1, item.title);
+                    bindText(statement, 2, item.comment);
+                    bindInt(statement, 3, item.track);
+                    bindInt(statement, 4, item.tracks);
+                    bindInt(statement, 5, item.disc);
+                    bindInt(statement, 6, item.discs);
+                    bindText(statement, 7, item.year);
+                    bindInt(statement, 8, artistId);
+                    bindInt(statement, 9, albumId);
+                    bindInt(statement, 10, genreId);
+                    if (item.title) {
+                        key.clear();
+                        connection_->collator().appendSortKey(*item.title, key);
+                        statement.bind(11, key.data(), static_cast<int>(key.size()));
+                        statement.bind(12, connection_->collator().searchText(*item.title).toStdString());
                     } else {
-                        const auto mediaTypeId = nameId(mediaTypes, MLCommonItemType::mediaType, item.mediaType, true);
-                        bindText(statement, 1, item.title);
-                        statement.bind(2, item.filePath.toStdString());
-                        statement.bind(3, static_cast<int64_t>(item.duration));
-                        bindText(statement, 4, item.comment);
-                        bindInt(statement, 5, item.track);
-                        bindInt(statement, 6, item.tracks);
-                        bindInt(statement, 7, item.disc);
-                        bindInt(statement, 8, item.discs);
-                        bindInt(statement, 9, item.bitrate);
-                        bindInt(statement, 10, item.frequency);
-                        bindText(statement, 11, item.year);
-                        bindInt(statement, 12, artistId);
-                        bindInt(statement, 13, albumId);
-                        bindInt(statement, 14, genreId);
-                        bindInt(statement, 15, mediaTypeId);
-                        bindTitleKeys(statement, 16, item.title);
+                        statement.bind(11);
+                        statement.bind(12);
                     }
+                    statement.bind(13, static_cast<int64_t>(item.trackId));
                     statement.exec();
                 } catch (const SQLite::Exception& e) {
-                    logger_.error("%@ item error. Item path: %@. Error: %@", {label, item.filePath, e.what()});
+                    logger_.error("%@ item error. Item path: %@. Error: %@", {"Update", item.filePath, e.what()});
                 }
             }
         });
     } catch (const SQLite::Exception& e) {
-        logger_.error("%@ items error: %@", {label, e.what()});
+        logger_.error("%@ items error: %@", {"Update", e.what()});
+    }
+}
+
+std::optional<std::int64_t> MLTracksRepository::nameId(std::unordered_map<QString, std::int64_t>& cache,
+                                                       MLCommonItemType type, const std::optional<QString>& name,
+                                                       bool allowEmpty)
+{
+    if (!name || (name->isEmpty() && !allowEmpty))
+        return std::nullopt;
+    if (const auto it = cache.find(*name); it != cache.end())
+        return it->second;
+    const std::int64_t id = common_->getOrCreateId(type, *name);
+    cache.emplace(*name, id);
+    return id;
+}
+
+// An import stores thousands of rows: they go in statements of many rows
+// each (a statement's own work, the table's sequence among it, is paid once
+// per statement, not per row), bound through SQLite's own interface, with
+// the time of the batch read once (the local time of each row asked the
+// system's time zone twice). A statement that fails is tried again row by
+// row, so a failing item is logged and skipped and the others are kept.
+void MLTracksRepository::insertTracks(const std::vector<MLTrackItem>& items)
+{
+    constexpr int columns = 19; // bound per row, the two dates last
+    constexpr std::size_t rowsPerStatement = 64;
+    auto insertSql = [](std::size_t rows) {
+        std::string sql = "INSERT OR IGNORE INTO tracks (title, filePath, duration, comment, track, tracks, disc, "
+                          "discs, bitrate, frequency, year, artistId, albumId, genreId, mediaTypeId, titleKey, "
+                          "titleSearch, addedAt, updatedAt) VALUES ";
+        for (std::size_t row = 0; row < rows; ++row)
+            sql += row ? ", (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"
+                       : "(?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)";
+        return sql;
+    };
+
+    std::unordered_map<QString, std::int64_t> artists, genres, albums, mediaTypes;
+    // The texts of the rows of one statement, kept until it has run.
+    std::vector<std::string> texts(rowsPerStatement * 6);
+    try {
+        connection_->transaction([&] {
+            sqlite3* handle = connection_->database().getHandle();
+            const MLCollator& collator = connection_->collator();
+            auto prepare = [&](std::size_t rows) {
+                const std::string sql = insertSql(rows);
+                sqlite3_stmt* raw = nullptr;
+                if (sqlite3_prepare_v2(handle, sql.c_str(), static_cast<int>(sql.size()), &raw, nullptr) != SQLITE_OK) {
+                    sqlite3_finalize(raw);
+                    throw SQLite::Exception(handle, sqlite3_errcode(handle));
+                }
+                return RawStatement(raw);
+            };
+            std::string now;
+            {
+                SQLite::Statement clock(connection_->database(), "SELECT datetime('now', 'localtime')");
+                if (clock.executeStep())
+                    now = clock.getColumn(0).getString();
+            }
+            std::map<std::size_t, RawStatement> statements;
+            auto statementFor = [&](std::size_t rows) -> sqlite3_stmt* {
+                RawStatement& statement = statements[rows];
+                if (!statement)
+                    statement = prepare(rows);
+                return statement.get();
+            };
+            // Binds `count` items from `first` and runs the statement; its error, else nothing.
+            auto run = [&](std::size_t first, std::size_t count) -> std::optional<std::string> {
+                sqlite3_stmt* statement = statementFor(count);
+                sqlite3_reset(statement);
+                sqlite3_clear_bindings(statement);
+                for (std::size_t row = 0; row < count; ++row) {
+                    const MLTrackItem& item = items[first + row];
+                    const int base = 1 + static_cast<int>(row) * columns;
+                    for (const int date : {17, 18})
+                        sqlite3_bind_text(statement, base + date, now.data(), static_cast<int>(now.size()),
+                                          SQLITE_STATIC);
+                    std::string* rowTexts = &texts[row * 6];
+                    auto bindString = [&](int column, std::string& text) {
+                        sqlite3_bind_text(statement, base + column, text.data(), static_cast<int>(text.size()),
+                                          SQLITE_STATIC);
+                    };
+                    auto bindOptionalText = [&](int column, const std::optional<QString>& value, std::string& text) {
+                        if (!value)
+                            return;
+                        text = value->toStdString();
+                        bindString(column, text);
+                    };
+                    auto bindOptionalInt = [&](int column, const std::optional<std::int64_t>& value) {
+                        if (value)
+                            sqlite3_bind_int64(statement, base + column, *value);
+                    };
+                    bindOptionalText(0, item.title, rowTexts[0]);
+                    rowTexts[1] = item.filePath.toStdString();
+                    bindString(1, rowTexts[1]);
+                    sqlite3_bind_int64(statement, base + 2, item.duration);
+                    bindOptionalText(3, item.comment, rowTexts[2]);
+                    bindOptionalInt(4, item.track);
+                    bindOptionalInt(5, item.tracks);
+                    bindOptionalInt(6, item.disc);
+                    bindOptionalInt(7, item.discs);
+                    bindOptionalInt(8, item.bitrate);
+                    bindOptionalInt(9, item.frequency);
+                    bindOptionalText(10, item.year, rowTexts[3]);
+                    bindOptionalInt(11, nameId(artists, MLCommonItemType::artist, item.artist, false));
+                    bindOptionalInt(12, nameId(albums, MLCommonItemType::album, item.album, false));
+                    bindOptionalInt(13, nameId(genres, MLCommonItemType::genre, item.genre, false));
+                    bindOptionalInt(14, nameId(mediaTypes, MLCommonItemType::mediaType, item.mediaType, true));
+                    if (item.title) {
+                        rowTexts[4].clear();
+                        collator.appendSortKey(*item.title, rowTexts[4]);
+                        sqlite3_bind_blob(statement, base + 15, rowTexts[4].data(),
+                                          static_cast<int>(rowTexts[4].size()), SQLITE_STATIC);
+                        rowTexts[5] = collator.searchText(*item.title).toStdString();
+                        bindString(16, rowTexts[5]);
+                    }
+                }
+                const int rc = sqlite3_step(statement);
+                std::optional<std::string> error;
+                if (rc != SQLITE_DONE)
+                    error = sqlite3_errmsg(handle);
+                sqlite3_reset(statement);
+                return error;
+            };
+            for (std::size_t first = 0; first < items.size(); first += rowsPerStatement) {
+                const std::size_t count = std::min(rowsPerStatement, items.size() - first);
+                std::optional<std::string> error;
+                try {
+                    error = run(first, count);
+                } catch (const SQLite::Exception& e) {
+                    error = e.what();
+                }
+                if (!error || count == 1) {
+                    if (error)
+                        logger_.error("%@ item error. Item path: %@. Error: %@",
+                                      {"Insert", items[first].filePath, *error});
+                    continue;
+                }
+                for (std::size_t row = first; row < first + count; ++row) {
+                    try {
+                        error = run(row, 1);
+                    } catch (const SQLite::Exception& e) {
+                        error = e.what();
+                    }
+                    if (error)
+                        logger_.error("%@ item error. Item path: %@. Error: %@",
+                                      {"Insert", items[row].filePath, *error});
+                }
+            }
+        });
+    } catch (const SQLite::Exception& e) {
+        logger_.error("%@ items error: %@", {"Insert", e.what()});
     }
 }
 

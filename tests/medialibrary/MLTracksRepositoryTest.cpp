@@ -596,6 +596,40 @@ TEST_F(MLTracksRepositoryTest, ItemFailuresAreLoggedAndTheRestKept)
 
     tracks().saveTracks({bad}, false);
     EXPECT_EQ(all().size(), 2u);
+
+    // Inserts go many rows to a statement: a refused row among them is
+    // logged alone and every other row of the batch is stored, a path given
+    // twice keeps its first row, and all rows get the batch's time.
+    {
+        SQLite::Database db = inspect(path_);
+        db.exec("CREATE TRIGGER refuseInsert BEFORE INSERT ON tracks WHEN NEW.title = 'refused' "
+                "BEGIN SELECT RAISE(ABORT, 'insert refused by trigger'); END");
+    }
+    std::vector<MLTrackItem> batch;
+    for (int i = 0; i < 150; ++i)
+        batch.push_back(makeTrack(QString("/batch/%1").arg(i, 3, 10, QChar('0')), QString("Batch %1").arg(i)));
+    batch[10].title = "refused";
+    batch[140].title = "refused";
+    batch.push_back(makeTrack("/batch/005", "Again"));
+    test::LogCapture inserts;
+    tracks().saveTracks(batch, false);
+    EXPECT_TRUE(inserts.containsError("Insert item error. Item path: /batch/010. Error: insert refused by trigger"));
+    EXPECT_TRUE(inserts.containsError("Insert item error. Item path: /batch/140. Error: insert refused by trigger"));
+    EXPECT_EQ(inserts.entries().size(), 2u);
+    const auto stored150 = tracks().fetchTracks(std::nullopt, {}, MLSortType::filePath, true);
+    ASSERT_EQ(stored150.size(), 2u + 148u);
+    for (const auto& track : stored150) {
+        if (!track.filePath.startsWith("/batch/"))
+            continue;
+        EXPECT_NE(track.title, "refused");
+        EXPECT_NE(track.filePath, "/batch/010");
+        EXPECT_NE(track.filePath, "/batch/140");
+        EXPECT_EQ(track.addedAt, stored150.back().addedAt);
+        EXPECT_EQ(track.updatedAt, track.addedAt);
+        if (track.filePath == "/batch/005") {
+            EXPECT_EQ(track.title, "Batch 5");
+        }
+    }
 }
 
 } // namespace
