@@ -391,6 +391,17 @@ TEST_F(MLTracksRepositoryTest, FirstRowsOfALargeLibraryAreTheStartOfTheWholeFetc
         }
     };
     check("keys stored");
+    // The whole library by title (a walk of the titles' index) is in the
+    // order of a sort of the rows read in the table's order (as a list of
+    // ids is read), both ways.
+    std::vector<std::int64_t> ids;
+    for (const auto& track : all(MLSortType::filePath))
+        ids.push_back(track.trackId);
+    for (const bool ascending : {true, false}) {
+        const auto walked = tracks().fetchTracks(std::nullopt, {}, MLSortType::title, ascending);
+        ASSERT_EQ(walked.size(), 20004u);
+        EXPECT_TRUE(walked == tracks().fetchTracks(std::nullopt, ids, MLSortType::title, ascending)) << ascending;
+    }
     {
         // Rows written by another tool: titles without their stored keys.
         SQLite::Database db = inspect(path_);
