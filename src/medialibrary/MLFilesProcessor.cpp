@@ -24,6 +24,10 @@ struct MLFilesProcessor::Call {
     std::condition_variable changed;
     std::vector<MLTrackItem> results;
     std::size_t remaining = 0;
+    std::size_t batchSize = 0; // 0: one batch at the end
+
+    // Whether the caller's wait may end (see process); under `mutex`.
+    bool readyForCaller() const { return remaining == 0 || (batchSize > 0 && results.size() >= batchSize); }
 };
 
 // What the worker threads share with the processor.
@@ -78,7 +82,10 @@ struct MLFilesProcessor::Shared {
             if (item)
                 call->results.push_back(std::move(*item));
             --call->remaining;
-            call->changed.notify_all();
+            // The caller is woken only when its wait may end: waking it for
+            // every read cost a switch to it and back per file.
+            if (call->readyForCaller())
+                call->changed.notify_all();
         }
     }
 };
@@ -208,6 +215,7 @@ void MLFilesProcessor::process(std::vector<Job> jobs, std::size_t batchSize, con
         return;
     auto call = std::make_shared<Call>();
     call->remaining = jobs.size();
+    call->batchSize = batchSize;
     call->results.reserve(batchSize ? batchSize : jobs.size());
     call->jobs = std::move(jobs);
     call->generation = shared_->cancelGeneration.load();
@@ -221,8 +229,7 @@ void MLFilesProcessor::process(std::vector<Job> jobs, std::size_t batchSize, con
     UtilityPool::Blocking blocking; // a pool thread waiting here lets the pool start another
     std::unique_lock lock(call->mutex);
     for (;;) {
-        call->changed.wait(
-            lock, [&] { return call->remaining == 0 || (batchSize > 0 && call->results.size() >= batchSize); });
+        call->changed.wait(lock, [&] { return call->readyForCaller(); });
         const bool finished = call->remaining == 0;
         std::vector<MLTrackItem> batch = std::move(call->results);
         call->results.clear();
