@@ -6,7 +6,8 @@ namespace kavio {
 
 void MLMGTitleOrderIndex::migrate(SQLite::Database& database) const
 {
-    database.exec("CREATE INDEX IF NOT EXISTS idx_tracks_titleKey ON tracks(titleKey, disc, discs, track)");
+    database.exec(R"(UPDATE tracks SET titleKey = x'' WHERE title IS NULL AND titleKey IS NULL;
+CREATE INDEX IF NOT EXISTS idx_tracks_titleKey ON tracks(titleKey, disc, discs, track);)");
 }
 
 } // namespace kavio

@@ -208,17 +208,18 @@ private:
     std::unordered_map<std::string, std::optional<QDateTime>, TextHash, std::equal_to<>> parsed_;
 };
 
-// Whether every titled track has its title's sort key stored (rows written
-// by another tool may lack it): then the order of the titles' index is the
-// order of the titles. The rows without a key are the start of the index.
+// Whether every track has its title's sort key stored as this program
+// stores it (rows written by another tool may lack it), an empty key for no
+// title: then the order of the titles' index is the order of the titles.
+// Keys of any other kind, and missing ones, are the start of the index, so
+// this looks at no row when all is well.
 bool titleKeysStored(sqlite3* handle)
 {
     sqlite3_stmt* statement = nullptr;
     bool stored = false;
     if (sqlite3_prepare_v2(handle,
                            "SELECT EXISTS (SELECT 1 FROM tracks INDEXED BY idx_tracks_titleKey "
-                           "WHERE titleKey IS NULL AND title IS NOT NULL) "
-                           "OR EXISTS (SELECT 1 FROM tracks INDEXED BY idx_tracks_titleKey WHERE titleKey < x'')",
+                           "WHERE titleKey IS NULL OR titleKey < x'')",
                            -1, &statement, nullptr) == SQLITE_OK &&
         sqlite3_step(statement) == SQLITE_ROW)
         stored = sqlite3_column_int(statement, 0) == 0;
@@ -928,7 +929,7 @@ void MLTracksRepository::saveTracks(const std::vector<MLTrackItem>& items, bool 
                         statement.bind(11, key.data(), static_cast<int>(key.size()));
                         statement.bind(12, connection_->collator().searchText(*item.title).toStdString());
                     } else {
-                        statement.bind(11);
+                        statement.bind(11, "", 0); // empty: before every title
                         statement.bind(12);
                     }
                     statement.bind(13, static_cast<int64_t>(item.trackId));
@@ -1047,7 +1048,9 @@ void MLTracksRepository::insertTracks(const std::vector<MLTrackItem>& items)
                     bindOptionalInt(12, nameId(albums, MLCommonItemType::album, item.album, false));
                     bindOptionalInt(13, nameId(genres, MLCommonItemType::genre, item.genre, false));
                     bindOptionalInt(14, nameId(mediaTypes, MLCommonItemType::mediaType, item.mediaType, true));
-                    if (item.title) {
+                    if (!item.title) {
+                        sqlite3_bind_zeroblob(statement, base + 15, 0); // empty: before every title
+                    } else {
                         rowTexts[4].clear();
                         collator.appendSortKey(*item.title, rowTexts[4]);
                         sqlite3_bind_blob(statement, base + 15, rowTexts[4].data(),

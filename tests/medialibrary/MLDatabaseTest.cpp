@@ -216,7 +216,8 @@ TEST(MLDatabase, OlderLibraryGetsSortKeysForItsRows)
         db.exec("INSERT INTO artists (name) VALUES ('\xC3\x98ystein'), ('Oscar'), ('Peter');"
                 "INSERT INTO mediaTypes (name) VALUES ('MP3');"
                 "INSERT INTO tracks (title, artistId, mediaTypeId, filePath, duration) VALUES "
-                "('\xC3\x98ya', 1, 1, '/1.mp3', 1), ('Oslo', 2, 1, '/2.mp3', 1), ('Paris', 3, 1, '/3.mp3', 1);");
+                "('\xC3\x98ya', 1, 1, '/1.mp3', 1), ('Oslo', 2, 1, '/2.mp3', 1), ('Paris', 3, 1, '/3.mp3', 1), "
+                "(NULL, NULL, 1, '/4.mp3', 1);");
     }
     {
         MLDatabase database(path, "nb_NO");
@@ -226,12 +227,17 @@ TEST(MLDatabase, OlderLibraryGetsSortKeysForItsRows)
                 result.push_back(track.title.value_or("-"));
             return result;
         };
-        const std::vector<QString> norwegian{"Oslo", "Paris", QString::fromUtf8("\xC3\x98ya")};
+        const std::vector<QString> norwegian{"-", "Oslo", "Paris", QString::fromUtf8("\xC3\x98ya")};
         EXPECT_EQ(titles(MLSortType::title), norwegian);
         EXPECT_EQ(titles(MLSortType::artist), norwegian);
     }
     SQLite::Database db = inspect(path);
-    EXPECT_EQ(scalar(db, "SELECT COUNT(*) FROM tracks WHERE titleKey IS NULL OR titleSearch IS NULL"), 0);
+    EXPECT_EQ(scalar(db, "SELECT COUNT(*) FROM tracks WHERE title IS NOT NULL AND (titleKey IS NULL OR titleSearch IS "
+                         "NULL)"),
+              0);
+    // The untitled row's key is the empty one that sorts before every title.
+    EXPECT_EQ(scalar(db, "SELECT typeof(titleKey) = 'blob' AND length(titleKey) = 0 FROM tracks WHERE title IS NULL"),
+              1);
     EXPECT_EQ(scalar(db, "SELECT COUNT(*) FROM artists WHERE sortKey IS NULL OR searchName IS NULL"), 0);
     EXPECT_EQ(scalar(db, "SELECT COUNT(*) FROM schema_migrations"), 3);
 }

@@ -363,7 +363,14 @@ TEST_F(MLTracksRepositoryTest, FirstRowsOfALargeLibraryAreTheStartOfTheWholeFetc
     items.push_back(makeTrack("/rare2.mp3", "Song 6999", "Rare Band"));
     items.push_back(makeTrack("/rare3.mp3", "Zz last", "Rare Band"));
     items.push_back(makeTrack("/rare4.mp3", "Song 3", "Rare Band"));
+    // Untitled rows: before every title.
+    items.push_back(makeTrack("/untitled1.mp3", QString(), "Rare Band"));
+    items.push_back(makeTrack("/untitled2.mp3", QString(), "Someone"));
     tracks().saveTracks(items, false);
+    EXPECT_EQ(tracks().fetchFirstTracks(std::nullopt, MLSortType::title, true, 1).tracks.at(0).filePath,
+              "/untitled1.mp3");
+    EXPECT_EQ(tracks().fetchFirstTracks(std::nullopt, MLSortType::title, false, 20006).tracks.back().filePath,
+              "/untitled1.mp3");
 
     struct Case {
         std::optional<QString> query;
@@ -375,7 +382,7 @@ TEST_F(MLTracksRepositoryTest, FirstRowsOfALargeLibraryAreTheStartOfTheWholeFetc
     const Case cases[] = {
         {std::nullopt, true, 256, 256, false},      {std::nullopt, false, 256, 256, false},
         {QString("song 1"), true, 256, 256, false}, // "Song 1", "Song 10"...: many rows
-        {QString("rare"), true, 256, 4, true},      {QString("rare"), false, 3, 3, false},
+        {QString("rare"), true, 256, 5, true},      {QString("rare"), false, 3, 3, false},
         {QString("zz"), false, 256, 2, true},       {QString("nowhere"), true, 256, 0, true},
     };
     auto check = [&](const char* what) {
@@ -399,7 +406,7 @@ TEST_F(MLTracksRepositoryTest, FirstRowsOfALargeLibraryAreTheStartOfTheWholeFetc
         ids.push_back(track.trackId);
     for (const bool ascending : {true, false}) {
         const auto walked = tracks().fetchTracks(std::nullopt, {}, MLSortType::title, ascending);
-        ASSERT_EQ(walked.size(), 20004u);
+        ASSERT_EQ(walked.size(), 20006u);
         EXPECT_TRUE(walked == tracks().fetchTracks(std::nullopt, ids, MLSortType::title, ascending)) << ascending;
     }
     {
