@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <condition_variable>
 #include <deque>
+#include <iterator>
 #include <mutex>
 #include <thread>
 
@@ -25,9 +26,10 @@ struct MLFilesProcessor::Call {
     std::vector<MLTrackItem> results;
     std::size_t remaining = 0;
     std::size_t batchSize = 0; // 0: one batch at the end
+    std::size_t firstBatch = 0; // the fewest records worth waking the caller for
 
     // Whether the caller's wait may end (see process); under `mutex`.
-    bool readyForCaller() const { return remaining == 0 || (batchSize > 0 && results.size() >= batchSize); }
+    bool readyForCaller() const { return remaining == 0 || (batchSize > 0 && results.size() >= firstBatch); }
 };
 
 // What the worker threads share with the processor.
@@ -216,7 +218,14 @@ void MLFilesProcessor::process(std::vector<Job> jobs, std::size_t batchSize, con
     auto call = std::make_shared<Call>();
     call->remaining = jobs.size();
     call->batchSize = batchSize;
-    call->results.reserve(batchSize ? batchSize : jobs.size());
+    // Batches are handed over as soon as a few records are there, so the
+    // caller stores while the reads go on from the first file on (it would
+    // otherwise wait for a whole batch, and a small import would be stored
+    // only after its last read); a caller slower than the reads gets up to
+    // `batchSize` at a time.
+    call->firstBatch = std::min(batchSize, fewestInBatch);
+    if (!batchSize)
+        call->results.reserve(jobs.size());
     call->jobs = std::move(jobs);
     call->generation = shared_->cancelGeneration.load();
     call->now = QDateTime::currentDateTime();
@@ -230,11 +239,17 @@ void MLFilesProcessor::process(std::vector<Job> jobs, std::size_t batchSize, con
     std::unique_lock lock(call->mutex);
     for (;;) {
         call->changed.wait(lock, [&] { return call->readyForCaller(); });
-        const bool finished = call->remaining == 0;
-        std::vector<MLTrackItem> batch = std::move(call->results);
-        call->results.clear();
-        if (batchSize)
-            call->results.reserve(batchSize);
+        std::vector<MLTrackItem> batch;
+        std::vector<MLTrackItem>& results = call->results;
+        if (batchSize > 0 && results.size() > batchSize) {
+            const auto end = results.begin() + static_cast<std::ptrdiff_t>(batchSize);
+            batch.assign(std::make_move_iterator(results.begin()), std::make_move_iterator(end));
+            results.erase(results.begin(), end);
+        } else {
+            batch = std::move(results);
+            results.clear();
+        }
+        const bool finished = call->remaining == 0 && results.empty();
         lock.unlock();
         if (!batch.empty() || (finished && batchSize == 0))
             onBatch(std::move(batch));

@@ -47,10 +47,13 @@ public:
     // has ended; the list is in the order in which the reads finished.
     std::vector<MLTrackItem> processUrls(const QList<QUrl>& urls);
 
-    // New tracks for file paths, handed over in batches of about
-    // `batchSize` on the calling thread while the other reads go on (an
-    // import stores each batch as it comes); the last batch may be smaller.
-    // Returns once every read has ended and the last batch was handed over.
+    // New tracks for file paths, handed over in batches on the calling
+    // thread while the other reads go on (an import stores each batch as it
+    // comes): a batch holds what was read while the handler ran, at least
+    // fewestInBatch records (or `batchSize` when smaller; the last batch may
+    // hold fewer) and at most `batchSize`. Returns once every read has ended
+    // and the last batch was handed over.
+    static constexpr std::size_t fewestInBatch = 512;
     using BatchHandler = std::function<void(std::vector<MLTrackItem> batch)>;
     void processPaths(const QStringList& paths, std::size_t batchSize, const BatchHandler& onBatch);
 

@@ -31,12 +31,11 @@ public:
     // (sorted, not in the order of the ids). Else with a non-empty `query`:
     // tracks whose title or artist name contains it as the collation
     // matches letters (any case; "e" finds "é" where the locale counts the
-    // accent as no letter of its own; "%", "_" and "\" are characters like any
-    // other, no wildcards). Else
-    // the whole library. A track without media type is never returned.
-    // Never fails: an error gives an empty list. A stored date that can't
-    // be read becomes the Unix epoch (and is logged) instead of hiding the
-    // track.
+    // accent as no letter of its own; "%", "_" and "\" are characters like
+    // any other, no wildcards). Else the whole library. A track without
+    // media type is never returned. Never fails: an error gives an empty
+    // list. A stored date that can't be read becomes the Unix epoch (and
+    // is logged) instead of hiding the track.
     std::vector<MLTrackItem> fetchTracks(const std::optional<QString>& query, const std::vector<std::int64_t>& ids,
                                          MLSortType sortType, bool ascending) const;
 

@@ -270,6 +270,62 @@ TEST(MLFilesProcessorQueue, TwoCallsShareTheLimitAndKeepTheirLists)
         EXPECT_TRUE(item.filePath.startsWith("/second/"));
 }
 
+// Batches of an import come while reads still go on: the first one before
+// a held read has ended, each within its bounds (a few records at the least
+// but for the last, the batch size at the most), every file in one of them
+// exactly once.
+TEST(MLFilesProcessorQueue, BatchesComeWhileTheReadsGoOn)
+{
+    struct Case {
+        int files;
+        int held; // files from this index on are read only once the first batch was handled
+        std::size_t batchSize;
+    };
+    const Case cases[] = {{1500, 700, 2048}, {1000, 500, 50}, {130, 70, 64}, {1, 1, 2048}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.files << " files, batches of " << c.batchSize);
+        std::mutex mutex;
+        std::condition_variable changed;
+        bool handled = false;
+        MLFilesProcessor processor([&](const QString& path) {
+            if (path.section('/', -1).toInt() >= c.held) {
+                // The deadline only keeps a failing run from hanging.
+                std::unique_lock lock(mutex);
+                changed.wait_for(lock, std::chrono::seconds(30), [&] { return handled; });
+            }
+            TagLibItem item;
+            item.path = path;
+            return item;
+        });
+        QStringList paths;
+        for (int i = 0; i < c.files; ++i)
+            paths << QString("/batches/%1").arg(i);
+        std::vector<std::size_t> sizes;
+        std::set<QString> seen;
+        processor.processPaths(paths, c.batchSize, [&](std::vector<MLTrackItem> batch) {
+            sizes.push_back(batch.size());
+            for (const auto& item : batch)
+                EXPECT_TRUE(seen.insert(item.filePath).second) << item.filePath.toStdString();
+            if (sizes.size() == 1) {
+                std::lock_guard lock(mutex);
+                handled = true;
+                changed.notify_all();
+            }
+        });
+        EXPECT_EQ(seen.size(), static_cast<std::size_t>(c.files));
+        ASSERT_FALSE(sizes.empty());
+        // The first batch came while the held reads waited for it.
+        EXPECT_LE(sizes[0], static_cast<std::size_t>(c.held));
+        for (std::size_t i = 0; i < sizes.size(); ++i) {
+            EXPECT_LE(sizes[i], c.batchSize);
+            EXPECT_GE(sizes[i], 1u);
+            if (i + 1 < sizes.size()) {
+                EXPECT_GE(sizes[i], std::min(c.batchSize, MLFilesProcessor::fewestInBatch)) << "batch " << i;
+            }
+        }
+    }
+}
+
 // A second import that starts while the first still has reads to start
 // gets its turns at once: the reads of both start alternately, where the
 // second used to wait until every read of the first had started.
