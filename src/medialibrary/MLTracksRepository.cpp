@@ -707,15 +707,13 @@ std::vector<MLTrackItem> MLTracksRepository::fetch(const std::optional<QString>&
     int rc = SQLITE_ROW;
     std::vector<MLTrackItem> result;
 
-    // The first rows by title, and the whole library by title, come from a
-    // walk of the titles' index: the rows in their order from the start,
-    // each looked up as it comes and built in its place (nothing to sort or
-    // move), the filter tested on the way. A search that finds few rows would
-    // walk far: past a bound the walk gives up for the pass over every row
-    // below, which also serves a whole search (most rows it walked would be
-    // passed over).
-    if (columns == SortColumns::title && (limit || filter == Filter::none) && filter != Filter::ids &&
-        titleKeysStored(handle)) {
+    // The first rows by title come from a walk of the titles' index: the
+    // rows in their order from the start, each looked up as it comes, the
+    // filter tested on the way. A search that finds few rows would walk far:
+    // past a bound the walk gives up for the pass over every row below. (A
+    // walk of the whole library, a lookup per row, measured no faster than
+    // that pass and its sort.)
+    if (limit && columns == SortColumns::title && filter != Filter::ids && titleKeysStored(handle)) {
         const char* direction = ascending ? " ASC" : " DESC";
         std::string sql = std::string(selectTracks) + ", " +
                           (filter == Filter::query ? filterSql.substr(std::string_view(" WHERE ").size()) : "1") +
@@ -725,10 +723,8 @@ std::vector<MLTrackItem> MLTracksRepository::fetch(const std::optional<QString>&
         if (RawStatement walk = prepare(sql)) {
             bindFilter(walk.get());
             const RowReader row(walk.get());
-            const std::size_t count = limit.value_or(std::numeric_limits<std::size_t>::max());
-            const std::size_t bound = limit ? std::max<std::size_t>(count * 64, 16384) : count;
-            if (!limit)
-                result.reserve(trackCount(handle));
+            const std::size_t count = *limit;
+            const std::size_t bound = std::max<std::size_t>(count * 64, 16384);
             std::size_t walked = 0;
             NameIds nameIds;
             while (rowsRead < count && walked < bound && (rc = sqlite3_step(walk.get())) == SQLITE_ROW) {

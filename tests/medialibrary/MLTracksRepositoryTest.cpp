@@ -398,9 +398,8 @@ TEST_F(MLTracksRepositoryTest, FirstRowsOfALargeLibraryAreTheStartOfTheWholeFetc
         }
     };
     check("keys stored");
-    // The whole library by title (a walk of the titles' index) is in the
-    // order of a sort of the rows read in the table's order (as a list of
-    // ids is read), both ways.
+    // The whole library by title is in the order of the same library read
+    // as a list of every id, both ways.
     std::vector<std::int64_t> ids;
     for (const auto& track : all(MLSortType::filePath))
         ids.push_back(track.trackId);
