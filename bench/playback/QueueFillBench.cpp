@@ -82,7 +82,7 @@ Collection makeCollection(const fs::path& root, int n)
         sources.push_back(file);
     }
     Collection c;
-    c.dir = root / ("n" + std::to_string(n));
+    c.dir = root / (std::string("n") + std::to_string(n));
     fs::create_directories(c.dir);
     QByteArray text = "#EXTM3U\n";
     for (int i = 0; i < n; ++i) {
@@ -104,6 +104,7 @@ struct Run {
     double cpu = 0;
     double longestStallMs = 0;
     int deliveries = 0;
+    double allIn = 0; // seconds until every entry was in (the titles still being read)
 };
 
 // The same short reads, on as many threads as the queue's reader uses.
@@ -126,23 +127,40 @@ Run bareLoop(const QStringList& files, int threads)
         w.join();
     if (titled != files.size())
         std::fprintf(stderr, "bare loop: only %d of %lld files gave a title\n", titled.load(), qsizetype(files.size()));
-    return {wallSeconds() - wall0, cpuSeconds() - cpu0, 0, 0};
+    return {wallSeconds() - wall0, cpuSeconds() - cpu0, 0, 0, 0};
 }
 
 // The queue filled from the M3U and every title read, with a main loop that
 // does what the windows do: at most one delivery a frame reading the summary
-// and a screenful of rows, and a 5 ms timer measuring its own lateness.
-Run queueFill(const QString& list, int n, bool readTags = true)
+// and a screenful of rows, and a 5 ms timer measuring its own lateness. The
+// end is noticed from the queue's change notice (the summary counts the
+// entries still without a title), not by polling.
+Run queueFill(const QString& list, int n)
 {
     const double wall0 = wallSeconds(), cpu0 = cpuSeconds();
     Run run;
     {
         PlaylistManager queue;
         queue.setSupportedExtensions({QStringLiteral("mp3")});
+        QEventLoop loop;
         std::atomic<bool> pending{false};
+        std::atomic<bool> checkPending{false};
         QElapsedTimer sinceDelivery;
         sinceDelivery.start();
+        const auto finished = [&] {
+            const PlaylistSummary s = queue.summary();
+            if (run.allIn == 0 && s.count == n)
+                run.allIn = wallSeconds() - wall0;
+            return s.count == n && s.untitledCount == 0;
+        };
         queue.setPlaylistChangedCallback([&] {
+            if (!checkPending.exchange(true)) {
+                QMetaObject::invokeMethod(qApp, [&] {
+                    checkPending = false;
+                    if (finished())
+                        loop.quit();
+                });
+            }
             if (pending.exchange(true))
                 return;
             QMetaObject::invokeMethod(qApp, [&] {
@@ -168,37 +186,26 @@ Run queueFill(const QString& list, int n, bool readTags = true)
         });
         lateness.start();
         queue.add({list});
-        QEventLoop loop;
-        QTimer check;
-        check.setInterval(20);
-        QObject::connect(&check, &QTimer::timeout, [&] {
-            const PlaylistSummary s = queue.summary();
-            if (s.count != n || queue.pendingTagReads() != 0)
-                return;
-            if (readTags) {
-                const bool allTitled = queue.queue().sync([&] {
-                    return std::all_of(queue.items().begin(), queue.items().end(),
-                                       [](const PlaylistItem& i) { return i.title.has_value(); });
-                });
-                if (!allTitled)
-                    return;
-            }
-            loop.quit();
-        });
-        check.start();
         loop.exec();
         run.wall = wallSeconds() - wall0;
         run.cpu = cpuSeconds() - cpu0;
+        const bool allTitled = queue.queue().sync([&] {
+            return std::all_of(queue.items().begin(), queue.items().end(),
+                               [](const PlaylistItem& i) { return i.title.has_value(); });
+        });
+        if (!allTitled)
+            std::fprintf(stderr, "queue: the change notice came before every title was in\n");
     }
     return run;
 }
 
 void report(int n, const Run& bare, const Run& queue)
 {
-    std::printf("%7d entries  bare loop %.3f s %.2f CPU-s | queue %.3f s %.2f CPU-s | ratio wall %.2fx CPU %.2fx "
-                "(target <= 1.30) | longest main-thread stall %.1f ms | %d window deliveries\n",
-                n, bare.wall, bare.cpu, queue.wall, queue.cpu, queue.wall / bare.wall, queue.cpu / bare.cpu,
-                queue.longestStallMs, queue.deliveries);
+    std::printf("%7d entries  bare loop %.3f s %.2f CPU-s | queue %.3f s %.2f CPU-s (every entry in at %.3f s) | "
+                "ratio wall %.2fx CPU %.2fx (target <= 1.30) | longest main-thread stall %.1f ms | %d window "
+                "deliveries\n",
+                n, bare.wall, bare.cpu, queue.wall, queue.cpu, queue.allIn, queue.wall / bare.wall,
+                queue.cpu / bare.cpu, queue.longestStallMs, queue.deliveries);
     std::fflush(stdout);
 }
 
@@ -239,6 +246,15 @@ int main(int argc, char** argv)
     std::vector<int> sizes = quick ? std::vector<int>{2000} : std::vector<int>{20000, 100000};
     if (million)
         sizes.push_back(1000000);
+    // Sizes given on the command line replace the usual ones.
+    std::vector<int> given;
+    for (const QString& arg : args.mid(1)) {
+        bool ok = false;
+        if (const int size = arg.toInt(&ok); ok && size > 0)
+            given.push_back(size);
+    }
+    if (!given.empty())
+        sizes = given;
     for (int n : sizes) {
         const Collection c = makeCollection(root, n);
         // Warm the page cache and TagLib once, then alternate.

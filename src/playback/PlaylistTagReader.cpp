@@ -112,14 +112,16 @@ void PlaylistTagReader::runBatch(const std::shared_ptr<State>& state, OperationQ
     bool deliver = false;
     {
         std::lock_guard lock(state->mutex);
-        state->inFlight -= static_cast<int>(batch.size());
         deliver = state->epoch == epoch && !results.empty();
     }
+    // Handed over while the batch still counts as in flight, so a caller
+    // that sees nothing pending also sees the receiver holding the results.
     if (deliver && state->delivery)
         state->delivery(std::move(results));
     bool again = false;
     {
         std::lock_guard lock(state->mutex);
+        state->inFlight -= static_cast<int>(batch.size());
         again = !state->waiting.empty();
         if (!again) {
             --state->workers;
