@@ -4,6 +4,7 @@
 // in one run. Prints the ratios; see CMakeLists.txt for the targets.
 #include "fixtures/audio/AudioFixtures.h"
 #include "playback/PlaylistManager.h"
+#include "platform/OperationQueue.h"
 #include "playback/PlaylistTagReader.h"
 #include "tags/TagLibWrapper.h"
 
@@ -16,6 +17,8 @@
 #include <QTimer>
 
 #include <sys/resource.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
@@ -43,6 +46,12 @@ double cpuSeconds()
 double wallSeconds()
 {
     return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+
+double loadAverage()
+{
+    double loads[1] = {0};
+    return getloadavg(loads, 1) == 1 ? loads[0] : -1;
 }
 
 long rssKiB()
@@ -105,10 +114,22 @@ struct Run {
     double longestStallMs = 0;
     int deliveries = 0;
     double allIn = 0; // seconds until every entry was in (the titles still being read)
+    double firstTitle = 0; // seconds until the first title was in
 };
 
-// The same short reads, on as many threads as the queue's reader uses.
-Run bareLoop(const QStringList& files, int threads)
+// The nice value of the pool threads that read the queue's tags.
+int poolNice()
+{
+    OperationQueue probe(QStringLiteral("NiceProbe"));
+    std::atomic<int> nice{0};
+    probe.addOperation([&] { nice = getpriority(PRIO_PROCESS, static_cast<id_t>(syscall(SYS_gettid))); });
+    probe.waitUntilAllOperationsAreFinished();
+    return nice.load();
+}
+
+// The same short reads, on as many threads as the queue's reader uses, at
+// the given nice value (the pool's, for a like-for-like run on a busy machine).
+Run bareLoop(const QStringList& files, int threads, int nice = 0)
 {
     const double wall0 = wallSeconds(), cpu0 = cpuSeconds();
     std::atomic<int> next{0};
@@ -116,6 +137,7 @@ Run bareLoop(const QStringList& files, int threads)
     std::vector<std::thread> workers;
     for (int t = 0; t < threads; ++t) {
         workers.emplace_back([&] {
+            setpriority(PRIO_PROCESS, static_cast<id_t>(syscall(SYS_gettid)), nice);
             const TagLibWrapper tags;
             for (int i = next++; i < files.size(); i = next++) {
                 if (tags.getTitleInfo(files[i]).title)
@@ -127,7 +149,7 @@ Run bareLoop(const QStringList& files, int threads)
         w.join();
     if (titled != files.size())
         std::fprintf(stderr, "bare loop: only %d of %lld files gave a title\n", titled.load(), qsizetype(files.size()));
-    return {wallSeconds() - wall0, cpuSeconds() - cpu0, 0, 0, 0};
+    return {wallSeconds() - wall0, cpuSeconds() - cpu0, 0, 0, 0, 0};
 }
 
 // The queue filled from the M3U and every title read, with a main loop that
@@ -151,6 +173,8 @@ Run queueFill(const QString& list, int n)
             const PlaylistSummary s = queue.summary();
             if (run.allIn == 0 && s.count == n)
                 run.allIn = wallSeconds() - wall0;
+            if (run.firstTitle == 0 && s.untitledCount < s.count)
+                run.firstTitle = wallSeconds() - wall0;
             return s.count == n && s.untitledCount == 0;
         };
         queue.setPlaylistChangedCallback([&] {
@@ -201,10 +225,11 @@ Run queueFill(const QString& list, int n)
 
 void report(int n, const Run& bare, const Run& queue)
 {
-    std::printf("%7d entries  bare loop %.3f s %.2f CPU-s | queue %.3f s %.2f CPU-s (every entry in at %.3f s) | "
+    std::printf("%7d entries  bare loop %.3f s %.2f CPU-s | queue %.3f s %.2f CPU-s (first title in at %.3f s, every "
+                "entry at %.3f s) | "
                 "ratio wall %.2fx CPU %.2fx (target <= 1.30) | longest main-thread stall %.1f ms | %d window "
                 "deliveries\n",
-                n, bare.wall, bare.cpu, queue.wall, queue.cpu, queue.allIn, queue.wall / bare.wall,
+                n, bare.wall, bare.cpu, queue.wall, queue.cpu, queue.firstTitle, queue.allIn, queue.wall / bare.wall,
                 queue.cpu / bare.cpu, queue.longestStallMs, queue.deliveries);
     std::fflush(stdout);
 }
@@ -241,7 +266,10 @@ int main(int argc, char** argv)
     const fs::path root = fs::temp_directory_path() / "kavio-queue-bench";
     fs::create_directories(root);
     const int threads = PlaylistTagReader([](std::vector<PlaylistTagReader::Result>) {}).width();
-    std::printf("tag reads on %d threads\n", threads);
+    const int nice = poolNice();
+    std::printf("tag reads on %d threads at nice %d; the bare loop runs at the same nice (a bare loop at nice 0 "
+                "is shown beside it)\n",
+                threads, nice);
 
     std::vector<int> sizes = quick ? std::vector<int>{2000} : std::vector<int>{20000, 100000};
     if (million)
@@ -258,10 +286,14 @@ int main(int argc, char** argv)
     for (int n : sizes) {
         const Collection c = makeCollection(root, n);
         // Warm the page cache and TagLib once, then alternate.
-        bareLoop(c.files, threads);
-        const Run bare = bareLoop(c.files, threads);
+        bareLoop(c.files, threads, nice);
+        const Run bare = bareLoop(c.files, threads, nice);
         const Run queue = queueFill(c.list, n);
+        const Run bareNormal = bareLoop(c.files, threads);
         report(n, bare, queue);
+        std::printf("          bare loop at nice 0: %.3f s, queue / it %.2fx (load average %.1f)\n", bareNormal.wall,
+                    queue.wall / bareNormal.wall, loadAverage());
+        std::fflush(stdout);
         if (n == sizes.front()) {
             QProcess child;
             child.start(QCoreApplication::applicationFilePath(),

@@ -94,6 +94,9 @@ QString lastPathComponent(const QString& path)
 // never wait long for the lock, large enough that a million entries take
 // few steps.
 constexpr size_t fillSlice = 8192;
+// The first slice is smaller, so the tag reads start early; each next one
+// doubles up to fillSlice.
+constexpr size_t firstFillSlice = 512;
 // An add of at most this many audio files counts as a short edit.
 constexpr qsizetype quickFillPaths = 256;
 
@@ -725,10 +728,12 @@ void PlaylistManager::fill(const QStringList& paths, std::optional<int> index)
             items_.reserve(before + items.size());
         }
         size_t done = 0;
+        size_t slice = firstFillSlice;
         do {
             if (cancelled())
                 break;
-            const size_t n = std::min(fillSlice, items.size() - done);
+            const size_t n = std::min(slice, items.size() - done);
+            slice = std::min(fillSlice, slice * 2);
             std::vector<PlaylistTagReader::Request> requests;
             letWindowsRead();
             {
