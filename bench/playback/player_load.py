@@ -34,6 +34,14 @@ SAMPLE = 0.05
 GIVE_UP = 300.0
 
 
+def process_cpu_seconds(pid):
+    """CPU time of the whole process, threads that have ended included (the
+    per-thread counters lose a peer's finished scanning threads)."""
+    with open(f"/proc/{pid}/stat") as f:
+        fields = f.read().rsplit(")", 1)[1].split()
+    return (int(fields[11]) + int(fields[12])) / pc.TICK  # utime + stime
+
+
 def make_collection(folder, n, seconds):
     source = os.path.join(folder, "source.mp3")
     subprocess.run(["ffmpeg", "-nostdin", "-hide_banner", "-loglevel", "error", "-y", "-f", "lavfi", "-i",
@@ -66,7 +74,7 @@ def launch(command, plugin, play_seconds, prepare=None):
         while idle is None:
             if p.poll() is not None:
                 raise RuntimeError(f"{command[0]} ended early")
-            now, cpu = time.monotonic(), pc.cpu_seconds(p.pid)
+            now, cpu = time.monotonic(), process_cpu_seconds(p.pid)
             samples.append((now, cpu))
             # The oldest sample at least a window back.
             for t0, c0 in reversed(samples):
@@ -78,9 +86,9 @@ def launch(command, plugin, play_seconds, prepare=None):
                 idle = (float("inf"), cpu)
             time.sleep(SAMPLE)
         rss = pc.rss_mib(p.pid)
-        c0, t0 = pc.cpu_seconds(p.pid), time.monotonic()
+        c0, t0 = process_cpu_seconds(p.pid), time.monotonic()
         time.sleep(play_seconds)
-        c1, t1 = pc.cpu_seconds(p.pid), time.monotonic()
+        c1, t1 = process_cpu_seconds(p.pid), time.monotonic()
         alive = p.poll() is None
         p.send_signal(signal.SIGTERM)
         try:

@@ -68,6 +68,7 @@ private:
         uint64_t epoch = 0;
         int inFlight = 0; // requests taken by a running batch
         int workers = 0; // batches started or queued
+        size_t readSinceIdle = 0; // files read since the reader was last idle
         int width = 1;
         Delivery delivery;
     };
