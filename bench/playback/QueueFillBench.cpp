@@ -300,8 +300,8 @@ int main(int argc, char** argv)
                         {QStringLiteral("--rss-child"), c.list, QString::number(n)});
             child.waitForFinished(600000);
             const long kib = child.readAllStandardOutput().trimmed().toLong();
-            std::printf("RSS of a process holding the %d-entry queue, every title read: %.1f MiB (target <= 75)\n", n,
-                        double(kib) / 1024.0);
+            std::printf("RSS of a process holding the %d-entry queue, every title read: %.1f MiB%s\n", n,
+                        double(kib) / 1024.0, n == 20000 ? " (target <= 75)" : "");
         }
         if (!qEnvironmentVariableIsSet("KAVIO_BENCH_KEEP"))
             fs::remove_all(c.dir);
