@@ -536,16 +536,20 @@ void PlaylistManager::landTagResults(std::vector<PlaylistTagReader::Result> resu
     if (!queueApply)
         return;
     queue_.asyncBarrier([this, alive = alive_] {
-        if (!alive->load())
-            return;
-        std::vector<PlaylistTagReader::Result> batch;
-        {
-            std::lock_guard lock(landedMutex_);
-            batch.swap(landed_);
-            applyQueued_ = false;
-        }
-        applyTagResults(batch);
+        if (alive->load())
+            applyLandedTagResults();
     });
+}
+
+void PlaylistManager::applyLandedTagResults()
+{
+    std::vector<PlaylistTagReader::Result> batch;
+    {
+        std::lock_guard lock(landedMutex_);
+        batch.swap(landed_);
+        applyQueued_ = false;
+    }
+    applyTagResults(batch);
 }
 
 void PlaylistManager::applyTagResults(std::vector<PlaylistTagReader::Result>& results)
@@ -753,6 +757,8 @@ void PlaylistManager::fill(const QStringList& paths, std::optional<int> index)
                 tell();
             }
             startTagReads(std::move(requests));
+            // The titles read meanwhile go in between slices, not all after the fill.
+            applyLandedTagResults();
             done += n;
         } while (done < items.size());
         if (cancelled())

@@ -167,6 +167,8 @@ private:
     // Called on a reading thread: keeps the results for one block to apply.
     void landTagResults(std::vector<PlaylistTagReader::Result> results);
     void applyTagResults(std::vector<PlaylistTagReader::Result>& results);
+    // Applies what has landed so far. Inside a block that excludes the others.
+    void applyLandedTagResults();
     bool applyTagResult(PlaylistTagReader::Result& result);
     // The counts summary() hands out: accounted entry by entry where an
     // edit touches a few, counted again after edits that move many.
