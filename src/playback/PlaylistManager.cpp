@@ -682,9 +682,11 @@ std::vector<PlaylistItem> PlaylistManager::makeItems(const QStringList& paths,
 
 void PlaylistManager::add(const QStringList& paths) { fill(paths, std::nullopt); }
 
+void PlaylistManager::addSaved(const QString& path) { fill({path}, std::nullopt, false); }
+
 void PlaylistManager::insert(const QStringList& paths, int index) { fill(paths, index); }
 
-void PlaylistManager::fill(const QStringList& paths, std::optional<int> index)
+void PlaylistManager::fill(const QStringList& paths, std::optional<int> index, bool cuttable)
 {
     const uint64_t generation = fillGeneration_.load();
     const uint64_t listingGeneration = fillListingGeneration_.load();
@@ -699,81 +701,84 @@ void PlaylistManager::fill(const QStringList& paths, std::optional<int> index)
     if (appending)
         ++appendFillsQueued_;
     ++editsQueued_;
-    queue_.asyncBarrier([this, alive = alive_, paths, index, generation, listingGeneration, large, appending] {
-        struct Done {
-            PlaylistManager& queue;
-            bool large;
-            bool appending;
-            ~Done()
-            {
-                if (large)
-                    --queue.fillsQueued_;
-                if (appending)
-                    --queue.appendFillsQueued_;
-                --queue.editsQueued_;
-            }
-        } done_{*this, large, appending};
-        const auto cancelled = [&] { return !alive->load() || fillGeneration_.load() != generation; };
-        const auto listingCancelled = [&] { return cancelled() || fillListingGeneration_.load() != listingGeneration; };
-        if (cancelled())
-            return;
-        const size_t before = items_.size();
-        // Listing folders and reading playlists is the long part: it runs
-        // without the entries' lock.
-        std::vector<PlaylistItem> items = makeItems(paths, listingCancelled);
-        const size_t at = index ? std::min(static_cast<size_t>(std::max(*index, 0)), before) : before;
-        if (index) {
-            // Entries after the insertion point move: reads under way are
-            // asked again once every entry is in.
-            tagReader_.cancel();
-        }
-        if (!items.empty()) {
-            std::unique_lock lock(itemsLock_);
-            items_.reserve(before + items.size());
-        }
-        size_t done = 0;
-        size_t slice = firstFillSlice;
-        do {
-            if (cancelled())
-                break;
-            const size_t n = std::min(slice, items.size() - done);
-            slice = std::min(fillSlice, slice * 2);
-            std::vector<PlaylistTagReader::Request> requests;
-            letWindowsRead();
-            {
-                std::unique_lock lock(itemsLock_);
-                const auto first = items.begin() + static_cast<std::ptrdiff_t>(done);
-                const auto position = items_.begin() + static_cast<std::ptrdiff_t>(at + done);
-                items_.insert(position, std::make_move_iterator(first),
-                              std::make_move_iterator(first + static_cast<std::ptrdiff_t>(n)));
-                for (size_t i = at + done; i < at + done + n; ++i) {
-                    const PlaylistItem& item = items_[i];
-                    account(item, 1);
-                    if (!index && !isRemoteURL(item.path) && (!item.title || (item.beginOffset && !item.duration)))
-                        requests.push_back({static_cast<int>(i), item.path});
+    queue_.asyncBarrier(
+        [this, alive = alive_, paths, index, generation, listingGeneration, large, appending, cuttable] {
+            struct Done {
+                PlaylistManager& queue;
+                bool large;
+                bool appending;
+                ~Done()
+                {
+                    if (large)
+                        --queue.fillsQueued_;
+                    if (appending)
+                        --queue.appendFillsQueued_;
+                    --queue.editsQueued_;
                 }
-                if (activeCache_ && static_cast<size_t>(*activeCache_) >= at + done)
-                    *activeCache_ += static_cast<int>(n);
-                tell();
+            } done_{*this, large, appending};
+            const auto cancelled = [&] { return !alive->load() || fillGeneration_.load() != generation; };
+            const auto listingCancelled = [&] {
+                return cancelled() || (cuttable && fillListingGeneration_.load() != listingGeneration);
+            };
+            if (cancelled())
+                return;
+            const size_t before = items_.size();
+            // Listing folders and reading playlists is the long part: it runs
+            // without the entries' lock.
+            std::vector<PlaylistItem> items = makeItems(paths, listingCancelled);
+            const size_t at = index ? std::min(static_cast<size_t>(std::max(*index, 0)), before) : before;
+            if (index) {
+                // Entries after the insertion point move: reads under way are
+                // asked again once every entry is in.
+                tagReader_.cancel();
             }
-            startTagReads(std::move(requests));
-            // The titles read meanwhile go in between slices, not all after the fill.
-            applyLandedTagResults();
-            done += n;
-        } while (done < items.size());
-        if (cancelled())
-            return;
-        {
-            // A step taken during the fill reads the shuffled order too.
-            std::unique_lock lock(itemsLock_);
-            resetShuffledOrder();
-            prepareShuffledOrder();
-        }
-        if (index)
-            readMissingTags();
-        if (index && before == 0)
-            setActiveIndex(0);
-    });
+            if (!items.empty()) {
+                std::unique_lock lock(itemsLock_);
+                items_.reserve(before + items.size());
+            }
+            size_t done = 0;
+            size_t slice = firstFillSlice;
+            do {
+                if (cancelled())
+                    break;
+                const size_t n = std::min(slice, items.size() - done);
+                slice = std::min(fillSlice, slice * 2);
+                std::vector<PlaylistTagReader::Request> requests;
+                letWindowsRead();
+                {
+                    std::unique_lock lock(itemsLock_);
+                    const auto first = items.begin() + static_cast<std::ptrdiff_t>(done);
+                    const auto position = items_.begin() + static_cast<std::ptrdiff_t>(at + done);
+                    items_.insert(position, std::make_move_iterator(first),
+                                  std::make_move_iterator(first + static_cast<std::ptrdiff_t>(n)));
+                    for (size_t i = at + done; i < at + done + n; ++i) {
+                        const PlaylistItem& item = items_[i];
+                        account(item, 1);
+                        if (!index && !isRemoteURL(item.path) && (!item.title || (item.beginOffset && !item.duration)))
+                            requests.push_back({static_cast<int>(i), item.path});
+                    }
+                    if (activeCache_ && static_cast<size_t>(*activeCache_) >= at + done)
+                        *activeCache_ += static_cast<int>(n);
+                    tell();
+                }
+                startTagReads(std::move(requests));
+                // The titles read meanwhile go in between slices, not all after the fill.
+                applyLandedTagResults();
+                done += n;
+            } while (done < items.size());
+            if (cancelled())
+                return;
+            {
+                // A step taken during the fill reads the shuffled order too.
+                std::unique_lock lock(itemsLock_);
+                resetShuffledOrder();
+                prepareShuffledOrder();
+            }
+            if (index)
+                readMissingTags();
+            if (index && before == 0)
+                setActiveIndex(0);
+        });
 }
 
 // ---- tags

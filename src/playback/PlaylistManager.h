@@ -78,6 +78,11 @@ public:
     // quit path calls it before it saves the queue, so a quit never waits
     // for a large folder.
     void cancelFills();
+    // Appends the entries of the queue saved by the last run (a playlist
+    // file) like add(), except that cancelFills() doesn't cut it: a quit
+    // right after the launch saves the restored queue whole, never an empty
+    // one over it.
+    void addSaved(const QString& path);
 
     // Tag reads waiting, running or read and not applied yet (for tests and
     // benchmarks).
@@ -159,7 +164,7 @@ private:
     std::unique_lock<std::shared_mutex> lockForWrite() const;
     // Appends (no index) or inserts the entries that paths stand for, a
     // slice at a time.
-    void fill(const QStringList& paths, std::optional<int> index);
+    void fill(const QStringList& paths, std::optional<int> index, bool cuttable = true);
     // Has the tags of the entries without a title (and of sheet tracks
     // without a length) read. Inside a block.
     void readMissingTags();

@@ -233,6 +233,18 @@ TEST_F(LargeFillTest, AStoppedFillKeepsTheEntriesItPutIn)
     EXPECT_EQ(queue->count(), kept + 1) << "a fill asked for after the stop goes in whole";
 }
 
+TEST_F(LargeFillTest, TheSavedQueueIsRestoredWholeThoughAStopComesAtOnce)
+{
+    // A quit right after the launch stops the fills; the saved queue being
+    // read back is not one of those it cuts, so the save that follows never
+    // writes a shorter list over it.
+    constexpr int total = 50000;
+    queue->addSaved(bigPlaylist(total));
+    queue->cancelFills();
+    ASSERT_EQ(queue->count(), total);
+    EXPECT_EQ(queue->item(total - 1)->path, QStringLiteral("/nowhere/artist 49/track 49999.mp3"));
+}
+
 TEST_F(LargeFillTest, TagResultsArriveInBatches)
 {
     constexpr int files = 200;
