@@ -258,7 +258,7 @@ void KavioController::restorePlaylist(bool filesWereOpened)
         // A file the reader can't take whole is kept aside first: the quit
         // rewrites it from the queue.
         SavedQueueFile(saved).check();
-        playlist_->add({saved});
+        playlist_->addSaved(saved);
     }
     // Queued after the add, so it applies to the restored entries.
     playlist_->setActiveIndex(savedIndex(config_.common.playlistActiveItem));
