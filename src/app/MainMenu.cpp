@@ -1,6 +1,7 @@
 #include "app/MainMenu.h"
 
 #include "app/CoreApi.h"
+#include "app/QuitRequest.h"
 #include "dialogs/AboutPanel.h"
 #include "playback/AudioEngine.h"
 #include "playback/Playlist.h"
@@ -8,7 +9,6 @@
 #include "settings/Config.h"
 
 #include <QAction>
-#include <QCoreApplication>
 
 #include <algorithm>
 
@@ -31,7 +31,7 @@ MainMenu::MainMenu(CoreApi& coreApi, Playlist& playlist, QWidget* parent)
     , coreApi_(coreApi)
     , playlist_(playlist)
     , isPlaylistWindowAvailable_([] { return true; })
-    , quit_([] { QCoreApplication::quit(); })
+    , quit_(&QuitRequest::request)
     , about_([] {
         AboutPanel panel;
         panel.exec();
