@@ -7,7 +7,6 @@
 #include "app/CorePlaylistApi.h"
 #include "app/MainMenu.h"
 #include "app/NowPlaying.h"
-#include "app/QuitRequest.h"
 #include "app/SkinManager.h"
 #include "app/api/SkinPlugin.h"
 #include "classicskin/Window.h"
@@ -106,7 +105,7 @@ KavioController::KavioController(Parts parts)
     NowPlaying::Handlers remote;
     remote.open = [this](const QStringList& paths) { openFiles(paths); };
     remote.raise = [this] { handleReopen(false); };
-    remote.quit = &QuitRequest::request;
+    remote.quit = [] { QCoreApplication::quit(); };
     nowPlaying_ = std::make_unique<NowPlaying>(*coreApi_, *playlist_, *mpris_, std::move(remote));
     coreApi_->setVolumeObserver([this] { nowPlaying_->volumeChanged(); });
     skins_ = std::make_unique<SkinManager>(*coreApi_, *playlist_, mediaLibrary_.get(), config_, plugins_);

@@ -2,7 +2,6 @@
 
 #include "app/CoreApi.h"
 #include "app/KavioController.h"
-#include "app/QuitRequest.h"
 #include "app/TrayIcon.h"
 #include "dialogs/OpenPanel.h"
 #include "dialogs/SavePanel.h"
@@ -36,7 +35,7 @@ MainApp::MainApp(std::unique_ptr<KavioController> controller)
     watchScreens();
     TrayIcon::Handlers tray;
     tray.reopen = [this] { controller_->handleReopen(false); };
-    tray.quit = &QuitRequest::request;
+    tray.quit = [] { QCoreApplication::quit(); };
     tray_ = std::make_unique<TrayIcon>(controller_->coreApi(), std::move(tray));
     // Without a tray a player with hidden windows couldn't be found again:
     // its close button quits.

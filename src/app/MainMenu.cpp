@@ -1,7 +1,6 @@
 #include "app/MainMenu.h"
 
 #include "app/CoreApi.h"
-#include "app/QuitRequest.h"
 #include "dialogs/AboutPanel.h"
 #include "playback/AudioEngine.h"
 #include "playback/Playlist.h"
@@ -9,6 +8,7 @@
 #include "settings/Config.h"
 
 #include <QAction>
+#include <QCoreApplication>
 
 #include <algorithm>
 
@@ -31,7 +31,7 @@ MainMenu::MainMenu(CoreApi& coreApi, Playlist& playlist, QWidget* parent)
     , coreApi_(coreApi)
     , playlist_(playlist)
     , isPlaylistWindowAvailable_([] { return true; })
-    , quit_(&QuitRequest::request)
+    , quit_([] { QCoreApplication::quit(); })
     , about_([] {
         AboutPanel panel;
         panel.exec();

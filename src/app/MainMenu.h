@@ -73,7 +73,7 @@ public:
     // refreshes the skin plug-in's windows there).
     void setActionSentHandler(std::function<void()> handler) { actionSent_ = std::move(handler); }
     // Hide: the application hides its skinned windows. Quit: the
-    // application's quit path (default: QuitRequest::request). Check for
+    // application's quit path (default: QCoreApplication::quit). Check for
     // updates: the update checker (default: nothing).
     void setHideHandler(std::function<void()> handler) { hide_ = std::move(handler); }
     void setQuitHandler(std::function<void()> handler) { quit_ = std::move(handler); }

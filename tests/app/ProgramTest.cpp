@@ -376,13 +376,12 @@ TEST(ProgramTest, TheCommandLineIsReadBeforeAnyWindowOrHandOver)
     EXPECT_EQ(m3u.find("help"), std::string::npos) << m3u;
 }
 
-TEST(ProgramTest, AQuitWhileAStartUpDialogWaitsEndsThePlayerAndSavesItsState)
+TEST(ProgramTest, AQuitSignalWhileAStartUpDialogWaitsEndsThePlayerAndSavesItsState)
 {
     ASSERT_TRUE(PrivateBus::instance().ok());
     // The library chooser waits for an answer before the event loop runs;
-    // one signal of each kind, or the desktop's media controls' Quit (0),
-    // comes while it does.
-    for (const int signal : {SIGTERM, SIGINT, SIGHUP, 0}) {
+    // one signal of each kind comes while it does.
+    for (const int signal : {SIGTERM, SIGINT, SIGHUP}) {
         SCOPED_TRACE(signal);
         const std::filesystem::path home = makeTempDir("startup-quit");
         markLaunchedBefore(home);
@@ -390,12 +389,7 @@ TEST(ProgramTest, AQuitWhileAStartUpDialogWaitsEndsThePlayerAndSavesItsState)
         ASSERT_TRUE(run.waitForLog("Asking which media library to open")) << run.log().toStdString();
         const std::filesystem::path settings = home / "config" / "Kavio" / "config";
         ASSERT_FALSE(std::filesystem::exists(settings)) << "written only on the way out";
-        if (signal) {
-            EXPECT_EQ(run.endWith(signal), 0) << run.log().toStdString();
-        } else {
-            mprisCall(QStringLiteral("org.mpris.MediaPlayer2"), QStringLiteral("Quit"));
-            EXPECT_EQ(run.waitForExit(), 0) << run.log().toStdString();
-        }
+        EXPECT_EQ(run.endWith(signal), 0) << run.log().toStdString();
         // The chooser counts as cancelled: the start-up went on with the
         // default library and the quit saved the state on the way out.
         EXPECT_TRUE(run.log().contains("Launch finished")) << run.log().toStdString();

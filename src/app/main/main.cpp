@@ -1,6 +1,5 @@
 #include "KavioVersion.h"
 #include "app/MainApp.h"
-#include "app/QuitRequest.h"
 #include "platform/ApplicationIcon.h"
 #include "platform/CommandLine.h"
 #include "platform/LaunchModifiers.h"
@@ -9,7 +8,9 @@
 #include "skin/SkinnedWindowRegistry.h"
 
 #include <QApplication>
+#include <QDialog>
 #include <QDir>
+#include <QTimer>
 
 #include <algorithm>
 #include <cstdio>
@@ -76,8 +77,6 @@ int main(int argc, char** argv)
     QApplication::setWindowIcon(kavio::ApplicationIcon::icon());
     // Closing the last window doesn't end the player.
     QApplication::setQuitOnLastWindowClosed(false);
-    // A quit asked before the event loop runs waits for it (QuitRequest).
-    kavio::QuitRequest::holdUntilEventLoop();
 
     // One player per session: a later launch hands its files (or a reopen)
     // to the running one and ends here. One whose player doesn't answer
@@ -105,8 +104,29 @@ int main(int argc, char** argv)
     // Every way of quitting (the menu, the desktop's media controls,
     // SIGTERM/SIGINT/SIGHUP) ends the event loop; the state is saved once
     // on the way out.
+    // Qt quits only a running event loop: a signal read before it runs (by
+    // the loop of a dialog the start-up waits on) would be lost and the
+    // player would outlive it. Such a quit dismisses those dialogs and is
+    // made as soon as the event loop runs.
     kavio::QuitSignals quitSignals;
-    QObject::connect(&quitSignals, &kavio::QuitSignals::quitRequested, &app, &kavio::QuitRequest::request);
+    bool eventLoopRunning = false;
+    bool quitPending = false;
+    QObject::connect(&quitSignals, &kavio::QuitSignals::quitRequested, &app, [&eventLoopRunning, &quitPending] {
+        if (eventLoopRunning) {
+            QCoreApplication::quit();
+            return;
+        }
+        quitPending = true;
+        for (int dismissed = 0; dismissed < 16; ++dismissed) {
+            QWidget* modal = QApplication::activeModalWidget();
+            if (!modal)
+                break;
+            if (auto* dialog = qobject_cast<QDialog*>(modal))
+                dialog->done(QDialog::Rejected);
+            else
+                modal->hide();
+        }
+    });
     // A quit closes every window before the event loop ends: the state is
     // saved as the quit begins, while the windows are still as the user left
     // them; aboutToQuit covers a quit that skips the event.
@@ -126,6 +146,11 @@ int main(int argc, char** argv)
     if (!files.isEmpty())
         mainApp.openFiles(files);
     mainApp.didFinishLaunching();
-    kavio::QuitRequest::eventLoopStarts();
+    // Posted last, so only the event loop itself runs it.
+    QTimer::singleShot(0, &app, [&eventLoopRunning, &quitPending] {
+        eventLoopRunning = true;
+        if (quitPending)
+            QCoreApplication::quit();
+    });
     return QApplication::exec();
 }
