@@ -410,7 +410,8 @@ TEST(ProgramTest, ALaterLaunchWhosePlayerDoesNotAnswerEndsWithAnError)
     ::kill(player.pid(), SIGSTOP);
     const ShortRun second = runToEnd(home, {QString::fromStdString(tone.string())}, true);
     ::kill(player.pid(), SIGCONT);
-    EXPECT_EQ(second.exitCode, 1) << second.err.toStdString();
+    EXPECT_EQ(second.exitCode, 1) << second.err.toStdString() << "\n-- the player's start:\n"
+                                  << player.log().toStdString();
     EXPECT_TRUE(second.err.contains("already running but doesn't answer")) << second.err.toStdString();
     EXPECT_FALSE(second.err.contains("Launch finished")) << "no second player on the same folders";
     EXPECT_EQ(player.endWith(SIGTERM), 0) << player.log().toStdString();
