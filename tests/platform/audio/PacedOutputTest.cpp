@@ -101,7 +101,11 @@ TEST(PacedOutput, PositionAndSpectrumFollowWhatTheDeviceHasPlayed)
         ASSERT_EQ(KA_ChannelGetData(s, fft, KA_DATA_FFT1024), 512u * 4);
         look.tone = fft[100] > 0.5f;
         look.playedAfter = static_cast<int64_t>(device.played());
-        looks.push_back(look);
+        // A look during which the stream ended is no look at a playing
+        // stream: the end comes when the device has the last block, and
+        // the position of an ended stream is its length.
+        if (KA_ChannelIsActive(s) == KA_ACTIVE_PLAYING)
+            looks.push_back(look);
         std::this_thread::sleep_for(std::chrono::milliseconds(3));
     }
     KA_StreamFree(s);
