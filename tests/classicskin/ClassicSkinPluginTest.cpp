@@ -40,6 +40,7 @@
 #include <QPaintEvent>
 #include <QRegion>
 #include <QTest>
+#include <QTimer>
 #include <QWindow>
 
 #include <cmath>
@@ -80,6 +81,13 @@ public:
                 ++events[window];
             }
         }
+        // The plug-in's own display tick (1/30 s) fires beside the ticks a
+        // test makes whenever the test is held up for that long.
+        if (event->type() == QEvent::Timer) {
+            if (auto* timer = qobject_cast<QTimer*>(watched);
+                timer && timer->interval() == 33 && timer->timerType() == Qt::PreciseTimer)
+                ++ownTicks;
+        }
         return false;
     }
     int total() const
@@ -93,9 +101,11 @@ public:
     {
         painted.clear();
         events.clear();
+        ownTicks = 0;
     }
     std::map<const Window*, QRegion> painted;
     std::map<const Window*, int> events;
+    int ownTicks = 0;
 };
 
 // The rectangle of a view in its window's coordinates.
@@ -1259,7 +1269,7 @@ TEST_F(ClassicSkinPluginTest, TheTickRepaintsOnlyTheViewsWhoseValuesChanged)
     counter.clear();
     host.fftReads = 0;
     run(20);
-    EXPECT_EQ(host.fftReads, 20);
+    EXPECT_EQ(host.fftReads, 20 + counter.ownTicks) << "one read a tick";
     EXPECT_GE(counter.events[p.mainWindow()], 20);
     EXPECT_TRUE((counter.painted[p.mainWindow()] - inWindow(mainView()->visualizer)).isEmpty());
     EXPECT_EQ(counter.events[p.playlistWindow()], 0);
