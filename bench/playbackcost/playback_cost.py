@@ -3,15 +3,16 @@
 
 Every launch gets its own Xvfb, D-Bus session bus and fresh home whose
 ~/.asoundrc makes the paced null device (tests/fixtures/pacedpcm) ALSA's default.
-Each player plays the same 192 kb/s MP3 with its default windows; after a
-settling time its CPU time (all threads) and the X server's are read from
-/proc over the measuring window, and its RSS at the end. The bare
+Each player plays the same file (a 192 kb/s MP3, or FLAC with --format
+flac) with its default windows; after a settling time its CPU time (all
+threads) and the X server's are read from /proc over the measuring window,
+and its RSS at the end. The bare
 decode-to-the-device loop (bare_play) runs the same way, so the figures
 travel between machines as ratios. Players take turns, rounds interleaved,
 medians printed.
 
 usage: playback_cost.py --kavio BIN --bare BIN --plugin SO [--audacious BIN]
-                        [--seconds 20] [--rounds 3] [--settle 3]
+                        [--seconds 20] [--rounds 3] [--settle 3] [--format mp3|flac]
 """
 
 import argparse
@@ -68,14 +69,18 @@ def rss_mib(pid):
     return 0.0
 
 
-def make_mp3(folder, seconds):
-    path = os.path.join(folder, "music.mp3")
+# What each format is encoded with: a 192 kb/s MP3, or 16-bit FLAC.
+CODECS = {"mp3": ["-c:a", "libmp3lame", "-b:a", "192k"], "flac": ["-c:a", "flac", "-sample_fmt", "s16"]}
+
+
+def make_media(folder, seconds, kind):
+    path = os.path.join(folder, "music." + kind)
     # Pink noise under a chord: a spectrum that moves, the bit rate of a real file.
     lavfi = (f"anoisesrc=color=pink:amplitude=0.25:duration={seconds}:sample_rate=44100,"
              f"volume=0.7[n];sine=f=220:d={seconds}[a];sine=f=330:d={seconds}[b];"
              f"[n][a][b]amix=inputs=3")
     subprocess.run(["ffmpeg", "-nostdin", "-hide_banner", "-loglevel", "error", "-y", "-filter_complex", lavfi,
-                    "-ac", "2", "-c:a", "libmp3lame", "-b:a", "192k", path], check=True)
+                    "-ac", "2"] + CODECS[kind] + [path], check=True)
     return path
 
 
@@ -212,15 +217,16 @@ def main():
     ap.add_argument("--seconds", type=float, default=20)
     ap.add_argument("--settle", type=float, default=3)
     ap.add_argument("--rounds", type=int, default=3)
+    ap.add_argument("--format", choices=sorted(CODECS), default="mp3")
     a = ap.parse_args()
     a.kavio, a.bare, a.plugin = (os.path.abspath(p) for p in (a.kavio, a.bare, a.plugin))
     work = tempfile.mkdtemp(prefix="kavio-cost-media-")
     try:
-        mp3 = make_mp3(work, int(a.seconds + a.settle + 15))
-        players = {"bare": ([a.bare, mp3], None), "kavio": ([a.kavio, mp3], None)}
+        media = make_media(work, int(a.seconds + a.settle + 15), a.format)
+        players = {"bare": ([a.bare, media], None), "kavio": ([a.kavio, media], None)}
         if a.audacious:
             registry = audacious_registry(a.audacious, a.plugin, work)
-            players["audacious"] = ([a.audacious, "-G", "-p", mp3], audacious_prepare(registry))
+            players["audacious"] = ([a.audacious, "-G", "-p", media], audacious_prepare(registry))
         results = {k: [] for k in players}
         for r in range(a.rounds):
             for name, (cmd, prepare) in players.items():
@@ -229,7 +235,7 @@ def main():
                 print(f"round {r + 1} {name:10s} cpu {m['cpu']:6.2f}%  X {m['x']:5.2f}%  rss {m['rss']:6.1f} MiB",
                       flush=True)
         med = {k: {f: statistics.median(m[f] for m in v) for f in ("cpu", "x", "rss")} for k, v in results.items()}
-        print("\nmedians of", a.rounds, "rounds,", a.seconds, "s each (CPU in % of one core)")
+        print("\n" + a.format, "medians of", a.rounds, "rounds,", a.seconds, "s each (CPU in % of one core)")
         for k, v in med.items():
             print(f"  {k:10s} cpu {v['cpu']:6.2f}%  X {v['x']:5.2f}%  rss {v['rss']:6.1f} MiB")
         bare = max(med["bare"]["cpu"], 1e-6)

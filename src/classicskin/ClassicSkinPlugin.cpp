@@ -84,11 +84,8 @@ ClassicSkinPlugin::ClassicSkinPlugin(CoreApiService& coreApi, Playlist& playlist
     , defaultTitle_(FeedbackTexts::defaultTitle(Bundle::shortVersion(), Bundle::buildVersion()))
 {
     // The tick drives time digits and the visualizer: it must not drift.
-    tick_.setTimerType(Qt::PreciseTimer);
-    tick_.setInterval(33);
-    connect(&tick_, &QTimer::timeout, this, &ClassicSkinPlugin::timerTick);
-    flash_.setInterval(1300);
-    connect(&flash_, &QTimer::timeout, this, &ClassicSkinPlugin::displayFlashTick);
+    display_.setTimerType(Qt::PreciseTimer);
+    connect(&display_, &QTimer::timeout, this, &ClassicSkinPlugin::displayTimeout);
 
     mainWindow_ = std::make_unique<PlayerWindow>(system);
     playlistWindow_ = std::make_unique<PlaylistWindow>(system);
@@ -107,8 +104,7 @@ ClassicSkinPlugin::ClassicSkinPlugin(CoreApiService& coreApi, Playlist& playlist
 
 ClassicSkinPlugin::~ClassicSkinPlugin()
 {
-    tick_.stop();
-    flash_.stop();
+    display_.stop();
     for (Window* window : appWindows()) {
         window->removeEventFilter(this);
         window->hiddenHandler = nullptr;
@@ -452,25 +448,49 @@ void ClassicSkinPlugin::setupTimers()
         const std::optional<double> duration = coreApi_.duration();
         playerController_->setDuration(duration);
         playlistController_->setDuration(duration);
-        if (tick_.isActive())
+        if (isTickRunning())
             return;
-        tick_.start();
+        runDisplay(DisplayMode::tick);
+    } else if (state == State::Kind::paused) {
+        if (!isFlashRunning())
+            runDisplay(DisplayMode::blink);
     } else {
-        tick_.stop();
+        stopDisplay();
     }
-    if (coreApi_.playbackState().kind == State::Kind::paused) {
-        if (!flash_.isActive())
-            flash_.start();
-    } else {
-        flash_.stop();
+    if (state != State::Kind::paused) {
         playerController_->updateToggleButtons();
         playlistController_->updatePlaylistTimer();
         displayFlashIsHidden_ = false;
     }
 }
 
+void ClassicSkinPlugin::runDisplay(DisplayMode mode)
+{
+    displayMode_ = mode;
+    display_.start(mode == DisplayMode::tick ? kTickIntervalMs : kBlinkIntervalMs);
+    sinceTick_.start();
+    playerController_->setTitleFollowsTick(mode == DisplayMode::tick);
+}
+
+void ClassicSkinPlugin::stopDisplay()
+{
+    display_.stop();
+    playerController_->setTitleFollowsTick(false);
+}
+
+void ClassicSkinPlugin::displayTimeout()
+{
+    if (displayMode_ == DisplayMode::tick)
+        timerTick();
+    else
+        displayFlashTick();
+}
+
 void ClassicSkinPlugin::timerTick()
 {
+    // The marquee moves with the tick, by the time that really passed.
+    const qint64 elapsed = sinceTick_.isValid() ? sinceTick_.restart() : kTickIntervalMs;
+    playerController_->advanceTitle(static_cast<int>(std::min<qint64>(elapsed, 1000)));
     const std::optional<long long> position = WindowController::wholeSeconds(coreApi_.position());
     if (!position)
         return;
@@ -495,8 +515,7 @@ void ClassicSkinPlugin::mainWindowVisibilityChanged()
     } else if (playlistWindow_ && playlistWindow_->isShownOnScreen()) {
         // The playlist's time still shows: the timers keep running.
     } else {
-        tick_.stop();
-        flash_.stop();
+        stopDisplay();
     }
 }
 

@@ -8,6 +8,7 @@
 #include "skin/ClassicSkinConfig.h"
 #include "skin/Skin.h"
 
+#include <QElapsedTimer>
 #include <QObject>
 #include <QString>
 #include <QTimer>
@@ -42,8 +43,9 @@ class WindowSystem;
 // playlist, equalizer, album art, media library) cut from a classic skin
 // archive. The plug-in owns the windows and their life cycle: it places
 // them where they were left (or stacked down the left of the screen on the
-// first run) and keeps their records, runs the 1/30 s display tick while
-// playing and the 1.3 s blink of the time digits while paused, and hands
+// first run) and keeps their records, runs the display timer (the 1/30 s
+// tick while playing, the 1.3 s blink of the time digits while paused,
+// nothing otherwise: one timer for both, as they never run together), hands
 // every refresh to the controller of the window it concerns. The
 // controllers (main window, equalizer, playlist, framed windows) bind their
 // window's views to the host, turning every press, drag and drop into a
@@ -140,8 +142,12 @@ public:
     void timerTick();
     void displayFlashTick();
     void mainWindowVisibilityChanged();
-    bool isTickRunning() const { return tick_.isActive(); }
-    bool isFlashRunning() const { return flash_.isActive(); }
+    bool isTickRunning() const { return display_.isActive() && displayMode_ == DisplayMode::tick; }
+    bool isFlashRunning() const { return display_.isActive() && displayMode_ == DisplayMode::blink; }
+    // The display timer's period while playing: the analyser's 1/30 s frame.
+    static constexpr int kTickIntervalMs = 33;
+    // The time digits' blink while paused.
+    static constexpr int kBlinkIntervalMs = 1300;
     bool displayFlashIsHidden() const { return displayFlashIsHidden_; }
     // Pops up the host's main menu at `globalPosition` (Qt's screen
     // coordinates) from one of the windows; false when the host has none.
@@ -167,8 +173,15 @@ private:
     Playlist& queue_;
     std::shared_ptr<TimerModeHost> timerMode_;
     QString defaultTitle_;
-    QTimer tick_;
-    QTimer flash_;
+    enum class DisplayMode { tick, blink };
+    // Runs the display timer in `mode` (restarting it when the mode changes).
+    void runDisplay(DisplayMode mode);
+    void displayTimeout();
+    void stopDisplay();
+    QTimer display_{this};
+    // Since the last tick (for the marquee's pace).
+    QElapsedTimer sinceTick_;
+    DisplayMode displayMode_ = DisplayMode::tick;
     bool displayFlashIsHidden_ = false;
     bool visibilityChangePending_ = false;
     bool mainMenuOpenFromWindows_ = false;

@@ -208,9 +208,9 @@ void PlayerController::setDuration(std::optional<double> duration)
 
 void PlayerController::showPosition(long long seconds)
 {
-    // A hidden or minimised window shows nothing: it catches up at the
-    // first tick after it comes back.
-    if (!window_->isShownOnScreen())
+    // A hidden, minimised or covered window shows nothing: it catches up at
+    // the first tick after it comes back.
+    if (!window_->isDrawnOnScreen())
         return;
     const long long p = seconds;
     if (auto* normal = viewOf<PlayerNormalView>(window_)) {
@@ -230,7 +230,7 @@ void PlayerController::showPosition(long long seconds)
 void PlayerController::updateVisualizer()
 {
     auto* main = viewOf<PlayerBaseView>(window_);
-    if (!main || !window_->isShownOnScreen())
+    if (!main || !window_->isDrawnOnScreen())
         return;
     Visualizer* visualizer = main->visualizer;
     // An empty picture drawn again changes nothing on screen: it is not
@@ -250,6 +250,25 @@ void PlayerController::updateVisualizer()
         show({});
         break;
     }
+}
+
+void PlayerController::setTitleFollowsTick(bool follow)
+{
+    titleFollowsTick_ = follow;
+    if (auto* normal = viewOf<PlayerNormalView>(window_))
+        normal->titleDisplay->followClock(follow);
+}
+
+void PlayerController::advanceTitle(int elapsedMs)
+{
+    auto* normal = viewOf<PlayerNormalView>(window_);
+    if (!normal)
+        return;
+    // A view made since the tick began (a skin reload, unshading) follows too.
+    normal->titleDisplay->followClock(titleFollowsTick_);
+    // Hidden or covered, the text needn't move: nobody sees where it is.
+    if (window_->isDrawnOnScreen())
+        normal->titleDisplay->clockTick(elapsedMs);
 }
 
 void PlayerController::setTimeShown(bool shown)

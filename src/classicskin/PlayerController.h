@@ -48,6 +48,11 @@ public:
     // the visualizer with the samples its type needs.
     void showPosition(long long seconds);
     void updateVisualizer();
+    // Lets the display tick pace the title's marquee (true), or its own
+    // timer again (false).
+    void setTitleFollowsTick(bool follow);
+    // One display tick for the title's marquee, `elapsedMs` after the last.
+    void advanceTitle(int elapsedMs);
     // Shows or hides the time digits (the pause blink).
     void setTimeShown(bool shown);
 
@@ -77,6 +82,7 @@ private:
     void wireView();
 
     PlayerWindow* window_;
+    bool titleFollowsTick_ = false;
 };
 
 } // namespace kavio

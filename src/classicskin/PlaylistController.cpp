@@ -157,9 +157,9 @@ void PlaylistController::setDuration(std::optional<double> duration)
 
 void PlaylistController::showPosition(long long seconds)
 {
-    // A hidden window shows nothing: it catches up at the first tick after
-    // it comes back.
-    if (!window_->isShownOnScreen())
+    // A hidden or covered window shows nothing: it catches up at the first
+    // tick after it comes back.
+    if (!window_->isDrawnOnScreen())
         return;
     if (auto* list = viewOf<PlaylistNormalView>(window_)) {
         list->timerDisplay->duration = seconds;

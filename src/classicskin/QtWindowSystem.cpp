@@ -108,14 +108,19 @@ void QtWindowSystem::setFrame(QWidget* window, const ScreenRect& frame)
 
 void QtWindowSystem::setVisible(QWidget* window, bool visible)
 {
-    if (window)
-        window->setVisible(visible);
+    if (!window)
+        return;
+    window->setVisible(visible);
+    if (visible)
+        covers_.watch(window);
 }
 
 bool QtWindowSystem::isShown(const QWidget* window) const
 {
     return window && window->isVisible() && !window->isMinimized();
 }
+
+bool QtWindowSystem::isCovered(const QWidget* window) const { return isShown(window) && covers_.isCovered(window); }
 
 void QtWindowSystem::orderFront(QWidget* window)
 {

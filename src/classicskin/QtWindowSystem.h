@@ -1,6 +1,7 @@
 #pragma once
 
 #include "classicskin/WindowSystem.h"
+#include "classicskin/X11CoverTracker.h"
 
 #include <QRectF>
 
@@ -8,7 +9,8 @@ namespace kavio {
 
 // The window system of the running program: Qt's screens and top-level
 // widgets, converted to and from the y-up screen frame; on X11 the taskbar
-// state is set through xcb. Main thread.
+// state is set through xcb, and the server's reports tell which shown
+// windows are covered by others. Main thread.
 class QtWindowSystem : public WindowSystem {
 public:
     static QtWindowSystem& instance();
@@ -18,6 +20,7 @@ public:
     void setFrame(QWidget* window, const ScreenRect& frame) override;
     void setVisible(QWidget* window, bool visible) override;
     bool isShown(const QWidget* window) const override;
+    bool isCovered(const QWidget* window) const override;
     void orderFront(QWidget* window) override;
     void makeKeyAndOrderFront(QWidget* window) override;
     bool isKeyWindow(const QWidget* window) const override;
@@ -28,6 +31,9 @@ public:
     // `primary` the primary screen's geometry.
     static ScreenRect fromQt(const QRectF& rect, const QRectF& primary);
     static QRectF toQt(const ScreenRect& rect, const QRectF& primary);
+
+private:
+    X11CoverTracker covers_;
 };
 
 } // namespace kavio

@@ -54,6 +54,8 @@ std::vector<Window*> Window::allWindows()
 
 bool Window::isShownOnScreen() const { return system_->isShown(this); }
 
+bool Window::isDrawnOnScreen() const { return system_->isShown(this) && !system_->isCovered(this); }
+
 bool Window::isKeyWindow() const { return system_->isKeyWindow(this); }
 
 void Window::setDesktopTitle(const QString& title)

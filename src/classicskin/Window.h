@@ -94,6 +94,9 @@ public:
     // Shows or hides the window without telling hiddenHandler.
     void setIsVisibleSilently(bool visible);
     bool isShownOnScreen() const;
+    // Shown and not hidden behind other windows: something of it can be
+    // seen, so what moves in it is worth drawing.
+    bool isDrawnOnScreen() const;
     bool isKeyWindow() const;
 
     // The title the desktop shows for the window (task bar, window list,

@@ -31,6 +31,9 @@ public:
     virtual void setVisible(QWidget* window, bool visible) = 0;
     // Visible and not minimised.
     virtual bool isShown(const QWidget* window) const = 0;
+    // Shown but hidden entirely behind other windows, as far as the window
+    // system tells (false when it can't).
+    virtual bool isCovered(const QWidget* window) const = 0;
 
     // Brings the window to the front without activating it.
     virtual void orderFront(QWidget* window) = 0;

@@ -9,6 +9,7 @@ namespace kavio {
 class PositionShadedCell : public ShadedCell {
 public:
     void reloadSkin(const Skin& skin) override;
+    bool showsValueOnlyInKnob() const override { return true; }
 };
 
 } // namespace kavio

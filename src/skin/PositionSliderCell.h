@@ -13,6 +13,7 @@ public:
     QSizeF knobSize() const override { return {29, 10}; }
     void reloadSkin(const Skin& skin) override;
     void drawBar(QPainter& painter) const override;
+    bool showsValueOnlyInKnob() const override { return true; }
 };
 
 } // namespace kavio

@@ -6,6 +6,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPointer>
+#include <QRegion>
 
 #include <algorithm>
 
@@ -43,14 +44,33 @@ void Slider::setMaxValue(double v)
 
 void Slider::setDoubleValue(double v)
 {
+    const double before = cell_->doubleValue();
+    const QRectF knob = cell_->knobRect();
     cell_->setDoubleValue(v);
-    update();
+    valueChanged(before, knob);
 }
 
 void Slider::setIntegerValue(int v)
 {
+    const double before = cell_->doubleValue();
+    const QRectF knob = cell_->knobRect();
     cell_->setIntegerValue(v);
-    update();
+    valueChanged(before, knob);
+}
+
+void Slider::valueChanged(double before, const QRectF& knobBefore)
+{
+    if (!cell_->showsValueOnlyInKnob()) {
+        update();
+        return;
+    }
+    if (cell_->doubleValue() == before)
+        return;
+    // The knob may change its look without moving (the shade strip's
+    // knobs go by value): its rectangle is repainted even when it stayed.
+    const int s = scale();
+    const auto widget = [s](const QRectF& r) { return QRectF(r.topLeft() * s, r.size() * s).toAlignedRect(); };
+    update(QRegion(widget(knobBefore)) + widget(cell_->knobRect()));
 }
 
 void Slider::loadSkin(const Skin& skin)
@@ -100,9 +120,10 @@ double Slider::valueForKnobAt(double leading) const
 void Slider::changeValue(double value)
 {
     const double before = cell_->doubleValue();
+    const QRectF knob = cell_->knobRect();
     cell_->setDoubleValue(value);
     if (cell_->doubleValue() != before) {
-        update();
+        valueChanged(before, knob);
         sendAction();
     }
 }

@@ -84,6 +84,11 @@ private:
     double valueForKnobAt(double leading) const;
     double along(const QPointF& p) const { return vertical_ ? p.y() : p.x(); }
     void changeValue(double value);
+    // Marks for repainting what a change of value from `before` (the knob
+    // then at `knobBefore`) changed: nothing when the value is the same,
+    // the two knob rectangles when the bar doesn't show the value, else the
+    // whole slider.
+    void valueChanged(double before, const QRectF& knobBefore);
     void sendAction();
     void sendFinalAction();
 

@@ -37,6 +37,10 @@ public:
     // The pressed knob while highlighted, else the normal one.
     virtual void drawKnob(QPainter& painter) const;
     void draw(QPainter& painter) const;
+    // True when a change of value changes nothing outside the knob's old
+    // and new rectangles (the bar doesn't show the value), so that a move
+    // repaints only those.
+    virtual bool showsValueOnlyInKnob() const { return false; }
 
     double minValue() const { return min_; }
     double maxValue() const { return max_; }

@@ -8,6 +8,7 @@
 #include <QPainter>
 #include <QTextBoundaryFinder>
 
+#include <algorithm>
 #include <cmath>
 
 namespace kavio {
@@ -17,6 +18,7 @@ TitleDisplay::TitleDisplay(QWidget* parent)
     , font_(PlSongDisplay::fontOf(QStringLiteral("Arial")))
 {
     setAttribute(Qt::WA_OpaquePaintEvent, false);
+    timer_.setParent(this);
     timer_.setInterval(kScrollIntervalMs);
     timer_.setTimerType(Qt::PreciseTimer);
     // The timer belongs to the display: it stops when the display goes.
@@ -59,7 +61,7 @@ void TitleDisplay::updateFont() { font_ = PlSongDisplay::fontOf(useSkinFont ? sk
 
 void TitleDisplay::rebuildText()
 {
-    timer_.stop();
+    setScrolling(false);
     if (bitmapStyle)
         renderBitmapText();
     else
@@ -107,8 +109,38 @@ void TitleDisplay::renderFontText()
 void TitleDisplay::startScrolling()
 {
     if (imageSize_.width() > kMaxNonScrollTextWidth)
-        timer_.start();
+        setScrolling(true);
     QWidget::update();
+}
+
+void TitleDisplay::setScrolling(bool scrolling)
+{
+    scrolling_ = scrolling;
+    clockMs_ = 0;
+    if (scrolling_ && !followsClock_)
+        timer_.start();
+    else
+        timer_.stop();
+}
+
+void TitleDisplay::followClock(bool follow)
+{
+    if (follow == followsClock_)
+        return;
+    followsClock_ = follow;
+    setScrolling(scrolling_);
+}
+
+void TitleDisplay::clockTick(int elapsedMs)
+{
+    if (!followsClock_ || !scrolling_ || elapsedMs <= 0)
+        return;
+    // A clock that stood still for long (a stall) doesn't make the text race.
+    clockMs_ += std::min(elapsedMs, kScrollIntervalMs);
+    if (clockMs_ < kScrollIntervalMs)
+        return;
+    clockMs_ -= kScrollIntervalMs;
+    scrollStep(kScrollStep);
 }
 
 void TitleDisplay::scrollStep(double step)
@@ -171,7 +203,7 @@ void TitleDisplay::mousePressEvent(QMouseEvent* event)
     if (imageSize_.width() > kMaxNonScrollTextWidth && event->button() == Qt::LeftButton) {
         mouseOffset_ = offset_;
         initialMousePosition_ = skinPosition(event);
-        timer_.stop();
+        setScrolling(false);
     }
     View::mousePressEvent(event);
 }

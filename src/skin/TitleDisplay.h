@@ -19,7 +19,10 @@ namespace kavio {
 // The song-title strip of the main window: one line in the skin's bitmap
 // font (TEXT sheet) or in a system font. A text wider than 146 pixels gets
 // "  ***  " appended and runs as a marquee, 5 pixels every 0.22 s; the user
-// can drag it sideways and the marquee resumes from there. The text is
+// can drag it sideways and the marquee resumes from there. While an owner's
+// frame clock runs (followClock), the display's own timer stays off and the
+// owner's ticks step the marquee by the time they report, so that one timer
+// wakes the program rather than two. The text is
 // capped at 1024 characters and never rendered whole: each paint draws only
 // the glyphs (or the piece of the laid-out line) that fall into the view.
 // Owners set text (and the style fields), then call rebuildText. Main thread.
@@ -48,6 +51,15 @@ public:
     void rebuildText();
     void startScrolling();
     void scrollStep(double step);
+    // Hands the marquee's pace to the owner's clock (true) or back to the
+    // display's own timer (false).
+    void followClock(bool follow);
+    bool followsClock() const { return followsClock_; }
+    // One tick of the owner's clock, `elapsedMs` after the last one: a step
+    // of kScrollStep for every kScrollIntervalMs that has passed, one
+    // repaint for them all. Nothing unless the display follows the clock
+    // and its text runs.
+    void clockTick(int elapsedMs);
 
     bool skinCursorEnabled() const override { return skinCursorEnabled_; }
     void setSkinCursorEnabled(bool enabled) override;
@@ -58,7 +70,8 @@ public:
     QSizeF textImageSize() const { return imageSize_; }
     double offset() const { return offset_; }
     void setOffset(double offset) { offset_ = offset; }
-    bool isScrolling() const { return timer_.isActive(); }
+    // True while the marquee runs (by its own timer or the owner's clock).
+    bool isScrolling() const { return scrolling_; }
     // The line that is shown (the capped text, plus the separator when it scrolls).
     const QString& workingText() const { return workingText_; }
     const QFont& font() const { return font_; }
@@ -84,7 +97,14 @@ private:
     void stopCursorAnimation();
 
     QFont font_;
+    // Runs or stops the marquee, by the own timer unless the clock leads.
+    void setScrolling(bool scrolling);
+
     QTimer timer_;
+    bool scrolling_ = false;
+    bool followsClock_ = false;
+    // Clock time not yet turned into a step.
+    int clockMs_ = 0;
     QString workingText_;
     QStaticText staticText_;
     std::vector<QPoint> glyphs_;

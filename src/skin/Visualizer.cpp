@@ -63,6 +63,8 @@ void Visualizer::resizeBuffers(int width, int height)
     hasPicture_ = false;
     drawBuffer_.clear();
     drawBuffer_.shrink_to_fit();
+    shownBuffer_.clear();
+    shownBuffer_.shrink_to_fit();
     pixelData_ = PixelData{};
     pixelData_.width = std::max(width, 0);
     pixelData_.height = std::max(height, 0);
@@ -71,6 +73,7 @@ void Visualizer::resizeBuffers(int width, int height)
     if (bytes >= 1) {
         backgroundBuffer_.assign(bytes, 0);
         drawBuffer_.assign(bytes, 0);
+        shownBuffer_.assign(bytes, 0);
         picture_ = QImage(drawBuffer_.data(), pixelData_.width, pixelData_.height, pixelData_.bytesPerRow,
                           QImage::Format_RGB888);
     } else {
@@ -110,6 +113,7 @@ void Visualizer::applyFalloff()
 
 void Visualizer::update(const float* data, std::size_t count)
 {
+    const bool hadPicture = hasPicture_;
     if (!drawBuffer_.empty())
         std::memcpy(drawBuffer_.data(), backgroundBuffer_.data(), drawBuffer_.size());
     const Samples samples{data, data ? count : 0};
@@ -124,7 +128,54 @@ void Visualizer::update(const float* data, std::size_t count)
     } else {
         hasPicture_ = false;
     }
-    QWidget::update();
+    const QRect changed = takeChangedRect();
+    // A picture covers the whole view: what lies under it needn't be
+    // painted first. Without one the window shows through.
+    if (testAttribute(Qt::WA_OpaquePaintEvent) != hasPicture_)
+        setAttribute(Qt::WA_OpaquePaintEvent, hasPicture_);
+    // A frame is painted before returning, with whatever else of the window
+    // is due: it then costs one pass of the event loop, not a second one
+    // for a posted repaint. A picture that goes (a skin reload among them)
+    // waits for the window's next paint.
+    if (!hasPicture_) {
+        if (hadPicture)
+            QWidget::update(); // the window shows through again
+    } else if (!hadPicture) {
+        repaint();
+    } else if (!changed.isEmpty()) {
+        const int s = scale();
+        repaint(QRect(changed.topLeft() * s, changed.size() * s));
+    }
+}
+
+QRect Visualizer::takeChangedRect()
+{
+    if (drawBuffer_.empty() || shownBuffer_.size() != drawBuffer_.size())
+        return {};
+    const int w = pixelData_.width;
+    const std::size_t row = std::size_t(pixelData_.bytesPerRow);
+    int left = w, right = -1, top = -1, bottom = -1;
+    for (int y = 0; y < pixelData_.height; ++y) {
+        const std::uint8_t* now = drawBuffer_.data() + std::size_t(y) * row;
+        const std::uint8_t* shown = shownBuffer_.data() + std::size_t(y) * row;
+        if (std::memcmp(now, shown, row) == 0)
+            continue;
+        int first = 0;
+        while (std::memcmp(now + first * 3, shown + first * 3, 3) == 0)
+            ++first;
+        int last = w - 1;
+        while (std::memcmp(now + last * 3, shown + last * 3, 3) == 0)
+            --last;
+        left = std::min(left, first);
+        right = std::max(right, last);
+        if (top < 0)
+            top = y;
+        bottom = y;
+    }
+    if (top < 0)
+        return {};
+    std::memcpy(shownBuffer_.data(), drawBuffer_.data(), drawBuffer_.size());
+    return QRect(QPoint(left, top), QPoint(right, bottom));
 }
 
 void Visualizer::setPixel(int x, int y, const VisualizerRGBColor& color)

@@ -20,8 +20,10 @@ namespace kavio {
 // samples and shows it magnified without smoothing. Wide rules from 76
 // pixels on, narrow ones below (the shade strip's 38 x 5). A frame
 // allocates nothing: both buffers and the image over the draw buffer are
-// made when the size changes. Non-finite samples count as 0. A click cycles
-// spectrum -> oscilloscope -> off. Main thread.
+// made when the size changes. A frame marks for repainting only the pixels
+// that differ from the frame on screen (their bounding rectangle), so bars
+// and peaks that stand still cost nothing. Non-finite samples count as 0. A
+// click cycles spectrum -> oscilloscope -> off. Main thread.
 class Visualizer : public View, public Skinnable {
     Q_OBJECT
 public:
@@ -44,8 +46,9 @@ public:
     std::function<void()> styleChangedHandler;
 
     void loadSkin(const Skin& skin) override;
-    // Draws and shows one frame; no samples or type off
-    // clears the picture.
+    // Draws one frame and paints what changed of it at once (with the rest
+    // of the window that is due); no samples or type off clears the picture
+    // (repainted with the window's next paint).
     void update(const float* samples, std::size_t count);
     void update(const std::vector<float>& samples) { update(samples.data(), samples.size()); }
     void update() { update(nullptr, 0); }
@@ -83,12 +86,18 @@ private:
     void drawOscilloscope(Samples s);
     void drawNarrowOscilloscope(Samples s);
     void setPixel(int x, int y, const VisualizerRGBColor& color);
+    // The bounding rectangle, in skin pixels, of the pixels where the draw
+    // buffer differs from the frame on screen; the frame on screen becomes
+    // the draw buffer.
+    QRect takeChangedRect();
 
     VisualizerMapper mapper_;
     VisualizerColors colors_;
     PixelData pixelData_;
     std::vector<std::uint8_t> backgroundBuffer_;
     std::vector<std::uint8_t> drawBuffer_;
+    // The pixels of the last frame shown (a copy of the draw buffer).
+    std::vector<std::uint8_t> shownBuffer_;
     QImage picture_;
     bool hasPicture_ = false;
     std::array<int, kSlots> bars_{};

@@ -29,9 +29,11 @@
 #include "fixtures/skins/FixtureSkin.h"
 #include "support/TestEnvironment.h"
 #include "skin/SmallTimerDisplay.h"
+#include "skin/TitleDisplay.h"
 
 #include <gtest/gtest.h>
 
+#include <QAbstractEventDispatcher>
 #include <QApplication>
 #include <QContextMenuEvent>
 #include <QDialog>
@@ -43,8 +45,10 @@
 #include <QTimer>
 #include <QWindow>
 
+#include <algorithm>
 #include <cmath>
 #include <map>
+#include <set>
 #include <limits>
 #include <memory>
 
@@ -84,8 +88,9 @@ public:
         // The plug-in's own display tick (1/30 s) fires beside the ticks a
         // test makes whenever the test is held up for that long.
         if (event->type() == QEvent::Timer) {
-            if (auto* timer = qobject_cast<QTimer*>(watched);
-                timer && timer->interval() == 33 && timer->timerType() == Qt::PreciseTimer)
+            if (auto* timer = qobject_cast<QTimer*>(watched); timer &&
+                                                              timer->interval() == ClassicSkinPlugin::kTickIntervalMs &&
+                                                              timer->timerType() == Qt::PreciseTimer)
                 ++ownTicks;
         }
         return false;
@@ -797,6 +802,114 @@ TEST_F(ClassicSkinPluginTest, TheVisualizerReadsOnlyWhatItsTypeNeeds)
     }
 }
 
+// The timers Qt runs for the plug-in, its windows and everything in them.
+std::vector<QAbstractEventDispatcher::TimerInfo> runningTimers(const ClassicSkinPlugin& p)
+{
+    std::vector<const QObject*> objects{&p};
+    for (QObject* child : p.findChildren<QObject*>())
+        objects.push_back(child);
+    for (Window* window : p.appWindows()) {
+        objects.push_back(window);
+        for (QObject* child : window->findChildren<QObject*>())
+            objects.push_back(child);
+    }
+    std::vector<QAbstractEventDispatcher::TimerInfo> timers;
+    for (const QObject* object : objects)
+        for (const auto& info : QAbstractEventDispatcher::instance()->registeredTimers(const_cast<QObject*>(object)))
+            timers.push_back(info);
+    return timers;
+}
+
+TEST_F(ClassicSkinPluginTest, OneDisplayTimerRunsOnlyWhileSomethingMoves)
+{
+    ClassicSkinPlugin& p = started();
+    queue.active = 0;
+    host.position_ = 3;
+    host.duration_ = 100;
+    const QString fits = QStringLiteral("Short");
+    const QString scrolls(60, u'x');
+    const int tick = ClassicSkinPlugin::kTickIntervalMs;
+    const int blink = ClassicSkinPlugin::kBlinkIntervalMs;
+    const int marquee = TitleDisplay::kScrollIntervalMs;
+    const struct {
+        State state;
+        QString title;
+        std::vector<int> intervals; // of the timers that run, shortest first
+    } cases[] = {
+        {State::stopped(), fits, {}},
+        {State::playing(), fits, {tick}},
+        {State::paused(), fits, {blink}},
+        {State::playing(), fits, {tick}},
+        {State::stopped(), fits, {}},
+        // A title too long to stand still runs by its own timer, unless the
+        // tick runs: then the tick moves it.
+        {State::stopped(), scrolls, {marquee}},
+        {State::playing(), scrolls, {tick}},
+        {State::paused(), scrolls, {marquee, blink}},
+    };
+    TitleDisplay* titleDisplay = mainView()->titleDisplay;
+    for (const auto& c : cases) {
+        queue.items[0].title = c.title;
+        host.state = c.state;
+        p.playbackStateChanged();
+        p.updateTitleText();
+        settle();
+        SCOPED_TRACE(std::to_string(static_cast<int>(c.state.kind)) + " " + c.title.toStdString());
+        const bool scrolling = c.title == scrolls;
+        ASSERT_EQ(titleDisplay->isScrolling(), scrolling) << title().toStdString();
+        std::vector<int> intervals;
+        for (const auto& info : runningTimers(p))
+            intervals.push_back(info.interval);
+        std::sort(intervals.begin(), intervals.end());
+        EXPECT_EQ(intervals, c.intervals);
+        if (scrolling) { // the text moves, by whichever timer runs
+            const double from = titleDisplay->offset();
+            EXPECT_TRUE(QTest::qWaitFor([&] { return titleDisplay->offset() != from; }, 5000));
+        }
+    }
+}
+
+TEST_F(ClassicSkinPluginTest, ACoveredWindowIsNotReadForNorRedrawnByTheTick)
+{
+    ClassicSkinPlugin& p = started();
+    host.state = State::playing();
+    host.duration_ = 200;
+    host.position_ = 10;
+    p.playbackStateChanged();
+    p.timerTick();
+    ASSERT_EQ(mainView()->timerDisplay->duration, 10);
+    ASSERT_EQ(listView()->timerDisplay->duration, 10);
+    const struct {
+        const char* what;
+        std::set<const QWidget*> covered;
+        bool mainMoves, listMoves;
+    } cases[] = {
+        {"main window covered", {p.mainWindow()}, false, true},
+        {"playlist covered", {p.playlistWindow()}, true, false},
+        {"both covered", {p.mainWindow(), p.playlistWindow()}, false, false},
+        {"nothing covered", {}, true, true},
+    };
+    double position = 10;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        system.covered = c.covered;
+        const long long mainBefore = *mainView()->timerDisplay->duration;
+        const long long listBefore = *listView()->timerDisplay->duration;
+        position += 1;
+        host.position_ = position;
+        host.fftReads = 0;
+        p.timerTick();
+        EXPECT_EQ(host.fftReads, c.mainMoves ? 1 : 0);
+        EXPECT_EQ(*mainView()->timerDisplay->duration, c.mainMoves ? (long long)position : mainBefore);
+        EXPECT_EQ(mainView()->positionSlider->integerValue(), c.mainMoves ? int(position) : int(mainBefore));
+        EXPECT_EQ(*listView()->timerDisplay->duration, c.listMoves ? (long long)position : listBefore);
+    }
+    // A covered window still counts as shown: its toggle button stays lit.
+    system.covered = {p.playlistWindow()};
+    p.updateAll();
+    EXPECT_TRUE(mainView()->playlistButton->isOn());
+}
+
 TEST_F(ClassicSkinPluginTest, TitleLineAndPlaylistTimes)
 {
     queue.fill(5);
@@ -1262,17 +1375,32 @@ TEST_F(ClassicSkinPluginTest, TheTickRepaintsOnlyTheViewsWhoseValuesChanged)
                                 static_cast<Window*>(p.mediaLibraryWindow())})
         EXPECT_EQ(counter.events[still], 0) << still->windowTitle().toStdString();
 
-    // The spectrum moves on every tick, within its own rectangle only.
+    // A moving spectrum repaints on every tick, within its own rectangle
+    // only; one that stands still (bars and peaks where they were) is read
+    // but not repainted.
     ClassicSkinConfig::shared().visualizer.type = ClassicSkinVisStyle::spectrum;
     p.updateAll();
     run(3);
-    counter.clear();
-    host.fftReads = 0;
-    run(20);
-    EXPECT_EQ(host.fftReads, 20 + counter.ownTicks) << "one read a tick";
-    EXPECT_GE(counter.events[p.mainWindow()], 20);
-    EXPECT_TRUE((counter.painted[p.mainWindow()] - inWindow(mainView()->visualizer)).isEmpty());
-    EXPECT_EQ(counter.events[p.playlistWindow()], 0);
+    const std::vector<float> still = host.samples;
+    for (const bool moving : {true, false}) {
+        SCOPED_TRACE(moving ? "moving spectrum" : "still spectrum");
+        run(3);
+        counter.clear();
+        host.fftReads = 0;
+        for (int i = 0; i < 20; ++i) {
+            if (moving) // every other tick a loud frame, between them a quiet one
+                host.samples.assign(512, i % 2 ? 0.05f : 2.0f);
+            run(1);
+        }
+        host.samples = still;
+        EXPECT_EQ(host.fftReads, 20 + counter.ownTicks) << "one read a tick";
+        if (moving)
+            EXPECT_GE(counter.events[p.mainWindow()], 20);
+        else
+            EXPECT_EQ(counter.events[p.mainWindow()], 0);
+        EXPECT_TRUE((counter.painted[p.mainWindow()] - inWindow(mainView()->visualizer)).isEmpty());
+        EXPECT_EQ(counter.events[p.playlistWindow()], 0);
+    }
 
     // Minimised (the other windows hide with it), nothing is read or painted.
     p.playerController().minimizePressed();

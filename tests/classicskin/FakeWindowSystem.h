@@ -19,6 +19,8 @@ public:
     std::vector<ScreenInfo> screenList;
     std::map<const QWidget*, ScreenRect> frames;
     std::set<const QWidget*> shown;
+    // The windows the test says are hidden behind others.
+    std::set<const QWidget*> covered;
     std::set<const QWidget*> onTop;
     std::set<const QWidget*> skipTaskbar;
     const QWidget* key = nullptr;
@@ -41,6 +43,7 @@ public:
             shown.erase(w);
     }
     bool isShown(const QWidget* w) const override { return shown.count(w) != 0; }
+    bool isCovered(const QWidget* w) const override { return covered.count(w) != 0; }
     void orderFront(QWidget* w) override;
     void makeKeyAndOrderFront(QWidget* w) override;
     bool isKeyWindow(const QWidget* w) const override { return w == key; }

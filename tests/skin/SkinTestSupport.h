@@ -7,6 +7,8 @@
 #include <gtest/gtest.h>
 
 #include <QImage>
+#include <QPaintEvent>
+#include <QRegion>
 #include <QWidget>
 
 #include <filesystem>
@@ -33,6 +35,22 @@ protected:
 
 private:
     std::shared_ptr<const Skin> loaded_;
+};
+
+// The region of every paint event a widget gets (installed as its event
+// filter), and how many there were.
+class PaintRegions : public QObject {
+public:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint) {
+            painted += static_cast<QPaintEvent*>(event)->region();
+            ++events;
+        }
+        return false;
+    }
+    QRegion painted;
+    int events = 0;
 };
 
 // The widget drawn alone on a transparent image (no window background), in

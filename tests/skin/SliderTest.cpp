@@ -2,9 +2,12 @@
 
 #include "fixtures/skins/CursorWriter.h"
 #include "skin/EqualizerCell.h"
+#include "skin/PositionSliderCell.h"
 #include "skin/Slider.h"
 #include "skin/VolumeCell.h"
 
+#include <QPaintEvent>
+#include <QRegion>
 #include <QtTest/QTest>
 
 #include <memory>
@@ -159,6 +162,54 @@ TEST_F(SliderTest, APlainCellOnlyRedraws)
     slider->setCell(std::make_unique<SliderCell>());
     slider->loadSkin(skin());
     EXPECT_TRUE(showsNothing(renderAlone(*slider), {0, 0, 68, 13}, 1));
+}
+
+TEST_F(SliderTest, AValueChangeRepaintsTheKnobsPlacesWhenOnlyTheKnobShowsTheValue)
+{
+    writeSheet("POSBAR");
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&host));
+    for (const int scale : {1, 2}) {
+        Slider* position = new Slider(&host);
+        position->setCell(std::make_unique<PositionSliderCell>());
+        position->setFrame(16, 72, 248, 10);
+        position->setScale(scale);
+        position->setMaxValue(240);
+        position->loadSkin(skin());
+        PaintRegions first; // the slider's first paint is out of the way
+        position->installEventFilter(&first);
+        position->show();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return first.events > 0; }, 5000));
+        position->removeEventFilter(&first);
+        const auto knobAt = [&](Slider* s) {
+            const QRectF k = s->cell()->knobRect();
+            return QRectF(k.topLeft() * scale, k.size() * scale).toAlignedRect();
+        };
+        const struct {
+            Slider* slider;
+            int value;
+            bool whole; // the whole slider, else the old and new knob
+        } cases[] = {
+            {position, 10, false},  {position, 10, false}, {position, 11, false},
+            {position, 200, false}, {slider, 30, true},    {slider, 30, true},
+        };
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::to_string(c.value) + " at scale " + std::to_string(scale));
+            PaintRegions paints;
+            c.slider->installEventFilter(&paints);
+            const int before = c.slider->integerValue();
+            const QRect knobBefore = knobAt(c.slider);
+            c.slider->setIntegerValue(c.value);
+            QCoreApplication::processEvents();
+            c.slider->removeEventFilter(&paints);
+            if (c.whole)
+                EXPECT_EQ(paints.painted, QRegion(c.slider->rect()));
+            else if (before == c.value)
+                EXPECT_EQ(paints.events, 0);
+            else
+                EXPECT_EQ(paints.painted, QRegion(knobBefore) + knobAt(c.slider));
+        }
+        delete position;
+    }
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 #include "skin/TitleDisplay.h"
 
 #include <QFontMetricsF>
+#include <QAbstractEventDispatcher>
 #include <QTest>
 
 namespace kavio::test {
@@ -62,6 +63,50 @@ TEST_F(TitleDisplayTest, BitmapWidthsAndTheMarqueeThreshold)
     display.setOffset(0);
     EXPECT_TRUE(QTest::qWaitFor([&] { return display.offset() >= 5; }, 2000));
     EXPECT_GE(display.offset(), 5);
+}
+
+TEST_F(TitleDisplayTest, AnOwnersClockPacesTheMarqueeInsteadOfItsTimer)
+{
+    // The timers Qt runs for the display and what it owns.
+    const auto ownTimers = [&] {
+        auto n = QAbstractEventDispatcher::instance()->registeredTimers(&display).size();
+        for (QObject* child : display.children())
+            n += QAbstractEventDispatcher::instance()->registeredTimers(child).size();
+        return int(n);
+    };
+    show(repeated("A", 30));
+    ASSERT_TRUE(display.isScrolling());
+    EXPECT_EQ(ownTimers(), 1);
+    display.followClock(true);
+    EXPECT_TRUE(display.isScrolling());
+    EXPECT_EQ(ownTimers(), 0);
+    display.setOffset(0);
+    const struct {
+        int elapsedMs;
+        double offset; // after the tick
+    } ticks[] = {
+        {100, 0},  {100, 0},   {20, 5}, // 220 ms: one step
+        {33, 5},   {5000, 10}, // a long gap makes one step, no more
+        {187, 15}, // what was left over counts on
+        {0, 15},   {-40, 15},
+    };
+    for (const auto& t : ticks) {
+        display.clockTick(t.elapsedMs);
+        EXPECT_EQ(display.offset(), t.offset) << "after " << t.elapsedMs << " ms";
+    }
+    // A text that stands still doesn't move by the clock either.
+    show("short");
+    display.setOffset(0);
+    display.clockTick(1000);
+    EXPECT_EQ(display.offset(), 0);
+    EXPECT_EQ(ownTimers(), 0);
+    // Back on its own timer, a long text runs again by it.
+    show(repeated("A", 30));
+    EXPECT_EQ(ownTimers(), 0);
+    display.followClock(false);
+    EXPECT_EQ(ownTimers(), 1);
+    display.clockTick(1000);
+    EXPECT_EQ(display.offset(), 0);
 }
 
 TEST_F(TitleDisplayTest, BitmapTextDrawsGlyphCellsOnRowsThreeToEight)

@@ -5,7 +5,10 @@
 #include "platform/audio/FftMagnitudes.h"
 #include "skin/AnalyserScale.h"
 
+#include <QPaintEvent>
+#include <QRegion>
 #include <QTest>
+#include <QWidget>
 
 #include <cmath>
 #include <limits>
@@ -356,6 +359,23 @@ TEST(AnalyserScale, SlotsSpreadLogarithmicallyAndRowsFollowDecibels)
         {0.001f, 0}, {1e-6f, 0}, {0.0f, 0},  {-1.0f, 0}, {std::numeric_limits<float>::quiet_NaN(), 0}};
     for (const Case& c : cases)
         EXPECT_EQ(AnalyserScale::rows(c.level), c.rows) << c.level;
+
+    // Every row starts 4 dB above the last (-60 dB lights none, 0 dB all
+    // 15): the level where it starts lights it, the float just below doesn't.
+    EXPECT_EQ(AnalyserScale::rows(std::numeric_limits<float>::infinity()), 15);
+    EXPECT_EQ(AnalyserScale::rows(std::numeric_limits<float>::denorm_min()), 0);
+    for (int row = 1; row <= AnalyserScale::kRows; ++row) {
+        const float start = float(std::pow(10.0, (-60.0 + 4.0 * row) / 20.0));
+        // The first float that lights the row, searched upward from a hair
+        // below its level (the scale rounds up by a few parts in ten million).
+        float at = start * (1.0f - 1e-5f);
+        while (AnalyserScale::rows(at) < row && at < 2 * start)
+            at = std::nextafter(at, 2 * start);
+        EXPECT_NEAR(at / start, 1.0, 1e-5) << "row " << row;
+        EXPECT_EQ(AnalyserScale::rows(at), row);
+        EXPECT_EQ(AnalyserScale::rows(std::nextafter(at, 0.0f)), row - 1) << "row " << row;
+        EXPECT_EQ(AnalyserScale::rows(at * 1.05f), row); // a fraction of a dB more
+    }
 }
 
 TEST_F(VisualizerTest, ToneLevelsStandAtTheirRowsInTheirSlot)
@@ -424,6 +444,73 @@ TEST_F(VisualizerTest, PinkNoiseAtANormalLevelMovesTheBarsThroughTheMiddleRows)
         EXPECT_LT(mean, 12.0) << (thick ? "thick" : "thin") << ": normal volume is no full-scale signal";
         EXPECT_GE(lowest, 2) << (thick ? "thick" : "thin") << ": no column lies flat";
         EXPECT_GT(changes, frames * columns / 4) << (thick ? "thick" : "thin") << ": the bars move";
+    }
+}
+
+TEST_F(VisualizerTest, AFrameRepaintsOnlyThePixelsThatChanged)
+{
+    for (const int scale : {1, 2}) {
+        QWidget window;
+        auto* v = new Visualizer(&window);
+        make(*v, 76, 16);
+        v->setScale(scale);
+        window.resize(v->size());
+        window.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+        PaintRegions paints;
+        v->installEventFilter(&paints);
+        const auto frame = [&](const std::vector<float>* s) {
+            paints.painted = QRegion();
+            paints.events = 0;
+            if (s)
+                v->update(*s);
+            else
+                v->update();
+            QCoreApplication::sendPostedEvents();
+            QCoreApplication::processEvents();
+        };
+        const QRect all(QPoint(0, 0), v->size());
+        // One loud bin: a full bar in the columns whose slots read it (the
+        // low slots share bins), in widget pixels.
+        const int bin = AnalyserScale::firstBin(10);
+        std::vector<float> loud = samples;
+        loud[std::size_t(bin)] = 4.0f;
+        QRect bar;
+        for (int x = 0; x < Visualizer::kSlots; ++x) {
+            const int first = AnalyserScale::firstBin(x);
+            if (first <= bin && bin < std::max(first + 1, AnalyserScale::firstBin(x + 1)))
+                bar |= QRect(x * scale, 0, scale, 16 * scale);
+        }
+        ASSERT_FALSE(bar.isEmpty());
+        const struct {
+            const char* what;
+            const std::vector<float>* samples;
+            QRegion expected; // empty: no paint at all
+            bool exactly; // else somewhere within
+        } cases[] = {
+            {"the first picture shows the whole view", &samples, all, true},
+            {"the same silent frame again", &samples, {}, true},
+            {"a bar rises", &loud, bar, true},
+            {"the bar and its peak stand still", &loud, {}, true},
+            {"the bar falls, its peak hangs", &samples, bar, false},
+            {"no samples: the picture goes", nullptr, all, true},
+            {"still no picture", nullptr, {}, true},
+        };
+        for (const auto& c : cases) {
+            frame(c.samples);
+            SCOPED_TRACE(std::string(c.what) + ", scale " + std::to_string(scale));
+            if (c.expected.isEmpty()) {
+                EXPECT_EQ(paints.events, 0);
+            } else if (c.exactly) {
+                EXPECT_GT(paints.events, 0);
+                EXPECT_EQ(paints.painted, c.expected);
+            } else {
+                EXPECT_GT(paints.events, 0);
+                EXPECT_TRUE((paints.painted - c.expected).isEmpty());
+                EXPECT_NE(paints.painted, c.expected); // less than all of it
+            }
+        }
+        v->removeEventFilter(&paints);
     }
 }
 

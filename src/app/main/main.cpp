@@ -59,6 +59,12 @@ int main(int argc, char** argv)
     // Wayland session doesn't allow: run them through XWayland.
     if (std::getenv("WAYLAND_DISPLAY") && !std::getenv("QT_QPA_PLATFORM"))
         setenv("QT_QPA_PLATFORM", "xcb", 1);
+    // The skinned windows repaint small rectangles many times a second (the
+    // analyser, the time digits). Through X shared memory every such paint
+    // first waits for the server to be done with the last one, a round trip
+    // and three thread wake-ups per frame; sent inline, the few kilobytes
+    // cost less. Unless the user chose otherwise.
+    setenv("QT_XCB_NO_MITSHM", "1", 0);
 
     QApplication app(argc, argv);
     QApplication::setOrganizationName(QStringLiteral("Kavio"));

@@ -1,0 +1,125 @@
+// What the display tick makes the skinned windows paint: the classic skin
+// plug-in's five windows (on Qt's offscreen platform unless QT_QPA_PLATFORM
+// says otherwise) play a track on a scripted host, and each tick's paint
+// events are counted with the pixels they cover per window (the region the
+// backing store then uploads). Printed per tick, and as a share of the
+// windows' whole area (what repainting whole windows would upload):
+//   paint_tick_bench [TICKS]
+#include "FakeHost.h"
+#include "classicskin/ClassicSkinPlugin.h"
+#include "classicskin/Window.h"
+#include "skin/ClassicSkinConfig.h"
+
+#include <QApplication>
+#include <QPaintEvent>
+#include <QRegion>
+
+#include <cmath>
+#include <cstdio>
+#include <map>
+#include <vector>
+
+namespace {
+
+// The paint regions of every skinned window's widgets, in window pixels.
+class PaintCounter : public QObject {
+public:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint && watched->isWidgetType()) {
+            auto* widget = static_cast<QWidget*>(watched);
+            if (auto* window = qobject_cast<kavio::Window*>(widget->window())) {
+                regions[window] += static_cast<QPaintEvent*>(event)->region().translated(
+                    widget->mapTo(window, QPoint(0, 0)));
+                ++events;
+            }
+        }
+        return false;
+    }
+    std::map<const kavio::Window*, QRegion> regions;
+    long events = 0;
+};
+
+long long area(const QRegion& region)
+{
+    long long a = 0;
+    for (const QRect& r : region)
+        a += static_cast<long long>(r.width()) * r.height();
+    return a;
+}
+
+// Spectrum samples of one frame: a sweep that keeps the bars moving, or a
+// steady tone whose bars and peaks stand still once they settled.
+std::vector<float> samplesAt(bool moving, int tick)
+{
+    std::vector<float> s(512);
+    for (std::size_t i = 0; i < s.size(); ++i)
+        s[i] = moving ? float(0.5 * std::fabs(std::sin(0.05 * double(i) + 0.3 * tick))) : (i == 20 ? 1.0f : 0.0f);
+    return s;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    const int ticks = argc > 1 ? std::max(1, std::atoi(argv[1])) : 300;
+
+    kavio::test::FakeHost host;
+    kavio::test::FakeQueue queue;
+    queue.fill(3);
+    queue.items[0].title = QStringLiteral("A title long enough to scroll across the strip of the main window");
+    queue.items[0].duration = 240;
+    queue.active = 0;
+    host.state = kavio::State::playing();
+    host.duration_ = 240;
+    host.position_ = 0;
+
+    struct Case {
+        const char* name;
+        kavio::ClassicSkinVisStyle type;
+        bool moving;
+    };
+    const Case cases[] = {{"spectrum moving", kavio::ClassicSkinVisStyle::spectrum, true},
+                          {"spectrum still", kavio::ClassicSkinVisStyle::spectrum, false},
+                          {"analyser off", kavio::ClassicSkinVisStyle::off, false}};
+    std::printf("%d ticks per case; pixels are device pixels uploaded per tick\n", ticks);
+    std::printf("%-16s %10s %12s %12s %10s\n", "case", "events", "pixels", "of windows", "share");
+    for (const Case& c : cases) {
+        kavio::ClassicSkinConfig::shared() = kavio::ClassicSkinConfig();
+        kavio::ClassicSkinConfig::shared().visualizer.type = c.type;
+        kavio::ClassicSkinPlugin plugin(host, queue, nullptr);
+        plugin.start();
+        plugin.playbackStateChanged();
+        plugin.updateTitleText();
+        long long windowsArea = 0;
+        for (kavio::Window* w : plugin.appWindows())
+            if (w->isVisible())
+                windowsArea += static_cast<long long>(w->width()) * w->height();
+        const auto tick = [&](int i) {
+            host.position_ = i / 30.0;
+            host.samples = samplesAt(c.moving, i);
+            plugin.timerTick();
+            QCoreApplication::sendPostedEvents();
+            QCoreApplication::processEvents();
+        };
+        for (int i = 0; i < 60; ++i) // first frames and settled bars
+            tick(i);
+        PaintCounter counter;
+        app.installEventFilter(&counter);
+        long long pixels = 0;
+        for (int i = 60; i < 60 + ticks; ++i) {
+            counter.regions.clear();
+            tick(i);
+            for (const auto& [window, region] : counter.regions)
+                pixels += area(region);
+        }
+        app.removeEventFilter(&counter);
+        const double perTick = double(pixels) / ticks;
+        std::printf("%-16s %10.2f %12.1f %12lld %10.4f\n", c.name, double(counter.events) / ticks, perTick, windowsArea,
+                    windowsArea ? perTick / double(windowsArea) : 0.0);
+    }
+    return 0;
+}
