@@ -27,12 +27,12 @@ field() { dpkg-deb -f "$deb" "$1"; }
 depends=$(field Depends)
 # The libraries the program links, found by dpkg-shlibdeps, and the
 # platform plug-in it loads.
-for wanted in libc6 libqt6core6 libqt6gui6 libqt6widgets6 libqt6dbus6 libqt6svg6 libavformat libtag1v5 libsqlite3 libasound2 libzip4 libxcb1 qt6-qpa-plugins; do
+for wanted in libc6 libqt6core6 libqt6gui6 libqt6widgets6 libqt6dbus6 libqt6svg6 libavformat libmpg123 libflac12 libtag1v5 libsqlite3 libasound2 libzip4 libxcb1 qt6-qpa-plugins; do
   grep -q "$wanted" <<<"$depends" || fail "Depends lacks $wanted: $depends"
 done
 
 contents=$(dpkg-deb -c "$deb" | awk '{print $6}')
-for file in ./usr/bin/kavio ./usr/bin/skinpeek \
+for file in ./usr/bin/kavio ./usr/bin/skinpeek ./usr/lib/kavio/libkavio-ffmpeg.so \
     ./usr/share/applications/kavio.desktop \
     ./usr/share/metainfo/io.github.kavio.Kavio.metainfo.xml \
     ./usr/share/icons/hicolor/scalable/apps/kavio.svg \

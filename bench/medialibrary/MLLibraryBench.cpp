@@ -7,7 +7,8 @@
 // and stored in a new library) at no less than 0.8x the rate of a bare
 // tag-reading loop on as many threads over the same files, at 1k and at
 // 100k files. BM_ImportAgainstBareLoop times both in each iteration and
-// prints the ratio.
+// prints the ratio (over all iterations, and the median and the lowest of
+// the iterations' own).
 
 #include "BenchLibrary.h"
 
@@ -34,6 +35,7 @@
 #include <random>
 #include <string>
 #include <thread>
+#include <vector>
 
 namespace {
 
@@ -159,7 +161,8 @@ void BM_ImportAgainstBareLoop(benchmark::State& state)
     TagLibWrapper wrapper;
     MLFilesProcessor processor;
     using Clock = std::chrono::steady_clock;
-    double bareSeconds = 0, importSeconds = 0;
+    double bareSeconds = 0, importSeconds = 0, storeSeconds = 0;
+    std::vector<double> ratios; // of each iteration: the bare loop and the import side by side
     int round = 0;
     for (auto _ : state) {
         const auto bareStart = Clock::now();
@@ -181,23 +184,36 @@ void BM_ImportAgainstBareLoop(benchmark::State& state)
         auto db = std::make_unique<MLDatabase>(path);
         const auto importStart = Clock::now();
         // As the library controller imports: batches stored as they come.
-        processor.processPaths(pathList, MLController::importBatchSize,
-                               [&](std::vector<MLTrackItem> batch) { db->tracks().saveTracks(batch, false); });
+        processor.processPaths(pathList, MLController::importBatchSize, [&](std::vector<MLTrackItem> batch) {
+            const auto storeStart = Clock::now();
+            db->tracks().saveTracks(batch, false);
+            storeSeconds += std::chrono::duration<double>(Clock::now() - storeStart).count();
+        });
         const auto importEnd = Clock::now();
         db.reset();
         for (const char* suffix : {"", "-wal", "-shm"})
             QFile::remove(path + suffix);
 
         const double seconds = std::chrono::duration<double>(importEnd - importStart).count();
-        bareSeconds += std::chrono::duration<double>(bareEnd - bareStart).count();
+        const double bare = std::chrono::duration<double>(bareEnd - bareStart).count();
+        bareSeconds += bare;
         importSeconds += seconds;
+        ratios.push_back(bare / seconds);
         state.SetIterationTime(seconds);
     }
     const double files = static_cast<double>(count) * static_cast<double>(state.iterations());
     state.counters["files"] = count;
     state.counters["import_per_s"] = files / importSeconds;
     state.counters["bare_per_s"] = files / bareSeconds;
-    state.counters["ratio"] = bareSeconds / importSeconds; // import rate over bare rate
+    state.counters["ratio"] = bareSeconds / importSeconds; // import rate over bare rate, all iterations
+    // The median of the iterations' own ratios: one iteration that met a
+    // burst of load elsewhere on the machine doesn't move it.
+    std::sort(ratios.begin(), ratios.end());
+    state.counters["ratio_median"] = ratios.empty() ? 0.0 : ratios[ratios.size() / 2];
+    state.counters["ratio_min"] = ratios.empty() ? 0.0 : ratios.front();
+    // The share of the import the storing thread spent storing: near 1, it
+    // is the long pole and the readers wait for it.
+    state.counters["store_busy"] = storeSeconds / importSeconds;
 }
 
 BENCHMARK(BM_SearchSubstring)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
@@ -207,6 +223,6 @@ BENCHMARK(BM_ImportAgainstBareLoop)
     ->Arg(100000)
     ->Unit(benchmark::kMillisecond)
     ->UseManualTime()
-    ->Iterations(3);
+    ->Iterations(5);
 
 } // namespace

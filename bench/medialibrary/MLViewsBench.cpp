@@ -3,9 +3,10 @@
 // rows of its result, then the whole of it (as the library controller does).
 //
 // Targets (median, Release): opening the list until its first rows are
-// painted under 300 ms; one search keystroke's first rows (the fetch after
-// the 300 ms debounce, the rows handed over, the paint) under 150 ms; a
-// re-sort by artist likewise. The *Whole cases time the load until the whole
+// painted under 28 ms; one search keystroke's first rows (the fetch after
+// the 300 ms debounce, the rows handed over, the paint) under 25 ms (both
+// read the first rows by title from the titles' index); a re-sort by artist
+// under 150 ms. The *Whole cases time the load until the whole
 // list is in the view; View* the view alone; the rest is the store's fetch
 // (see BM_FetchAll* beside them).
 

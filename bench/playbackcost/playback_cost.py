@@ -13,6 +13,9 @@ medians printed.
 
 usage: playback_cost.py --kavio BIN --bare BIN --plugin SO [--audacious BIN]
                         [--seconds 20] [--rounds 3] [--settle 3] [--format mp3|flac]
+
+KAVIO_COST_MAPS=1 also prints what holds each player's memory (libraries,
+anonymous memory, stacks, other files; the largest libraries).
 """
 
 import argparse
@@ -67,6 +70,35 @@ def rss_mib(pid):
             if line.startswith("VmRSS:"):
                 return int(line.split()[1]) / 1024.0
     return 0.0
+
+
+def memory_map(pid):
+    """RSS in MiB by what holds it: shared libraries (and how many are
+    mapped), the heap and other anonymous memory, thread stacks, other
+    files; from /proc/PID/smaps."""
+    parts = {"libraries": 0, "anonymous": 0, "stacks": 0, "other files": 0}
+    libs = {}
+    name = ""
+    with open(f"/proc/{pid}/smaps") as f:
+        for line in f:
+            head = line.split()
+            if not head:
+                continue
+            if "-" in head[0] and len(head) >= 5 and not head[0].endswith(":"):
+                name = head[5] if len(head) > 5 else ""
+            elif head[0] == "Rss:":
+                kib = int(head[1])
+                if ".so" in os.path.basename(name):
+                    parts["libraries"] += kib
+                    libs[name] = libs.get(name, 0) + kib
+                elif name.startswith("[stack"):
+                    parts["stacks"] += kib
+                elif name == "" or name.startswith("["):
+                    parts["anonymous"] += kib
+                else:
+                    parts["other files"] += kib
+    top = sorted(((v, os.path.basename(k)) for k, v in libs.items()), reverse=True)[:8]
+    return {k: v / 1024.0 for k, v in parts.items()}, len(libs), [(n, v / 1024.0) for v, n in top]
 
 
 # What each format is encoded with: a 192 kb/s MP3, or 16-bit FLAC.
@@ -151,6 +183,11 @@ def measure(command, plugin, seconds, settle, prepare=None):
             busy = sorted(((th1[k] - th0.get(k, 0), k) for k in th1), reverse=True)[:6]
             print("   threads:", ", ".join(f"{k} {100 * v / (t1 - t0):.2f}%" for v, k in busy), flush=True)
         rss = rss_mib(p.pid)
+        if os.environ.get("KAVIO_COST_MAPS"):
+            parts, count, top = memory_map(p.pid)
+            print(f"   memory of {os.path.basename(command[0])}:",
+                  ", ".join(f"{k} {v:.1f}" for k, v in parts.items()), f"MiB; {count} libraries mapped", flush=True)
+            print("   largest libraries:", ", ".join(f"{n} {v:.1f}" for n, v in top), flush=True)
         alive = p.poll() is None
         shots = os.environ.get("KAVIO_COST_SHOTS")  # a folder: a screenshot of each launch lands there
         if shots:
@@ -245,6 +282,7 @@ def main():
             print(f"audacious_cpu_vs_bare {aud['cpu'] / bare:.2f}")
             print(f"kavio_cpu_vs_audacious {med['kavio']['cpu'] / max(aud['cpu'], 1e-6):.2f}  (goal <= 0.8)")
             print(f"kavio_x_vs_audacious {med['kavio']['x'] / max(aud['x'], 1e-6):.2f}  (goal <= 1.0)")
+            print(f"kavio_rss_vs_audacious {med['kavio']['rss'] / max(aud['rss'], 1e-6):.2f}")
         print(f"kavio_rss_mib {med['kavio']['rss']:.1f}  (goal <= 60)")
     finally:
         shutil.rmtree(work, ignore_errors=True)

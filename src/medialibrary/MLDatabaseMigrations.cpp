@@ -2,6 +2,7 @@
 
 #include "medialibrary/MLMGInitialSchema.h"
 #include "medialibrary/MLMGSortKeys.h"
+#include "medialibrary/MLMGTitleOrderIndex.h"
 #include "medialibrary/MLOpenError.h"
 
 #include <SQLiteCpp/Database.h>
@@ -15,7 +16,8 @@ namespace kavio {
 
 std::vector<std::shared_ptr<const MLMigration>> MLDatabaseMigrations::defaultMigrations()
 {
-    return {std::make_shared<MLMGInitialSchema>(), std::make_shared<MLMGSortKeys>()};
+    return {std::make_shared<MLMGInitialSchema>(), std::make_shared<MLMGSortKeys>(),
+            std::make_shared<MLMGTitleOrderIndex>()};
 }
 
 MLDatabaseMigrations::MLDatabaseMigrations(SQLite::Database& database,

@@ -5,8 +5,10 @@
 
 #include <QFileInfo>
 
+#include <algorithm>
 #include <condition_variable>
 #include <deque>
+#include <iterator>
 #include <mutex>
 #include <thread>
 
@@ -23,6 +25,11 @@ struct MLFilesProcessor::Call {
     std::condition_variable changed;
     std::vector<MLTrackItem> results;
     std::size_t remaining = 0;
+    std::size_t batchSize = 0; // 0: one batch at the end
+    std::size_t firstBatch = 0; // the fewest records worth waking the caller for
+
+    // Whether the caller's wait may end (see process); under `mutex`.
+    bool readyForCaller() const { return remaining == 0 || (batchSize > 0 && results.size() >= firstBatch); }
 };
 
 // What the worker threads share with the processor.
@@ -43,13 +50,18 @@ struct MLFilesProcessor::Shared {
                 wake.wait(lock, [&] { return stopping || !calls.empty(); });
                 if (calls.empty())
                     return; // stopping, and every call has been served
+                // Calls at the same time take turns: each read goes to the
+                // call after the one served last, so a second import runs
+                // beside the first instead of waiting for all of its reads.
                 call = calls.front();
+                calls.pop_front();
+                calls.push_back(call);
             }
             const std::size_t index = call->next++;
             if (index >= call->jobs.size()) {
                 std::lock_guard lock(mutex);
-                if (!calls.empty() && calls.front() == call)
-                    calls.pop_front();
+                if (const auto it = std::find(calls.begin(), calls.end(), call); it != calls.end())
+                    calls.erase(it);
                 continue;
             }
             // A cancel skips the reads not yet started while each still
@@ -72,7 +84,10 @@ struct MLFilesProcessor::Shared {
             if (item)
                 call->results.push_back(std::move(*item));
             --call->remaining;
-            call->changed.notify_all();
+            // The caller is woken only when its wait may end: waking it for
+            // every read cost a switch to it and back per file.
+            if (call->readyForCaller())
+                call->changed.notify_all();
         }
     }
 };
@@ -113,6 +128,12 @@ MLFilesProcessor::~MLFilesProcessor()
 }
 
 void MLFilesProcessor::cancel() { ++shared_->cancelGeneration; }
+
+std::size_t MLFilesProcessor::callsWithReadsToStart() const
+{
+    std::lock_guard lock(shared_->mutex);
+    return shared_->calls.size();
+}
 
 QString MLFilesProcessor::mediaTypeOfPath(const QString& path)
 {
@@ -196,7 +217,15 @@ void MLFilesProcessor::process(std::vector<Job> jobs, std::size_t batchSize, con
         return;
     auto call = std::make_shared<Call>();
     call->remaining = jobs.size();
-    call->results.reserve(batchSize ? batchSize : jobs.size());
+    call->batchSize = batchSize;
+    // Batches are handed over as soon as a few records are there, so the
+    // caller stores while the reads go on from the first file on (it would
+    // otherwise wait for a whole batch, and a small import would be stored
+    // only after its last read); a caller slower than the reads gets up to
+    // `batchSize` at a time.
+    call->firstBatch = std::min(batchSize, fewestInBatch);
+    if (!batchSize)
+        call->results.reserve(jobs.size());
     call->jobs = std::move(jobs);
     call->generation = shared_->cancelGeneration.load();
     call->now = QDateTime::currentDateTime();
@@ -209,13 +238,18 @@ void MLFilesProcessor::process(std::vector<Job> jobs, std::size_t batchSize, con
     UtilityPool::Blocking blocking; // a pool thread waiting here lets the pool start another
     std::unique_lock lock(call->mutex);
     for (;;) {
-        call->changed.wait(
-            lock, [&] { return call->remaining == 0 || (batchSize > 0 && call->results.size() >= batchSize); });
-        const bool finished = call->remaining == 0;
-        std::vector<MLTrackItem> batch = std::move(call->results);
-        call->results.clear();
-        if (batchSize)
-            call->results.reserve(batchSize);
+        call->changed.wait(lock, [&] { return call->readyForCaller(); });
+        std::vector<MLTrackItem> batch;
+        std::vector<MLTrackItem>& results = call->results;
+        if (batchSize > 0 && results.size() > batchSize) {
+            const auto end = results.begin() + static_cast<std::ptrdiff_t>(batchSize);
+            batch.assign(std::make_move_iterator(results.begin()), std::make_move_iterator(end));
+            results.erase(results.begin(), end);
+        } else {
+            batch = std::move(results);
+            results.clear();
+        }
+        const bool finished = call->remaining == 0 && results.empty();
         lock.unlock();
         if (!batch.empty() || (finished && batchSize == 0))
             onBatch(std::move(batch));

@@ -26,7 +26,8 @@ namespace kavio {
 // The reads run on the processor's own eight threads, made with it at the
 // priority of the thread that makes it: an import is work the user started
 // and waits for, so it doesn't yield to every background task. Calls at
-// the same time share the eight threads.
+// the same time share the eight threads fairly: their reads start in turn,
+// one of each call after the other, so two imports progress side by side.
 class MLFilesProcessor {
 public:
     // Reads one file's tags; the tag bridge's full read unless a test gives
@@ -46,10 +47,13 @@ public:
     // has ended; the list is in the order in which the reads finished.
     std::vector<MLTrackItem> processUrls(const QList<QUrl>& urls);
 
-    // New tracks for file paths, handed over in batches of about
-    // `batchSize` on the calling thread while the other reads go on (an
-    // import stores each batch as it comes); the last batch may be smaller.
-    // Returns once every read has ended and the last batch was handed over.
+    // New tracks for file paths, handed over in batches on the calling
+    // thread while the other reads go on (an import stores each batch as it
+    // comes): a batch holds what was read while the handler ran, at least
+    // fewestInBatch records (or `batchSize` when smaller; the last batch may
+    // hold fewer) and at most `batchSize`. Returns once every read has ended
+    // and the last batch was handed over.
+    static constexpr std::size_t fewestInBatch = 512;
     using BatchHandler = std::function<void(std::vector<MLTrackItem> batch)>;
     void processPaths(const QStringList& paths, std::size_t batchSize, const BatchHandler& onBatch);
 
@@ -61,6 +65,9 @@ public:
     // are skipped, running ones finish, and each call returns what was read.
     // Calls made afterwards are not affected.
     void cancel();
+
+    // The calls running now that still have reads to start (any thread).
+    std::size_t callsWithReadsToStart() const;
 
     // The record of a tag read.
     static MLTrackItem makeTrackItem(const TagLibItem& tags, const QString& mediaType, std::int64_t trackId);

@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <array>
 #include <limits>
+#include <map>
 #include <string_view>
 #include <tuple>
 #include <unordered_map>
@@ -45,13 +46,6 @@ constexpr const char* selectTracks = "SELECT\n"
                                      "t.disc, t.discs, t.bitrate, t.frequency, t.playCount, t.rating, t.year, "
                                      "t.artistId, NULL, t.albumId, NULL, t.genreId, NULL, t.mediaTypeId, NULL, "
                                      "t.addedAt, t.updatedAt, t.lastPlayed";
-
-constexpr const char* insertTrack = "    INSERT OR IGNORE INTO tracks (\n"
-                                    "        title, filePath, duration, comment, track, tracks, disc, discs,\n"
-                                    "        bitrate, frequency, year, artistId, albumId, genreId, mediaTypeId,\n"
-                                    "        titleKey, titleSearch, addedAt, updatedAt\n"
-                                    "    ) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?,\n"
-                                    "        datetime('now', 'localtime'), datetime('now', 'localtime'))";
 
 constexpr const char* updateTrack =
     "    UPDATE tracks\n"
@@ -214,6 +208,62 @@ private:
     std::unordered_map<std::string, std::optional<QDateTime>, TextHash, std::equal_to<>> parsed_;
 };
 
+// Whether every track has its title's sort key stored as this program
+// stores it (rows written by another tool may lack it), an empty key for no
+// title: then the order of the titles' index is the order of the titles.
+// Keys of any other kind, and missing ones, are the start of the index, so
+// this looks at no row when all is well.
+bool titleKeysStored(sqlite3* handle)
+{
+    sqlite3_stmt* statement = nullptr;
+    bool stored = false;
+    if (sqlite3_prepare_v2(handle,
+                           "SELECT EXISTS (SELECT 1 FROM tracks INDEXED BY idx_tracks_titleKey "
+                           "WHERE titleKey IS NULL OR titleKey < x'')",
+                           -1, &statement, nullptr) == SQLITE_OK &&
+        sqlite3_step(statement) == SQLITE_ROW)
+        stored = sqlite3_column_int(statement, 0) == 0;
+    sqlite3_finalize(statement);
+    return stored;
+}
+
+// A LIKE pattern (with ESCAPE '\') that matches the texts holding `text`
+// as it is: a "%" or "_" typed into the search box is a character to find,
+// not a wildcard.
+QByteArray likePattern(const QString& text)
+{
+    QByteArray pattern = "%";
+    for (const char c : text.toUtf8()) {
+        if (c == '%' || c == '_' || c == '\\')
+            pattern += '\\';
+        pattern += c;
+    }
+    pattern += '%';
+    return pattern;
+}
+
+// A text column whose texts repeat over the rows (years): each distinct
+// text is converted once per fetch and shared by the records, up to a bound.
+class SharedTexts {
+public:
+    std::optional<QString> read(const RowReader& row, int column)
+    {
+        if (!row.isText(column))
+            return std::nullopt;
+        const std::string_view text = row.bytes(column);
+        if (const auto it = texts_.find(text); it != texts_.end())
+            return it->second;
+        QString value = QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+        if (texts_.size() < maxRemembered)
+            texts_.emplace(std::string(text), value);
+        return value;
+    }
+
+private:
+    static constexpr std::size_t maxRemembered = 4096;
+    std::unordered_map<std::string, QString, TextHash, std::equal_to<>> texts_;
+};
+
 // The number of stored tracks, to size the list of a whole-library fetch;
 // 0 when it can't be counted (the list then grows as it is read).
 std::size_t trackCount(sqlite3* handle)
@@ -323,6 +373,7 @@ private:
 // One row of a fetch as its sort sees it.
 struct SortEntry {
     std::int64_t trackId = 0;
+    std::uint64_t keyStart = 0; // the key's first eight bytes, big-endian, zeros after its end
     std::size_t keyOffset = 0; // the text key, in the fetch's key store
     std::uint32_t keyLength = 0;
     bool hasKey = false;
@@ -340,6 +391,10 @@ struct SortEntryLess {
         if (x.hasKey != y.hasKey)
             return !x.hasKey;
         if (x.hasKey) {
+            // Most keys differ in their first bytes: compared as one number
+            // they spare the sort a visit to the scattered key store.
+            if (x.keyStart != y.keyStart)
+                return x.keyStart < y.keyStart;
             const char* data = keys->data();
             const std::string_view a(data + x.keyOffset, x.keyLength), b(data + y.keyOffset, y.keyLength);
             if (const int order = a.compare(b); order != 0)
@@ -462,8 +517,8 @@ std::vector<MLTrackItem> MLTracksRepository::fetch(const std::optional<QString>&
         // artist names are matched in their own table, once, instead of
         // joining each track to its artist. A row without its search text
         // (written by another tool) is matched by its text as stored.
-        filterSql = " WHERE ifnull(t.titleSearch, t.title) LIKE ?1 OR t.artistId IN "
-                    "(SELECT artistId FROM artists WHERE ifnull(searchName, name) LIKE ?1)";
+        filterSql = " WHERE ifnull(t.titleSearch, t.title) LIKE ?1 ESCAPE '\\' OR t.artistId IN "
+                    "(SELECT artistId FROM artists WHERE ifnull(searchName, name) LIKE ?1 ESCAPE '\\')";
         filter = Filter::query;
     }
 
@@ -483,7 +538,7 @@ std::vector<MLTrackItem> MLTracksRepository::fetch(const std::optional<QString>&
     if (filter == Filter::ids)
         json = idListJson(ids);
     else if (filter == Filter::query)
-        pattern = ("%" + collator.searchText(*query) + "%").toUtf8();
+        pattern = likePattern(collator.searchText(*query));
     auto bindFilter = [&](sqlite3_stmt* statement) {
         if (filter == Filter::ids)
             sqlite3_bind_text(statement, 1, json.data(), static_cast<int>(json.size()), SQLITE_STATIC);
@@ -533,6 +588,10 @@ std::vector<MLTrackItem> MLTracksRepository::fetch(const std::optional<QString>&
         entry.track = orderValue(statement, c.track);
         auto setKey = [&](std::string_view key) {
             entry.hasKey = true;
+            entry.keyStart = 0;
+            for (std::size_t i = 0; i < 8; ++i)
+                entry.keyStart = (entry.keyStart << 8) |
+                                 (i < key.size() ? static_cast<std::uint64_t>(static_cast<unsigned char>(key[i])) : 0);
             entry.keyOffset = keys.size();
             entry.keyLength = static_cast<std::uint32_t>(key.size());
             keys.append(key);
@@ -590,6 +649,7 @@ std::vector<MLTrackItem> MLTracksRepository::fetch(const std::optional<QString>&
     // Builds a record from a row of the full select (names aside: their ids
     // go to `nameIds`); false for a row that makes no track.
     DateColumnReader dates; // one for all three columns: they share their texts
+    SharedTexts years;
     using NameIds = std::array<std::int64_t, nameTableCount>;
     auto build = [&](const RowReader& row, MLTrackItem& item, NameIds& nameIds) {
         sqlite3_stmt* statement = row.statement();
@@ -609,7 +669,7 @@ std::vector<MLTrackItem> MLTracksRepository::fetch(const std::optional<QString>&
         item.frequency = row.optionalInt(10);
         item.playCount = row.optionalInt(11);
         item.rating = row.optionalInt(12);
-        item.year = row.optionalText(13);
+        item.year = years.read(row, 13);
         nameIds = {orderValue(statement, 14), orderValue(statement, 16), orderValue(statement, 18), mediaTypeId};
         const char* dateNames[] = {"addedAt", "updatedAt"};
         QDateTime* targets[] = {&item.addedAt, &item.updatedAt};
@@ -646,6 +706,49 @@ std::vector<MLTrackItem> MLTracksRepository::fetch(const std::optional<QString>&
         entries.reserve(trackCount(handle));
     int rc = SQLITE_ROW;
     std::vector<MLTrackItem> result;
+
+    // The first rows by title come from a walk of the titles' index: the
+    // rows in their order from the start, each looked up as it comes, the
+    // filter tested on the way. A search that finds few rows would walk far:
+    // past a bound the walk gives up for the pass over every row below. (A
+    // walk of the whole library, a lookup per row, measured no faster than
+    // that pass and its sort.)
+    if (limit && columns == SortColumns::title && filter != Filter::ids && titleKeysStored(handle)) {
+        const char* direction = ascending ? " ASC" : " DESC";
+        std::string sql = std::string(selectTracks) + ", " +
+                          (filter == Filter::query ? filterSql.substr(std::string_view(" WHERE ").size()) : "1") +
+                          " FROM tracks t INDEXED BY idx_tracks_titleKey ORDER BY ";
+        for (const char* column : {"t.titleKey", "t.disc", "t.discs", "t.track", "t.trackId"})
+            sql += std::string(column == std::string_view("t.titleKey") ? "" : ", ") + column + direction;
+        if (RawStatement walk = prepare(sql)) {
+            bindFilter(walk.get());
+            const RowReader row(walk.get());
+            const std::size_t count = *limit;
+            const std::size_t bound = std::max<std::size_t>(count * 64, 16384);
+            std::size_t walked = 0;
+            NameIds nameIds;
+            while (rowsRead < count && walked < bound && (rc = sqlite3_step(walk.get())) == SQLITE_ROW) {
+                ++walked;
+                if (sqlite3_column_int(walk.get(), 25) == 0)
+                    continue; // not found by the search
+                ++rowsRead;
+                MLTrackItem& item = result.emplace_back();
+                if (build(row, item, nameIds))
+                    giveNames(item, nameIds);
+                else
+                    result.pop_back();
+            }
+            if (rc != SQLITE_ROW && rc != SQLITE_DONE)
+                return failed();
+            if (rowsRead == count || rc == SQLITE_DONE) {
+                if (!namesOk())
+                    return failed();
+                return result;
+            }
+            rowsRead = 0; // past the bound: the pass over every row tells
+            result.clear();
+        }
+    }
 
     if (limit) {
         RawStatement first = prepare("SELECT t.trackId, t.filePath, t.duration, t.mediaTypeId, t.disc, t.discs, "
@@ -735,23 +838,35 @@ std::vector<MLTrackItem> MLTracksRepository::fetch(const std::optional<QString>&
         return failed();
     std::sort(entries.begin(), entries.end(), order);
     rowsRead = entries.size();
-    result.reserve(entries.size());
-    constexpr std::size_t ahead = 8;
-    for (std::size_t place = 0; place < entries.size(); ++place) {
-        // The records are moved from scattered places: the ones to come
-        // are fetched into the cache ahead of them.
-        if (place + ahead < entries.size()) {
-            const char* next = reinterpret_cast<const char*>(&built[entries[place + ahead].index]);
-            for (std::size_t offset = 0; offset < sizeof(MLTrackItem); offset += 64)
-                __builtin_prefetch(next + offset);
-        }
-        const std::uint32_t index = entries[place].index;
-        MLTrackItem& item = result.emplace_back(std::move(built[index]));
-        giveNames(item, nameIds[index]);
-    }
+    for (std::size_t index = 0; index < built.size(); ++index)
+        giveNames(built[index], nameIds[index]);
     if (!namesOk())
         return failed();
-    return result;
+    // The records go to their places within their own list, one cycle of
+    // the order after the other: each is moved once, and no second list of
+    // them is made.
+    constexpr std::uint32_t placed = std::numeric_limits<std::uint32_t>::max();
+    std::vector<std::uint32_t> source(entries.size());
+    for (std::size_t place = 0; place < entries.size(); ++place)
+        source[place] = entries[place].index;
+    std::vector<SortEntry>().swap(entries);
+    for (std::size_t start = 0; start < source.size(); ++start) {
+        if (source[start] == placed || source[start] == start)
+            continue;
+        MLTrackItem held = std::move(built[start]);
+        std::size_t place = start;
+        for (;;) {
+            const std::uint32_t from = source[place];
+            source[place] = placed;
+            if (from == start) {
+                built[place] = std::move(held);
+                break;
+            }
+            built[place] = std::move(built[from]);
+            place = from;
+        }
+    }
+    return built;
 }
 
 void MLTracksRepository::refreshSortKeys()
@@ -778,38 +893,15 @@ void MLTracksRepository::saveTracks(const std::vector<MLTrackItem>& items, bool 
 {
     if (items.empty())
         return;
-    const char* label = update ? "Update" : "Insert";
-    std::unordered_map<QString, std::int64_t> artists, genres, albums, mediaTypes;
-
-    // The id of a present, non-empty name (any name for media types), else nothing.
-    auto nameId = [this](std::unordered_map<QString, std::int64_t>& cache, MLCommonItemType type,
-                         const std::optional<QString>& name, bool allowEmpty) -> std::optional<std::int64_t> {
-        if (!name || (name->isEmpty() && !allowEmpty))
-            return std::nullopt;
-        if (const auto it = cache.find(*name); it != cache.end())
-            return it->second;
-        const std::int64_t id = common_->getOrCreateId(type, *name);
-        cache.emplace(*name, id);
-        return id;
-    };
-
+    if (!update) {
+        insertTracks(items);
+        return;
+    }
+    std::unordered_map<QString, std::int64_t> artists, genres, albums;
     std::string key;
-    // The title's sort key and search text, at `index` and the one after it.
-    auto bindTitleKeys = [&](SQLite::Statement& statement, int index, const std::optional<QString>& title) {
-        if (!title) {
-            statement.bind(index);
-            statement.bind(index + 1);
-            return;
-        }
-        key.clear();
-        connection_->collator().appendSortKey(*title, key);
-        statement.bind(index, key.data(), static_cast<int>(key.size()));
-        statement.bind(index + 1, connection_->collator().searchText(*title).toStdString());
-    };
-
     try {
         connection_->transaction([&] {
-            SQLite::Statement statement(connection_->database(), update ? updateTrack : insertTrack);
+            SQLite::Statement statement(connection_->database(), updateTrack);
             for (const MLTrackItem& item : items) {
                 try {
                     statement.tryReset();
@@ -817,46 +909,187 @@ void MLTracksRepository::saveTracks(const std::vector<MLTrackItem>& items, bool 
                     const auto artistId = nameId(artists, MLCommonItemType::artist, item.artist, false);
                     const auto genreId = nameId(genres, MLCommonItemType::genre, item.genre, false);
                     const auto albumId = nameId(albums, MLCommonItemType::album, item.album, false);
-                    if (update) {
-                        bindText(statement, 1, item.title);
-                        bindText(statement, 2, item.comment);
-                        bindInt(statement, 3, item.track);
-                        bindInt(statement, 4, item.tracks);
-                        bindInt(statement, 5, item.disc);
-                        bindInt(statement, 6, item.discs);
-                        bindText(statement, 7, item.year);
-                        bindInt(statement, 8, artistId);
-                        bindInt(statement, 9, albumId);
-                        bindInt(statement, 10, genreId);
-                        bindTitleKeys(statement, 11, item.title);
-                        statement.bind(13, static_cast<int64_t>(item.trackId));
+                    bindText(statement, 1, item.title);
+                    bindText(statement, 2, item.comment);
+                    bindInt(statement, 3, item.track);
+                    bindInt(statement, 4, item.tracks);
+                    bindInt(statement, 5, item.disc);
+                    bindInt(statement, 6, item.discs);
+                    bindText(statement, 7, item.year);
+                    bindInt(statement, 8, artistId);
+                    bindInt(statement, 9, albumId);
+                    bindInt(statement, 10, genreId);
+                    if (item.title) {
+                        key.clear();
+                        connection_->collator().appendSortKey(*item.title, key);
+                        statement.bind(11, key.data(), static_cast<int>(key.size()));
+                        statement.bind(12, connection_->collator().searchText(*item.title).toStdString());
                     } else {
-                        const auto mediaTypeId = nameId(mediaTypes, MLCommonItemType::mediaType, item.mediaType, true);
-                        bindText(statement, 1, item.title);
-                        statement.bind(2, item.filePath.toStdString());
-                        statement.bind(3, static_cast<int64_t>(item.duration));
-                        bindText(statement, 4, item.comment);
-                        bindInt(statement, 5, item.track);
-                        bindInt(statement, 6, item.tracks);
-                        bindInt(statement, 7, item.disc);
-                        bindInt(statement, 8, item.discs);
-                        bindInt(statement, 9, item.bitrate);
-                        bindInt(statement, 10, item.frequency);
-                        bindText(statement, 11, item.year);
-                        bindInt(statement, 12, artistId);
-                        bindInt(statement, 13, albumId);
-                        bindInt(statement, 14, genreId);
-                        bindInt(statement, 15, mediaTypeId);
-                        bindTitleKeys(statement, 16, item.title);
+                        statement.bind(11, "", 0); // empty: before every title
+                        statement.bind(12);
                     }
+                    statement.bind(13, static_cast<int64_t>(item.trackId));
                     statement.exec();
                 } catch (const SQLite::Exception& e) {
-                    logger_.error("%@ item error. Item path: %@. Error: %@", {label, item.filePath, e.what()});
+                    logger_.error("%@ item error. Item path: %@. Error: %@", {"Update", item.filePath, e.what()});
                 }
             }
         });
     } catch (const SQLite::Exception& e) {
-        logger_.error("%@ items error: %@", {label, e.what()});
+        logger_.error("%@ items error: %@", {"Update", e.what()});
+    }
+}
+
+std::optional<std::int64_t> MLTracksRepository::nameId(std::unordered_map<QString, std::int64_t>& cache,
+                                                       MLCommonItemType type, const std::optional<QString>& name,
+                                                       bool allowEmpty)
+{
+    if (!name || (name->isEmpty() && !allowEmpty))
+        return std::nullopt;
+    if (const auto it = cache.find(*name); it != cache.end())
+        return it->second;
+    const std::int64_t id = common_->getOrCreateId(type, *name);
+    cache.emplace(*name, id);
+    return id;
+}
+
+// An import stores thousands of rows: they go in statements of many rows
+// each (a statement's own work, the table's sequence among it, is paid once
+// per statement, not per row), bound through SQLite's own interface, with
+// the time of the batch read once (the local time of each row asked the
+// system's time zone twice). A statement that fails is tried again row by
+// row, so a failing item is logged and skipped and the others are kept.
+void MLTracksRepository::insertTracks(const std::vector<MLTrackItem>& items)
+{
+    constexpr int columns = 19; // bound per row, the two dates last
+    constexpr std::size_t rowsPerStatement = 64;
+    auto insertSql = [](std::size_t rows) {
+        std::string sql = "INSERT OR IGNORE INTO tracks (title, filePath, duration, comment, track, tracks, disc, "
+                          "discs, bitrate, frequency, year, artistId, albumId, genreId, mediaTypeId, titleKey, "
+                          "titleSearch, addedAt, updatedAt) VALUES ";
+        for (std::size_t row = 0; row < rows; ++row)
+            sql += row ? ", (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"
+                       : "(?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)";
+        return sql;
+    };
+
+    std::unordered_map<QString, std::int64_t> artists, genres, albums, mediaTypes;
+    // The texts of the rows of one statement, kept until it has run.
+    std::vector<std::string> texts(rowsPerStatement * 6);
+    try {
+        connection_->transaction([&] {
+            sqlite3* handle = connection_->database().getHandle();
+            const MLCollator& collator = connection_->collator();
+            auto prepare = [&](std::size_t rows) {
+                const std::string sql = insertSql(rows);
+                sqlite3_stmt* raw = nullptr;
+                if (sqlite3_prepare_v2(handle, sql.c_str(), static_cast<int>(sql.size()), &raw, nullptr) != SQLITE_OK) {
+                    sqlite3_finalize(raw);
+                    throw SQLite::Exception(handle, sqlite3_errcode(handle));
+                }
+                return RawStatement(raw);
+            };
+            std::string now;
+            {
+                SQLite::Statement clock(connection_->database(), "SELECT datetime('now', 'localtime')");
+                if (clock.executeStep())
+                    now = clock.getColumn(0).getString();
+            }
+            std::map<std::size_t, RawStatement> statements;
+            auto statementFor = [&](std::size_t rows) -> sqlite3_stmt* {
+                RawStatement& statement = statements[rows];
+                if (!statement)
+                    statement = prepare(rows);
+                return statement.get();
+            };
+            // Binds `count` items from `first` and runs the statement; its error, else nothing.
+            auto run = [&](std::size_t first, std::size_t count) -> std::optional<std::string> {
+                sqlite3_stmt* statement = statementFor(count);
+                sqlite3_reset(statement);
+                sqlite3_clear_bindings(statement);
+                for (std::size_t row = 0; row < count; ++row) {
+                    const MLTrackItem& item = items[first + row];
+                    const int base = 1 + static_cast<int>(row) * columns;
+                    for (const int date : {17, 18})
+                        sqlite3_bind_text(statement, base + date, now.data(), static_cast<int>(now.size()),
+                                          SQLITE_STATIC);
+                    std::string* rowTexts = &texts[row * 6];
+                    auto bindString = [&](int column, std::string& text) {
+                        sqlite3_bind_text(statement, base + column, text.data(), static_cast<int>(text.size()),
+                                          SQLITE_STATIC);
+                    };
+                    auto bindOptionalText = [&](int column, const std::optional<QString>& value, std::string& text) {
+                        if (!value)
+                            return;
+                        text = value->toStdString();
+                        bindString(column, text);
+                    };
+                    auto bindOptionalInt = [&](int column, const std::optional<std::int64_t>& value) {
+                        if (value)
+                            sqlite3_bind_int64(statement, base + column, *value);
+                    };
+                    bindOptionalText(0, item.title, rowTexts[0]);
+                    rowTexts[1] = item.filePath.toStdString();
+                    bindString(1, rowTexts[1]);
+                    sqlite3_bind_int64(statement, base + 2, item.duration);
+                    bindOptionalText(3, item.comment, rowTexts[2]);
+                    bindOptionalInt(4, item.track);
+                    bindOptionalInt(5, item.tracks);
+                    bindOptionalInt(6, item.disc);
+                    bindOptionalInt(7, item.discs);
+                    bindOptionalInt(8, item.bitrate);
+                    bindOptionalInt(9, item.frequency);
+                    bindOptionalText(10, item.year, rowTexts[3]);
+                    bindOptionalInt(11, nameId(artists, MLCommonItemType::artist, item.artist, false));
+                    bindOptionalInt(12, nameId(albums, MLCommonItemType::album, item.album, false));
+                    bindOptionalInt(13, nameId(genres, MLCommonItemType::genre, item.genre, false));
+                    bindOptionalInt(14, nameId(mediaTypes, MLCommonItemType::mediaType, item.mediaType, true));
+                    if (!item.title) {
+                        sqlite3_bind_zeroblob(statement, base + 15, 0); // empty: before every title
+                    } else {
+                        rowTexts[4].clear();
+                        collator.appendSortKey(*item.title, rowTexts[4]);
+                        sqlite3_bind_blob(statement, base + 15, rowTexts[4].data(),
+                                          static_cast<int>(rowTexts[4].size()), SQLITE_STATIC);
+                        rowTexts[5] = collator.searchText(*item.title).toStdString();
+                        bindString(16, rowTexts[5]);
+                    }
+                }
+                const int rc = sqlite3_step(statement);
+                std::optional<std::string> error;
+                if (rc != SQLITE_DONE)
+                    error = sqlite3_errmsg(handle);
+                sqlite3_reset(statement);
+                return error;
+            };
+            for (std::size_t first = 0; first < items.size(); first += rowsPerStatement) {
+                const std::size_t count = std::min(rowsPerStatement, items.size() - first);
+                std::optional<std::string> error;
+                try {
+                    error = run(first, count);
+                } catch (const SQLite::Exception& e) {
+                    error = e.what();
+                }
+                if (!error || count == 1) {
+                    if (error)
+                        logger_.error("%@ item error. Item path: %@. Error: %@",
+                                      {"Insert", items[first].filePath, *error});
+                    continue;
+                }
+                for (std::size_t row = first; row < first + count; ++row) {
+                    try {
+                        error = run(row, 1);
+                    } catch (const SQLite::Exception& e) {
+                        error = e.what();
+                    }
+                    if (error)
+                        logger_.error("%@ item error. Item path: %@. Error: %@",
+                                      {"Insert", items[row].filePath, *error});
+                }
+            }
+        });
+    } catch (const SQLite::Exception& e) {
+        logger_.error("%@ items error: %@", {"Insert", e.what()});
     }
 }
 

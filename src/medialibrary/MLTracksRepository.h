@@ -1,5 +1,6 @@
 #pragma once
 
+#include "medialibrary/MLCommonItemType.h"
 #include "medialibrary/MLSortType.h"
 #include "medialibrary/MLTrackItem.h"
 #include "platform/log/Logger.h"
@@ -10,6 +11,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 namespace kavio {
@@ -29,11 +31,11 @@ public:
     // (sorted, not in the order of the ids). Else with a non-empty `query`:
     // tracks whose title or artist name contains it as the collation
     // matches letters (any case; "e" finds "é" where the locale counts the
-    // accent as no letter of its own; "%" and "_" act as wildcards). Else
-    // the whole library. A track without media type is never returned.
-    // Never fails: an error gives an empty list. A stored date that can't
-    // be read becomes the Unix epoch (and is logged) instead of hiding the
-    // track.
+    // accent as no letter of its own; "%", "_" and "\" are characters like
+    // any other, no wildcards). Else the whole library. A track without
+    // media type is never returned. Never fails: an error gives an empty
+    // list. A stored date that can't be read becomes the Unix epoch (and
+    // is logged) instead of hiding the track.
     std::vector<MLTrackItem> fetchTracks(const std::optional<QString>& query, const std::vector<std::int64_t>& ids,
                                          MLSortType sortType, bool ascending) const;
 
@@ -72,6 +74,12 @@ private:
     std::vector<MLTrackItem> fetch(const std::optional<QString>& query, const std::vector<std::int64_t>& ids,
                                    MLSortType sortType, bool ascending, std::optional<std::size_t> limit,
                                    std::size_t& rowsRead) const;
+
+    void insertTracks(const std::vector<MLTrackItem>& items);
+    // The id of a present, non-empty name (any name for media types; made
+    // when it is new), else nothing. `cache` keeps the ids of one save.
+    std::optional<std::int64_t> nameId(std::unordered_map<QString, std::int64_t>& cache, MLCommonItemType type,
+                                       const std::optional<QString>& name, bool allowEmpty);
 
     Logger logger_{"MLTracksRepository"};
     std::shared_ptr<MLConnection> connection_;

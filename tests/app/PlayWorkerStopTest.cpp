@@ -4,7 +4,7 @@
 
 #include "HostTestKit.h"
 
-#include "platform/audio/AvDemuxer.h"
+#include "platform/audio/ffmpeg/AvDemuxer.h"
 #include "platform/audio/KavioAudio.h"
 
 #include <atomic>

@@ -6,6 +6,7 @@
 #include "medialibrary/MLDatabaseMigrations.h"
 #include "medialibrary/MLMGInitialSchema.h"
 #include "medialibrary/MLMGSortKeys.h"
+#include "medialibrary/MLMGTitleOrderIndex.h"
 #include "medialibrary/MLOpenError.h"
 #include "medialibrary/MLPlaylistRepository.h"
 #include "medialibrary/MLTracksRepository.h"
@@ -93,16 +94,15 @@ TEST(MLDatabase, NewFileGetsTheSchemaAndOneMigrationRecord)
                                                     {"sortKeys", "sortKeys"},
                                                     {"tracks", "tracks"}};
     EXPECT_EQ(namedObjects(db, "table"), tables);
-    const std::map<std::string, std::string> indexes{{"idx_artists_name", "artists"},
-                                                     {"idx_albums_name", "albums"},
-                                                     {"idx_tracks_artistId", "tracks"},
-                                                     {"idx_tracks_albumId", "tracks"},
-                                                     {"idx_playlistItem_playlistId", "playlistItem"}};
+    const std::map<std::string, std::string> indexes{
+        {"idx_artists_name", "artists"},   {"idx_albums_name", "albums"},
+        {"idx_tracks_artistId", "tracks"}, {"idx_tracks_albumId", "tracks"},
+        {"idx_tracks_titleKey", "tracks"}, {"idx_playlistItem_playlistId", "playlistItem"}};
     EXPECT_EQ(namedObjects(db, "index"), indexes);
 
-    EXPECT_EQ(scalar(db, "SELECT COUNT(*) FROM schema_migrations"), 2);
+    EXPECT_EQ(scalar(db, "SELECT COUNT(*) FROM schema_migrations"), 3);
     EXPECT_EQ(scalar(db, "SELECT MIN(version) FROM schema_migrations"), 20252012230000);
-    EXPECT_EQ(scalar(db, "SELECT MAX(version) FROM schema_migrations"), MLMGSortKeys::schemaVersion);
+    EXPECT_EQ(scalar(db, "SELECT MAX(version) FROM schema_migrations"), MLMGTitleOrderIndex::schemaVersion);
     EXPECT_EQ(scalar(db, "SELECT COUNT(*) FROM sortKeys"), 1);
     EXPECT_EQ(columnsOf(db, "schema_migrations"), std::vector<std::string>{"version INTEGER 1  0"});
 
@@ -181,7 +181,7 @@ TEST(MLDatabase, ReopeningRunsNoMigration)
     EXPECT_FALSE(capture.contains("Begin migrations"));
     EXPECT_FALSE(capture.contains("All migrations completed"));
     SQLite::Database db = inspect(path);
-    EXPECT_EQ(scalar(db, "SELECT COUNT(*) FROM schema_migrations"), 2);
+    EXPECT_EQ(scalar(db, "SELECT COUNT(*) FROM schema_migrations"), 3);
 }
 
 TEST(MLDatabase, RecordedMigrationRunsNoSchemaStatement)
@@ -192,6 +192,7 @@ TEST(MLDatabase, RecordedMigrationRunsNoSchemaStatement)
         db.exec("CREATE TABLE schema_migrations (version INTEGER NOT NULL UNIQUE);"
                 "INSERT INTO schema_migrations VALUES (20252012230000);"
                 "INSERT INTO schema_migrations VALUES (20261219140000);"
+                "INSERT INTO schema_migrations VALUES (20261219170000);"
                 "CREATE TABLE sortKeys (collation TEXT NOT NULL)");
         SQLite::Statement keys(db, "INSERT INTO sortKeys VALUES (?)");
         keys.bind(1, MLCollator("en_US").identity().toStdString());
@@ -215,7 +216,8 @@ TEST(MLDatabase, OlderLibraryGetsSortKeysForItsRows)
         db.exec("INSERT INTO artists (name) VALUES ('\xC3\x98ystein'), ('Oscar'), ('Peter');"
                 "INSERT INTO mediaTypes (name) VALUES ('MP3');"
                 "INSERT INTO tracks (title, artistId, mediaTypeId, filePath, duration) VALUES "
-                "('\xC3\x98ya', 1, 1, '/1.mp3', 1), ('Oslo', 2, 1, '/2.mp3', 1), ('Paris', 3, 1, '/3.mp3', 1);");
+                "('\xC3\x98ya', 1, 1, '/1.mp3', 1), ('Oslo', 2, 1, '/2.mp3', 1), ('Paris', 3, 1, '/3.mp3', 1), "
+                "(NULL, NULL, 1, '/4.mp3', 1);");
     }
     {
         MLDatabase database(path, "nb_NO");
@@ -225,14 +227,19 @@ TEST(MLDatabase, OlderLibraryGetsSortKeysForItsRows)
                 result.push_back(track.title.value_or("-"));
             return result;
         };
-        const std::vector<QString> norwegian{"Oslo", "Paris", QString::fromUtf8("\xC3\x98ya")};
+        const std::vector<QString> norwegian{"-", "Oslo", "Paris", QString::fromUtf8("\xC3\x98ya")};
         EXPECT_EQ(titles(MLSortType::title), norwegian);
         EXPECT_EQ(titles(MLSortType::artist), norwegian);
     }
     SQLite::Database db = inspect(path);
-    EXPECT_EQ(scalar(db, "SELECT COUNT(*) FROM tracks WHERE titleKey IS NULL OR titleSearch IS NULL"), 0);
+    EXPECT_EQ(scalar(db, "SELECT COUNT(*) FROM tracks WHERE title IS NOT NULL AND (titleKey IS NULL OR titleSearch IS "
+                         "NULL)"),
+              0);
+    // The untitled row's key is the empty one that sorts before every title.
+    EXPECT_EQ(scalar(db, "SELECT typeof(titleKey) = 'blob' AND length(titleKey) = 0 FROM tracks WHERE title IS NULL"),
+              1);
     EXPECT_EQ(scalar(db, "SELECT COUNT(*) FROM artists WHERE sortKey IS NULL OR searchName IS NULL"), 0);
-    EXPECT_EQ(scalar(db, "SELECT COUNT(*) FROM schema_migrations"), 2);
+    EXPECT_EQ(scalar(db, "SELECT COUNT(*) FROM schema_migrations"), 3);
 }
 
 // The keys follow the locale: opened for another one, the file's keys are
@@ -288,7 +295,7 @@ TEST(MLDatabase, FailedMigrationLeavesTheFileAsItWasAndIsRetried)
     EXPECT_TRUE(capture.contains("Begin migrations"));
     EXPECT_FALSE(capture.contains("All migrations completed"));
     EXPECT_EQ(scalar(db, "SELECT COUNT(*) FROM sqlite_master WHERE name = 'halfway'"), 0);
-    EXPECT_EQ(scalar(db, "SELECT COUNT(*) FROM schema_migrations"), 2); // the program's two, not the failed one
+    EXPECT_EQ(scalar(db, "SELECT COUNT(*) FROM schema_migrations"), 3); // the program's three, not the failed one
     EXPECT_THROW(migrations.run(), SQLite::Exception); // still pending
 }
 

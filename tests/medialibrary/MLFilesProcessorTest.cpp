@@ -12,6 +12,8 @@
 
 #include <QUrl>
 
+#include <algorithm>
+#include <chrono>
 #include <condition_variable>
 #include <filesystem>
 #include <fstream>
@@ -266,6 +268,105 @@ TEST(MLFilesProcessorQueue, TwoCallsShareTheLimitAndKeepTheirLists)
         EXPECT_TRUE(item.filePath.startsWith("/first/"));
     for (const auto& item : b)
         EXPECT_TRUE(item.filePath.startsWith("/second/"));
+}
+
+// Batches of an import come while reads still go on: the first one before
+// a held read has ended, each within its bounds (a few records at the least
+// but for the last, the batch size at the most), every file in one of them
+// exactly once.
+TEST(MLFilesProcessorQueue, BatchesComeWhileTheReadsGoOn)
+{
+    struct Case {
+        int files;
+        int held; // files from this index on are read only once the first batch was handled
+        std::size_t batchSize;
+    };
+    const Case cases[] = {{1500, 700, 2048}, {1000, 500, 50}, {130, 70, 64}, {1, 1, 2048}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.files << " files, batches of " << c.batchSize);
+        std::mutex mutex;
+        std::condition_variable changed;
+        bool handled = false;
+        MLFilesProcessor processor([&](const QString& path) {
+            if (path.section('/', -1).toInt() >= c.held) {
+                // The deadline only keeps a failing run from hanging.
+                std::unique_lock lock(mutex);
+                changed.wait_for(lock, std::chrono::seconds(30), [&] { return handled; });
+            }
+            TagLibItem item;
+            item.path = path;
+            return item;
+        });
+        QStringList paths;
+        for (int i = 0; i < c.files; ++i)
+            paths << QString("/batches/%1").arg(i);
+        std::vector<std::size_t> sizes;
+        std::set<QString> seen;
+        processor.processPaths(paths, c.batchSize, [&](std::vector<MLTrackItem> batch) {
+            sizes.push_back(batch.size());
+            for (const auto& item : batch)
+                EXPECT_TRUE(seen.insert(item.filePath).second) << item.filePath.toStdString();
+            if (sizes.size() == 1) {
+                std::lock_guard lock(mutex);
+                handled = true;
+                changed.notify_all();
+            }
+        });
+        EXPECT_EQ(seen.size(), static_cast<std::size_t>(c.files));
+        ASSERT_FALSE(sizes.empty());
+        // The first batch came while the held reads waited for it.
+        EXPECT_LE(sizes[0], static_cast<std::size_t>(c.held));
+        for (std::size_t i = 0; i < sizes.size(); ++i) {
+            EXPECT_LE(sizes[i], c.batchSize);
+            EXPECT_GE(sizes[i], 1u);
+            if (i + 1 < sizes.size()) {
+                EXPECT_GE(sizes[i], std::min(c.batchSize, MLFilesProcessor::fewestInBatch)) << "batch " << i;
+            }
+        }
+    }
+}
+
+// A second import that starts while the first still has reads to start
+// gets its turns at once: the reads of both start alternately, where the
+// second used to wait until every read of the first had started.
+TEST(MLFilesProcessorQueue, ASecondCallTakesTurnsWithTheFirst)
+{
+    GatedReader gate;
+    MLFilesProcessor processor([&](const QString& path) { return gate.read(path); });
+    QList<QUrl> first, second;
+    for (int i = 0; i < 40; ++i) {
+        first << QUrl::fromLocalFile(QString("/first/%1.mp3").arg(i));
+        second << QUrl::fromLocalFile(QString("/second/%1.mp3").arg(i));
+    }
+    std::vector<MLTrackItem> a, b;
+    std::thread ta([&] { a = processor.processUrls(first); });
+    gate.waitForStarted(MLFilesProcessor::maxConcurrentReads);
+    EXPECT_EQ(processor.callsWithReadsToStart(), 1u);
+    std::thread tb([&] { b = processor.processUrls(second); });
+    // Every thread is held by the first call; the second is queued beside it.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (processor.callsWithReadsToStart() < 2 && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::yield();
+    ASSERT_EQ(processor.callsWithReadsToStart(), 2u);
+    gate.release();
+    ta.join();
+    tb.join();
+    EXPECT_EQ(processor.callsWithReadsToStart(), 0u);
+    ASSERT_EQ(a.size(), 40u);
+    ASSERT_EQ(b.size(), 40u);
+
+    // The reads are taken in turn; a read records its start a little after
+    // it was taken, which can shift its place among the others by at most
+    // as many reads as there are threads.
+    const auto& started = gate.started;
+    ASSERT_EQ(started.size(), 80u);
+    const std::size_t held = MLFilesProcessor::maxConcurrentReads;
+    for (std::size_t i = 0; i < held; ++i)
+        EXPECT_TRUE(started[i].startsWith("/first/")) << started[i].toStdString();
+    const auto ofSecond = std::count_if(started.begin() + held, started.begin() + held + 16,
+                                        [](const QString& path) { return path.startsWith("/second/"); });
+    EXPECT_GE(ofSecond, 4) << "the second call waited behind the first";
+    EXPECT_LE(ofSecond, 12) << "the first call waited behind the second";
 }
 
 // The import thread reads files and saves them while the main thread edits

@@ -230,20 +230,31 @@ TEST_F(MLTracksRepositoryTest, SearchesTitlesAndArtists)
     tracks().saveTracks({makeTrack("/1", "Beat It", "Michael"), makeTrack("/2", "Other", "The Beatles"),
                          makeTrack("/3", "Upbeat", QString()), makeTrack("/4", "Quiet", "Nobody"),
                          makeTrack("/5", "100% pure", "Nobody"), makeTrack("/6", "under_score", "Nobody"),
-                         makeTrack("/7", QString::fromUtf8("Caf\xC3\xA9"), "Nobody")},
+                         makeTrack("/7", QString::fromUtf8("Caf\xC3\xA9"), "Nobody"),
+                         makeTrack("/8", "back\\slash", "Nobody"), makeTrack("/9", "Tiger Sun", "Nobody"),
+                         makeTrack("/10", "1000 Miles", "Nobody")},
                         false);
     struct Case {
         QString query;
         std::vector<QString> paths;
     };
     const Case cases[] = {
-        {"", {"/1", "/2", "/3", "/4", "/5", "/6", "/7"}}, // the empty text is no filter
+        {"", {"/1", "/2", "/3", "/4", "/5", "/6", "/7", "/8", "/9", "/10"}}, // the empty text is no filter
         {"beat", {"/1", "/2", "/3"}},
         {"BEAT", {"/1", "/2", "/3"}},
-        {"nobody", {"/5", "/7", "/4", "/6"}},
-        {"%", {"/5", "/1", "/7", "/2", "/4", "/3", "/6"}}, // wildcards are not escaped
-        {"B_at", {"/1", "/2", "/3"}},
-        {"r\\_s", {}}, // no escape character either
+        {"nobody", {"/4", "/5", "/6", "/7", "/8", "/9", "/10"}},
+        // "%", "_" and the escape character are found as they are, never wildcards.
+        {"%", {"/5"}},
+        {"100%", {"/5"}},
+        {"0% P", {"/5"}},
+        {"_", {"/6"}},
+        {"r_s", {"/6"}}, // not "Tiger Sun"
+        {"B_at", {}},
+        {"r\\_s", {}},
+        {"\\", {"/8"}},
+        {"k\\s", {"/8"}},
+        {"\\%", {}},
+        {"%%", {}},
         {"' OR 1=1 --", {}},
         {QString::fromUtf8("caf\xC3\xA9"), {"/7"}},
     };
@@ -333,6 +344,76 @@ TEST_F(MLTracksRepositoryTest, FirstRowsAreTheStartOfTheWholeFetch)
         ASSERT_LE(page.tracks.size(), whole.size());
         EXPECT_TRUE(std::equal(page.tracks.begin(), page.tracks.end(), whole.begin()));
     }
+}
+
+// A large library: the first rows of a title sort, of a search that finds
+// many rows and of one that finds only a few far down the order, with a
+// titled row whose stored key is missing and one that shares its title
+// with others; each page is the start of the whole fetch.
+TEST_F(MLTracksRepositoryTest, FirstRowsOfALargeLibraryAreTheStartOfTheWholeFetch)
+{
+    std::vector<MLTrackItem> items;
+    for (int i = 0; i < 20000; ++i) {
+        MLTrackItem item = makeTrack(QString("/t%1.mp3").arg(i), QString("Song %1").arg(i % 7000), "Someone");
+        item.track = i % 5;
+        items.push_back(std::move(item));
+    }
+    // Found by title and by artist, at the end of the order and in the middle.
+    items.push_back(makeTrack("/rare1.mp3", "Zz rare", "Someone"));
+    items.push_back(makeTrack("/rare2.mp3", "Song 6999", "Rare Band"));
+    items.push_back(makeTrack("/rare3.mp3", "Zz last", "Rare Band"));
+    items.push_back(makeTrack("/rare4.mp3", "Song 3", "Rare Band"));
+    // Untitled rows: before every title.
+    items.push_back(makeTrack("/untitled1.mp3", QString(), "Rare Band"));
+    items.push_back(makeTrack("/untitled2.mp3", QString(), "Someone"));
+    tracks().saveTracks(items, false);
+    EXPECT_EQ(tracks().fetchFirstTracks(std::nullopt, MLSortType::title, true, 1).tracks.at(0).filePath,
+              "/untitled1.mp3");
+    EXPECT_EQ(tracks().fetchFirstTracks(std::nullopt, MLSortType::title, false, 20006).tracks.back().filePath,
+              "/untitled1.mp3");
+
+    struct Case {
+        std::optional<QString> query;
+        bool ascending;
+        std::size_t count;
+        std::size_t found; // rows in the page
+        bool complete;
+    };
+    const Case cases[] = {
+        {std::nullopt, true, 256, 256, false},      {std::nullopt, false, 256, 256, false},
+        {QString("song 1"), true, 256, 256, false}, // "Song 1", "Song 10"...: many rows
+        {QString("rare"), true, 256, 5, true},      {QString("rare"), false, 3, 3, false},
+        {QString("zz"), false, 256, 2, true},       {QString("nowhere"), true, 256, 0, true},
+    };
+    auto check = [&](const char* what) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(testing::Message()
+                         << what << " " << c.query.value_or("-").toStdString() << " " << c.ascending << " " << c.count);
+            const auto page = tracks().fetchFirstTracks(c.query, MLSortType::title, c.ascending, c.count);
+            EXPECT_EQ(page.tracks.size(), c.found);
+            EXPECT_EQ(page.complete, c.complete);
+            const auto whole = tracks().fetchTracks(c.query, {}, MLSortType::title, c.ascending);
+            ASSERT_LE(page.tracks.size(), whole.size());
+            EXPECT_TRUE(std::equal(page.tracks.begin(), page.tracks.end(), whole.begin()));
+        }
+    };
+    check("keys stored");
+    // The whole library by title is in the order of the same library read
+    // as a list of every id, both ways.
+    std::vector<std::int64_t> ids;
+    for (const auto& track : all(MLSortType::filePath))
+        ids.push_back(track.trackId);
+    for (const bool ascending : {true, false}) {
+        const auto walked = tracks().fetchTracks(std::nullopt, {}, MLSortType::title, ascending);
+        ASSERT_EQ(walked.size(), 20006u);
+        EXPECT_TRUE(walked == tracks().fetchTracks(std::nullopt, ids, MLSortType::title, ascending)) << ascending;
+    }
+    {
+        // Rows written by another tool: titles without their stored keys.
+        SQLite::Database db = inspect(path_);
+        db.exec("UPDATE tracks SET titleKey = NULL WHERE filePath IN ('/rare1.mp3', '/t5.mp3')");
+    }
+    check("keys missing");
 }
 
 TEST_F(MLTracksRepositoryTest, IdListIsOneParameterAndKeepsTheSort)
@@ -532,6 +613,45 @@ TEST_F(MLTracksRepositoryTest, ItemFailuresAreLoggedAndTheRestKept)
 
     tracks().saveTracks({bad}, false);
     EXPECT_EQ(all().size(), 2u);
+
+    // Inserts go many rows to a statement: a refused row among them is
+    // logged alone and every other row of the batch is stored, a path given
+    // twice keeps its first row, and all rows get the batch's time.
+    {
+        SQLite::Database db = inspect(path_);
+        db.exec("CREATE TRIGGER refuseInsert BEFORE INSERT ON tracks WHEN NEW.title = 'refused' "
+                "BEGIN SELECT RAISE(ABORT, 'insert refused by trigger'); END");
+    }
+    std::vector<MLTrackItem> batch;
+    for (int i = 0; i < 150; ++i)
+        batch.push_back(makeTrack(QString("/batch/%1").arg(i, 3, 10, QChar('0')), QString("Batch %1").arg(i)));
+    batch[10].title = "refused";
+    batch[140].title = "refused";
+    batch.push_back(makeTrack("/batch/005", "Again"));
+    test::LogCapture inserts;
+    tracks().saveTracks(batch, false);
+    EXPECT_TRUE(inserts.containsError("Insert item error. Item path: /batch/010. Error: insert refused by trigger"));
+    EXPECT_TRUE(inserts.containsError("Insert item error. Item path: /batch/140. Error: insert refused by trigger"));
+    EXPECT_EQ(inserts.entries().size(), 2u);
+    const auto stored150 = tracks().fetchTracks(std::nullopt, {}, MLSortType::filePath, true);
+    ASSERT_EQ(stored150.size(), 2u + 148u);
+    // The two rows stored before the batch may carry an earlier second.
+    const auto firstOfBatch = std::find_if(stored150.begin(), stored150.end(), [](const MLTrackItem& track) {
+        return track.filePath.startsWith("/batch/");
+    });
+    ASSERT_NE(firstOfBatch, stored150.end());
+    for (const auto& track : stored150) {
+        if (!track.filePath.startsWith("/batch/"))
+            continue;
+        EXPECT_NE(track.title, "refused");
+        EXPECT_NE(track.filePath, "/batch/010");
+        EXPECT_NE(track.filePath, "/batch/140");
+        EXPECT_EQ(track.addedAt, firstOfBatch->addedAt);
+        EXPECT_EQ(track.updatedAt, track.addedAt);
+        if (track.filePath == "/batch/005") {
+            EXPECT_EQ(track.title, "Batch 5");
+        }
+    }
 }
 
 } // namespace

@@ -1,6 +1,8 @@
 #include "platform/audio/AlsaSink.h"
 
 #include "platform/audio/AlsaErrorHandler.h"
+#include "platform/audio/KavioAudio.h"
+#include "platform/audio/Outputs.h"
 
 #include <alsa/asoundlib.h>
 
@@ -206,5 +208,16 @@ int64_t AlsaSink::delay()
         return 0;
     return d;
 }
+
+namespace {
+
+std::unique_ptr<OutputSink> openAlsa(const SinkRequest& r, std::string& why)
+{
+    return AlsaSink::open(r.device, r.rate, r.words, r.channels, r.bufferMs, why);
+}
+
+} // namespace
+
+extern const OutputDescriptor alsaOutput = {"alsa", "ALSA", KA_DEVICE_ALSA, &openAlsa};
 
 } // namespace kavio::audio

@@ -7,13 +7,13 @@
 #include "platform/audio/AudioConfig.h"
 #include "platform/audio/Channel.h"
 #include "platform/audio/DeviceFacts.h"
-#include "platform/audio/DopSource.h"
-#include "platform/audio/FfmpegSource.h"
+#include "platform/audio/Decoders.h"
 #include "platform/audio/FileInput.h"
 #include "platform/audio/HandleCounter.h"
 #include "platform/audio/NetStream.h"
 #include "platform/audio/OpenInterrupt.h"
 #include "platform/audio/Output.h"
+#include "platform/audio/Outputs.h"
 #include "platform/audio/ParamEqEffect.h"
 #include "platform/audio/PlayableExtensions.h"
 #include "platform/audio/SyncDispatcher.h"
@@ -188,10 +188,13 @@ bool KA_GetDeviceInfo(int device, KA_DEVICEINFO* info)
     if (device < 0 || device > KA_DEVICE_ALSA)
         return fail(KA_ERROR_DEVICE, false);
     const int current = Output::instance().device();
+    const OutputDescriptor* output = outputFor(device);
+    if (!output)
+        return fail(KA_ERROR_DEVICE, false);
     KA_DEVICEINFO out{};
+    out.driver = output->name;
     if (device == KA_DEVICE_NOSOUND) {
-        out.name = "No sound";
-        out.driver = "nosound";
+        out.name = output->description;
         out.flags = KA_DEVICE_ENABLED;
     } else {
         static std::mutex mutex;
@@ -201,7 +204,6 @@ bool KA_GetDeviceInfo(int device, KA_DEVICEINFO* info)
             name = "default";
         std::lock_guard lock(mutex);
         out.name = (*names)[name].assign(name).c_str();
-        out.driver = "alsa";
         out.flags = KA_DEVICE_ENABLED | KA_DEVICE_DEFAULTED;
     }
     if (device == current)
@@ -345,9 +347,9 @@ KA_HSTREAM KA_StreamCreateFile(bool mem, const void* file, uint64_t offset, uint
     auto input = openInput(mem, file, offset, length, error);
     if (!input)
         return fail(error, 0u);
-    FfmpegSource::Options options;
+    DecodeOptions options;
     options.dsdRate = dsdPcmRate(0);
-    auto source = FfmpegSource::open(std::move(input), options, error);
+    auto source = openDecoder(std::move(input), options, error);
     const std::string name = mem ? std::string() : std::string(static_cast<const char*>(file));
     if (source)
         return registerChannel(std::move(source), flags & ~(KA_DSD_DOP | KA_DSD_DOP_AA), name, nullptr, 0);
@@ -389,18 +391,15 @@ KA_HSTREAM KA_DSD_StreamCreateFile(bool mem, const void* file, uint64_t offset, 
     if (!input)
         return fail(error, 0u);
     const std::string name = mem ? std::string() : std::string(static_cast<const char*>(file));
-    if (flags & (KA_DSD_DOP | KA_DSD_DOP_AA)) {
-        auto source = DopSource::open(std::move(input), error);
-        if (!source)
-            return fail(error, 0u);
-        return registerChannel(std::move(source), flags | KA_SAMPLE_FLOAT, name, nullptr, 0);
-    }
-    FfmpegSource::Options options;
+    DecodeOptions options;
+    options.dop = (flags & (KA_DSD_DOP | KA_DSD_DOP_AA)) != 0;
     options.dsdRate = dsdPcmRate(freq);
-    auto source = FfmpegSource::open(std::move(input), options, error);
+    auto source = openDecoder(std::move(input), options, error);
     if (!source)
         return fail(error, 0u);
-    if (!source->isDsd())
+    if (options.dop)
+        return registerChannel(std::move(source), flags | KA_SAMPLE_FLOAT, name, nullptr, 0);
+    if (!source->format().dsd)
         return fail(KA_ERROR_FILEFORM, 0u);
     return registerChannel(std::move(source), flags, name, nullptr, 0);
 }

@@ -3,7 +3,7 @@
 #include "platform/audio/AudioConfig.h"
 #include "platform/audio/BufferedSource.h"
 #include "platform/audio/ByteInput.h"
-#include "platform/audio/FfmpegSource.h"
+#include "platform/audio/Decoders.h"
 #include "platform/audio/IcyParser.h"
 #include "platform/audio/NetPlaylist.h"
 
@@ -165,10 +165,10 @@ std::unique_ptr<SampleSource> NetStream::makeSource(const std::shared_ptr<NetStr
     NetInput* raw = input.get();
     const auto timeout = std::chrono::milliseconds(AudioConfig::instance().netTimeoutMs.load());
     raw->setDeadline(std::chrono::steady_clock::now() + timeout);
-    FfmpegSource::Options options;
+    DecodeOptions options;
     options.network = true;
     options.dsdRate = 88200;
-    auto source = FfmpegSource::open(std::move(input), options, error);
+    auto source = openDecoder(std::move(input), options, error);
     if (!source) {
         if (net->timedOut())
             error = KA_ERROR_TIMEOUT;

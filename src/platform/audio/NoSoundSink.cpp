@@ -1,6 +1,8 @@
 #include "platform/audio/NoSoundSink.h"
 
 #include "platform/audio/AudioConfig.h"
+#include "platform/audio/KavioAudio.h"
+#include "platform/audio/Outputs.h"
 
 #include <thread>
 
@@ -34,5 +36,16 @@ bool NoSoundSink::writeWords(const float*, int64_t frames, int)
     pace(frames);
     return true;
 }
+
+namespace {
+
+std::unique_ptr<OutputSink> openNoSound(const SinkRequest& r, std::string&)
+{
+    return std::make_unique<NoSoundSink>(r.rate);
+}
+
+} // namespace
+
+extern const OutputDescriptor noSoundOutput = {"nosound", "No sound", KA_DEVICE_NOSOUND, &openNoSound};
 
 } // namespace kavio::audio

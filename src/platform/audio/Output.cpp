@@ -1,10 +1,9 @@
 #include "platform/audio/Output.h"
 
 #include "platform/audio/AlsaErrorHandler.h"
-#include "platform/audio/AlsaSink.h"
 #include "platform/audio/AudioConfig.h"
 #include "platform/audio/Channel.h"
-#include "platform/audio/NoSoundSink.h"
+#include "platform/audio/Outputs.h"
 
 #include <alsa/asoundlib.h>
 
@@ -44,6 +43,15 @@ std::string Output::exclusiveDeviceName()
 }
 
 namespace {
+
+SinkRequest sharedRequest(const std::string& device, uint32_t rate)
+{
+    SinkRequest r;
+    r.device = device;
+    r.rate = rate;
+    r.bufferMs = AudioConfig::instance().bufferMs.load();
+    return r;
+}
 
 void ffmpegLog(void* avcl, int level, const char* fmt, va_list vl)
 {
@@ -97,7 +105,7 @@ int Output::init(int device, uint32_t freq, uint32_t flags)
         if (name.empty())
             name = "default";
         std::string why;
-        auto alsa = AlsaSink::open(name, freq, false, 2, AudioConfig::instance().bufferMs.load(), why);
+        auto alsa = outputFor(KA_DEVICE_ALSA)->open(sharedRequest(name, freq), why);
         if (alsa) {
             alsaName_ = name;
             sink = std::move(alsa);
@@ -111,8 +119,10 @@ int Output::init(int device, uint32_t freq, uint32_t flags)
             noSoundReason_ = name + ": " + why;
         }
     }
-    if (!sink)
-        sink = std::make_unique<NoSoundSink>(freq);
+    if (!sink) {
+        std::string why;
+        sink = outputFor(KA_DEVICE_NOSOUND)->open(sharedRequest({}, freq), why);
+    }
     device_ = chosen;
     rate_ = freq;
     latencyMs_ = sink->latencyMs();
@@ -213,10 +223,13 @@ bool Output::ensureSink(bool words, uint32_t rate, int channels, Channel* dop)
     std::string why;
     if (words) {
         const std::string exclusive = exclusiveDeviceName();
+        SinkRequest request = sharedRequest(exclusive, rate);
+        request.words = true;
+        request.channels = channels;
         if (device != KA_DEVICE_NOSOUND && !exclusive.empty())
-            sink_ = AlsaSink::open(exclusive, rate, true, channels, AudioConfig::instance().bufferMs.load(), why);
+            sink_ = outputFor(KA_DEVICE_ALSA)->open(request, why);
         else if (device == KA_DEVICE_NOSOUND)
-            sink_ = std::make_unique<NoSoundSink>(rate);
+            sink_ = outputFor(KA_DEVICE_NOSOUND)->open(request, why);
         else
             why = "no sound card";
         if (!sink_) {
@@ -225,10 +238,12 @@ bool Output::ensureSink(bool words, uint32_t rate, int channels, Channel* dop)
                 dop->setDeviceFailed();
             return false;
         }
-    } else if (device == KA_DEVICE_NOSOUND) {
-        sink_ = std::make_unique<NoSoundSink>(rate);
     } else {
-        sink_ = AlsaSink::open(name, rate, false, 2, AudioConfig::instance().bufferMs.load(), why);
+        const OutputDescriptor* output = outputFor(device);
+        if (output)
+            sink_ = output->open(sharedRequest(name, rate), why);
+        else
+            why = "no such device";
         if (!sink_) {
             log_.error("Can't open the audio device %@: %@", {name, why});
             return false;

@@ -1,19 +1,10 @@
 #include "platform/audio/PlayableExtensions.h"
 
-extern "C" {
-#include <libavformat/avformat.h>
-}
-
 namespace kavio::audio {
 
-std::vector<std::string> playableExtensions()
+std::span<const PlayableFormat> playableFormats()
 {
-    // Extension and the demuxer that reads it.
-    struct Entry {
-        const char* ext;
-        const char* demuxer;
-    };
-    static const Entry table[] = {
+    static const PlayableFormat table[] = {
         {"mp3", "mp3"},      {"mp2", "mp3"},  {"mp1", "mp3"},   {"aac", "aac"},  {"adts", "aac"},  {"m4a", "mov"},
         {"m4b", "mov"},      {"alac", "mov"}, {"flac", "flac"}, {"ogg", "ogg"},  {"oga", "ogg"},   {"opus", "ogg"},
         {"spx", "ogg"},      {"wav", "wav"},  {"w64", "w64"},   {"aif", "aiff"}, {"aiff", "aiff"}, {"aifc", "aiff"},
@@ -21,10 +12,14 @@ std::vector<std::string> playableExtensions()
         {"tta", "tta"},      {"ac3", "ac3"},  {"eac3", "eac3"}, {"dts", "dts"},  {"amr", "amr"},   {"wma", "asf"},
         {"mka", "matroska"}, {"tak", "tak"},  {"dsf", "dsf"},   {"dff", "iff"},  {"shn", "shn"},
     };
+    return table;
+}
+
+std::vector<std::string> playableExtensions()
+{
     std::vector<std::string> out;
-    for (const auto& e : table)
-        if (av_find_input_format(e.demuxer))
-            out.emplace_back(e.ext);
+    for (const PlayableFormat& f : playableFormats())
+        out.emplace_back(f.ext);
     return out;
 }
 

@@ -15,6 +15,7 @@ struct SourceFormat {
     float bitrate = 0; // kbit/s, 0 unknown
     bool seekable = true;
     bool dop = false; // frames are DSD over PCM words: bit-exact, never processed
+    bool dsd = false; // decoded from DSD content
 };
 
 // A decoder feeding one channel. Called from one thread at a time (the

@@ -1,6 +1,6 @@
-#include "platform/audio/DopSource.h"
+#include "platform/audio/ffmpeg/DopSource.h"
 
-#include "platform/audio/DsfHeader.h"
+#include "platform/audio/ffmpeg/DsfHeader.h"
 #include "platform/audio/KavioAudio.h"
 
 extern "C" {
@@ -56,6 +56,7 @@ std::unique_ptr<DopSource> DopSource::open(std::unique_ptr<ByteInput> input, int
     s->format_.bits = 1;
     s->format_.ctype = KA_CTYPE_STREAM_DSD;
     s->format_.dop = true;
+    s->format_.dsd = true;
     s->format_.bitrate = static_cast<float>(st->codecpar->sample_rate) * 8.0f * chans / 1000.0f;
     if (st->duration != AV_NOPTS_VALUE && st->duration > 0)
         s->format_.frames = av_rescale_q(st->duration, st->time_base, AVRational{1, st->codecpar->sample_rate}) / 2;

@@ -1,7 +1,7 @@
-#include "platform/audio/AvDemuxer.h"
+#include "platform/audio/ffmpeg/AvDemuxer.h"
 
 #include "platform/audio/KavioAudio.h"
-#include "platform/audio/LeadingId3Tag.h"
+#include "platform/audio/ffmpeg/LeadingId3Tag.h"
 
 extern "C" {
 #include <libavcodec/avcodec.h>

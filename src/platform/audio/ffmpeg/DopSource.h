@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/audio/AvDemuxer.h"
+#include "platform/audio/ffmpeg/AvDemuxer.h"
 #include "platform/audio/SampleSource.h"
 
 #include <memory>

@@ -1,4 +1,4 @@
-#include "platform/audio/DsfHeader.h"
+#include "platform/audio/ffmpeg/DsfHeader.h"
 
 #include <cstring>
 

@@ -1,4 +1,4 @@
-#include "platform/audio/LeadingId3Tag.h"
+#include "platform/audio/ffmpeg/LeadingId3Tag.h"
 
 namespace kavio::audio {
 

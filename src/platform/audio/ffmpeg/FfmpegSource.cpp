@@ -1,6 +1,6 @@
-#include "platform/audio/FfmpegSource.h"
+#include "platform/audio/ffmpeg/FfmpegSource.h"
 
-#include "platform/audio/DsfHeader.h"
+#include "platform/audio/ffmpeg/DsfHeader.h"
 #include "platform/audio/KavioAudio.h"
 
 extern "C" {
@@ -101,6 +101,7 @@ int FfmpegSource::openInternal(std::unique_ptr<ByteInput> input, const Options& 
         return KA_ERROR_FILEFORM;
     dsd_ = isDsdCodec(codec_->codec_id);
     inRate_ = static_cast<uint32_t>(codec_->sample_rate);
+    format_.dsd = dsd_;
     format_.rate = dsd_ ? (options.dsdRate ? options.dsdRate : 88200) : inRate_;
     format_.channels = static_cast<uint32_t>(codec_->ch_layout.nb_channels);
     format_.bits = dsd_

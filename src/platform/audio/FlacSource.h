@@ -1,0 +1,56 @@
+#pragma once
+
+#include "platform/audio/ByteInput.h"
+#include "platform/audio/SampleSource.h"
+
+#include <memory>
+#include <vector>
+
+#include <FLAC/stream_decoder.h>
+
+namespace kavio::audio {
+
+// Native FLAC files (starting with "fLaC") of up to 24 bits decoded with
+// libFLAC, without FFmpeg: samples as FFmpeg gives them (an integer over
+// 2^(bits-1)), the length from STREAMINFO, seeking to the exact frame.
+// Files only; anything else goes to the next decoder. Called from one
+// thread at a time.
+class FlacSource final : public SampleSource {
+public:
+    // Whether `input` starts with the FLAC marker. Leaves it where it was.
+    static bool probe(ByteInput& input);
+    // Opens and decodes the first block. Null with `error` (KA_ERROR_*) on
+    // failure; `input` is then still the caller's, rewound.
+    static std::unique_ptr<FlacSource> open(std::unique_ptr<ByteInput>& input, int& error);
+    ~FlacSource() override;
+    FlacSource(const FlacSource&) = delete;
+    FlacSource& operator=(const FlacSource&) = delete;
+
+    const SourceFormat& format() const override { return format_; }
+    int64_t read(float* out, int64_t frames) override;
+    bool seek(int64_t frame) override;
+    bool finished() const override { return ended_ && pendingPos_ >= pending_.size(); }
+    uint64_t bytesConsumed() const override;
+    int64_t inputSize() const override { return input_->size(); }
+
+    // Called by libFLAC (public for its C callbacks).
+    ByteInput& input() { return *input_; }
+    void takeBlock(const int32_t* const* channels, uint32_t frames, uint32_t bits);
+    void takeInfo(uint32_t rate, uint32_t channels, uint32_t bits, uint64_t totalFrames);
+
+private:
+    FlacSource() = default;
+    int openInternal();
+    bool decodeMore(); // false at the end
+
+    std::unique_ptr<ByteInput> input_;
+    FLAC__StreamDecoder* decoder_ = nullptr;
+    SourceFormat format_;
+    bool gotInfo_ = false;
+    std::vector<float> pending_; // decoded frames not yet handed out
+    size_t pendingPos_ = 0; // in floats
+    bool ended_ = false;
+    bool shapeChanged_ = false;
+};
+
+} // namespace kavio::audio
