@@ -268,6 +268,10 @@ TEST(ProgramTest, FirstLaunchPlaysTheDemoNextRestoresTheQueueAndSigtermSavesEver
     {
         ProgramRun run(home);
         ASSERT_TRUE(run.waitForLog("Launch finished")) << run.log().toStdString();
+        // The queue is read back in the background: the desktop's media
+        // controls show its active entry once it is in.
+        const QString active = QUrl::fromLocalFile(QString::fromStdString(second)).toString();
+        EXPECT_TRUE(QTest::qWaitFor([&] { return mprisUrl() == active; }, 30000)) << mprisUrl().toStdString();
         // Quit from the desktop's media controls takes the same way out.
         mprisCall(QStringLiteral("org.mpris.MediaPlayer2"), QStringLiteral("Quit"));
         EXPECT_EQ(run.waitForExit(), 0) << run.log().toStdString();

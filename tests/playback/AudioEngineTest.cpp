@@ -264,6 +264,10 @@ TEST_F(EngineTest, TheNextStreamOpenedFromTheEndHandlerStays)
 
 TEST_F(EngineTest, StopFreesTheStreamAndTellsTheDelegateOnlyWhenThereWasOne)
 {
+    // The stream must still play when the stop comes: on the unpaced clock
+    // its 30 seconds can end first when the test is held up, so this one
+    // plays in real time.
+    KA_SetConfig(KA_CONFIG_NOSOUND_SPEED, 1);
     AudioEngine& e = engine();
     e.stop();
     EXPECT_TRUE(delegate().events().empty());
