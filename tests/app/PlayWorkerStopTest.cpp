@@ -8,25 +8,33 @@
 #include "platform/audio/KavioAudio.h"
 
 #include <atomic>
+#include <chrono>
 #include <thread>
 
 namespace kavio::test {
 namespace {
 
-// An endless stream of zeros that is slow to read: each read takes a few
-// milliseconds, so the prober would take a while to give up on it.
+// An endless stream of zeros that is slow to read: after its first read it
+// holds every read until the test has pressed Stop (or a guard of 10 s has
+// passed), so the prober can't give up on it by itself before the stop comes.
 // The failed open frees the input, so its reads are counted in the caller's
 // counter.
 class SlowZeros final : public audio::ByteInput {
 public:
-    explicit SlowZeros(std::atomic<int>& reads)
+    SlowZeros(std::atomic<int>& reads, std::atomic<bool>& stopped)
         : reads(reads)
+        , stopped(stopped)
     {
     }
     std::atomic<int>& reads;
+    std::atomic<bool>& stopped;
     int64_t read(uint8_t* buf, int64_t size) override
     {
-        ++reads;
+        if (++reads > 1) {
+            const auto guard = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+            while (!stopped.load() && std::chrono::steady_clock::now() < guard)
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
         reads.notify_all();
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
         std::fill(buf, buf + size, uint8_t(0));
@@ -41,13 +49,15 @@ public:
 TEST_F(HostTest, AStopMakesAStreamOpenInProgressGiveUp)
 {
     std::atomic<int> reads{0};
-    auto input = std::make_unique<SlowZeros>(reads);
+    std::atomic<bool> stopped{false};
+    auto input = std::make_unique<SlowZeros>(reads, stopped);
     int error = KA_OK;
     int readsAtStop = 0;
     std::thread opener([&] { audio::AvDemuxer::open(std::move(input), false, error); });
     reads.wait(0);
     readsAtStop = reads.load();
     host->stop();
+    stopped = true;
     opener.join();
     EXPECT_EQ(error, KA_ERROR_CANCELLED);
     EXPECT_LE(reads.load() - readsAtStop, 1) << "at most the read under way when the stop came";
