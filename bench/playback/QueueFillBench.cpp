@@ -4,6 +4,7 @@
 // in one run. Prints the ratios; see CMakeLists.txt for the targets.
 #include "fixtures/audio/AudioFixtures.h"
 #include "playback/PlaylistManager.h"
+#include "platform/OperationQueue.h"
 #include "playback/PlaylistTagReader.h"
 #include "tags/TagLibWrapper.h"
 
@@ -16,6 +17,8 @@
 #include <QTimer>
 
 #include <sys/resource.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
@@ -43,6 +46,12 @@ double cpuSeconds()
 double wallSeconds()
 {
     return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+
+double loadAverage()
+{
+    double loads[1] = {0};
+    return getloadavg(loads, 1) == 1 ? loads[0] : -1;
 }
 
 long rssKiB()
@@ -82,7 +91,7 @@ Collection makeCollection(const fs::path& root, int n)
         sources.push_back(file);
     }
     Collection c;
-    c.dir = root / ("n" + std::to_string(n));
+    c.dir = root / (std::string("n") + std::to_string(n));
     fs::create_directories(c.dir);
     QByteArray text = "#EXTM3U\n";
     for (int i = 0; i < n; ++i) {
@@ -104,10 +113,23 @@ struct Run {
     double cpu = 0;
     double longestStallMs = 0;
     int deliveries = 0;
+    double allIn = 0; // seconds until every entry was in (the titles still being read)
+    double firstTitle = 0; // seconds until the first title was in
 };
 
-// The same short reads, on as many threads as the queue's reader uses.
-Run bareLoop(const QStringList& files, int threads)
+// The nice value of the pool threads that read the queue's tags.
+int poolNice()
+{
+    OperationQueue probe(QStringLiteral("NiceProbe"));
+    std::atomic<int> nice{0};
+    probe.addOperation([&] { nice = getpriority(PRIO_PROCESS, static_cast<id_t>(syscall(SYS_gettid))); });
+    probe.waitUntilAllOperationsAreFinished();
+    return nice.load();
+}
+
+// The same short reads, on as many threads as the queue's reader uses, at
+// the given nice value (the pool's, for a like-for-like run on a busy machine).
+Run bareLoop(const QStringList& files, int threads, int nice = 0)
 {
     const double wall0 = wallSeconds(), cpu0 = cpuSeconds();
     std::atomic<int> next{0};
@@ -115,6 +137,7 @@ Run bareLoop(const QStringList& files, int threads)
     std::vector<std::thread> workers;
     for (int t = 0; t < threads; ++t) {
         workers.emplace_back([&] {
+            setpriority(PRIO_PROCESS, static_cast<id_t>(syscall(SYS_gettid)), nice);
             const TagLibWrapper tags;
             for (int i = next++; i < files.size(); i = next++) {
                 if (tags.getTitleInfo(files[i]).title)
@@ -126,23 +149,42 @@ Run bareLoop(const QStringList& files, int threads)
         w.join();
     if (titled != files.size())
         std::fprintf(stderr, "bare loop: only %d of %lld files gave a title\n", titled.load(), qsizetype(files.size()));
-    return {wallSeconds() - wall0, cpuSeconds() - cpu0, 0, 0};
+    return {wallSeconds() - wall0, cpuSeconds() - cpu0, 0, 0, 0, 0};
 }
 
 // The queue filled from the M3U and every title read, with a main loop that
 // does what the windows do: at most one delivery a frame reading the summary
-// and a screenful of rows, and a 5 ms timer measuring its own lateness.
-Run queueFill(const QString& list, int n, bool readTags = true)
+// and a screenful of rows, and a 5 ms timer measuring its own lateness. The
+// end is noticed from the queue's change notice (the summary counts the
+// entries still without a title), not by polling.
+Run queueFill(const QString& list, int n)
 {
     const double wall0 = wallSeconds(), cpu0 = cpuSeconds();
     Run run;
     {
         PlaylistManager queue;
         queue.setSupportedExtensions({QStringLiteral("mp3")});
+        QEventLoop loop;
         std::atomic<bool> pending{false};
+        std::atomic<bool> checkPending{false};
         QElapsedTimer sinceDelivery;
         sinceDelivery.start();
+        const auto finished = [&] {
+            const PlaylistSummary s = queue.summary();
+            if (run.allIn == 0 && s.count == n)
+                run.allIn = wallSeconds() - wall0;
+            if (run.firstTitle == 0 && s.untitledCount < s.count)
+                run.firstTitle = wallSeconds() - wall0;
+            return s.count == n && s.untitledCount == 0;
+        };
         queue.setPlaylistChangedCallback([&] {
+            if (!checkPending.exchange(true)) {
+                QMetaObject::invokeMethod(qApp, [&] {
+                    checkPending = false;
+                    if (finished())
+                        loop.quit();
+                });
+            }
             if (pending.exchange(true))
                 return;
             QMetaObject::invokeMethod(qApp, [&] {
@@ -168,37 +210,27 @@ Run queueFill(const QString& list, int n, bool readTags = true)
         });
         lateness.start();
         queue.add({list});
-        QEventLoop loop;
-        QTimer check;
-        check.setInterval(20);
-        QObject::connect(&check, &QTimer::timeout, [&] {
-            const PlaylistSummary s = queue.summary();
-            if (s.count != n || queue.pendingTagReads() != 0)
-                return;
-            if (readTags) {
-                const bool allTitled = queue.queue().sync([&] {
-                    return std::all_of(queue.items().begin(), queue.items().end(),
-                                       [](const PlaylistItem& i) { return i.title.has_value(); });
-                });
-                if (!allTitled)
-                    return;
-            }
-            loop.quit();
-        });
-        check.start();
         loop.exec();
         run.wall = wallSeconds() - wall0;
         run.cpu = cpuSeconds() - cpu0;
+        const bool allTitled = queue.queue().sync([&] {
+            return std::all_of(queue.items().begin(), queue.items().end(),
+                               [](const PlaylistItem& i) { return i.title.has_value(); });
+        });
+        if (!allTitled)
+            std::fprintf(stderr, "queue: the change notice came before every title was in\n");
     }
     return run;
 }
 
 void report(int n, const Run& bare, const Run& queue)
 {
-    std::printf("%7d entries  bare loop %.3f s %.2f CPU-s | queue %.3f s %.2f CPU-s | ratio wall %.2fx CPU %.2fx "
-                "(target <= 1.30) | longest main-thread stall %.1f ms | %d window deliveries\n",
-                n, bare.wall, bare.cpu, queue.wall, queue.cpu, queue.wall / bare.wall, queue.cpu / bare.cpu,
-                queue.longestStallMs, queue.deliveries);
+    std::printf("%7d entries  bare loop %.3f s %.2f CPU-s | queue %.3f s %.2f CPU-s (first title in at %.3f s, every "
+                "entry at %.3f s) | "
+                "ratio wall %.2fx CPU %.2fx (target <= 1.30) | longest main-thread stall %.1f ms | %d window "
+                "deliveries\n",
+                n, bare.wall, bare.cpu, queue.wall, queue.cpu, queue.firstTitle, queue.allIn, queue.wall / bare.wall,
+                queue.cpu / bare.cpu, queue.longestStallMs, queue.deliveries);
     std::fflush(stdout);
 }
 
@@ -234,26 +266,42 @@ int main(int argc, char** argv)
     const fs::path root = fs::temp_directory_path() / "kavio-queue-bench";
     fs::create_directories(root);
     const int threads = PlaylistTagReader([](std::vector<PlaylistTagReader::Result>) {}).width();
-    std::printf("tag reads on %d threads\n", threads);
+    const int nice = poolNice();
+    std::printf("tag reads on %d threads at nice %d; the bare loop runs at the same nice (a bare loop at nice 0 "
+                "is shown beside it)\n",
+                threads, nice);
 
     std::vector<int> sizes = quick ? std::vector<int>{2000} : std::vector<int>{20000, 100000};
     if (million)
         sizes.push_back(1000000);
+    // Sizes given on the command line replace the usual ones.
+    std::vector<int> given;
+    for (const QString& arg : args.mid(1)) {
+        bool ok = false;
+        if (const int size = arg.toInt(&ok); ok && size > 0)
+            given.push_back(size);
+    }
+    if (!given.empty())
+        sizes = given;
     for (int n : sizes) {
         const Collection c = makeCollection(root, n);
         // Warm the page cache and TagLib once, then alternate.
-        bareLoop(c.files, threads);
-        const Run bare = bareLoop(c.files, threads);
+        bareLoop(c.files, threads, nice);
+        const Run bare = bareLoop(c.files, threads, nice);
         const Run queue = queueFill(c.list, n);
+        const Run bareNormal = bareLoop(c.files, threads);
         report(n, bare, queue);
+        std::printf("          bare loop at nice 0: %.3f s, queue / it %.2fx (load average %.1f)\n", bareNormal.wall,
+                    queue.wall / bareNormal.wall, loadAverage());
+        std::fflush(stdout);
         if (n == sizes.front()) {
             QProcess child;
             child.start(QCoreApplication::applicationFilePath(),
                         {QStringLiteral("--rss-child"), c.list, QString::number(n)});
             child.waitForFinished(600000);
             const long kib = child.readAllStandardOutput().trimmed().toLong();
-            std::printf("RSS of a process holding the %d-entry queue, every title read: %.1f MiB (target <= 75)\n", n,
-                        double(kib) / 1024.0);
+            std::printf("RSS of a process holding the %d-entry queue, every title read: %.1f MiB%s\n", n,
+                        double(kib) / 1024.0, n == 20000 ? " (target <= 75)" : "");
         }
         if (!qEnvironmentVariableIsSet("KAVIO_BENCH_KEEP"))
             fs::remove_all(c.dir);

@@ -8,7 +8,6 @@
 #include "dialogs/SearchItemPanel.h"
 #include "dialogs/UrlPanel.h"
 #include "foundation/SelectorWrapper.h"
-#include "playback/PlaylistFormatSaveable.h"
 #include "foundation/UrlUtil.h"
 #include "platform/StringTable.h"
 #include "playback/AudioEngine.h"
@@ -141,7 +140,7 @@ void CoreHostCommands::savePlaylist()
     // never written: choosing it saved nothing).
     std::vector<SavePanel::Format> formats;
     for (const auto& format : host_.playlist().playlistFormats()) {
-        if (!dynamic_cast<const PlaylistFormatSaveable*>(format.get()))
+        if (!format->canSave())
             continue;
         const QStringList& extensions = format->fileExtensions();
         formats.push_back({extensions.isEmpty() ? QString() : extensions.front(), format->description()});

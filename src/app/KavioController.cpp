@@ -22,6 +22,7 @@
 #include "playback/SavedQueueFile.h"
 #include "platform/DispatchQueue.h"
 #include "platform/MprisService.h"
+#include "playback/PlaylistFormats.h"
 #include "platform/UpdateChecker.h"
 #include "platform/QtLogText.h"
 #include "platform/StringTable.h"
@@ -90,6 +91,12 @@ KavioController::KavioController(Parts parts)
     mediaLibrary_ = std::make_unique<MLController>(*coreApi_, config_);
     mainMenu_ = std::make_unique<MainMenu>(*coreApi_, *playlist_);
     mpris_ = std::make_unique<MprisService>();
+    // A playlist format's MIME types are offered as soon as it is registered.
+    QStringList mimeTypes = MprisService::defaultMimeTypes();
+    for (const QString& type : PlaylistFormats::mimeTypes())
+        if (!mimeTypes.contains(type))
+            mimeTypes << type;
+    mpris_->setSupportedMimeTypes(mimeTypes);
     if (parts.publishNowPlaying)
         mpris_->start();
     NowPlaying::Handlers remote;
@@ -251,7 +258,7 @@ void KavioController::restorePlaylist(bool filesWereOpened)
         // A file the reader can't take whole is kept aside first: the quit
         // rewrites it from the queue.
         SavedQueueFile(saved).check();
-        playlist_->add({saved});
+        playlist_->addSaved(saved);
     }
     // Queued after the add, so it applies to the restored entries.
     playlist_->setActiveIndex(savedIndex(config_.common.playlistActiveItem));

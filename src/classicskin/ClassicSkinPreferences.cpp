@@ -75,7 +75,11 @@ ClassicSkinPreferences::ClassicSkinPreferences(QWidget* parent)
     ui_->analyzerBandWidthLabel->setText(text("CS.Pref.BandWidth"));
     ui_->falloffSpeedLabel->setText(text("CS.Pref.FalloffSpeed"));
     ui_->peaksFalloffSpeedLabel->setText(text("CS.Pref.PeaksFalloffSpeed"));
-    loadValues();
+    ui_->visualizationStyle->addItems(analyzerTypes);
+    ui_->spectrumAnalyzerStyle->addItems(spectrumAnalyzerTypes);
+    ui_->analyzerBandWidth->addItems(bandWidth);
+    ui_->oscilliscopeStyle->addItems(oscilliscopeTypes);
+    load();
     connectControls();
 }
 
@@ -100,14 +104,10 @@ QComboBox* ClassicSkinPreferences::analyzerBandWidth() const { return ui_->analy
 QSlider* ClassicSkinPreferences::falloffSpeed() const { return ui_->falloffSpeed; }
 QSlider* ClassicSkinPreferences::peaksFalloffSpeed() const { return ui_->peaksFalloffSpeed; }
 
-void ClassicSkinPreferences::loadValues()
+void ClassicSkinPreferences::load()
 {
+    loading_ = true;
     const ClassicSkinConfig& config = ClassicSkinConfig::shared();
-    ui_->visualizationStyle->addItems(analyzerTypes);
-    ui_->spectrumAnalyzerStyle->addItems(spectrumAnalyzerTypes);
-    ui_->analyzerBandWidth->addItems(bandWidth);
-    ui_->oscilliscopeStyle->addItems(oscilliscopeTypes);
-
     ui_->visualizationStyle->setCurrentIndex(static_cast<int>(config.visualizer.type));
     ui_->spectrumAnalyzerStyle->setCurrentIndex(static_cast<int>(config.visualizer.spectrumStyle));
     ui_->oscilliscopeStyle->setCurrentIndex(static_cast<int>(config.visualizer.oscilloscopeStyle));
@@ -126,35 +126,87 @@ void ClassicSkinPreferences::loadValues()
 
     ui_->falloffSpeed->setValue(config.visualizer.barsFalloff);
     ui_->peaksFalloffSpeed->setValue(config.visualizer.peaksFalloff);
+    stored_ = shown();
+    loading_ = false;
+}
+
+std::vector<std::pair<QCheckBox*, void (ClassicSkinPreferences::*)(QAbstractButton*)>>
+ClassicSkinPreferences::switchActions() const
+{
+    return {
+        {ui_->enableSmoothWindowResizing, &ClassicSkinPreferences::enableSmoothWindowResizingPressed},
+        {ui_->dimWindowTitleBars, &ClassicSkinPreferences::dimWindowTitleBarsPressed},
+        {ui_->useSkinnedMouseCursors, &ClassicSkinPreferences::useSkinnedMouseCursorsPressed},
+        {ui_->enableFontAntialiasing, &ClassicSkinPreferences::enableFontAntialiasingPressed},
+        {ui_->displayPlaylistPosition, &ClassicSkinPreferences::displayPlaylistPositionPressed},
+        {ui_->alwaysShowClutterbar, &ClassicSkinPreferences::alwaysShowClutterBarPressed},
+        {ui_->useSkinneFontForMainWindow, &ClassicSkinPreferences::useSkinnedFontInMainWindowPressed},
+        {ui_->oldSchoolPlaylistButtonBehavior, &ClassicSkinPreferences::oldSchoolPlaylistButtonBehaviorPressed},
+        {ui_->showPeaks, &ClassicSkinPreferences::showPeaksPressed},
+    };
+}
+
+std::vector<std::pair<QComboBox*, void (ClassicSkinPreferences::*)(QComboBox*)>>
+ClassicSkinPreferences::popupActions() const
+{
+    return {
+        {ui_->visualizationStyle, &ClassicSkinPreferences::visualizationStylePressed},
+        {ui_->spectrumAnalyzerStyle, &ClassicSkinPreferences::spectrumAnalyzerStylePressed},
+        {ui_->oscilliscopeStyle, &ClassicSkinPreferences::oscilliscopeStylePressed},
+        {ui_->analyzerBandWidth, &ClassicSkinPreferences::analyzerBandWidthPressed},
+    };
+}
+
+std::vector<std::pair<QSlider*, void (ClassicSkinPreferences::*)(QSlider*)>>
+ClassicSkinPreferences::sliderActions() const
+{
+    return {
+        {ui_->falloffSpeed, &ClassicSkinPreferences::falloffSpeedChanged},
+        {ui_->peaksFalloffSpeed, &ClassicSkinPreferences::peaksFalloffChanged},
+    };
+}
+
+ClassicSkinPreferences::Shown ClassicSkinPreferences::shown() const
+{
+    Shown s;
+    for (const auto& [box, action] : switchActions())
+        s.switches.push_back(box->checkState());
+    for (const auto& [popup, action] : popupActions())
+        s.popups.push_back(popup->currentIndex());
+    for (const auto& [slider, action] : sliderActions())
+        s.sliders.push_back(slider->value());
+    return s;
+}
+
+void ClassicSkinPreferences::store()
+{
+    if (loading_)
+        return;
+    const Shown now = shown();
+    const Shown before = std::exchange(stored_, now);
+    const auto switches = switchActions();
+    for (std::size_t i = 0; i < switches.size(); ++i)
+        if (now.switches[i] != before.switches[i])
+            (this->*switches[i].second)(switches[i].first);
+    const auto popups = popupActions();
+    for (std::size_t i = 0; i < popups.size(); ++i)
+        if (now.popups[i] != before.popups[i])
+            (this->*popups[i].second)(popups[i].first);
+    const auto sliders = sliderActions();
+    for (std::size_t i = 0; i < sliders.size(); ++i)
+        if (now.sliders[i] != before.sliders[i])
+            (this->*sliders[i].second)(sliders[i].first);
 }
 
 void ClassicSkinPreferences::connectControls()
 {
     // Connected after loading, so showing the settings changes nothing.
-    const auto onToggle = [this](QCheckBox* box, void (ClassicSkinPreferences::*action)(QAbstractButton*)) {
-        connect(box, &QCheckBox::stateChanged, this, [this, box, action] { (this->*action)(box); });
-    };
-    onToggle(ui_->enableSmoothWindowResizing, &ClassicSkinPreferences::enableSmoothWindowResizingPressed);
-    onToggle(ui_->dimWindowTitleBars, &ClassicSkinPreferences::dimWindowTitleBarsPressed);
-    onToggle(ui_->useSkinnedMouseCursors, &ClassicSkinPreferences::useSkinnedMouseCursorsPressed);
-    onToggle(ui_->enableFontAntialiasing, &ClassicSkinPreferences::enableFontAntialiasingPressed);
-    onToggle(ui_->displayPlaylistPosition, &ClassicSkinPreferences::displayPlaylistPositionPressed);
-    onToggle(ui_->alwaysShowClutterbar, &ClassicSkinPreferences::alwaysShowClutterBarPressed);
-    onToggle(ui_->useSkinneFontForMainWindow, &ClassicSkinPreferences::useSkinnedFontInMainWindowPressed);
-    onToggle(ui_->oldSchoolPlaylistButtonBehavior, &ClassicSkinPreferences::oldSchoolPlaylistButtonBehaviorPressed);
-    onToggle(ui_->showPeaks, &ClassicSkinPreferences::showPeaksPressed);
-
-    const auto onPick = [this](QComboBox* box, void (ClassicSkinPreferences::*action)(QComboBox*)) {
-        connect(box, &QComboBox::currentIndexChanged, this, [this, box, action] { (this->*action)(box); });
-    };
-    onPick(ui_->visualizationStyle, &ClassicSkinPreferences::visualizationStylePressed);
-    onPick(ui_->spectrumAnalyzerStyle, &ClassicSkinPreferences::spectrumAnalyzerStylePressed);
-    onPick(ui_->oscilliscopeStyle, &ClassicSkinPreferences::oscilliscopeStylePressed);
-    onPick(ui_->analyzerBandWidth, &ClassicSkinPreferences::analyzerBandWidthPressed);
-
-    connect(ui_->falloffSpeed, &QSlider::valueChanged, this, [this] { falloffSpeedChanged(ui_->falloffSpeed); });
-    connect(ui_->peaksFalloffSpeed, &QSlider::valueChanged, this,
-            [this] { peaksFalloffChanged(ui_->peaksFalloffSpeed); });
+    for (const auto& [box, action] : switchActions())
+        connect(box, &QCheckBox::stateChanged, this, [this] { store(); });
+    for (const auto& [popup, action] : popupActions())
+        connect(popup, &QComboBox::currentIndexChanged, this, [this] { store(); });
+    for (const auto& [slider, action] : sliderActions())
+        connect(slider, &QSlider::valueChanged, this, [this] { store(); });
 }
 
 void ClassicSkinPreferences::posted() { NotificationHub::instance().postPluginPreferencesUpdated(); }

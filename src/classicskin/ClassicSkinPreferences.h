@@ -7,6 +7,8 @@
 #include <QWidget>
 
 #include <memory>
+#include <utility>
+#include <vector>
 
 class QAbstractButton;
 class QCheckBox;
@@ -19,13 +21,14 @@ class ClassicSkinPreferences;
 
 namespace kavio {
 
-// The classic skin's own preferences pane (ClassicSkinPreferences.ui):
-// eight switches for the window options and the visualizer's type, styles,
-// band width, peaks and two fall-off speeds. It shows the module-wide
-// ClassicSkinConfig when it is made and writes every change into it at
-// once, then posts "pluginPreferencesUpdated", which the plug-in follows;
-// it keeps no copy and saves nothing. A pop-up with no valid selection
-// changes nothing. Main thread; nothing fails.
+// The classic skin's own preferences pane (ClassicSkinPreferences.ui), a
+// preferences tab: eight switches for the window options and the
+// visualizer's type, styles, band width, peaks and two fall-off speeds. It
+// shows the module-wide ClassicSkinConfig when it is made (and on load())
+// and writes every change into it at once (store() runs the action of each
+// control that changed), then posts "pluginPreferencesUpdated", which the
+// plug-in follows; it keeps no copy and saves nothing. A pop-up with no
+// valid selection changes nothing. Main thread; nothing fails.
 class ClassicSkinPreferences : public QWidget, public SkinPluginPreferences {
     Q_OBJECT
 public:
@@ -35,6 +38,8 @@ public:
     QString title() const override { return title_; }
     QString imageName() const override { return QStringLiteral("classicSkinPreferencesIcon"); }
     QString toolBarIdentifier() const override { return QStringLiteral("ClassicSkinPreferencesIdentifier"); }
+    void load() override;
+    void store() override;
 
     const QStringList analyzerTypes;
     const QStringList spectrumAnalyzerTypes;
@@ -76,7 +81,16 @@ public:
     void peaksFalloffChanged(QSlider* sender);
 
 private:
-    void loadValues();
+    // What the controls show, to tell which one the user changed.
+    struct Shown {
+        std::vector<int> switches; // check states, in switchActions() order
+        std::vector<int> popups; // indexes, in popupActions() order
+        std::vector<int> sliders; // values, in sliderActions() order
+    };
+    Shown shown() const;
+    std::vector<std::pair<QCheckBox*, void (ClassicSkinPreferences::*)(QAbstractButton*)>> switchActions() const;
+    std::vector<std::pair<QComboBox*, void (ClassicSkinPreferences::*)(QComboBox*)>> popupActions() const;
+    std::vector<std::pair<QSlider*, void (ClassicSkinPreferences::*)(QSlider*)>> sliderActions() const;
     void connectControls();
     static void posted();
     // A switch action: the setting is on exactly when the switch is ticked.
@@ -84,6 +98,8 @@ private:
 
     std::unique_ptr<Ui::ClassicSkinPreferences> ui_;
     const QString title_;
+    Shown stored_;
+    bool loading_ = false;
 };
 
 } // namespace kavio

@@ -1,8 +1,15 @@
 #include "dialogs/GeneralTab.h"
 
+#include "dialogs/PreferencesPanel.h"
 #include "platform/StringTable.h"
+#include "settings/Config.h"
+#include "settings/RawValueEnum.h"
 
 #include "ui_GeneralTab.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QSettings>
 
 namespace kavio {
 
@@ -10,11 +17,35 @@ namespace {
 
 QString text(const char* key) { return StringTable::text(StringTable::main, QString::fromLatin1(key)); }
 
+QSettings userDefaults() { return QSettings(QStringLiteral("Kavio"), QStringLiteral("Kavio")); }
+
+// A pop-up of an enumeration's raw values, showing the field's.
+template <typename E, std::size_t N, typename Field>
+void showRawValues(QComboBox* popup, const std::array<E, N>& cases, const Field& field)
+{
+    popup->clear();
+    for (const E c : cases)
+        popup->addItem(rawValue(c));
+    popup->setCurrentIndex(popup->findText(rawValue(static_cast<E>(field))));
+    popup->setEnabled(true);
+}
+
+// The case a pop-up shows; a title that is none of them changes nothing.
+template <typename E, std::size_t N, typename Field>
+void storeRawValue(const QComboBox* popup, const std::array<E, N>& cases, Field& field)
+{
+    if (popup->currentIndex() < 0)
+        return;
+    if (const std::optional<E> value = caseWithRawValue(cases, popup->currentText()))
+        field = *value;
+}
+
 } // namespace
 
-GeneralTab::GeneralTab(QWidget* parent)
+GeneralTab::GeneralTab(Config& config, QWidget* parent)
     : QWidget(parent)
     , ui_(std::make_unique<Ui::GeneralTab>())
+    , config_(config)
 {
     ui_->setupUi(this);
     ui_->checkUpdatesAutomaticallyCheckBox->setText(text("PrefPanel.General.checkUpdatesAutomatically"));
@@ -25,9 +56,76 @@ GeneralTab::GeneralTab(QWidget* parent)
     ui_->notificationOnChangeSongCheckBox->setText(text("PrefPanel.General.notificationOnChangeSong"));
     ui_->sendAnonymousStatisticsCheckBox->setText(text("PrefPanel.General.sendAnonymousStatistics"));
     ui_->dsdPlayModeLabel->setText(text("PrefPanel.General.dsdPlayMode"));
+
+    const auto stores = [this] { store(); };
+    for (QCheckBox* box : {ui_->checkUpdatesAutomaticallyCheckBox, ui_->enqueueFilesOnDoubleClickCheckBox,
+                           ui_->closeWhenCloseButtonPressedCheckBox, ui_->recycleDeletedFilesCheckBox,
+                           ui_->notificationOnChangeSongCheckBox, ui_->sendAnonymousStatisticsCheckBox})
+        connect(box, &QCheckBox::toggled, this, stores);
+    for (QComboBox* popup : {ui_->updateChannelPopup, ui_->dsdPlayModePopUp})
+        connect(popup, &QComboBox::currentIndexChanged, this, stores);
 }
 
 GeneralTab::~GeneralTab() = default;
+
+QString GeneralTab::title() const { return text("PrefPanel.Header.General"); }
+QString GeneralTab::toolBarIdentifier() const { return PreferencesPanel::generalIdentifier; }
+
+GeneralTab::Shown GeneralTab::shown() const
+{
+    Shown s;
+    s.automaticChecks = ui_->checkUpdatesAutomaticallyCheckBox->isChecked();
+    s.updateChannel = ui_->updateChannelPopup->currentIndex();
+    s.enqueueOnDoubleClick = ui_->enqueueFilesOnDoubleClickCheckBox->isChecked();
+    s.recycleDeletedFiles = ui_->recycleDeletedFilesCheckBox->isChecked();
+    s.closeOnCloseButton = ui_->closeWhenCloseButtonPressedCheckBox->isChecked();
+    s.notifyOnChangeSong = ui_->notificationOnChangeSongCheckBox->isChecked();
+    s.sendStatistics = ui_->sendAnonymousStatisticsCheckBox->isChecked();
+    s.dsdPlayMode = ui_->dsdPlayModePopUp->currentIndex();
+    return s;
+}
+
+void GeneralTab::load()
+{
+    loading_ = true;
+    const CommonConfig& common = config_.common;
+    ui_->checkUpdatesAutomaticallyCheckBox->setChecked(
+        userDefaults().value(PreferencesPanel::automaticChecksKey, false).toBool());
+    showRawValues(ui_->updateChannelPopup, allUpdateChannelConfigs, common.updateChannel);
+    ui_->enqueueFilesOnDoubleClickCheckBox->setChecked(common.enqueueFilesOnDoubleClick);
+    ui_->recycleDeletedFilesCheckBox->setChecked(common.recycleDeletedFiles);
+    ui_->closeWhenCloseButtonPressedCheckBox->setChecked(common.closeOnCloseButtonPressed);
+    ui_->notificationOnChangeSongCheckBox->setChecked(common.notificationOnChangeSong);
+    ui_->sendAnonymousStatisticsCheckBox->setChecked(common.sendAnonymousStatistics);
+    showRawValues(ui_->dsdPlayModePopUp, allDsdPlayModeConfigs, config_.sound.dsdPlayMode);
+    stored_ = shown();
+    loading_ = false;
+}
+
+void GeneralTab::store()
+{
+    if (loading_)
+        return;
+    const Shown now = shown();
+    CommonConfig& common = config_.common;
+    if (now.automaticChecks != stored_.automaticChecks)
+        userDefaults().setValue(PreferencesPanel::automaticChecksKey, now.automaticChecks);
+    if (now.updateChannel != stored_.updateChannel)
+        storeRawValue(ui_->updateChannelPopup, allUpdateChannelConfigs, common.updateChannel);
+    if (now.enqueueOnDoubleClick != stored_.enqueueOnDoubleClick)
+        common.enqueueFilesOnDoubleClick = now.enqueueOnDoubleClick;
+    if (now.recycleDeletedFiles != stored_.recycleDeletedFiles)
+        common.recycleDeletedFiles = now.recycleDeletedFiles;
+    if (now.closeOnCloseButton != stored_.closeOnCloseButton)
+        common.closeOnCloseButtonPressed = now.closeOnCloseButton;
+    if (now.notifyOnChangeSong != stored_.notifyOnChangeSong)
+        common.notificationOnChangeSong = now.notifyOnChangeSong;
+    if (now.sendStatistics != stored_.sendStatistics)
+        common.sendAnonymousStatistics = now.sendStatistics;
+    if (now.dsdPlayMode != stored_.dsdPlayMode)
+        storeRawValue(ui_->dsdPlayModePopUp, allDsdPlayModeConfigs, config_.sound.dsdPlayMode);
+    stored_ = now;
+}
 
 QCheckBox* GeneralTab::checkUpdatesAutomaticallyCheckBox() const { return ui_->checkUpdatesAutomaticallyCheckBox; }
 QComboBox* GeneralTab::updateChannelPopup() const { return ui_->updateChannelPopup; }

@@ -2,7 +2,7 @@
 
 #include "app/api/SkinPluginDescriptor.h"
 #include "dialogs/ModalPanel.h"
-#include "platform/log/Logger.h"
+#include "dialogs/SkinTabView.h"
 
 #include <QString>
 #include <QStringList>
@@ -20,19 +20,21 @@ namespace kavio {
 
 class GeneralTab;
 class PlaylistTab;
-class SkinTabView;
+class PreferencesTab;
 struct Config;
 
-// The preferences window: a toolbar switching between the General,
-// Playlist and Skins tabs and one tab per skin plug-in type that offers a
-// preferences pane. Every control changes the shared settings tree at once
-// (the host writes the file at quit); the automatic update check is the
-// QSettings key "SUEnableAutomaticChecks". The Skins tab lists the archives
-// in the skins folder, switches skins on selection (loadSkinHandler), shows
-// the extracted skin's readme as plain text, installs files and folders the
-// user picks, and deletes the selected skin. Built anew for each opening;
-// opening shows General. Main thread only; problems are logged, never
-// shown.
+// The preferences window: a toolbar switching between its tabs, the
+// built-in General, Playlist and Skins tabs and one tab per skin plug-in
+// type that offers a preferences pane. Each tab is a PreferencesTab that
+// loads its controls from the settings and stores every change at once
+// (the host writes the file at quit); the window only lists them, puts
+// them on the toolbar and asks each to load. A new tab is a PreferencesTab
+// class and one line in the constructor's list. The Skins tab lists the
+// archives in the skins folder, switches skins on selection
+// (loadSkinHandler), shows the extracted skin's readme as plain text,
+// installs files and folders the user picks, and deletes the selected
+// skin. Built anew for each opening; opening shows General. Main thread
+// only; problems are logged, never shown.
 class PreferencesPanel : public ModalPanel {
 public:
     // What the panel needs of the host besides the settings tree.
@@ -53,7 +55,7 @@ public:
         // most kMaxCopiedBytes, never over an installed one).
         std::function<std::optional<QString>(const QString& path)> installSkin;
     };
-    static constexpr qint64 kMaxCopiedBytes = 128LL * 1024 * 1024;
+    static constexpr qint64 kMaxCopiedBytes = SkinTabView::kMaxCopiedBytes;
 
     static inline const QString generalIdentifier = QStringLiteral("PreferencesPanelGeneralItemIdentifier");
     static inline const QString playlistIdentifier = QStringLiteral("PreferencesPanelPlaylistItemIdentifier");
@@ -80,6 +82,8 @@ public:
     GeneralTab* generalTabView() const { return generalTab_; }
     PlaylistTab* playlistTabView() const { return playlistTab_; }
     SkinTabView* selectSkinTabView() const { return skinTab_; }
+    // The tabs in toolbar order.
+    const std::vector<PreferencesTab*>& tabs() const { return tabs_; }
     QToolBar* toolbar() const { return toolbar_; }
     // The toolbar's tab items in order, and the tab shown.
     QList<QAction*> toolbarItems() const;
@@ -89,50 +93,44 @@ public:
 
     // The Skins tab's rows: the default entry, then every file of the skins
     // folder whose extension is a skin extension, in the folder's order.
-    const QStringList& skinNames() const { return skinNames_; }
-    void loadSkinNames();
+    const QStringList& skinNames() const { return skinTab_->skinNames(); }
+    void loadSkinNames() { skinTab_->loadSkinNames(); }
     // The text of the description view for a skin (none: the default
     // skin's text). Empty when the extracted folder holds no readme, or it
     // can't be read or is larger than kMaxReadmeBytes (logged).
-    QString readmeText(const std::optional<QString>& skinName) const;
+    QString readmeText(const std::optional<QString>& skinName) const { return skinTab_->readmeText(skinName); }
     // The largest readme read, as for every other text file of a skin.
-    static constexpr qint64 kMaxReadmeBytes = 1 << 20;
+    static constexpr qint64 kMaxReadmeBytes = SkinTabView::kMaxReadmeBytes;
     // Copies `paths` (files, and every visible regular file below a
     // folder, flattened) into the skins folder, then rebuilds the list;
     // through Host::installSkin when set, which takes only the files of a
     // folder that have a skin extension. An
     // installed name is never overwritten.
-    void installSkins(const QStringList& paths);
+    void installSkins(const QStringList& paths) { skinTab_->installSkins(paths); }
     // Deletes the selected skin, switching to the default skin first when
     // it is the active one.
-    void deleteSelectedSkin();
+    void deleteSelectedSkin() { skinTab_->deleteSelectedSkin(); }
 
     // Pure: which of the file names found directly in an extracted skin is
     // its readme: the first preferred readme name (any case), else the
     // first other .txt file that is no skin configuration file; none
     // without a candidate.
-    static std::optional<QString> chooseReadme(const QStringList& fileNames);
+    static std::optional<QString> chooseReadme(const QStringList& fileNames)
+    {
+        return SkinTabView::chooseReadme(fileNames);
+    }
 
 private:
     void buildToolbar();
-    void addToolbarItem(const QString& identifier, const QString& label, const QIcon& icon, QWidget* tab);
-    void wireGeneralTab();
-    void wirePlaylistTab();
-    void wireSkinsTab();
-    void skinSelectionChanged();
-    // Selects the active skin's row without loading it.
-    void selectCurrentSkin();
-    void showSkinState(int row);
-    void installChosenSkins(bool folders);
+    void addToolbarItem(PreferencesTab& tab);
     void refreshSkin();
 
-    Logger log_{"PreferencesPanel"};
     Config& config_;
     Host host_;
-    QStringList skinNames_;
     GeneralTab* generalTab_;
     PlaylistTab* playlistTab_;
     SkinTabView* skinTab_;
+    std::vector<PreferencesTab*> tabs_;
     QToolBar* toolbar_ = nullptr;
     QActionGroup* toolbarGroup_ = nullptr;
     QStackedWidget* stack_ = nullptr;

@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
@@ -94,15 +95,26 @@ std::optional<QByteArray> RegularFile::read(const QString& path, qint64 maxBytes
         error = tooLarge(maxBytes);
         return std::nullopt;
     }
-    // One byte more than allowed tells a file that grew past the cap.
-    QByteArray bytes = file.read(maxBytes + 1);
-    if (file.error() != QFileDevice::NoError) {
-        error = file.errorString();
-        return std::nullopt;
-    }
-    if (bytes.size() > maxBytes) {
-        error = tooLarge(maxBytes);
-        return std::nullopt;
+    // Read what the size says plus one byte, then on in steps while more
+    // comes (a file that grew, or one that tells no size): memory follows what
+    // is there, never the cap, and one byte more than allowed refuses it.
+    constexpr qint64 step = 1 << 20;
+    QByteArray bytes;
+    qint64 want = std::min(size, maxBytes) + 1;
+    for (;;) {
+        const QByteArray part = file.read(want);
+        if (file.error() != QFileDevice::NoError) {
+            error = file.errorString();
+            return std::nullopt;
+        }
+        if (part.isEmpty())
+            break;
+        bytes += part;
+        if (bytes.size() > maxBytes) {
+            error = tooLarge(maxBytes);
+            return std::nullopt;
+        }
+        want = std::min(step, maxBytes + 1 - bytes.size());
     }
     return bytes;
 }

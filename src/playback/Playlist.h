@@ -21,7 +21,12 @@ namespace kavio {
 // own blocks). Reads ("sync") return after reading the list and see every
 // edit queued before them, from any thread; edits ("async") return at once
 // and take effect later, in call order. So a caller that writes and then
-// reads sees its write.
+// reads sees its write. A fill of a large list (a folder, a playlist file,
+// many files) is the exception: while the only edits queued are such fills
+// appending to the list, the reads of entries (activeIndex, item,
+// selectedIndexes), the steps and a new active entry among those already in
+// answer at once, on the entries put in so far; count() and totalDuration()
+// still wait for the whole list.
 //
 // Failures: nothing is reported. Indexes outside the list are ignored, and
 // an index is only meaningful until the next edit that adds, removes or

@@ -57,9 +57,14 @@ PlaylistCUE::CueParserError::CueParserError(Kind kind)
 
 PlaylistCUE::PlaylistCUE()
     : fileExtensions_{QStringLiteral("cue")}
-    , description_(PlaylistText::describe(QStringLiteral("playlist.format.cue"), QStringLiteral("CUE Sheet")))
+    , mimeTypes_{QStringLiteral("application/x-cue")}
     , logger_("PlaylistCUE")
 {
+}
+
+QString PlaylistCUE::description() const
+{
+    return PlaylistText::describe(QStringLiteral("playlist.format.cue"), QStringLiteral("CUE Sheet"));
 }
 
 int64_t PlaylistCUE::parseCueTime(QStringView text)

@@ -29,7 +29,8 @@ public:
     PlaylistCUE();
 
     const QStringList& fileExtensions() const override { return fileExtensions_; }
-    const QString& description() const override { return description_; }
+    const QStringList& mimeTypes() const override { return mimeTypes_; }
+    QString description() const override;
     std::vector<PlaylistItem> read(const QString& path) const override;
 
     // The entries of a sheet read from the local file `sheetPath`, against
@@ -43,7 +44,7 @@ public:
 
 private:
     QStringList fileExtensions_;
-    QString description_;
+    QStringList mimeTypes_;
     Logger logger_;
 };
 

@@ -9,9 +9,12 @@
 
 namespace kavio {
 
-// A playlist file format the play queue can read.
-// Called on the play queue's dispatch queue, never on the main thread.
-// Formats hold no mutable state, so one instance serves every thread.
+// A playlist file format: what it reads, and what it can do besides. The
+// play queue and the dialogs ask these questions instead of knowing the
+// formats; PlaylistFormats lists every one.
+// Called on the play queue's dispatch queue (read, save) and on the main
+// thread (the descriptions). Formats hold no mutable state, so one instance
+// serves every thread.
 class PlaylistFormat {
 public:
     virtual ~PlaylistFormat() = default;
@@ -19,13 +22,36 @@ public:
     // The extensions handled: lowercase, without the dot, preferred first.
     virtual const QStringList& fileExtensions() const = 0;
 
-    // The format's display name.
-    virtual const QString& description() const = 0;
+    // The MIME types of the format's files, preferred first.
+    virtual const QStringList& mimeTypes() const = 0;
+
+    // The format's display name, in the language of the string table.
+    virtual QString description() const = 0;
 
     // The entries the file at `path` stands for, in file order. Never fails:
     // every problem is logged at error level and gives an empty list (or
     // skips one entry, as the format says).
     virtual std::vector<PlaylistItem> read(const QString& path) const = 0;
+
+    // What an http(s) address of a file of the format becomes in the queue.
+    enum class RemoteAddress {
+        // read() is handed the address and its entries go in.
+        read,
+        // The address goes in as one stream; the audio engine resolves the
+        // playlist itself when it plays it.
+        stream,
+    };
+    virtual RemoteAddress remoteAddress() const { return RemoteAddress::read; }
+
+    // Whether save() writes the format; the save panel offers only these.
+    virtual bool canSave() const { return false; }
+
+    // Writes `items` to the file at `destination`, replacing it atomically.
+    // When `absolutePaths` is false, local paths are written relative to the
+    // folder that holds the destination. Never fails: a problem is logged and
+    // the previous file stays as it was. A format that can't save logs an
+    // error and writes nothing.
+    virtual void save(const std::vector<PlaylistItem>& items, const QString& destination, bool absolutePaths) const;
 };
 
 } // namespace kavio

@@ -4,15 +4,13 @@
 
 namespace kavio {
 
-// A playlist format the play queue can also write.
+// The base of a playlist format the play queue can also write.
 // Called on the play queue's dispatch queue.
 class PlaylistFormatSaveable : public PlaylistFormat {
 public:
-    // Writes `items` to the file at `destination`, replacing it atomically.
-    // When `absolutePaths` is false, local paths are written relative to the
-    // folder that holds the destination. Never fails: a problem is logged and
-    // the previous file stays as it was.
-    virtual void save(const std::vector<PlaylistItem>& items, const QString& destination, bool absolutePaths) const = 0;
+    bool canSave() const final { return true; }
+    void save(const std::vector<PlaylistItem>& items, const QString& destination,
+              bool absolutePaths) const override = 0;
 };
 
 } // namespace kavio

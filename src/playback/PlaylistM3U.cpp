@@ -59,9 +59,15 @@ std::optional<QUrl> resolveEncodedLine(QStringView line, const QUrl& base)
 
 PlaylistM3U::PlaylistM3U()
     : fileExtensions_{QStringLiteral("m3u"), QStringLiteral("m3u8")}
-    , description_(PlaylistText::describe(QStringLiteral("playlist.format.m3u"), QStringLiteral("M3U Playlist")))
+    , mimeTypes_{QStringLiteral("audio/x-mpegurl"), QStringLiteral("audio/mpegurl"),
+                 QStringLiteral("application/vnd.apple.mpegurl")}
     , logger_("PlaylistM3U")
 {
+}
+
+QString PlaylistM3U::description() const
+{
+    return PlaylistText::describe(QStringLiteral("playlist.format.m3u"), QStringLiteral("M3U Playlist"));
 }
 
 std::vector<PlaylistItem> PlaylistM3U::parse(QStringView text, const QString& base, bool remote)

@@ -15,7 +15,8 @@ public:
     PlaylistM3U();
 
     const QStringList& fileExtensions() const override { return fileExtensions_; }
-    const QString& description() const override { return description_; }
+    const QStringList& mimeTypes() const override { return mimeTypes_; }
+    QString description() const override;
     std::vector<PlaylistItem> read(const QString& path) const override;
     void save(const std::vector<PlaylistItem>& items, const QString& destination, bool absolutePaths) const override;
 
@@ -30,7 +31,7 @@ public:
 
 private:
     QStringList fileExtensions_;
-    QString description_;
+    QStringList mimeTypes_;
     Logger logger_;
 };
 

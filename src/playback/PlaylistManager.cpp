@@ -5,9 +5,7 @@
 #include "foundation/DirectoryWalk.h"
 #include "foundation/UrlUtil.h"
 #include "playback/HtmlPlaylist.h"
-#include "playback/PlaylistCUE.h"
-#include "playback/PlaylistM3U.h"
-#include "playback/PlaylistPLS.h"
+#include "playback/PlaylistFormats.h"
 #include "tags/TagLibWrapper.h"
 
 #include <QFile>
@@ -94,6 +92,9 @@ QString lastPathComponent(const QString& path)
 // never wait long for the lock, large enough that a million entries take
 // few steps.
 constexpr size_t fillSlice = 8192;
+// The first slice is smaller, so the tag reads start early; each next one
+// doubles up to fillSlice.
+constexpr size_t firstFillSlice = 512;
 // An add of at most this many audio files counts as a short edit.
 constexpr qsizetype quickFillPaths = 256;
 
@@ -109,12 +110,16 @@ int64_t clamped(__int128 value)
 } // namespace
 
 PlaylistManager::PlaylistManager()
-    : formats_{std::make_shared<PlaylistM3U>(), std::make_shared<PlaylistCUE>(), std::make_shared<PlaylistPLS>()}
-    , tagReader_([this, alive = alive_](std::vector<PlaylistTagReader::Result> results) {
+    : tagReader_([this, alive = alive_](std::vector<PlaylistTagReader::Result> results) {
         if (alive->load())
-            applyTagResults(std::move(results));
+            landTagResults(std::move(results));
     })
 {
+}
+
+const std::vector<std::shared_ptr<const PlaylistFormat>>& PlaylistManager::playlistFormats() const
+{
+    return PlaylistFormats::all();
 }
 
 PlaylistManager::~PlaylistManager()
@@ -210,6 +215,8 @@ void PlaylistManager::appendRestoredItems(std::vector<PlaylistItem> items)
 
 void PlaylistManager::account(const PlaylistItem& item, int sign)
 {
+    if (!item.title)
+        untitledCount_ += sign;
     if (item.duration)
         durationSum_ += sign * static_cast<__int128>(*item.duration);
     if (item.selected) {
@@ -223,6 +230,7 @@ void PlaylistManager::recount()
 {
     activeCache_.reset();
     selectedCount_ = 0;
+    untitledCount_ = 0;
     durationSum_ = 0;
     selectedDurationSum_ = 0;
     for (size_t i = 0; i < items_.size(); ++i) {
@@ -251,6 +259,7 @@ PlaylistSummary PlaylistManager::summaryOfItems() const
         s.activeItem = items_[static_cast<size_t>(*activeCache_)];
     }
     s.selectedCount = selectedCount_;
+    s.untitledCount = untitledCount_;
     if (selectedCount_ > 0)
         s.selectedDuration = clamped(selectedDurationSum_);
     if (!items_.empty())
@@ -269,6 +278,24 @@ std::optional<PlaylistItem> PlaylistManager::currentItem(int index) const
 }
 
 // ---- reads
+
+bool PlaylistManager::onlyAppendsQueued() const
+{
+    const int appends = appendFillsQueued_.load();
+    return appends > 0 && editsQueued_.load() == appends;
+}
+
+std::unique_lock<std::shared_mutex> PlaylistManager::lockForWrite() const
+{
+    ++windowReadersWaiting_;
+    std::unique_lock lock(itemsLock_);
+    --windowReadersWaiting_;
+    return lock;
+}
+
+// The whole list's size and length wait for the fills; the reads of
+// entries below answer at once while only appending fills are queued, from
+// the entries put in so far (the ones they name don't move).
 
 int PlaylistManager::count() const
 {
@@ -292,7 +319,7 @@ std::optional<int64_t> PlaylistManager::totalDuration() const
 
 std::optional<std::vector<int>> PlaylistManager::selectedIndexes() const
 {
-    return queue_.sync([this]() -> std::optional<std::vector<int>> {
+    const auto read = [this]() -> std::optional<std::vector<int>> {
         std::vector<int> indexes;
         for (size_t i = 0; i < items_.size(); ++i) {
             if (items_[i].selected)
@@ -301,11 +328,24 @@ std::optional<std::vector<int>> PlaylistManager::selectedIndexes() const
         if (indexes.empty())
             return std::nullopt;
         return indexes;
-    });
+    };
+    if (onlyAppendsQueued()) {
+        const auto lock = lockForWindows();
+        if (selectedCount_ == 0)
+            return std::nullopt;
+        return read();
+    }
+    return queue_.sync(read);
 }
 
 std::optional<int> PlaylistManager::activeIndex() const
 {
+    if (onlyAppendsQueued()) {
+        const auto lock = lockForWindows();
+        if (activeCache_ && static_cast<size_t>(*activeCache_) < items_.size())
+            return activeCache_;
+        return std::nullopt;
+    }
     return queue_.sync([this]() -> std::optional<int> {
         for (size_t i = 0; i < items_.size(); ++i) {
             if (items_[i].active)
@@ -317,6 +357,12 @@ std::optional<int> PlaylistManager::activeIndex() const
 
 std::optional<PlaylistItem> PlaylistManager::item(int index) const
 {
+    if (onlyAppendsQueued()) {
+        const auto lock = lockForWindows();
+        if (index < 0 || static_cast<size_t>(index) >= items_.size())
+            return std::nullopt;
+        return items_[static_cast<size_t>(index)];
+    }
     return queue_.sync([this, index]() -> std::optional<PlaylistItem> {
         if (index < 0 || static_cast<size_t>(index) >= items_.size())
             return std::nullopt;
@@ -328,6 +374,15 @@ std::optional<PlaylistItem> PlaylistManager::item(int index) const
 
 void PlaylistManager::setActiveIndex(std::optional<int> index)
 {
+    // An entry already in is made active at once, ahead of appending fills:
+    // they move no entry. Anything else waits its turn.
+    if (index && onlyAppendsQueued()) {
+        const auto lock = lockForWrite();
+        if (onlyAppendsQueued() && *index >= 0 && static_cast<size_t>(*index) < items_.size()) {
+            writeActiveIndex(index);
+            return;
+        }
+    }
     edit([this, index] { writeActiveIndex(index); });
 }
 
@@ -336,7 +391,13 @@ void PlaylistManager::writeActiveIndex(std::optional<int> value)
     if (value && !items_.empty()) {
         const int count = static_cast<int>(items_.size());
         const int target = (*value >= 0 && *value < count) ? *value : 0;
-        const auto flagged = std::find_if(items_.begin(), items_.end(), [](const auto& i) { return i.active; });
+        // The cached index names the flagged entry; a scan finds it otherwise.
+        auto flagged = items_.end();
+        if (activeCache_ && static_cast<size_t>(*activeCache_) < items_.size() &&
+            items_[static_cast<size_t>(*activeCache_)].active)
+            flagged = items_.begin() + *activeCache_;
+        else
+            flagged = std::find_if(items_.begin(), items_.end(), [](const auto& i) { return i.active; });
         if (flagged != items_.end()) {
             flagged->active = false;
             tell();
@@ -373,66 +434,66 @@ void PlaylistManager::resetShuffledOrder()
     randomItemsIndexes_.clear();
 }
 
-bool PlaylistManager::next()
+std::optional<int> PlaylistManager::shuffledStep(bool forward)
 {
-    if (shuffle_) {
-        const auto target = queue_.syncBarrier([this]() -> std::optional<int> {
-            if (randomItemIndex_ == -1)
-                return std::nullopt;
-            if (randomItemIndex_ < static_cast<int>(randomItemsIndexes_.size()) - 1)
-                return randomItemsIndexes_[static_cast<size_t>(++randomItemIndex_)];
-            if (!repeating_)
-                return std::nullopt;
-            randomItemIndex_ = 0;
-            return randomItemsIndexes_.front();
-        });
-        if (!target)
-            return false;
-        setActiveIndex(target);
-        return true;
+    if (randomItemIndex_ == -1)
+        return std::nullopt;
+    const int last = static_cast<int>(randomItemsIndexes_.size()) - 1;
+    if (forward ? randomItemIndex_ < last : randomItemIndex_ > 0) {
+        randomItemIndex_ += forward ? 1 : -1;
+        return randomItemsIndexes_[static_cast<size_t>(randomItemIndex_)];
     }
-    const auto active = activeIndex();
-    const int count = this->count();
-    if (active && *active < count - 1) {
-        setActiveIndex(*active + 1);
-        return true;
-    }
-    if (repeating_) {
-        setActiveIndex(0);
-        return true;
-    }
-    return false;
+    if (!repeating_)
+        return std::nullopt;
+    randomItemIndex_ = forward ? 0 : last;
+    return randomItemsIndexes_[static_cast<size_t>(randomItemIndex_)];
 }
 
-bool PlaylistManager::previous()
+std::optional<int> PlaylistManager::orderedStep(bool forward, std::optional<int> active, int count) const
 {
+    if (forward && active && *active < count - 1)
+        return *active + 1;
+    if (!forward && active && *active > 0)
+        return *active - 1;
+    if (repeating_)
+        return forward ? 0 : count - 1;
+    return std::nullopt;
+}
+
+bool PlaylistManager::step(bool forward)
+{
+    if (onlyAppendsQueued()) {
+        // During a fill the step is taken at once on the entries in so far.
+        const auto lock = lockForWrite();
+        if (onlyAppendsQueued()) {
+            std::optional<int> active;
+            if (activeCache_ && static_cast<size_t>(*activeCache_) < items_.size())
+                active = activeCache_;
+            const auto target = shuffle_ ? shuffledStep(forward)
+                                         : orderedStep(forward, active, static_cast<int>(items_.size()));
+            if (target)
+                writeActiveIndex(target);
+            return target.has_value();
+        }
+    }
     if (shuffle_) {
-        const auto target = queue_.syncBarrier([this]() -> std::optional<int> {
-            if (randomItemIndex_ == -1)
-                return std::nullopt;
-            if (randomItemIndex_ > 0)
-                return randomItemsIndexes_[static_cast<size_t>(--randomItemIndex_)];
-            if (!repeating_)
-                return std::nullopt;
-            randomItemIndex_ = static_cast<int>(randomItemsIndexes_.size()) - 1;
-            return randomItemsIndexes_.back();
-        });
+        const auto target = queue_.syncBarrier([this, forward] { return shuffledStep(forward); });
         if (!target)
             return false;
         setActiveIndex(target);
         return true;
     }
     const auto active = activeIndex();
-    if (active && *active > 0) {
-        setActiveIndex(*active - 1);
-        return true;
-    }
-    if (repeating_) {
-        setActiveIndex(count() - 1);
-        return true;
-    }
-    return false;
+    const auto target = orderedStep(forward, active, count());
+    if (!target)
+        return false;
+    setActiveIndex(target);
+    return true;
 }
+
+bool PlaylistManager::next() { return step(true); }
+
+bool PlaylistManager::previous() { return step(false); }
 
 void PlaylistManager::updateItem(int index, std::optional<QString> title, std::optional<int64_t> duration)
 {
@@ -456,20 +517,60 @@ QString PlaylistManager::displayTitle(const std::optional<QString>& artist, cons
     return artist.value_or(QString()) + QStringLiteral(" - ") + title.value_or(QString());
 }
 
-void PlaylistManager::applyTagResults(std::vector<PlaylistTagReader::Result> results)
+void PlaylistManager::landTagResults(std::vector<PlaylistTagReader::Result> results)
 {
-    // Applied on the reading thread, which waits for its turn: a block of
-    // the queue never waits for a pool thread that a read holds.
-    queue_.syncBarrier([&] {
-        if (!alive_->load())
-            return;
+    // The reading thread only leaves its results and goes on reading: a
+    // fill holding the queue never holds up the reads, and a block of the
+    // queue never waits for a pool thread. One block at a time applies
+    // whatever has landed by then.
+    bool queueApply = false;
+    {
+        std::lock_guard lock(landedMutex_);
+        landedCount_ += static_cast<int>(results.size());
+        if (landed_.empty())
+            landed_ = std::move(results);
+        else
+            landed_.insert(landed_.end(), std::make_move_iterator(results.begin()),
+                           std::make_move_iterator(results.end()));
+        queueApply = !applyQueued_;
+        applyQueued_ = true;
+    }
+    if (!queueApply)
+        return;
+    queue_.asyncBarrier([this, alive = alive_] {
+        if (alive->load())
+            applyLandedTagResults();
+    });
+}
+
+void PlaylistManager::applyLandedTagResults()
+{
+    std::vector<PlaylistTagReader::Result> batch;
+    {
+        std::lock_guard lock(landedMutex_);
+        batch.swap(landed_);
+        applyQueued_ = false;
+    }
+    applyTagResults(batch);
+}
+
+void PlaylistManager::applyTagResults(std::vector<PlaylistTagReader::Result>& results)
+{
+    // Applied a slice at a time, so the windows' reads wait for the lock no
+    // longer than for a batch of the old size.
+    constexpr size_t slice = 1024;
+    for (size_t from = 0; from < results.size(); from += slice) {
+        letWindowsRead();
         std::unique_lock lock(itemsLock_);
+        const size_t end = std::min(results.size(), from + slice);
         bool changed = false;
-        for (PlaylistTagReader::Result& result : results)
-            changed = applyTagResult(result) || changed;
+        for (size_t i = from; i < end; ++i)
+            changed = applyTagResult(results[i]) || changed;
+        // No longer pending by the time the change is told.
+        landedCount_ -= static_cast<int>(end - from);
         if (changed)
             tell();
-    });
+    }
 }
 
 bool PlaylistManager::applyTagResult(PlaylistTagReader::Result& result)
@@ -507,10 +608,8 @@ bool PlaylistManager::collectFolder(const QString& folder, std::vector<PlaylistI
                                     const std::function<bool()>& cancelled) const
 {
     namespace fs = std::filesystem;
-    QSet<QString> playlistExtensions;
-    for (const auto& format : formats_)
-        for (const QString& ext : format->fileExtensions())
-            playlistExtensions.insert(ext);
+    const QStringList formatExtensions = PlaylistFormats::extensions();
+    const QSet<QString> playlistExtensions(formatExtensions.begin(), formatExtensions.end());
 
     // Depth-first, each folder's entries in UTF-8 byte order, hidden entries
     // skipped; symbolic links are never entered.
@@ -561,17 +660,14 @@ std::vector<PlaylistItem> PlaylistManager::makeItems(const QStringList& paths,
             out.emplace_back(path);
             continue;
         }
-        const auto format = std::find_if(formats_.begin(), formats_.end(),
-                                         [&](const auto& f) { return f->fileExtensions().contains(ext); });
-        if (format != formats_.end()) {
-            if (remote && dynamic_cast<const PlaylistPLS*>(format->get())) {
-                // The engine resolves a stream's PLS playlist itself.
+        if (const PlaylistFormat* format = PlaylistFormats::forExtension(ext)) {
+            if (remote && format->remoteAddress() == PlaylistFormat::RemoteAddress::stream) {
                 out.emplace_back(path);
                 continue;
             }
             if (stop())
                 continue;
-            auto items = (*format)->read(path);
+            auto items = format->read(path);
             out.insert(out.end(), std::make_move_iterator(items.begin()), std::make_move_iterator(items.end()));
             continue;
         }
@@ -583,9 +679,11 @@ std::vector<PlaylistItem> PlaylistManager::makeItems(const QStringList& paths,
 
 void PlaylistManager::add(const QStringList& paths) { fill(paths, std::nullopt); }
 
+void PlaylistManager::addSaved(const QString& path) { fill({path}, std::nullopt, false); }
+
 void PlaylistManager::insert(const QStringList& paths, int index) { fill(paths, index); }
 
-void PlaylistManager::fill(const QStringList& paths, std::optional<int> index)
+void PlaylistManager::fill(const QStringList& paths, std::optional<int> index, bool cuttable)
 {
     const uint64_t generation = fillGeneration_.load();
     const uint64_t listingGeneration = fillListingGeneration_.load();
@@ -594,75 +692,90 @@ void PlaylistManager::fill(const QStringList& paths, std::optional<int> index)
     bool large = paths.size() > quickFillPaths;
     for (qsizetype i = 0; !large && i < paths.size(); ++i)
         large = !supportedExtensions_.contains(pathExtension(paths[i]).toLower());
+    const bool appending = large && !index;
     if (large)
         ++fillsQueued_;
+    if (appending)
+        ++appendFillsQueued_;
     ++editsQueued_;
-    queue_.asyncBarrier([this, alive = alive_, paths, index, generation, listingGeneration, large] {
-        struct Done {
-            PlaylistManager& queue;
-            bool large;
-            ~Done()
-            {
-                if (large)
-                    --queue.fillsQueued_;
-                --queue.editsQueued_;
-            }
-        } done_{*this, large};
-        const auto cancelled = [&] { return !alive->load() || fillGeneration_.load() != generation; };
-        const auto listingCancelled = [&] { return cancelled() || fillListingGeneration_.load() != listingGeneration; };
-        if (cancelled())
-            return;
-        const size_t before = items_.size();
-        // Listing folders and reading playlists is the long part: it runs
-        // without the entries' lock.
-        std::vector<PlaylistItem> items = makeItems(paths, listingCancelled);
-        const size_t at = index ? std::min(static_cast<size_t>(std::max(*index, 0)), before) : before;
-        if (index) {
-            // Entries after the insertion point move: reads under way are
-            // asked again once every entry is in.
-            tagReader_.cancel();
-        }
-        if (!items.empty()) {
-            std::unique_lock lock(itemsLock_);
-            items_.reserve(before + items.size());
-        }
-        size_t done = 0;
-        do {
-            if (cancelled())
-                break;
-            const size_t n = std::min(fillSlice, items.size() - done);
-            std::vector<PlaylistTagReader::Request> requests;
-            letWindowsRead();
-            {
-                std::unique_lock lock(itemsLock_);
-                const auto first = items.begin() + static_cast<std::ptrdiff_t>(done);
-                const auto position = items_.begin() + static_cast<std::ptrdiff_t>(at + done);
-                items_.insert(position, std::make_move_iterator(first),
-                              std::make_move_iterator(first + static_cast<std::ptrdiff_t>(n)));
-                for (size_t i = at + done; i < at + done + n; ++i) {
-                    const PlaylistItem& item = items_[i];
-                    account(item, 1);
-                    if (!index && !isRemoteURL(item.path) && (!item.title || (item.beginOffset && !item.duration)))
-                        requests.push_back({static_cast<int>(i), item.path});
+    queue_.asyncBarrier(
+        [this, alive = alive_, paths, index, generation, listingGeneration, large, appending, cuttable] {
+            struct Done {
+                PlaylistManager& queue;
+                bool large;
+                bool appending;
+                ~Done()
+                {
+                    if (large)
+                        --queue.fillsQueued_;
+                    if (appending)
+                        --queue.appendFillsQueued_;
+                    --queue.editsQueued_;
                 }
-                if (activeCache_ && static_cast<size_t>(*activeCache_) >= at + done)
-                    *activeCache_ += static_cast<int>(n);
-                tell();
+            } done_{*this, large, appending};
+            const auto cancelled = [&] { return !alive->load() || fillGeneration_.load() != generation; };
+            const auto listingCancelled = [&] {
+                return cancelled() || (cuttable && fillListingGeneration_.load() != listingGeneration);
+            };
+            if (cancelled())
+                return;
+            const size_t before = items_.size();
+            // Listing folders and reading playlists is the long part: it runs
+            // without the entries' lock.
+            std::vector<PlaylistItem> items = makeItems(paths, listingCancelled);
+            const size_t at = index ? std::min(static_cast<size_t>(std::max(*index, 0)), before) : before;
+            if (index) {
+                // Entries after the insertion point move: reads under way are
+                // asked again once every entry is in.
+                tagReader_.cancel();
             }
-            startTagReads(std::move(requests));
-            done += n;
-        } while (done < items.size());
-        if (cancelled())
-            return;
-        // The shuffled order and the reads touch no entry: the windows may
-        // read meanwhile.
-        resetShuffledOrder();
-        prepareShuffledOrder();
-        if (index)
-            readMissingTags();
-        if (index && before == 0)
-            setActiveIndex(0);
-    });
+            if (!items.empty()) {
+                std::unique_lock lock(itemsLock_);
+                items_.reserve(before + items.size());
+            }
+            size_t done = 0;
+            size_t slice = firstFillSlice;
+            do {
+                if (cancelled())
+                    break;
+                const size_t n = std::min(slice, items.size() - done);
+                slice = std::min(fillSlice, slice * 2);
+                std::vector<PlaylistTagReader::Request> requests;
+                letWindowsRead();
+                {
+                    std::unique_lock lock(itemsLock_);
+                    const auto first = items.begin() + static_cast<std::ptrdiff_t>(done);
+                    const auto position = items_.begin() + static_cast<std::ptrdiff_t>(at + done);
+                    items_.insert(position, std::make_move_iterator(first),
+                                  std::make_move_iterator(first + static_cast<std::ptrdiff_t>(n)));
+                    for (size_t i = at + done; i < at + done + n; ++i) {
+                        const PlaylistItem& item = items_[i];
+                        account(item, 1);
+                        if (!index && !isRemoteURL(item.path) && (!item.title || (item.beginOffset && !item.duration)))
+                            requests.push_back({static_cast<int>(i), item.path});
+                    }
+                    if (activeCache_ && static_cast<size_t>(*activeCache_) >= at + done)
+                        *activeCache_ += static_cast<int>(n);
+                    tell();
+                }
+                startTagReads(std::move(requests));
+                // The titles read meanwhile go in between slices, not all after the fill.
+                applyLandedTagResults();
+                done += n;
+            } while (done < items.size());
+            if (cancelled())
+                return;
+            {
+                // A step taken during the fill reads the shuffled order too.
+                std::unique_lock lock(itemsLock_);
+                resetShuffledOrder();
+                prepareShuffledOrder();
+            }
+            if (index)
+                readMissingTags();
+            if (index && before == 0)
+                setActiveIndex(0);
+        });
 }
 
 // ---- tags
@@ -946,13 +1059,9 @@ void PlaylistManager::sortByPathAndFilename()
 void PlaylistManager::savePlaylist(const QString& destination, bool absolutePaths)
 {
     edit([this, destination, absolutePaths] {
-        const QString ext = pathExtension(destination).toLower();
-        for (const auto& format : formats_) {
-            const auto* saveable = dynamic_cast<const PlaylistFormatSaveable*>(format.get());
-            if (saveable && saveable->fileExtensions().contains(ext)) {
-                saveable->save(items_, destination, absolutePaths);
-                return;
-            }
+        if (const PlaylistFormat* format = PlaylistFormats::saverForExtension(pathExtension(destination))) {
+            format->save(items_, destination, absolutePaths);
+            return;
         }
         logger_.error("Can't save playlist: %@", {destination});
     });

@@ -4,7 +4,6 @@
 #include "platform/OperationQueue.h"
 #include "platform/log/Logger.h"
 #include "playback/Playlist.h"
-#include "playback/PlaylistFormatSaveable.h"
 #include "playback/PlaylistTagReader.h"
 
 #include <QSet>
@@ -14,6 +13,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <shared_mutex>
 
 namespace kavio {
@@ -30,7 +30,9 @@ namespace kavio {
 //
 // Callbacks run inside the block that made the change, on one of the
 // queue's threads (the main thread for the last step of
-// physicallyRemoveSelected()); they must not wait on the queue.
+// physicallyRemoveSelected(); the caller's thread for a step or a new active
+// entry taken during an appending fill); they must not wait on the queue
+// nor read it.
 // Create and destroy on the main thread; the destructor lets queued work
 // finish and drops tag reads not yet started.
 class PlaylistManager : public Playlist {
@@ -75,9 +77,15 @@ public:
     // quit path calls it before it saves the queue, so a quit never waits
     // for a large folder.
     void cancelFills();
+    // Appends the entries of the queue saved by the last run (a playlist
+    // file) like add(), except that cancelFills() doesn't cut it: a quit
+    // right after the launch saves the restored queue whole, never an empty
+    // one over it.
+    void addSaved(const QString& path);
 
-    // Tag reads waiting or running (for tests and benchmarks).
-    int pendingTagReads() const { return tagReader_.pending(); }
+    // Tag reads waiting, running or read and not applied yet (for tests and
+    // benchmarks).
+    int pendingTagReads() const { return tagReader_.pending() + landedCount_.load(); }
 
     // Writes the whole list in the writable format (M3U, PLS) that the
     // destination's extension names (async; runs after every edit queued
@@ -95,7 +103,8 @@ public:
     void setRepeating(bool repeating) override { repeating_ = repeating; }
     std::optional<int> activeIndex() const override;
     void setActiveIndex(std::optional<int> index) override;
-    const std::vector<std::shared_ptr<const PlaylistFormat>>& playlistFormats() const override { return formats_; }
+    // The registry's formats (PlaylistFormats).
+    const std::vector<std::shared_ptr<const PlaylistFormat>>& playlistFormats() const override;
     bool next() override;
     bool previous() override;
     void readTags(const std::optional<std::vector<int>>& indexes = std::nullopt) override;
@@ -142,14 +151,29 @@ private:
     void prepareShuffledOrder();
     void resetShuffledOrder();
     void writeActiveIndex(std::optional<int> index);
+    // The entry a step forward or back makes active, if any; the shuffled
+    // one moves the order's cursor.
+    std::optional<int> shuffledStep(bool forward);
+    std::optional<int> orderedStep(bool forward, std::optional<int> active, int count) const;
+    bool step(bool forward);
+    // True while every edit queued is a fill appending a large list: the
+    // entries in so far are then the list as every caller left it.
+    bool onlyAppendsQueued() const;
+    // Exclusive use of the entries outside a block (a step, a new active
+    // entry during a fill); a fill lets it go first between slices.
+    std::unique_lock<std::shared_mutex> lockForWrite() const;
     // Appends (no index) or inserts the entries that paths stand for, a
     // slice at a time.
-    void fill(const QStringList& paths, std::optional<int> index);
+    void fill(const QStringList& paths, std::optional<int> index, bool cuttable = true);
     // Has the tags of the entries without a title (and of sheet tracks
     // without a length) read. Inside a block.
     void readMissingTags();
     void startTagReads(std::vector<PlaylistTagReader::Request> requests);
-    void applyTagResults(std::vector<PlaylistTagReader::Result> results);
+    // Called on a reading thread: keeps the results for one block to apply.
+    void landTagResults(std::vector<PlaylistTagReader::Result> results);
+    void applyTagResults(std::vector<PlaylistTagReader::Result>& results);
+    // Applies what has landed so far. Inside a block that excludes the others.
+    void applyLandedTagResults();
     bool applyTagResult(PlaylistTagReader::Result& result);
     // The counts summary() hands out: accounted entry by entry where an
     // edit touches a few, counted again after edits that move many.
@@ -176,12 +200,12 @@ private:
     ChangedCallback playlistChangedCallback_;
     ActiveItemChangedCallback activeItemChangedCallback_;
     PhysicallyRemovedCallback physicallyRemovedItemCallback_;
-    std::vector<std::shared_ptr<const PlaylistFormat>> formats_;
     Logger logger_{"PlaylistManager"};
     ChangedCallback htmlExportFailed_;
     QSet<QString> supportedExtensions_;
 
-    // Guarded by queue_.
+    // Guarded by queue_; changed only with itemsLock_ held too where a step
+    // may run outside the queue (during an appending fill).
     std::vector<int> randomItemsIndexes_;
     int randomItemIndex_ = -1;
     // Guarded by queue_; blocks that change them also hold itemsLock_, which
@@ -189,6 +213,7 @@ private:
     std::vector<PlaylistItem> items_;
     std::optional<int> activeCache_;
     int selectedCount_ = 0;
+    int untitledCount_ = 0;
     __int128 durationSum_ = 0;
     __int128 selectedDurationSum_ = 0;
     mutable std::shared_mutex itemsLock_;
@@ -197,8 +222,15 @@ private:
     // Fills queued before a bump of this list no more folders or playlists.
     std::atomic<uint64_t> fillListingGeneration_{0};
     std::atomic<int> fillsQueued_{0};
+    std::atomic<int> appendFillsQueued_{0};
     std::atomic<int> editsQueued_{0};
     mutable std::atomic<int> windowReadersWaiting_{0};
+    // Tag results read and not applied yet; at most one block is queued to
+    // apply them.
+    std::mutex landedMutex_;
+    std::vector<PlaylistTagReader::Result> landed_;
+    bool applyQueued_ = false;
+    std::atomic<int> landedCount_{0};
 
     // Cleared first thing in the destructor; blocks that run on the main
     // thread or on the operation queue check it before touching the object.

@@ -26,9 +26,14 @@ QStringView secondPiece(QStringView line)
 
 PlaylistPLS::PlaylistPLS()
     : fileExtensions_{QStringLiteral("pls")}
-    , description_(PlaylistText::describe(QStringLiteral("playlist.format.pls"), QStringLiteral("PLS Playlist")))
+    , mimeTypes_{QStringLiteral("audio/x-scpls")}
     , logger_("PlaylistPLS")
 {
+}
+
+QString PlaylistPLS::description() const
+{
+    return PlaylistText::describe(QStringLiteral("playlist.format.pls"), QStringLiteral("PLS Playlist"));
 }
 
 std::vector<PlaylistItem> PlaylistPLS::parse(QStringView text, const QString& basePath, ParseError* error)

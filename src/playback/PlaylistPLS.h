@@ -16,8 +16,11 @@ public:
     PlaylistPLS();
 
     const QStringList& fileExtensions() const override { return fileExtensions_; }
-    const QString& description() const override { return description_; }
+    const QStringList& mimeTypes() const override { return mimeTypes_; }
+    QString description() const override;
     std::vector<PlaylistItem> read(const QString& path) const override;
+    // The audio engine plays a stream's PLS playlist itself.
+    RemoteAddress remoteAddress() const override { return RemoteAddress::stream; }
     void save(const std::vector<PlaylistItem>& items, const QString& destination, bool absolutePaths) const override;
 
     // Why parse() gave no entries for a text that has some.
@@ -32,7 +35,7 @@ public:
 
 private:
     QStringList fileExtensions_;
-    QString description_;
+    QStringList mimeTypes_;
     Logger logger_;
 };
 

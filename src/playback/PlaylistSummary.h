@@ -17,6 +17,7 @@ struct PlaylistSummary {
     int selectedCount = 0;
     std::optional<int64_t> selectedDuration; // of the selected entries that have one
     std::optional<int64_t> totalDuration; // absent for an empty list
+    int untitledCount = 0; // entries without a title yet (tags not read)
 };
 
 } // namespace kavio

@@ -4,9 +4,16 @@
 
 #include <QThread>
 
+#include <malloc.h>
+
 #include <algorithm>
 
 namespace kavio {
+
+namespace {
+// Files read in one run after which the heap is trimmed.
+constexpr size_t trimAfter = 1024;
+} // namespace
 
 PlaylistTagReader::PlaylistTagReader(Delivery delivery)
 {
@@ -112,21 +119,33 @@ void PlaylistTagReader::runBatch(const std::shared_ptr<State>& state, OperationQ
     bool deliver = false;
     {
         std::lock_guard lock(state->mutex);
-        state->inFlight -= static_cast<int>(batch.size());
         deliver = state->epoch == epoch && !results.empty();
     }
+    // Handed over while the batch still counts as in flight, so a caller
+    // that sees nothing pending also sees the receiver holding the results.
     if (deliver && state->delivery)
         state->delivery(std::move(results));
     bool again = false;
+    bool lastOut = false;
     {
         std::lock_guard lock(state->mutex);
+        state->inFlight -= static_cast<int>(batch.size());
+        state->readSinceIdle += batch.size();
         again = !state->waiting.empty();
         if (!again) {
             --state->workers;
-            if (state->workers == 0 && state->inFlight == 0)
+            if (state->workers == 0 && state->inFlight == 0) {
                 state->idle.notify_all();
+                lastOut = state->readSinceIdle >= trimAfter;
+                state->readSinceIdle = 0;
+            }
         }
     }
+    // The reads of a large list leave freed buffers in every reading
+    // thread's heap arena: the last thread out of such a run hands them back
+    // to the system.
+    if (lastOut)
+        malloc_trim(0);
     if (again)
         operations.addOperation([state, &operations] { runBatch(state, operations); });
 }

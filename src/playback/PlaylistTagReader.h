@@ -20,8 +20,9 @@ namespace kavio {
 // are handed over in batches, so the queue takes many of them in one step.
 //
 // Threads: every member may be called from any thread. The delivery runs on
-// a pool thread, one batch at a time per reading thread; it must not block
-// for long. The destructor drops what was not read yet and waits for the
+// a pool thread, one batch at a time per reading thread, and counts as
+// pending until it returns; it must not block for long (the reading thread
+// waits for it). The destructor drops what was not read yet and waits for the
 // reads in progress.
 class PlaylistTagReader {
 public:
@@ -67,6 +68,7 @@ private:
         uint64_t epoch = 0;
         int inFlight = 0; // requests taken by a running batch
         int workers = 0; // batches started or queued
+        size_t readSinceIdle = 0; // files read since the reader was last idle
         int width = 1;
         Delivery delivery;
     };

@@ -14,6 +14,7 @@
 #include "platform/CrashReporter.h"
 #include "platform/MprisService.h"
 #include "platform/UpdateChecker.h"
+#include "playback/PlaylistFormats.h"
 #include "playback/PlaylistM3U.h"
 #include "playback/PlaylistManager.h"
 #include "settings/SettingsLocation.h"
@@ -28,6 +29,7 @@
 #include <QGuiApplication>
 #include <QMessageBox>
 #include <QScreen>
+#include <QSet>
 #include <QFile>
 #include <QFileInfo>
 #include <QMenu>
@@ -674,6 +676,17 @@ TEST_F(ControllerTest, AutomaticUpdateChecksRunOnlyOnceTheUserTurnedThemOn)
     }
     userDefaults().remove(UpdateChecker::automaticChecksKey);
     userDefaults().remove(UpdateChecker::feedUrlKey);
+}
+
+TEST_F(ControllerTest, TheMediaControlsOfferTheAudioTypesAndEveryPlaylistFormatsTypes)
+{
+    auto controller = makeController();
+    const QStringList offered = controller->mpris().supportedMimeTypes();
+    for (const QString& type : MprisService::defaultMimeTypes())
+        EXPECT_TRUE(offered.contains(type)) << type.toStdString();
+    for (const QString& type : PlaylistFormats::mimeTypes())
+        EXPECT_TRUE(offered.contains(type)) << type.toStdString();
+    EXPECT_EQ(QSet<QString>(offered.begin(), offered.end()).size(), offered.size()) << "no type offered twice";
 }
 
 TEST_F(ControllerTest, ShiftAloneAtLaunchSwitchesTheAlternateTitleBarsOn)

@@ -64,6 +64,34 @@ TEST_F(ClassicSkinPreferencesTest, ThePaneShowsStoredSettings)
     EXPECT_TRUE(pane.oldSchoolPlaylistButtonBehavior()->isChecked());
 }
 
+TEST_F(ClassicSkinPreferencesTest, LoadingAgainShowsTheSettingsAndPostsNothing)
+{
+    ClassicSkinConfig& config = ClassicSkinConfig::shared();
+    ClassicSkinPreferences pane;
+    config.visualizer.type = ClassicSkinVisStyle::oscilloscope;
+    config.visualizer.peaksFalloff = 3;
+    config.common.enableSmoothWindowResizing = true;
+    const ClassicSkinConfig expected = config;
+    QSignalSpy posted(&NotificationHub::instance(), &NotificationHub::pluginPreferencesUpdated);
+    PreferencesTab& tab = pane;
+    tab.load();
+    EXPECT_EQ(tab.widget(), &pane);
+    EXPECT_EQ(pane.visualizationStyle()->currentIndex(), 1);
+    EXPECT_EQ(pane.peaksFalloffSpeed()->value(), 3);
+    EXPECT_TRUE(pane.enableSmoothWindowResizing()->isChecked());
+    EXPECT_EQ(posted.count(), 0);
+    EXPECT_EQ(config, expected);
+    // Stored with nothing changed: nothing written, nothing posted.
+    config.visualizer.barsFalloff = 0;
+    tab.store();
+    EXPECT_EQ(config.visualizer.barsFalloff, 0);
+    EXPECT_EQ(posted.count(), 0);
+    // A change after loading is stored as before.
+    pane.visualizationStyle()->setCurrentIndex(2);
+    EXPECT_EQ(config.visualizer.type, ClassicSkinVisStyle::off);
+    EXPECT_EQ(posted.count(), 1);
+}
+
 TEST_F(ClassicSkinPreferencesTest, EverySwitchWritesItsSettingAndPostsOnce)
 {
     using Getter = std::function<bool()>;

@@ -165,6 +165,98 @@ TEST_F(PreferencesPanelTest, TheToolbarShowsTheBuiltInTabsThenEveryPluginPane)
     EXPECT_EQ(panel->currentTab(), panel->generalTabView());
 }
 
+// A plug-in's pane is a tab like the built-in ones: the panel loads each
+// tab once, and the tab stores its changes itself.
+class SwitchPane : public QWidget, public SkinPluginPreferences {
+public:
+    SwitchPane(QWidget* parent, bool& setting, int& loads)
+        : QWidget(parent)
+        , box(new QCheckBox(this))
+        , setting_(setting)
+        , loads_(loads)
+    {
+        QObject::connect(box, &QCheckBox::toggled, this, [this] { store(); });
+    }
+    QString title() const override { return QStringLiteral("Switch"); }
+    QString imageName() const override { return QStringLiteral(":/no-such-image"); }
+    QString toolBarIdentifier() const override { return QStringLiteral("SwitchPaneIdentifier"); }
+    void load() override
+    {
+        ++loads_;
+        loading_ = true;
+        box->setChecked(setting_);
+        loading_ = false;
+    }
+    void store() override
+    {
+        if (!loading_)
+            setting_ = box->isChecked();
+    }
+    QCheckBox* box;
+
+private:
+    bool& setting_;
+    int& loads_;
+    bool loading_ = false;
+};
+
+TEST_F(PreferencesPanelTest, TheToolbarIsMadeFromTheTabsAndEachTabLoadsOnce)
+{
+    bool setting = true;
+    int loads = 0;
+    SwitchPane* pane = nullptr;
+    auto panel = open({typeWithPane([&](QWidget* parent) { return pane = new SwitchPane(parent, setting, loads); })});
+    ASSERT_NE(pane, nullptr);
+    const std::vector<PreferencesTab*>& tabs = panel->tabs();
+    const QList<QAction*> items = panel->toolbarItems();
+    ASSERT_EQ(tabs.size(), 4u);
+    ASSERT_EQ(items.size(), 4);
+    EXPECT_EQ(tabs[0]->widget(), panel->generalTabView());
+    EXPECT_EQ(tabs[1]->widget(), panel->playlistTabView());
+    EXPECT_EQ(tabs[2]->widget(), panel->selectSkinTabView());
+    EXPECT_EQ(tabs[3]->widget(), pane);
+    for (std::size_t i = 0; i < tabs.size(); ++i) {
+        EXPECT_EQ(items[int(i)]->objectName(), tabs[i]->toolBarIdentifier()) << i;
+        EXPECT_EQ(items[int(i)]->text(), tabs[i]->title()) << i;
+        items[int(i)]->trigger();
+        EXPECT_EQ(panel->currentTab(), tabs[i]->widget()) << i;
+    }
+    EXPECT_EQ(loads, 1);
+    EXPECT_TRUE(pane->box->isChecked()) << "loaded from the setting";
+    pane->box->click();
+    EXPECT_FALSE(setting);
+    pane->box->click();
+    EXPECT_TRUE(setting);
+    EXPECT_EQ(loads, 1);
+}
+
+// Loading again shows what the settings hold now and stores nothing.
+TEST_F(PreferencesPanelTest, LoadingAgainShowsTheSettingsAndStoresNothing)
+{
+    auto panel = open();
+    config.common.showPlaylistNumbers = !config.common.showPlaylistNumbers;
+    config.common.recycleDeletedFiles = !config.common.recycleDeletedFiles;
+    config.common.playlistTextSize = 15;
+    config.common.updateChannel = UpdateChannelConfig::stable;
+    const QString fontName = config.common.fontName;
+    for (PreferencesTab* tab : panel->tabs())
+        tab->load();
+    EXPECT_EQ(panel->playlistTabView()->showPlaylistNumbersCheckBox()->isChecked(), config.common.showPlaylistNumbers);
+    EXPECT_EQ(panel->generalTabView()->recycleDeletedFilesCheckBox()->isChecked(), config.common.recycleDeletedFiles);
+    EXPECT_EQ(panel->playlistTabView()->fontSizeSlider()->value(), 15);
+    EXPECT_EQ(panel->generalTabView()->updateChannelPopup()->currentText(), "Stable");
+    EXPECT_EQ(refreshes, 0);
+    EXPECT_EQ(config.common.fontName, fontName);
+    EXPECT_EQ(config.common.playlistTextSize, 15);
+    EXPECT_TRUE(loads.empty()) << "loading the Skins tab loads no skin";
+    // Storing with nothing changed writes nothing either.
+    config.common.playlistTextSize = 20;
+    for (PreferencesTab* tab : panel->tabs())
+        tab->store();
+    EXPECT_EQ(config.common.playlistTextSize, 20);
+    EXPECT_EQ(refreshes, 0);
+}
+
 TEST_F(PreferencesPanelTest, EveryCheckBoxWritesItsSetting)
 {
     struct Box {

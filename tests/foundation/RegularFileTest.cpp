@@ -46,6 +46,9 @@ TEST(RegularFileTest, ReadsRegularFilesUpToTheCap)
         {"list.m3u", 9, std::nullopt}, // one byte over the cap
         {"empty.m3u", 0, QByteArray()},
         {"missing.m3u", 10, std::nullopt},
+        // The cap bounds what is read, it is not what is set aside: a cap
+        // far beyond any memory still reads a small file.
+        {"list.m3u", qint64(1) << 50, QByteArray("0123456789")},
     };
     for (const Case& c : cases) {
         QString error;
@@ -53,6 +56,23 @@ TEST(RegularFileTest, ReadsRegularFilesUpToTheCap)
         EXPECT_EQ(bytes, c.expected) << c.name << " cap " << c.cap;
         EXPECT_EQ(error.isEmpty(), c.expected.has_value()) << c.name << ": " << error.toStdString();
     }
+}
+
+TEST(RegularFileTest, AFileThatTellsNoSizeIsReadToItsEndAndStillCapped)
+{
+    // Files under /proc are regular files that say they are empty.
+    const QString status = QStringLiteral("/proc/self/status");
+    QFile direct(status);
+    ASSERT_TRUE(direct.open(QIODevice::ReadOnly));
+    const QByteArray expectedStart = direct.readAll().left(5);
+    ASSERT_EQ(expectedStart, QByteArray("Name:"));
+    QString error;
+    const auto bytes = RegularFile::read(status, 1 << 20, error);
+    ASSERT_TRUE(bytes.has_value()) << error.toStdString();
+    EXPECT_TRUE(bytes->startsWith(expectedStart));
+    EXPECT_TRUE(bytes->contains("\nPid:"));
+    EXPECT_FALSE(RegularFile::read(status, 16, error).has_value());
+    EXPECT_FALSE(error.isEmpty());
 }
 
 TEST(RegularFileTest, RefusesEveryOtherKindOfFileWithoutBlocking)

@@ -635,13 +635,18 @@ TEST_F(MLTracksRepositoryTest, ItemFailuresAreLoggedAndTheRestKept)
     EXPECT_EQ(inserts.entries().size(), 2u);
     const auto stored150 = tracks().fetchTracks(std::nullopt, {}, MLSortType::filePath, true);
     ASSERT_EQ(stored150.size(), 2u + 148u);
+    // The two rows stored before the batch may carry an earlier second.
+    const auto firstOfBatch = std::find_if(stored150.begin(), stored150.end(), [](const MLTrackItem& track) {
+        return track.filePath.startsWith("/batch/");
+    });
+    ASSERT_NE(firstOfBatch, stored150.end());
     for (const auto& track : stored150) {
         if (!track.filePath.startsWith("/batch/"))
             continue;
         EXPECT_NE(track.title, "refused");
         EXPECT_NE(track.filePath, "/batch/010");
         EXPECT_NE(track.filePath, "/batch/140");
-        EXPECT_EQ(track.addedAt, stored150.back().addedAt);
+        EXPECT_EQ(track.addedAt, firstOfBatch->addedAt);
         EXPECT_EQ(track.updatedAt, track.addedAt);
         if (track.filePath == "/batch/005") {
             EXPECT_EQ(track.title, "Batch 5");

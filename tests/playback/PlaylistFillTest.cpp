@@ -10,6 +10,7 @@
 #include <QTimer>
 #include <QtTest/QTest>
 
+#include <algorithm>
 #include <atomic>
 #include <set>
 
@@ -86,6 +87,76 @@ TEST_F(LargeFillTest, TheWindowsReadsAnswerWhileAMillionEntryScaleFillRuns)
     EXPECT_LE(changes.load(), slices + batches + 1) << "a change per slice and per batch of tag results";
 }
 
+TEST_F(LargeFillTest, StepsAndReadsAnswerOnTheEntriesInWhileAFillAppends)
+{
+    constexpr int total = 300000;
+    constexpr int restored = 3;
+    std::vector<PlaylistItem> entries;
+    for (int i = 0; i < restored; ++i)
+        entries.push_back(makeItem(QStringLiteral("/r/%1.mp3").arg(i), QStringLiteral("r%1").arg(i), 10));
+    queue->appendRestoredItems(entries);
+    queue->setActiveIndex(0);
+    queue->setSelected(true, 1);
+    ASSERT_EQ(queue->activeIndex(), 0);
+    const QString list = bigPlaylist(total);
+
+    // The main loop runs a chain of zero-delay events, each pressing Next
+    // and reading what the player reads for it. A step or a read that waited
+    // for the fill would hold the chain until every entry is in.
+    int stepsTaken = 0;
+    int stepsIntoTheFill = 0; // landed on an entry the fill put in, before it ended
+    int roundsWhileFilling = 0;
+    bool done = false;
+    std::function<void()> round = [&] {
+        const bool moved = queue->next();
+        const std::optional<int> active = queue->activeIndex();
+        const int count = queue->summary().count;
+        const bool filling = count < restored + total;
+        if (moved) {
+            ++stepsTaken;
+            EXPECT_EQ(active, stepsTaken) << "each step moves one entry on";
+        }
+        ASSERT_TRUE(active.has_value());
+        const auto entry = queue->item(*active);
+        ASSERT_TRUE(entry.has_value());
+        EXPECT_LT(*active, count);
+        if (*active >= restored) {
+            EXPECT_EQ(entry->path, QStringLiteral("/nowhere/artist %1/track %2.mp3")
+                                       .arg((*active - restored) % 50)
+                                       .arg(*active - restored));
+            EXPECT_TRUE(entry->active);
+        }
+        EXPECT_EQ(queue->selectedIndexes(), std::vector<int>{1});
+        if (filling) {
+            ++roundsWhileFilling;
+            if (moved && *active >= restored)
+                ++stepsIntoTheFill;
+        }
+        if (!filling) {
+            done = true;
+            return;
+        }
+        QTimer::singleShot(0, round);
+    };
+    queue->add({list});
+    QTimer::singleShot(0, round);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return done; }, 120000));
+
+    EXPECT_GE(stepsIntoTheFill, 1) << "Next was answered on entries the running fill had put in";
+    EXPECT_GT(roundsWhileFilling, stepsIntoTheFill - 1);
+    // Once the fill is over the ordinary reads agree with what the steps did.
+    EXPECT_EQ(queue->count(), restored + total);
+    EXPECT_EQ(queue->activeIndex(), stepsTaken);
+    int flagged = 0;
+    queue->queue().sync([&] {
+        for (const PlaylistItem& item : queue->items())
+            flagged += item.active ? 1 : 0;
+    });
+    EXPECT_EQ(flagged, 1) << "one active entry however many steps were taken";
+    EXPECT_TRUE(queue->previous());
+    EXPECT_EQ(queue->activeIndex(), stepsTaken - 1);
+}
+
 TEST_F(LargeFillTest, SummaryFollowsEveryKindOfEdit)
 {
     // The counts summary() keeps step by step agree with the full reads
@@ -135,6 +206,12 @@ TEST_F(LargeFillTest, SummaryFollowsEveryKindOfEdit)
                 *selectedDuration += queue->item(i)->duration.value_or(0);
         }
         EXPECT_EQ(s.selectedDuration, selectedDuration) << name;
+        // Titles read meanwhile land only between blocks: counted in one.
+        queue->queue().sync([&] {
+            const int untitled = static_cast<int>(std::count_if(queue->items().begin(), queue->items().end(),
+                                                                [](const PlaylistItem& i) { return !i.title; }));
+            EXPECT_EQ(queue->summary().untitledCount, untitled) << name;
+        });
     }
 }
 
@@ -154,6 +231,18 @@ TEST_F(LargeFillTest, AStoppedFillKeepsTheEntriesItPutIn)
             << "the entries kept are the list's first ones, in order";
     queue->add({"/later/one.mp3"});
     EXPECT_EQ(queue->count(), kept + 1) << "a fill asked for after the stop goes in whole";
+}
+
+TEST_F(LargeFillTest, TheSavedQueueIsRestoredWholeThoughAStopComesAtOnce)
+{
+    // A quit right after the launch stops the fills; the saved queue being
+    // read back is not one of those it cuts, so the save that follows never
+    // writes a shorter list over it.
+    constexpr int total = 50000;
+    queue->addSaved(bigPlaylist(total));
+    queue->cancelFills();
+    ASSERT_EQ(queue->count(), total);
+    EXPECT_EQ(queue->item(total - 1)->path, QStringLiteral("/nowhere/artist 49/track 49999.mp3"));
 }
 
 TEST_F(LargeFillTest, TagResultsArriveInBatches)

@@ -1,24 +1,24 @@
 #pragma once
 
-#include <QString>
+#include "app/api/PreferencesTab.h"
+
+#include <QWidget>
 
 namespace kavio {
 
 // Adopted by a skin plug-in's preferences pane (a QWidget returned by the
 // descriptor's preferencesView); the preferences window shows such a pane
-// as one more tab. Found with dynamic_cast on the pane.
+// as one more tab, through the same PreferencesTab interface as its own
+// tabs. A pane that shows and writes its settings by itself keeps the empty
+// load() and store().
 //
 // Threads: main thread only. Nothing fails.
-class SkinPluginPreferences {
+class SkinPluginPreferences : public PreferencesTab {
 public:
-    virtual ~SkinPluginPreferences() = default;
-
-    // The tab's title.
-    virtual QString title() const = 0;
-    // The name of the tab's toolbar image (a resource name).
-    virtual QString imageName() const = 0;
-    // The tab's toolbar item identifier.
-    virtual QString toolBarIdentifier() const = 0;
+    // The pane itself.
+    QWidget* widget() override { return dynamic_cast<QWidget*>(this); }
+    void load() override { }
+    void store() override { }
 };
 
 } // namespace kavio

@@ -1,0 +1,14 @@
+#include "playback/PlaylistFormat.h"
+
+#include "platform/QtLogText.h"
+#include "platform/log/Logger.h"
+
+namespace kavio {
+
+void PlaylistFormat::save(const std::vector<PlaylistItem>&, const QString& destination, bool) const
+{
+    static const Logger logger("PlaylistFormat");
+    logger.error("Can't save playlist: %@ : %@", {destination, description() + QStringLiteral(" is read only")});
+}
+
+} // namespace kavio
