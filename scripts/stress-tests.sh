@@ -74,8 +74,11 @@ for run in $(seq "$runs"); do
   else
     result=failed
     status=1
-    # ctest's summary lists each failed test as "  NNN - Name (Failed)".
-    sed -n 's/^[[:space:]]*[0-9]\+ - \(.*\) (\(.*\))$/\1 (\2)/p' "$out/run-$run.log" >>"$out/failures.txt"
+    # ctest's summary lists each failed test as "  NNN - Name (Failed)";
+    # the tests that skip themselves (no X server, running as root) are
+    # listed the same way as "(Skipped)" and are no failures.
+    sed -n 's/^[[:space:]]*[0-9]\+ - \(.*\) (\(.*\))$/\1 (\2)/p' "$out/run-$run.log" |
+      grep -v ' (Skipped)$' >>"$out/failures.txt" || true
   fi
   printf 'run %d/%d: %s in %ds\n' "$run" "$runs" "$result" "$(( $(date +%s) - start ))"
 done

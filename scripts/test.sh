@@ -51,10 +51,8 @@ case "$mode" in
     ;;
 esac
 
-# Two tests still miss their window now and then on a loaded machine (a
-# second launch against a stopped player, the paced output's position): a
-# failing test gets two more tries until they wait for what they check; a real
-# fault fails all three. scripts/stress-tests.sh runs the suite without
-# retries, many times under load, to find such tests.
+# Nothing is retried: a test that fails once has a fault (or waits on luck)
+# to mend. scripts/stress-tests.sh runs the suite many times under load to
+# find such tests.
 ctest --test-dir "$dir" --output-on-failure --parallel "${KAVIO_TEST_JOBS:-$(nproc)}" --timeout 600 \
-  --repeat until-pass:3 "${selection[@]}" "$@"
+  "${selection[@]}" "$@"

@@ -2,7 +2,7 @@
 """Playback cost of the real player, as ratios measured in one run.
 
 Every launch gets its own Xvfb, D-Bus session bus and fresh home whose
-~/.asoundrc makes the paced null device (PacedNullPcm.c) ALSA's default.
+~/.asoundrc makes the paced null device (tests/fixtures/pacedpcm) ALSA's default.
 Each player plays the same file (a 192 kb/s MP3, or FLAC with --format
 flac) with its default windows; after a settling time its CPU time (all
 threads) and the X server's are read from /proc over the measuring window,

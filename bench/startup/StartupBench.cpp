@@ -9,6 +9,9 @@
 // usage: startup_bench [--rounds N] NAME=TITLE=COMMAND... [NAME=TITLE=COMMAND...]
 //   TITLE is a substring of the main window's WM_NAME (empty: the first
 //   top-level window mapped); COMMAND is run by /bin/sh.
+// A launch that maps no main window within 20 s, or still runs 5 s after
+// SIGTERM, gets its threads' stacks written to stuck.txt in its session's
+// home, and that home is kept (its player.log beside it).
 
 #include <xcb/xcb.h>
 
@@ -162,7 +165,27 @@ bool drawn(xcb_connection_t* c, xcb_window_t w)
 
 struct Launch {
     double mapped = -1, drawnAt = -1;
+    bool stuck = false; // no main window, or still running 5 s after SIGTERM
 };
+
+// What a player that doesn't start or doesn't quit is doing: every thread's
+// stack (gdb, when installed) and where the kernel has it waiting, appended
+// to "stuck.txt" in the session's home, which is then kept.
+void recordStuck(const Session& s, pid_t pid, const std::string& what)
+{
+    const fs::path out = s.home / "stuck.txt";
+    if (FILE* f = std::fopen(out.c_str(), "a")) {
+        std::fprintf(f, "== pid %d: %s\n", static_cast<int>(pid), what.c_str());
+        std::fclose(f);
+    }
+    const std::string p = std::to_string(pid);
+    const std::string command = "(echo '-- wchan:'; cat /proc/" + p + "/wchan; echo; echo '-- status:'; grep -E " +
+                                "'^(State|SigBlk|SigIgn|SigCgt)' /proc/" + p + "/status; " + "timeout 60 gdb -p " + p +
+                                " -batch -ex 'thread apply all bt' 2>&1) >> '" + out.string() + "' 2>&1";
+    if (std::system(command.c_str()) != 0)
+        std::fprintf(stderr, "  (couldn't read all of what pid %d is doing)\n", static_cast<int>(pid));
+    std::fprintf(stderr, "  %s: what it was doing is in %s\n", what.c_str(), out.c_str());
+}
 
 // Runs the player in the session until its main window is drawn (or 20 s
 // passed), then quits it with SIGTERM and waits for it.
@@ -212,6 +235,10 @@ Launch launch(const Session& s, const Player& p)
             std::free(e);
         }
     }
+    if (!main) {
+        out.stuck = true;
+        recordStuck(s, pid, "no main window mapped within 20 s");
+    }
     while (main && since() < 20) {
         if (drawn(c, *main)) {
             out.drawnAt = since();
@@ -232,6 +259,8 @@ Launch launch(const Session& s, const Player& p)
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
     }
+    out.stuck = true;
+    recordStuck(s, pid, "still running 5 s after SIGTERM");
     ::kill(-pid, SIGKILL);
     ::waitpid(pid, nullptr, 0);
     xcb_disconnect(c);
@@ -299,12 +328,15 @@ int main(int argc, char** argv)
             results[p.name + " fresh drawn"].push_back(fresh.drawnAt);
             results[p.name + " warm mapped"].push_back(warm.mapped);
             results[p.name + " warm drawn"].push_back(warm.drawnAt);
-            if (!std::getenv("KAVIO_STARTUP_VERBOSE"))
+            // A session where a player got stuck is kept for its record.
+            if (fresh.stuck || warm.stuck)
+                std::fprintf(stderr, "round %d %s: kept %s\n", r + 1, p.name.c_str(), home.c_str());
+            else if (!std::getenv("KAVIO_STARTUP_VERBOSE"))
                 fs::remove_all(home);
         }
     }
-    if (!std::getenv("KAVIO_STARTUP_VERBOSE"))
-        fs::remove_all(work);
+    if (!std::getenv("KAVIO_STARTUP_VERBOSE") && fs::is_empty(work))
+        fs::remove(work);
     std::printf("\nmedians of %d rounds, seconds from fork/exec\n", rounds);
     for (const auto& [k, v] : results)
         std::printf("  %-28s %.3f\n", k.c_str(), median(v));

@@ -77,10 +77,20 @@ KavioController::KavioController(Parts parts)
     playlist_->setHtmlExportFailedCallback([] { HtmlExportAlert::show(); });
     // Settings an earlier version kept in the data folder move to the
     // settings folder before they are read; the folder exists for the saves.
-    SettingsLocation::ensureFolder(SettingsLocation::folder());
-    SettingsLocation::adoptFromDataFolder();
+    // What couldn't be moved is read and saved where it is for this run.
+    const QString dataFolder = FileManager::applicationFolder();
+    const QString settingsFolder = SettingsLocation::folder();
+    SettingsLocation::ensureFolder(settingsFolder);
+    const QList<SettingsLocation::Move> moves = SettingsLocation::adopt(dataFolder, settingsFolder);
+    configManager_ = ConfigManager(SettingsLocation::configFolder(moves, dataFolder, settingsFolder));
+    const QString presetFolder = SettingsLocation::presetFolder(moves, dataFolder, settingsFolder);
+    QStringList keptFolders{configManager_.applicationFolder(), presetFolder};
+    keptFolders.removeDuplicates();
+    keptFolders.removeAll(settingsFolder);
+    for (const QString& folder : std::as_const(keptFolders))
+        log_.info("Settings are read from and saved to %@ this run", {folder});
     config_ = configManager_.load();
-    equalizer_ = std::make_unique<Equalizer>(config_, playlist_.get(), *audioEngine_);
+    equalizer_ = std::make_unique<Equalizer>(config_, playlist_.get(), *audioEngine_, presetFolder);
     playlistApi_ = std::make_unique<CorePlaylistApi>(*playlist_, *audioEngine_);
     fileApi_ = std::make_unique<CoreFileApi>(config_);
     equalizerControl_ = std::make_unique<CoreEqualizerControl>(*equalizer_);

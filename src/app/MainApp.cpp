@@ -76,6 +76,7 @@ void MainApp::willFinishLaunching(const LaunchKeys& keys)
     // default file counts as no choice.
     std::optional<QString> library;
     if (keys.option) {
+        log_.debug("Asking which media library to open");
         MLSelector selector(QStringLiteral("kmldb"), std::make_unique<OpenPanel>(), std::make_unique<SavePanel>());
         const auto chosen = selector.selectLibrary();
         if (chosen && QFileInfo(*chosen).absoluteFilePath() !=

@@ -30,7 +30,8 @@ namespace kavio {
 // output, knows the playable extensions, opens one stream at a time (a
 // file, a DSD file, a file segment or an internet stream) with its end,
 // metadata and stall syncs, the preamp and the ten equalizer bands, and
-// reads state, metadata, spectrum and samples of it.
+// reads state, metadata, spectrum and samples of it. Its members hand out
+// no library handle: callers read and drive the stream through them.
 //
 // Threads: build and destroy it on the main thread (it owns the buffering
 // timers). `openStream` comes from the play control's utility queue and is
@@ -67,13 +68,6 @@ public:
     void setMetadataUpdatedHandler(std::function<void()> handler);
     // Not owned; must outlive the engine or be reset to null first.
     void setDelegate(AudioEngineDelegate* delegate);
-
-    // The current stream's handle, 0 when none, and its info (all zero
-    // without one): for the engine's own tests, which look at the stream
-    // through the audio library. Everything else reads and drives the
-    // stream through the members below and never calls the library.
-    KA_HSTREAM stream() const { return stream_.load(); }
-    KA_CHANNELINFO channelInfo() const;
 
     int volume() const { return volume_.load(); }
     // 0..100; applied to the running stream at once (not to DSD over PCM).
@@ -173,9 +167,6 @@ public:
     // The gain in dB of each 0..63 value: (v - 31.5) / 31.5 x -12, and 0
     // within +-0.32 dB. Pure.
     static std::vector<float> equalizerGains(const std::vector<int>& values);
-    // The effects on the current stream (stale handles between streams).
-    KA_HFX preampEffect() const;
-    std::array<KA_HFX, 10> bandEffects() const;
 
     // ---------------------------------------------------------- add-ons
     // The extensions an add-on's filter names ("*.dsf;*.dff" gives dsf,
@@ -186,6 +177,17 @@ public:
     int bufferingTimerCount() const;
 
 private:
+    // The engine's tests check what the audio library was told (a channel's
+    // attributes, its effects, sync positions) through the handles; nothing
+    // else sees them.
+    friend class AudioEngineTestPeer;
+
+    // The current stream's info (all zero without one).
+    KA_CHANNELINFO channelInfo() const;
+    // The effects on the current stream (stale handles between streams).
+    KA_HFX preampEffect() const;
+    std::array<KA_HFX, 10> bandEffects() const;
+
     static void endSyncCallback(KA_HSYNC sync, uint32_t channel, uint32_t data, void* user);
     static void metadataCallback(KA_HSYNC sync, uint32_t channel, uint32_t data, void* user);
     static void stallSyncCallback(KA_HSYNC sync, uint32_t channel, uint32_t data, void* user);

@@ -2,7 +2,6 @@
 
 #include "foundation/AtomicFile.h"
 #include "foundation/Bundle.h"
-#include "foundation/FileManager.h"
 #include "platform/QtLogText.h"
 #include "platform/log/Logger.h"
 
@@ -166,9 +165,37 @@ QList<SettingsLocation::Move> SettingsLocation::adopt(const QString& dataFolder,
     return results;
 }
 
-QList<SettingsLocation::Move> SettingsLocation::adoptFromDataFolder()
+namespace {
+
+// What adopt() did with `name`; nothingToMove when `moves` doesn't say.
+SettingsLocation::Move moveOf(const QList<SettingsLocation::Move>& moves, const QString& name)
 {
-    return adopt(FileManager::applicationFolder(), folder());
+    const qsizetype index = SettingsLocation::movedFileNames().indexOf(name);
+    return index >= 0 && index < moves.size() ? moves[index] : SettingsLocation::Move::nothingToMove;
+}
+
+} // namespace
+
+QString SettingsLocation::configFolder(const QList<Move>& moves, const QString& dataFolder,
+                                       const QString& settingsFolder)
+{
+    const QString config = QStringLiteral("config");
+    const Move current = moveOf(moves, config);
+    if (current == Move::failed)
+        return dataFolder;
+    // Only the previous format's file is left to migrate from, and it
+    // stayed behind: migrate it where it is rather than start from defaults.
+    // A "config" in the settings folder is newer than it and wins.
+    if (current == Move::nothingToMove && moveOf(moves, QStringLiteral("KaVio.config")) == Move::failed &&
+        !QFileInfo::exists(QDir(settingsFolder).filePath(config)))
+        return dataFolder;
+    return settingsFolder;
+}
+
+QString SettingsLocation::presetFolder(const QList<Move>& moves, const QString& dataFolder,
+                                       const QString& settingsFolder)
+{
+    return moveOf(moves, QStringLiteral("equalizer")) == Move::failed ? dataFolder : settingsFolder;
 }
 
 } // namespace kavio

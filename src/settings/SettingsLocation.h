@@ -11,11 +11,12 @@ namespace kavio {
 // (FileManager::applicationFolder()).
 //
 // Earlier versions kept the settings in the data folder: at launch,
-// adoptFromDataFolder() moves them over once. Each file is moved
+// adopt() moves them over once. Each file is moved
 // atomically (a hard link then the removal of the old name, or, across
 // file systems, a complete copy renamed into place before the old file is
 // removed), never over a file already in the settings folder, and the old
-// file stays where it was whenever the move fails. Any thread; never throws.
+// file stays where it was whenever the move fails; that run reads and saves
+// it where it is (configFolder(), presetFolder()). Any thread; never throws.
 class SettingsLocation {
 public:
     // The settings folder; not created here.
@@ -39,8 +40,17 @@ public:
     // `settingsFolder` (made with mode 0700 when missing). Logs what moved
     // (info) and what failed (error). Returns one result per name.
     static QList<Move> adopt(const QString& dataFolder, const QString& settingsFolder);
-    // adopt(FileManager::applicationFolder(), folder()).
-    static QList<Move> adoptFromDataFolder();
+
+    // Where this run reads and saves the settings, after adopt() from
+    // `dataFolder` to `settingsFolder` gave `moves`: the data folder while
+    // the settings file there could not be moved ("config", or the previous
+    // format's "KaVio.config" when neither folder has a "config"), so the
+    // run keeps the user's settings and the move is retried next launch;
+    // the settings folder otherwise. Reads nothing but whether
+    // `settingsFolder` has a "config".
+    static QString configFolder(const QList<Move>& moves, const QString& dataFolder, const QString& settingsFolder);
+    // The same for the equalizer presets ("equalizer"). Pure.
+    static QString presetFolder(const QList<Move>& moves, const QString& dataFolder, const QString& settingsFolder);
 
     // One file, as adopt() moves it; `error` gets the reason of a failure.
     static Move moveFile(const QString& from, const QString& to, QString* error);

@@ -28,7 +28,7 @@ TEST_F(HostTest, AFiveItemQueuePlaysToTheEndAdvancingAfterEachTrack)
     // The last item stays active; repeat is off, so nothing more starts.
     EXPECT_EQ(queue->activeIndex(), 4);
     EXPECT_EQ(host->playbackState().kind, State::Kind::stopped);
-    EXPECT_EQ(engine->stream(), 0u);
+    EXPECT_FALSE(engine->hasStream());
 }
 
 TEST_F(HostTest, AnItemThatCantBeOpenedMovesTheQueueOnUnlessAdvancedManually)
@@ -49,7 +49,7 @@ TEST_F(HostTest, AnItemThatCantBeOpenedMovesTheQueueOnUnlessAdvancedManually)
         LogCapture log;
         playAndWait(1);
         EXPECT_EQ(host->playbackState().kind, State::Kind::stopped);
-        EXPECT_EQ(engine->stream(), 0u);
+        EXPECT_FALSE(engine->hasStream());
         EXPECT_EQ(queue->activeIndex(), manual ? 1 : 2);
         EXPECT_TRUE(delegate->started().empty());
     }
@@ -85,15 +85,16 @@ TEST_F(HostTest, ACueTrackPlaysOnlyItsSegmentAndAdvancesToTheNextTrack)
     ASSERT_TRUE(at.has_value());
     EXPECT_GE(*at, 0.0);
     EXPECT_LT(*at, 1.5);
-    const uint64_t fileAt = KA_ChannelGetPosition(engine->stream(), KA_POS_BYTE);
-    EXPECT_GE(KA_ChannelBytes2Seconds(engine->stream(), fileAt), 2.0 - 0.01);
+    const KA_HSTREAM h = AudioEngineTestPeer::stream(*engine);
+    const uint64_t fileAt = KA_ChannelGetPosition(h, KA_POS_BYTE);
+    EXPECT_GE(KA_ChannelBytes2Seconds(h, fileAt), 2.0 - 0.01);
     EXPECT_EQ(host->duration(), std::optional<double>(2.0));
     // It ends at the next track's offset: a position sync past it never fires.
     PositionWatch watch;
-    const uint64_t past = KA_ChannelSeconds2Bytes(engine->stream(), 4.5);
-    const uint64_t inside = KA_ChannelSeconds2Bytes(engine->stream(), 3.5);
-    watch.watch(engine->stream(), inside);
-    watch.watch(engine->stream(), past);
+    const uint64_t past = KA_ChannelSeconds2Bytes(h, 4.5);
+    const uint64_t inside = KA_ChannelSeconds2Bytes(h, 3.5);
+    watch.watch(h, inside);
+    watch.watch(h, past);
 
     KA_SetConfig(KA_CONFIG_NOSOUND_SPEED, 0);
     ASSERT_TRUE(delegate->waitForEnded(1));
@@ -132,8 +133,8 @@ TEST_F(HostTest, ASegmentIsTimedFromItsStartAndEndsWithTheFile)
         const std::optional<double> at = host->position();
         ASSERT_TRUE(at.has_value());
         EXPECT_NEAR(*at, 1.0, 0.25);
-        const double fileAt = KA_ChannelBytes2Seconds(engine->stream(),
-                                                      KA_ChannelGetPosition(engine->stream(), KA_POS_BYTE));
+        const KA_HSTREAM h = AudioEngineTestPeer::stream(*engine);
+        const double fileAt = KA_ChannelBytes2Seconds(h, KA_ChannelGetPosition(h, KA_POS_BYTE));
         EXPECT_NEAR(fileAt, double(c.begin) + 1.0, 0.25);
         host->setPosition(-3.0); // no such place: nothing moves
         EXPECT_NEAR(host->position().value_or(-1), 1.0, 0.25);
@@ -141,7 +142,7 @@ TEST_F(HostTest, ASegmentIsTimedFromItsStartAndEndsWithTheFile)
         // Unpaced, it runs to its end (an error at opening would have left no stream playing).
         KA_SetConfig(KA_CONFIG_NOSOUND_SPEED, 0);
         host->waitForPlayWorker();
-        ASSERT_TRUE(waitUntil([&] { return engine->stream() == 0; }));
+        ASSERT_TRUE(waitUntil([&] { return !engine->hasStream(); }));
         EXPECT_FALSE(host->duration().has_value());
     }
     EXPECT_TRUE(delegate->waitForEnded(2));
@@ -181,12 +182,12 @@ TEST_F(HostTest, SteppingWhileStoppedOnlyMovesTheActiveItemAndWhilePausedPlaysTh
     host->next();
     host->waitForPlayWorker();
     EXPECT_EQ(queue->activeIndex(), 3);
-    EXPECT_EQ(engine->stream(), 0u);
+    EXPECT_FALSE(engine->hasStream());
 
     host->previous();
     host->waitForPlayWorker();
     EXPECT_EQ(queue->activeIndex(), 2);
-    EXPECT_EQ(engine->stream(), 0u);
+    EXPECT_FALSE(engine->hasStream());
 
     playAndWait();
     host->pause();
@@ -199,11 +200,11 @@ TEST_F(HostTest, SteppingWhileStoppedOnlyMovesTheActiveItemAndWhilePausedPlaysTh
 
     // Next on the last item with repeat off changes nothing.
     playAndWait(4);
-    const KA_HSTREAM last = engine->stream();
+    const KA_HSTREAM last = AudioEngineTestPeer::stream(*engine);
     host->next();
     host->waitForPlayWorker();
     EXPECT_EQ(queue->activeIndex(), 4);
-    EXPECT_EQ(engine->stream(), last);
+    EXPECT_EQ(AudioEngineTestPeer::stream(*engine), last);
 }
 
 TEST_F(HostTest, PlayWhilePausedResumesTheSameStreamAtTheSamePlace)
@@ -211,7 +212,7 @@ TEST_F(HostTest, PlayWhilePausedResumesTheSameStreamAtTheSamePlace)
     KA_SetConfig(KA_CONFIG_NOSOUND_SPEED, 1);
     fill({q(toneFile(30, 600))});
     playAndWait(0);
-    const KA_HSTREAM stream = engine->stream();
+    const KA_HSTREAM stream = AudioEngineTestPeer::stream(*engine);
     ASSERT_NE(stream, 0u);
     host->pause();
     ASSERT_EQ(host->playbackState().kind, State::Kind::paused);
@@ -219,7 +220,7 @@ TEST_F(HostTest, PlayWhilePausedResumesTheSameStreamAtTheSamePlace)
     const int before = delegate->states();
 
     playAndWait();
-    EXPECT_EQ(engine->stream(), stream);
+    EXPECT_EQ(AudioEngineTestPeer::stream(*engine), stream);
     EXPECT_EQ(host->playbackState().kind, State::Kind::playing);
     ASSERT_TRUE(host->position().has_value());
     EXPECT_GE(*host->position(), *at);
@@ -239,7 +240,7 @@ TEST_F(HostTest, PlayWithAnEmptyQueueChangesNothing)
 {
     playAndWait();
     EXPECT_EQ(delegate->states(), 0);
-    EXPECT_EQ(engine->stream(), 0u);
+    EXPECT_FALSE(engine->hasStream());
 }
 
 TEST_F(HostTest, SeekingMovesThePositionAndReadingsFollowTheStream)
@@ -279,7 +280,7 @@ TEST_F(HostTest, VolumeAndBalanceAreClampedIntoTheEngineTheStreamAndTheSettings)
     KA_SetConfig(KA_CONFIG_NOSOUND_SPEED, 1);
     fill({q(toneFile(20, 800))});
     playAndWait(0);
-    const KA_HSTREAM h = engine->stream();
+    const KA_HSTREAM h = AudioEngineTestPeer::stream(*engine);
     ASSERT_NE(h, 0u);
 
     struct Case {
@@ -322,7 +323,7 @@ public:
         std::unique_lock lock(mutex);
         autoloaded.push_back(path);
         stateAtAutoload = engine_.playbackState().kind;
-        streamAtAutoload = engine_.stream();
+        streamAtAutoload = AudioEngineTestPeer::stream(engine_);
         arrived = true;
         cv.notify_all();
         cv.wait(lock, [&] { return !hold; });
@@ -405,7 +406,7 @@ TEST_F(HostTest, AStopOrAReplaceSentWhileAPlayRequestIsPendingIsNeverLost)
         eq.release();
         host->waitForPlayWorker();
 
-        EXPECT_EQ(engine->stream(), 0u);
+        EXPECT_FALSE(engine->hasStream());
         EXPECT_EQ(host->playbackState().kind, State::Kind::stopped);
         EXPECT_TRUE(delegate->started().empty());
         EXPECT_EQ(queue->item(0)->path, replace ? fresh[0] : first[0]);
@@ -466,14 +467,14 @@ TEST_F(HostTest, PlayFilesReplacesTheQueueAndPlaysTheFirstItem)
 
     // The playlist services' replace stops and starts nothing.
     playlistApi->replace({files[2], files[1]});
-    EXPECT_EQ(engine->stream(), 0u);
+    EXPECT_FALSE(engine->hasStream());
     EXPECT_EQ(queue->count(), 2);
     EXPECT_EQ(queue->activeIndex(), 0);
     EXPECT_EQ(queue->item(0)->path, files[2]);
     playlistApi->add({files[0]});
     EXPECT_EQ(queue->count(), 3);
     EXPECT_EQ(queue->activeIndex(), 0);
-    EXPECT_EQ(engine->stream(), 0u);
+    EXPECT_FALSE(engine->hasStream());
     EXPECT_EQ(&playlistApi->playlistFormats(), &queue->playlistFormats());
 }
 

@@ -145,7 +145,7 @@ TEST_F(CoreHostCommandsTest, OpenAndAddFilesReachTheQueue)
     EXPECT_EQ(paths(), QStringList{b});
     EXPECT_EQ(queue->activeIndex(), 0);
     host->waitForPlayWorker();
-    EXPECT_EQ(engine->stream(), 0u);
+    EXPECT_FALSE(engine->hasStream());
 
     // Cancelled: nothing changes.
     {
@@ -215,7 +215,7 @@ TEST_F(CoreHostCommandsTest, OpenPlaylistReplacesTheQueueAndStartsNothing)
     EXPECT_EQ(paths(), (QStringList{one, two}));
     EXPECT_EQ(queue->item(1)->title, QString("Two"));
     EXPECT_EQ(queue->activeIndex(), 0);
-    EXPECT_EQ(engine->stream(), 0u);
+    EXPECT_FALSE(engine->hasStream());
 }
 
 TEST_F(CoreHostCommandsTest, TheAddressPanelAddsTheAddressAndKeepsItsHistoryInTheSettings)
@@ -428,7 +428,7 @@ TEST_F(CoreHostCommandsTest, TheInfoPanelFollowsThePlayingStreamsMetadata)
     engine->setMetadataUpdatedHandler(
         [this] { DispatchQueue::main().async([c = commands.get()] { c->streamMetadataChanged(); }); });
     playAndWait(0);
-    ASSERT_NE(engine->stream(), 0u);
+    ASSERT_TRUE(engine->hasStream());
     select({0});
 
     QStringList seen;

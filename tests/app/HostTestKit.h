@@ -8,6 +8,7 @@
 #include "fixtures/audio/AudioFixtures.h"
 #include "playback/AudioEngine.h"
 #include "playback/AudioEngineDelegate.h"
+#include "playback/AudioEngineTestPeer.h"
 #include "playback/EngineTestKit.h"
 #include "playback/PlaylistManager.h"
 #include "settings/Config.h"
@@ -39,12 +40,12 @@ public:
     {
         std::lock_guard lock(mutex_);
         ++states_;
-        if (engine_.stream() && engine_.playbackState().kind == State::Kind::playing) {
-            const KA_CHANNELINFO info = engine_.channelInfo();
+        if (engine_.hasStream() && engine_.playbackState().kind == State::Kind::playing) {
+            const KA_CHANNELINFO info = AudioEngineTestPeer::channelInfo(engine_);
             const std::string file = info.filename ? info.filename : "";
-            if (started_.empty() || started_.back() != file || lastStream_ != engine_.stream())
+            if (started_.empty() || started_.back() != file || lastStream_ != AudioEngineTestPeer::stream(engine_))
                 started_.push_back(file);
-            lastStream_ = engine_.stream();
+            lastStream_ = AudioEngineTestPeer::stream(engine_);
         }
         cv_.notify_all();
     }
@@ -137,8 +138,8 @@ protected:
     }
     std::string streamFile() const
     {
-        const KA_CHANNELINFO info = engine->channelInfo();
-        return engine->stream() && info.filename ? info.filename : "";
+        const KA_CHANNELINFO info = AudioEngineTestPeer::channelInfo(*engine);
+        return engine->hasStream() && info.filename ? info.filename : "";
     }
     // Plays and waits until the play worker is done with the request.
     void playAndWait(std::optional<int> index = std::nullopt)

@@ -316,6 +316,55 @@ TEST_F(ControllerTest, AnEmptyQueueIsSavedAsEmptyWithNoActiveEntry)
     EXPECT_EQ(app->controller().playlist().count(), 0);
 }
 
+TEST_F(ControllerTest, SettingsThatCannotMoveToTheSettingsFolderAreReadAndSavedInTheDataFolder)
+{
+    userDefaults().setValue(MainApp::appRunnedEarlyKey, true);
+    const std::vector<int> bands{10, 20, 30, 31, 31, 31, 31, 31, 31, 31, 40};
+    {
+        auto app = launch();
+        app->controller().coreApi().setVolume(33);
+        app->controller().equalizer().setCurrent(bands);
+        app->willTerminate();
+    }
+    // As an earlier version kept them, in the data folder, and a file where
+    // the settings folder belongs: the move fails.
+    for (const char* name : {"config", "equalizer"})
+        ASSERT_TRUE(QFile::rename(settingsFile(name), appFile(name))) << name;
+    const QString folder = SettingsLocation::folder();
+    ASSERT_TRUE(QDir(folder).removeRecursively());
+    {
+        QFile blocker(folder);
+        ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    }
+    struct FolderBack {
+        QString folder;
+        ~FolderBack()
+        {
+            QFile::remove(folder);
+            QDir().mkpath(folder);
+        }
+    } folderBack{folder};
+    {
+        LogCapture capture;
+        auto app = launch();
+        EXPECT_TRUE(capture.containsError("Can't move the settings file"));
+        KavioController& c = app->controller();
+        EXPECT_EQ(c.audioEngine().volume(), 33) << "the old settings, not the defaults";
+        EXPECT_EQ(c.equalizer().current(), bands);
+        c.coreApi().setVolume(44);
+        app->willTerminate();
+    }
+    EXPECT_EQ(nlohmann::json::parse(readFile(appFile("config")))["sound"]["volume"], 44) << "saved in place";
+
+    // With the folder back the next launch moves them and reads them there.
+    ASSERT_TRUE(QFile::remove(folder));
+    auto app = launch();
+    EXPECT_EQ(app->controller().audioEngine().volume(), 44);
+    EXPECT_EQ(app->controller().equalizer().current(), bands);
+    EXPECT_FALSE(QFile::exists(appFile("config")));
+    EXPECT_EQ(nlohmann::json::parse(readFile(settingsFile("config")))["sound"]["volume"], 44);
+}
+
 TEST_F(ControllerTest, PresetsAreSavedEvenWhenTheSettingsFileCannotBeWritten)
 {
     userDefaults().setValue(MainApp::appRunnedEarlyKey, true);

@@ -323,7 +323,7 @@ TEST_F(MainMenuTest, ClearEmptiesTheQueueWithoutStopping)
     host->pause();
     item("PlaylistTopMenuClearPlaylistItemKey")->trigger();
     EXPECT_EQ(queue->count(), 0);
-    EXPECT_NE(engine->stream(), 0u) << "the current track goes on";
+    EXPECT_TRUE(engine->hasStream()) << "the current track goes on";
 }
 
 } // namespace

@@ -170,9 +170,9 @@ TEST_F(NowPlayingTest, TransportCommandsDriveThePlayer)
 
     command("PlayPause"); // stopped: starts
     ASSERT_EQ(state(), State::Kind::playing);
-    const auto stream = engine->stream();
+    const auto stream = AudioEngineTestPeer::stream(*engine);
     command("Play"); // playing already: the track goes on
-    EXPECT_EQ(engine->stream(), stream);
+    EXPECT_EQ(AudioEngineTestPeer::stream(*engine), stream);
     command("Pause");
     ASSERT_EQ(state(), State::Kind::paused);
     command("Pause"); // paused: stays paused

@@ -268,6 +268,10 @@ TEST(ProgramTest, FirstLaunchPlaysTheDemoNextRestoresTheQueueAndSigtermSavesEver
     {
         ProgramRun run(home);
         ASSERT_TRUE(run.waitForLog("Launch finished")) << run.log().toStdString();
+        // The queue is read back in the background: the desktop's media
+        // controls show its active entry once it is in.
+        const QString active = QUrl::fromLocalFile(QString::fromStdString(second)).toString();
+        EXPECT_TRUE(QTest::qWaitFor([&] { return mprisUrl() == active; }, 30000)) << mprisUrl().toStdString();
         // Quit from the desktop's media controls takes the same way out.
         mprisCall(QStringLiteral("org.mpris.MediaPlayer2"), QStringLiteral("Quit"));
         EXPECT_EQ(run.waitForExit(), 0) << run.log().toStdString();
@@ -376,6 +380,28 @@ TEST(ProgramTest, TheCommandLineIsReadBeforeAnyWindowOrHandOver)
     EXPECT_EQ(m3u.find("help"), std::string::npos) << m3u;
 }
 
+TEST(ProgramTest, AQuitSignalWhileAStartUpDialogWaitsEndsThePlayerAndSavesItsState)
+{
+    ASSERT_TRUE(PrivateBus::instance().ok());
+    // The library chooser waits for an answer before the event loop runs;
+    // one signal of each kind comes while it does.
+    for (const int signal : {SIGTERM, SIGINT, SIGHUP}) {
+        SCOPED_TRACE(signal);
+        const std::filesystem::path home = makeTempDir("startup-quit");
+        markLaunchedBefore(home);
+        ProgramRun run(home, {QStringLiteral("--choose-library")});
+        ASSERT_TRUE(run.waitForLog("Asking which media library to open")) << run.log().toStdString();
+        const std::filesystem::path settings = home / "config" / "Kavio" / "config";
+        ASSERT_FALSE(std::filesystem::exists(settings)) << "written only on the way out";
+        EXPECT_EQ(run.endWith(signal), 0) << run.log().toStdString();
+        // The chooser counts as cancelled: the start-up went on with the
+        // default library and the quit saved the state on the way out.
+        EXPECT_TRUE(run.log().contains("Launch finished")) << run.log().toStdString();
+        EXPECT_TRUE(std::filesystem::exists(settings));
+        EXPECT_TRUE(std::filesystem::exists(home / "data" / "Kavio" / "MediaLibrary.kmldb"));
+    }
+}
+
 TEST(ProgramTest, ALaterLaunchWhosePlayerDoesNotAnswerEndsWithAnError)
 {
     ASSERT_TRUE(PrivateBus::instance().ok());
@@ -388,7 +414,8 @@ TEST(ProgramTest, ALaterLaunchWhosePlayerDoesNotAnswerEndsWithAnError)
     ::kill(player.pid(), SIGSTOP);
     const ShortRun second = runToEnd(home, {QString::fromStdString(tone.string())}, true);
     ::kill(player.pid(), SIGCONT);
-    EXPECT_EQ(second.exitCode, 1) << second.err.toStdString();
+    EXPECT_EQ(second.exitCode, 1) << second.err.toStdString() << "\n-- the player's start:\n"
+                                  << player.log().toStdString();
     EXPECT_TRUE(second.err.contains("already running but doesn't answer")) << second.err.toStdString();
     EXPECT_FALSE(second.err.contains("Launch finished")) << "no second player on the same folders";
     EXPECT_EQ(player.endWith(SIGTERM), 0) << player.log().toStdString();

@@ -42,6 +42,7 @@
 #include <QPaintEvent>
 #include <QRegion>
 #include <QTest>
+#include <QTimer>
 #include <QWindow>
 
 #include <algorithm>
@@ -84,6 +85,14 @@ public:
                 ++events[window];
             }
         }
+        // The plug-in's own display tick (1/30 s) fires beside the ticks a
+        // test makes whenever the test is held up for that long.
+        if (event->type() == QEvent::Timer) {
+            if (auto* timer = qobject_cast<QTimer*>(watched); timer &&
+                                                              timer->interval() == ClassicSkinPlugin::kTickIntervalMs &&
+                                                              timer->timerType() == Qt::PreciseTimer)
+                ++ownTicks;
+        }
         return false;
     }
     int total() const
@@ -97,9 +106,11 @@ public:
     {
         painted.clear();
         events.clear();
+        ownTicks = 0;
     }
     std::map<const Window*, QRegion> painted;
     std::map<const Window*, int> events;
+    int ownTicks = 0;
 };
 
 // The rectangle of a view in its window's coordinates.
@@ -1382,7 +1393,7 @@ TEST_F(ClassicSkinPluginTest, TheTickRepaintsOnlyTheViewsWhoseValuesChanged)
             run(1);
         }
         host.samples = still;
-        EXPECT_EQ(host.fftReads, 20);
+        EXPECT_EQ(host.fftReads, 20 + counter.ownTicks) << "one read a tick";
         if (moving)
             EXPECT_GE(counter.events[p.mainWindow()], 20);
         else

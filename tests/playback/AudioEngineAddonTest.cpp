@@ -1,4 +1,5 @@
 // Add-ons from the private library folder: their extensions and formats.
+#include "AudioEngineTestPeer.h"
 #include "EngineFixture.h"
 
 #include <QSet>
@@ -64,11 +65,11 @@ TEST_F(AddonTest, AddonsAddTheirExtensionsOnceAndDecodeTheirFormat)
         bytes.insert(bytes.end(), raw, raw + 4);
     }
     e.openStream(q(writeBytes("tone.kraw", bytes)));
-    const KA_CHANNELINFO info = e.channelInfo();
+    const KA_CHANNELINFO info = AudioEngineTestPeer::channelInfo(e);
     EXPECT_EQ(info.ctype, KA_CTYPE_STREAM_ADDON | 1u);
     EXPECT_EQ(info.freq, 8000u);
     EXPECT_NE(info.plugin, 0u);
-    ASSERT_TRUE(KA_ChannelPlay(e.stream(), false));
+    ASSERT_TRUE(KA_ChannelPlay(AudioEngineTestPeer::stream(e), false));
     EXPECT_TRUE(delegate().waitFor("ended"));
 }
 

@@ -1,6 +1,7 @@
 // What the engine's settings do to the samples played, captured through
 // ALSA's file plug-in (a test .asoundrc names the device; it never blocks,
 // so the capture runs as fast as decoding).
+#include "AudioEngineTestPeer.h"
 #include "EngineFixture.h"
 
 #include <QSettings>
@@ -40,7 +41,7 @@ protected:
         EXPECT_EQ(KA_GetDevice(), KA_DEVICE_ALSA);
         prepare(e);
         e.openStream(q(audio));
-        EXPECT_TRUE(KA_ChannelPlay(e.stream(), false));
+        EXPECT_TRUE(KA_ChannelPlay(AudioEngineTestPeer::stream(e), false));
         EXPECT_TRUE(delegate().waitFor("ended"));
         destroyEngine(); // closes the device
         const auto bytes = fileBytes(file_);

@@ -1,4 +1,5 @@
 // DSD files as PCM or as DSD over PCM, the capability test and the device facts.
+#include "AudioEngineTestPeer.h"
 #include "EngineFixture.h"
 
 namespace kavio::test {
@@ -79,7 +80,7 @@ protected:
     float attribute(uint32_t a)
     {
         float v = -5;
-        EXPECT_TRUE(KA_ChannelGetAttribute(engine().stream(), a, &v));
+        EXPECT_TRUE(KA_ChannelGetAttribute(AudioEngineTestPeer::stream(engine()), a, &v));
         return v;
     }
     static constexpr AudioEngineDsdHelper::Capability capable{true, 192000};
@@ -99,7 +100,7 @@ TEST_F(DsdTest, InPcmModeOrOnADeviceWithoutDsdADsdFileIsConvertedAndFollowsTheVo
         e.setVolume(40);
         e.setBalance(50);
         e.openStream(q(dsf));
-        const KA_CHANNELINFO info = e.channelInfo();
+        const KA_CHANNELINFO info = AudioEngineTestPeer::channelInfo(e);
         EXPECT_EQ(info.ctype, KA_CTYPE_STREAM_DSD_PCM);
         EXPECT_FALSE(info.flags & (KA_DSD_DOP | KA_DSD_DOP_AA));
         EXPECT_FLOAT_EQ(attribute(KA_ATTRIB_VOL), 0.4f);
@@ -119,7 +120,7 @@ TEST_F(DsdTest, OnACapableDeviceDsdOverPcmIsBitExactAndEnds)
         e.setBalance(-50);
         LogCapture log;
         e.openStream(q(dsf));
-        const KA_CHANNELINFO info = e.channelInfo();
+        const KA_CHANNELINFO info = AudioEngineTestPeer::channelInfo(e);
         EXPECT_EQ(info.ctype, KA_CTYPE_STREAM_DSD);
         EXPECT_EQ(info.freq, 2822400u / 16);
         EXPECT_TRUE(info.flags & (mode == DsdPlayModeConfig::dop ? KA_DSD_DOP : KA_DSD_DOP_AA));
@@ -130,9 +131,9 @@ TEST_F(DsdTest, OnACapableDeviceDsdOverPcmIsBitExactAndEnds)
         EXPECT_FLOAT_EQ(attribute(KA_ATTRIB_VOL), 1.0f);
         EXPECT_FLOAT_EQ(attribute(KA_ATTRIB_PAN), 0.0f);
         EXPECT_FALSE(log.contains("Play with PCM"));
-        ASSERT_TRUE(KA_ChannelPlay(e.stream(), false));
+        ASSERT_TRUE(KA_ChannelPlay(AudioEngineTestPeer::stream(e), false));
         ASSERT_TRUE(delegate().waitFor("ended"));
-        EXPECT_EQ(e.stream(), 0u);
+        EXPECT_FALSE(e.hasStream());
     }
 }
 
@@ -144,7 +145,7 @@ TEST_F(DsdTest, ADsdRateAboveTheDevicesHighestIsPlayedAsPcm)
     LogCapture log;
     e.openStream(q(dsf));
     EXPECT_TRUE(log.contains("DSD frequency: 352800 Max device available frequency 192000. Play with PCM"));
-    EXPECT_EQ(e.channelInfo().ctype, KA_CTYPE_STREAM_DSD_PCM);
+    EXPECT_EQ(AudioEngineTestPeer::channelInfo(e).ctype, KA_CTYPE_STREAM_DSD_PCM);
 }
 
 TEST_F(DsdTest, OtherFilesAreNeverOpenedAsDsd)
@@ -152,7 +153,7 @@ TEST_F(DsdTest, OtherFilesAreNeverOpenedAsDsd)
     AudioEngine& e = makeDsdEngine(capable);
     e.setDsdPlayType(DsdPlayModeConfig::dop);
     e.openStream(q(engineAudio("tone.wav", "sine=frequency=440:duration=1", "-c:a pcm_s16le")));
-    EXPECT_EQ(e.channelInfo().ctype, KA_CTYPE_STREAM_WAV_PCM);
+    EXPECT_EQ(AudioEngineTestPeer::channelInfo(e).ctype, KA_CTYPE_STREAM_WAV_PCM);
 }
 
 } // namespace

@@ -1,4 +1,5 @@
 // The preamp and the ten bands on every stream, and the 0..63 to dB mapping.
+#include "AudioEngineTestPeer.h"
 #include "EngineFixture.h"
 
 #include <atomic>
@@ -28,13 +29,13 @@ protected:
     KA_FX_VOLUME_PARAM preamp()
     {
         KA_FX_VOLUME_PARAM p{};
-        EXPECT_TRUE(KA_FXGetParameters(engine().preampEffect(), &p)) << KA_ErrorGetCode();
+        EXPECT_TRUE(KA_FXGetParameters(AudioEngineTestPeer::preampEffect(engine()), &p)) << KA_ErrorGetCode();
         return p;
     }
     KA_PARAMEQ band(size_t i)
     {
         KA_PARAMEQ p{};
-        EXPECT_TRUE(KA_FXGetParameters(engine().bandEffects()[i], &p)) << KA_ErrorGetCode();
+        EXPECT_TRUE(KA_FXGetParameters(AudioEngineTestPeer::bandEffects(engine())[i], &p)) << KA_ErrorGetCode();
         return p;
     }
     void open() { engine().openStream(q(engineAudio("tone.wav", "sine=frequency=440:duration=2", "-c:a pcm_s16le"))); }
@@ -55,9 +56,9 @@ TEST_F(EqualizerTest, EveryStreamGetsARisingPreampAndTenFlatBands)
         EXPECT_FLOAT_EQ(b.fGain, 0.0f);
     }
     // A new stream has effects of its own.
-    const KA_HFX first = engine().preampEffect();
+    const KA_HFX first = AudioEngineTestPeer::preampEffect(engine());
     open();
-    EXPECT_NE(engine().preampEffect(), first);
+    EXPECT_NE(AudioEngineTestPeer::preampEffect(engine()), first);
     EXPECT_FLOAT_EQ(preamp().fCurrent, 0.0f);
 }
 
@@ -128,7 +129,7 @@ TEST_F(EqualizerTest, ValuesAppliedDuringTheRiseContinueFromTheLevelReached)
 {
     AudioEngine& e = engine();
     open();
-    const KA_HSTREAM h = e.stream();
+    const KA_HSTREAM h = AudioEngineTestPeer::stream(e);
     // Paused a tenth of a second in, the rise is part way.
     std::atomic<bool> paused{false};
     struct Pause {
@@ -161,12 +162,12 @@ TEST_F(EqualizerTest, WithoutAStreamNothingHappens)
     e.setEqualizerEnabled(true);
     e.setupEqualizer();
     e.applyEqualizer();
-    EXPECT_EQ(e.preampEffect(), 0u);
+    EXPECT_EQ(AudioEngineTestPeer::preampEffect(e), 0u);
     open();
-    const KA_HFX fx = e.preampEffect();
+    const KA_HFX fx = AudioEngineTestPeer::preampEffect(e);
     e.stop();
     e.applyEqualizer(); // stale handles are not touched
-    EXPECT_EQ(e.preampEffect(), fx);
+    EXPECT_EQ(AudioEngineTestPeer::preampEffect(e), fx);
 }
 
 } // namespace

@@ -1,4 +1,5 @@
 // What the skin polls: state, spectrum, samples, volume and balance.
+#include "AudioEngineTestPeer.h"
 #include "EngineFixture.h"
 
 #include <algorithm>
@@ -28,9 +29,9 @@ TEST_F(EngineTest, TheStateFollowsTheStream)
     e.openStream(q(engineAudio("long.wav", "sine=frequency=440:duration=30", "-c:a pcm_s16le")));
     EXPECT_EQ(e.playbackState().kind, State::Kind::stopped); // opened, not started
     KA_SetConfig(KA_CONFIG_NOSOUND_SPEED, 1);
-    ASSERT_TRUE(KA_ChannelPlay(e.stream(), false));
+    ASSERT_TRUE(KA_ChannelPlay(AudioEngineTestPeer::stream(e), false));
     EXPECT_EQ(e.playbackState().kind, State::Kind::playing);
-    ASSERT_TRUE(KA_ChannelPause(e.stream()));
+    ASSERT_TRUE(KA_ChannelPause(AudioEngineTestPeer::stream(e)));
     EXPECT_EQ(e.playbackState().kind, State::Kind::paused);
     e.stop();
     EXPECT_EQ(e.playbackState().kind, State::Kind::stopped);
@@ -53,7 +54,7 @@ TEST_F(EngineTest, SpectrumAndSamplesComeFromWhatIsPlaying)
     AudioEngine& e = engine();
     e.setVolume(100);
     e.openStream(q(engineAudio("1k.wav", "sine=frequency=1000:duration=10:sample_rate=44100", "-ac 2 -c:a pcm_s16le")));
-    const KA_HSTREAM h = e.stream();
+    const KA_HSTREAM h = AudioEngineTestPeer::stream(e);
     PositionWatch watch;
     const uint64_t at = KA_ChannelSeconds2Bytes(h, 0.7); // past the preamp's rise
     watch.watch(h, at);
@@ -87,7 +88,7 @@ TEST_F(EngineTest, VolumeAndBalanceReachTheRunningStream)
     e.openStream(q(engineAudio("tone.wav", "sine=frequency=440:duration=2", "-c:a pcm_s16le")));
     auto attribute = [&](uint32_t a) {
         float v = -5;
-        EXPECT_TRUE(KA_ChannelGetAttribute(e.stream(), a, &v));
+        EXPECT_TRUE(KA_ChannelGetAttribute(AudioEngineTestPeer::stream(e), a, &v));
         return v;
     };
     EXPECT_FLOAT_EQ(attribute(KA_ATTRIB_VOL), 0.3f);

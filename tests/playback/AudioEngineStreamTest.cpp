@@ -1,5 +1,6 @@
 // Internet streams from a local server: connecting, ICY titles and
 // headers, stalls with the buffering timer, and failures.
+#include "AudioEngineTestPeer.h"
 #include "EngineFixture.h"
 
 #include <QStringList>
@@ -74,7 +75,7 @@ TEST_F(EngineTest, AnIcyStreamReportsItsTitlesAndHeaders)
     meta.attach(e);
     const std::string url = server.url("/radio");
     e.openStream(QString::fromStdString(url));
-    ASSERT_NE(e.stream(), 0u);
+    ASSERT_TRUE(e.hasStream());
     EXPECT_EQ(delegate().events().front(), "connecting " + url);
     ASSERT_FALSE(server.requests().empty());
     EXPECT_NE(server.requests().front().find("User-Agent: KAVIO\r\n"), std::string::npos);
@@ -88,7 +89,7 @@ TEST_F(EngineTest, AnIcyStreamReportsItsTitlesAndHeaders)
     EXPECT_EQ(headers->server, QString("KavioTest"));
     EXPECT_EQ(headers->streamUrl, std::nullopt);
 
-    ASSERT_TRUE(KA_ChannelPlay(e.stream(), false));
+    ASSERT_TRUE(KA_ChannelPlay(AudioEngineTestPeer::stream(e), false));
     for (const char* title : {"Song 2", "Song 3", "Song 4"}) {
         ASSERT_TRUE(waitUntil([&] { return meta.titles().contains(QString::fromLatin1(title)); })) << title;
         server.release();
@@ -119,7 +120,7 @@ TEST_F(EngineTest, TitlesSentWhileTheStreamWasOpeningAreReadAtOnce)
     MetaLog meta;
     meta.attach(e);
     e.openStream(QString::fromStdString(server.url("/radio")));
-    ASSERT_NE(e.stream(), 0u);
+    ASSERT_TRUE(e.hasStream());
     EXPECT_TRUE(waitUntil([&] { return !meta.titles().isEmpty() && meta.titles().back() == last; }))
         << meta.titles().join(",").toStdString();
     const auto now = e.streamMeta();
@@ -153,10 +154,11 @@ TEST_F(EngineTest, AStallStartsTheBufferingTimerWhichStopsOnceBufferingIsDone)
     meta.attach(e);
     e.openStream(QString::fromStdString(server.url("/live")));
     ASSERT_TRUE(waitUntil([&] {
-        const uint64_t downloaded = KA_StreamGetFilePosition(e.stream(), KA_FILEPOS_DOWNLOAD);
-        return downloaded == hold && KA_StreamGetFilePosition(e.stream(), KA_FILEPOS_CURRENT) == downloaded;
+        const KA_HSTREAM h = AudioEngineTestPeer::stream(e);
+        const uint64_t downloaded = KA_StreamGetFilePosition(h, KA_FILEPOS_DOWNLOAD);
+        return downloaded == hold && KA_StreamGetFilePosition(h, KA_FILEPOS_CURRENT) == downloaded;
     }));
-    ASSERT_TRUE(KA_ChannelPlay(e.stream(), false));
+    ASSERT_TRUE(KA_ChannelPlay(AudioEngineTestPeer::stream(e), false));
 
     ASSERT_TRUE(waitUntil([&] { return e.bufferingTimerCount() > 0; }));
     const State stalled = e.playbackState();
@@ -196,7 +198,7 @@ TEST_F(EngineTest, AStreamThatCantBeReachedThrowsAfterShowingTheConnection)
     }
     EXPECT_THAT(delegate().events(), ElementsAre("connecting " + url));
     EXPECT_TRUE(log.containsError("Code:2, Can't open audio stream"));
-    EXPECT_EQ(e.stream(), 0u);
+    EXPECT_FALSE(e.hasStream());
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 // The engine's set-up (library, extensions, add-ons) and its streams from
 // local files: opening, errors, ends, segments, stop and the output rate.
+#include "AudioEngineTestPeer.h"
 #include "EngineFixture.h"
 
 #include <QSettings>
@@ -31,7 +32,7 @@ TEST_F(EngineTest, InitialisesOnTheNoSoundDeviceAndKnowsTheAudioExtensions)
     for (const char* ext : {"m3u", "pls", "cue", "m3u8"})
         EXPECT_FALSE(e.supportedExtensions().contains(QString::fromLatin1(ext))) << ext;
 
-    EXPECT_EQ(e.stream(), 0u);
+    EXPECT_FALSE(e.hasStream());
     EXPECT_EQ(e.volume(), 10);
     EXPECT_EQ(e.balance(), 0);
     EXPECT_FALSE(e.equalizerEnabled());
@@ -52,7 +53,7 @@ TEST_F(EngineTest, AnInitialisationThatFailsIsLoggedAndTheEngineStaysUsable)
     EXPECT_FALSE(log.contains("Initializing audio engine successfully"));
     EXPECT_FALSE(e.supportedExtensions().isEmpty());
     e.openStream(q(engineAudio("short.wav", "sine=frequency=440:duration=1", "-c:a pcm_s16le")));
-    EXPECT_NE(e.stream(), 0u);
+    EXPECT_TRUE(e.hasStream());
 }
 
 TEST_F(EngineTest, AnOutputDeviceThatCantBeOpenedFallsBackToNoSound)
@@ -190,8 +191,8 @@ TEST_F(EngineTest, AFileThatCantBeOpenedThrowsItsCode)
             EXPECT_TRUE(log.containsError("Code:" + std::to_string(c.code) + ", " +
                                           AudioEngineError::descriptionOf(c.code).toStdString()));
         }
-        EXPECT_EQ(engine().stream(), 0u);
-        EXPECT_EQ(engine().channelInfo().freq, 0u);
+        EXPECT_FALSE(engine().hasStream());
+        EXPECT_EQ(AudioEngineTestPeer::channelInfo(engine()).freq, 0u);
     }
 }
 
@@ -200,15 +201,15 @@ TEST_F(EngineTest, AnOpenedStreamIsDescribedReadyAndNotPlaying)
     AudioEngine& e = engine();
     const auto flac = engineAudio("tone.flac", "sine=frequency=440:duration=2:sample_rate=44100", "-ac 2 -c:a flac");
     e.openStream(q(flac));
-    ASSERT_NE(e.stream(), 0u);
-    const KA_CHANNELINFO info = e.channelInfo();
+    ASSERT_TRUE(e.hasStream());
+    const KA_CHANNELINFO info = AudioEngineTestPeer::channelInfo(e);
     EXPECT_EQ(info.freq, 44100u);
     EXPECT_EQ(info.chans, 2u);
     EXPECT_EQ(info.ctype, KA_CTYPE_STREAM_FLAC);
     EXPECT_TRUE(info.flags & KA_SAMPLE_FLOAT);
     EXPECT_EQ(std::string(info.filename), flac.string());
-    EXPECT_EQ(KA_ChannelIsActive(e.stream()), KA_ACTIVE_STOPPED);
-    EXPECT_EQ(KA_ChannelGetPosition(e.stream(), KA_POS_BYTE), 0u);
+    EXPECT_EQ(KA_ChannelIsActive(AudioEngineTestPeer::stream(e)), KA_ACTIVE_STOPPED);
+    EXPECT_EQ(KA_ChannelGetPosition(AudioEngineTestPeer::stream(e), KA_POS_BYTE), 0u);
     EXPECT_TRUE(delegate().events().empty());
 }
 
@@ -217,10 +218,10 @@ TEST_F(EngineTest, OpeningAnotherStreamFreesTheOldOne)
     AudioEngine& e = engine();
     const auto wav = engineAudio("short.wav", "sine=frequency=440:duration=1", "-c:a pcm_s16le");
     e.openStream(q(wav));
-    const KA_HSTREAM first = e.stream();
+    const KA_HSTREAM first = AudioEngineTestPeer::stream(e);
     e.openStream(q(wav));
-    EXPECT_NE(e.stream(), first);
-    EXPECT_NE(e.stream(), 0u);
+    EXPECT_NE(AudioEngineTestPeer::stream(e), first);
+    EXPECT_TRUE(e.hasStream());
     float volume = -1;
     EXPECT_FALSE(KA_ChannelGetAttribute(first, KA_ATTRIB_VOL, &volume));
     EXPECT_EQ(KA_ErrorGetCode(), KA_ERROR_HANDLE);
@@ -231,14 +232,14 @@ TEST_F(EngineTest, AStreamThatEndsIsFreedAndTheDelegateHearsItInOrder)
 {
     AudioEngine& e = engine();
     e.openStream(q(engineAudio("short.wav", "sine=frequency=440:duration=1", "-c:a pcm_s16le")));
-    const KA_HSTREAM h = e.stream();
+    const KA_HSTREAM h = AudioEngineTestPeer::stream(e);
     ASSERT_TRUE(KA_ChannelPlay(h, false));
     ASSERT_TRUE(delegate().waitFor("ended"));
     ASSERT_TRUE(delegate().waitFor("state", 2));
     EXPECT_THAT(delegate().events(), ElementsAre("state", "ended", "state"));
     EXPECT_EQ(delegate().streamAtEnd(), 0u); // freed before the delegate hears of the end
     EXPECT_EQ(delegate().ctypeAtEnd(), 0u);
-    EXPECT_EQ(e.stream(), 0u);
+    EXPECT_FALSE(e.hasStream());
     EXPECT_EQ(KA_ChannelIsActive(h), KA_ACTIVE_STOPPED);
     EXPECT_EQ(KA_ErrorGetCode(), KA_ERROR_HANDLE);
 }
@@ -250,29 +251,33 @@ TEST_F(EngineTest, TheNextStreamOpenedFromTheEndHandlerStays)
     std::atomic<KA_HSTREAM> next{0};
     delegate().onTrackEnded = [&] {
         e.openStream(q(wav));
-        next = e.stream();
+        next = AudioEngineTestPeer::stream(e);
     };
     e.openStream(q(wav));
-    ASSERT_TRUE(KA_ChannelPlay(e.stream(), false));
+    ASSERT_TRUE(KA_ChannelPlay(AudioEngineTestPeer::stream(e), false));
     ASSERT_TRUE(delegate().waitFor("state", 2));
     ASSERT_NE(next.load(), 0u);
-    EXPECT_EQ(e.stream(), next.load());
+    EXPECT_EQ(AudioEngineTestPeer::stream(e), next.load());
     EXPECT_EQ(KA_ChannelIsActive(next), KA_ACTIVE_STOPPED);
     EXPECT_EQ(KA_ErrorGetCode(), KA_OK); // a live, not yet playing stream
 }
 
 TEST_F(EngineTest, StopFreesTheStreamAndTellsTheDelegateOnlyWhenThereWasOne)
 {
+    // The stream must still play when the stop comes: on the unpaced clock
+    // its 30 seconds can end first when the test is held up, so this one
+    // plays in real time.
+    KA_SetConfig(KA_CONFIG_NOSOUND_SPEED, 1);
     AudioEngine& e = engine();
     e.stop();
     EXPECT_TRUE(delegate().events().empty());
     e.openStream(q(engineAudio("long.wav", "sine=frequency=440:duration=30", "-c:a pcm_s16le")));
-    const KA_HSTREAM h = e.stream();
+    const KA_HSTREAM h = AudioEngineTestPeer::stream(e);
     KA_ChannelPlay(h, false);
     e.stop();
-    EXPECT_EQ(e.stream(), 0u);
-    EXPECT_EQ(e.channelInfo().freq, 0u);
-    EXPECT_EQ(e.channelInfo().filename, nullptr);
+    EXPECT_FALSE(e.hasStream());
+    EXPECT_EQ(AudioEngineTestPeer::channelInfo(e).freq, 0u);
+    EXPECT_EQ(AudioEngineTestPeer::channelInfo(e).filename, nullptr);
     EXPECT_THAT(delegate().events(), ElementsAre("state"));
     KA_ChannelIsActive(h);
     EXPECT_EQ(KA_ErrorGetCode(), KA_ERROR_HANDLE);
@@ -289,7 +294,7 @@ TEST_F(EngineTest, ASegmentPlaysFromItsStartAndEndsAtStartPlusLength)
     e.openStream(
         q(engineAudio("long-8k.wav", "sine=frequency=440:duration=270:sample_rate=8000", "-ac 1 -c:a pcm_s16le")), 60,
         200);
-    const KA_HSTREAM h = e.stream();
+    const KA_HSTREAM h = AudioEngineTestPeer::stream(e);
     ASSERT_NE(h, 0u);
     const uint64_t at60 = KA_ChannelSeconds2Bytes(h, 60);
     EXPECT_EQ(KA_ChannelGetPosition(h, KA_POS_BYTE), at60);
@@ -302,7 +307,7 @@ TEST_F(EngineTest, ASegmentPlaysFromItsStartAndEndsAtStartPlusLength)
     ASSERT_TRUE(delegate().waitFor("ended"));
     // Syncs come in order on one thread: what was reached is known by now.
     EXPECT_THAT(watch.reached(), ElementsAre(before));
-    EXPECT_EQ(e.stream(), 0u);
+    EXPECT_FALSE(e.hasStream());
 }
 
 TEST_F(EngineTest, AStartWithoutAUsableLengthPlaysTheWholeFile)
@@ -313,14 +318,15 @@ TEST_F(EngineTest, AStartWithoutAUsableLengthPlaysTheWholeFile)
         {0, std::nullopt}, {-5, std::nullopt}, {5, 0}, {5, -3}, {std::nullopt, 4}};
     for (const auto& [start, length] : cases) {
         e.openStream(q(wav), start, length);
-        EXPECT_EQ(KA_ChannelGetPosition(e.stream(), KA_POS_BYTE), 0u);
+        EXPECT_EQ(KA_ChannelGetPosition(AudioEngineTestPeer::stream(e), KA_POS_BYTE), 0u);
         EXPECT_FALSE(e.segment().has_value());
     }
     // The last one plays to the file's end.
     PositionWatch watch;
-    const uint64_t nine = KA_ChannelSeconds2Bytes(e.stream(), 9.5);
-    watch.watch(e.stream(), nine);
-    KA_ChannelPlay(e.stream(), false);
+    const KA_HSTREAM h = AudioEngineTestPeer::stream(e);
+    const uint64_t nine = KA_ChannelSeconds2Bytes(h, 9.5);
+    watch.watch(h, nine);
+    KA_ChannelPlay(h, false);
     ASSERT_TRUE(delegate().waitFor("ended"));
     EXPECT_THAT(watch.reached(), ElementsAre(nine));
 }
@@ -341,13 +347,14 @@ TEST_F(EngineTest, ASegmentReachingPastTheEndOrWithoutALengthEndsWithTheFile)
         SCOPED_TRACE(c.start);
         LogCapture log;
         e.openStream(q(wav), c.start, c.length);
-        ASSERT_NE(e.stream(), 0u);
+        ASSERT_TRUE(e.hasStream());
         EXPECT_FALSE(log.containsError("Code:"));
         const auto segment = e.segment();
         ASSERT_TRUE(segment.has_value());
-        EXPECT_DOUBLE_EQ(KA_ChannelBytes2Seconds(e.stream(), segment->startByte), c.from);
-        EXPECT_DOUBLE_EQ(KA_ChannelBytes2Seconds(e.stream(), segment->endByte), c.to);
-        EXPECT_DOUBLE_EQ(KA_ChannelBytes2Seconds(e.stream(), KA_ChannelGetPosition(e.stream(), KA_POS_BYTE)), c.from);
+        const KA_HSTREAM h = AudioEngineTestPeer::stream(e);
+        EXPECT_DOUBLE_EQ(KA_ChannelBytes2Seconds(h, segment->startByte), c.from);
+        EXPECT_DOUBLE_EQ(KA_ChannelBytes2Seconds(h, segment->endByte), c.to);
+        EXPECT_DOUBLE_EQ(KA_ChannelBytes2Seconds(h, KA_ChannelGetPosition(h, KA_POS_BYTE)), c.from);
     }
     e.openStream(q(wav));
     EXPECT_FALSE(e.segment().has_value());
@@ -387,7 +394,7 @@ TEST_F(EngineTest, ARateTheOutputRefusesIsLoggedAndTheStreamStillOpens)
     AudioEngine& e = engine();
     LogCapture log;
     e.openStream(q(engineAudio("800.wav", "sine=frequency=100:duration=1:sample_rate=800", "-c:a pcm_s16le")));
-    EXPECT_NE(e.stream(), 0u);
+    EXPECT_TRUE(e.hasStream());
     EXPECT_TRUE(log.contains("Change output frequency from: 44100 to 800"));
     EXPECT_TRUE(log.containsError("Code:25, Unknown error"));
     EXPECT_TRUE(log.containsError("CoreAudio error: Unknown error"));
@@ -412,7 +419,7 @@ TEST_F(EngineTest, BluetoothOutputAndFailedDeviceQueriesLeaveTheRateAlone)
         AudioEngine& e = makeEngine(std::move(parts));
         LogCapture log;
         e.openStream(q(engineAudio("48k.wav", "sine=frequency=440:duration=1:sample_rate=48000", "-c:a pcm_s16le")));
-        EXPECT_NE(e.stream(), 0u);
+        EXPECT_TRUE(e.hasStream());
         EXPECT_FALSE(log.contains("Change output frequency"));
         KA_INFO info{};
         ASSERT_TRUE(KA_GetInfo(&info));

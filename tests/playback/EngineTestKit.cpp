@@ -1,5 +1,6 @@
 #include "EngineTestKit.h"
 
+#include "AudioEngineTestPeer.h"
 #include "support/TestEnvironment.h"
 
 #include <QCoreApplication>
@@ -132,8 +133,8 @@ bool waitUntil(const std::function<bool()>& pred, std::chrono::milliseconds time
 void RecordingDelegate::trackEnded()
 {
     if (engine_) {
-        streamAtEnd_ = engine_->stream();
-        ctypeAtEnd_ = engine_->channelInfo().ctype;
+        streamAtEnd_ = AudioEngineTestPeer::stream(*engine_);
+        ctypeAtEnd_ = AudioEngineTestPeer::channelInfo(*engine_).ctype;
     }
     if (onTrackEnded)
         onTrackEnded();

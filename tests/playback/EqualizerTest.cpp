@@ -1,5 +1,6 @@
 // The equalizer service over a real engine on the no-sound device: the
 // presets file, the values reaching the engine, automatic presets.
+#include "AudioEngineTestPeer.h"
 #include "EngineFixture.h"
 #include "playback/Equalizer.h"
 #include "settings/Config.h"
@@ -142,11 +143,11 @@ TEST_F(EqualizerServiceTest, ValuesReachTheEffectsOfAnOpenStream)
     const std::vector<float> gains = AudioEngine::equalizerGains({sample.begin() + 1, sample.end()});
     for (size_t i = 0; i < 10; ++i) {
         KA_PARAMEQ band{};
-        ASSERT_TRUE(KA_FXGetParameters(engine().bandEffects()[i], &band));
+        ASSERT_TRUE(KA_FXGetParameters(AudioEngineTestPeer::bandEffects(engine())[i], &band));
         EXPECT_FLOAT_EQ(band.fGain, gains[i]) << i;
     }
     KA_FX_VOLUME_PARAM preamp{};
-    ASSERT_TRUE(KA_FXGetParameters(engine().preampEffect(), &preamp));
+    ASSERT_TRUE(KA_FXGetParameters(AudioEngineTestPeer::preampEffect(engine()), &preamp));
     EXPECT_FLOAT_EQ(preamp.fTarget, std::pow(10.0f, AudioEngine::equalizerGains({sample[0]})[0] / 20.0f));
 }
 

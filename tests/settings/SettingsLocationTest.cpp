@@ -112,6 +112,48 @@ TEST(SettingsLocation, AdoptsTheSettingsOfTheDataFolderOnceAndNeverLosesThem)
     }
 }
 
+// What adopt() did with each of movedFileNames() (config, config.rejected,
+// equalizer, equalizer.rejected, KaVio.config), whether the settings folder
+// already has a "config", and where the run then keeps its settings.
+struct RunFolderCase {
+    const char* name;
+    std::vector<Move> moves;
+    bool settingsHaveConfig;
+    bool configInData; // else in the settings folder
+    bool presetsInData;
+};
+
+TEST(SettingsLocation, WhatCouldNotBeMovedIsReadAndSavedWhereItIs)
+{
+    const Move m = Move::moved, none = Move::nothingToMove, there = Move::targetExists, fail = Move::failed;
+    const std::vector<RunFolderCase> cases = {
+        {"all moved", {m, none, m, none, none}, true, false, false},
+        {"nothing to move", {none, none, none, none, none}, false, false, false},
+        {"the settings folder has its own", {there, none, there, none, there}, true, false, false},
+        {"config stayed", {fail, none, m, none, none}, false, true, false},
+        {"config stayed beside a newer one's leftovers", {fail, none, m, none, none}, true, true, false},
+        {"presets stayed", {m, none, fail, none, none}, true, false, true},
+        {"everything stayed", {fail, fail, fail, fail, fail}, false, true, true},
+        {"only the previous format's file, which stayed", {none, none, none, none, fail}, false, true, false},
+        {"the previous format's file stayed, a config is in place", {none, none, none, none, fail}, true, false, false},
+        {"the previous format's file stayed, config moved", {m, none, none, none, fail}, true, false, false},
+        {"a rejected copy stayed", {m, fail, m, fail, none}, true, false, false},
+        {"no results", {}, false, false, false},
+    };
+    for (const RunFolderCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        const fs::path base = test::makeTempDir("run-folder");
+        const QString data = q(base / "data");
+        const QString settings = q(base / "config");
+        fs::create_directories(base / "config");
+        if (c.settingsHaveConfig)
+            write(base / "config" / "config", "{}");
+        const QList<Move> moves(c.moves.begin(), c.moves.end());
+        EXPECT_EQ(SettingsLocation::configFolder(moves, data, settings), c.configInData ? data : settings);
+        EXPECT_EQ(SettingsLocation::presetFolder(moves, data, settings), c.presetsInData ? data : settings);
+    }
+}
+
 TEST(SettingsLocation, MovesAcrossFileSystemsByACompleteCopy)
 {
     const fs::path shm = "/dev/shm";

@@ -82,6 +82,11 @@ TEST(PaintFileAccess, AHundredPaintedFramesTouchNoFile)
     QProcess run;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    // LeakSanitizer can't run under a tracer (a sanitizer build checks the
+    // painting program for leaks in its own tests).
+    const QString sanitizer = env.value(QStringLiteral("ASAN_OPTIONS"));
+    env.insert(QStringLiteral("ASAN_OPTIONS"),
+               sanitizer.isEmpty() ? QStringLiteral("detect_leaks=0") : sanitizer + QStringLiteral(":detect_leaks=0"));
     run.setProcessEnvironment(env);
     run.start(strace, {QStringLiteral("-f"), QStringLiteral("-qq"), QStringLiteral("-e"),
                        QStringLiteral("trace=%file,getdents64,write"), QStringLiteral("-o"), log,

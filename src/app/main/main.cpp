@@ -8,7 +8,9 @@
 #include "skin/SkinnedWindowRegistry.h"
 
 #include <QApplication>
+#include <QDialog>
 #include <QDir>
+#include <QTimer>
 
 #include <algorithm>
 #include <cstdio>
@@ -102,8 +104,29 @@ int main(int argc, char** argv)
     // Every way of quitting (the menu, the desktop's media controls,
     // SIGTERM/SIGINT/SIGHUP) ends the event loop; the state is saved once
     // on the way out.
+    // Qt quits only a running event loop: a signal read before it runs (by
+    // the loop of a dialog the start-up waits on) would be lost and the
+    // player would outlive it. Such a quit dismisses those dialogs and is
+    // made as soon as the event loop runs.
     kavio::QuitSignals quitSignals;
-    QObject::connect(&quitSignals, &kavio::QuitSignals::quitRequested, &app, [] { QCoreApplication::quit(); });
+    bool eventLoopRunning = false;
+    bool quitPending = false;
+    QObject::connect(&quitSignals, &kavio::QuitSignals::quitRequested, &app, [&eventLoopRunning, &quitPending] {
+        if (eventLoopRunning) {
+            QCoreApplication::quit();
+            return;
+        }
+        quitPending = true;
+        for (int dismissed = 0; dismissed < 16; ++dismissed) {
+            QWidget* modal = QApplication::activeModalWidget();
+            if (!modal)
+                break;
+            if (auto* dialog = qobject_cast<QDialog*>(modal))
+                dialog->done(QDialog::Rejected);
+            else
+                modal->hide();
+        }
+    });
     // A quit closes every window before the event loop ends: the state is
     // saved as the quit begins, while the windows are still as the user left
     // them; aboutToQuit covers a quit that skips the event.
@@ -123,5 +146,11 @@ int main(int argc, char** argv)
     if (!files.isEmpty())
         mainApp.openFiles(files);
     mainApp.didFinishLaunching();
+    // Posted last, so only the event loop itself runs it.
+    QTimer::singleShot(0, &app, [&eventLoopRunning, &quitPending] {
+        eventLoopRunning = true;
+        if (quitPending)
+            QCoreApplication::quit();
+    });
     return QApplication::exec();
 }

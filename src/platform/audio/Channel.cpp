@@ -197,7 +197,8 @@ int Channel::getAttribute(uint32_t attrib, float& value) const
 
 uint64_t Channel::position() const
 {
-    const int64_t frames = std::max<int64_t>(0, pos_.load() - audibleLag());
+    std::lock_guard lock(lagMutex_);
+    const int64_t frames = std::max<int64_t>(0, pos_.load() - audibleLagLocked());
     return static_cast<uint64_t>(frames * frameBytes());
 }
 
@@ -213,6 +214,11 @@ void Channel::setLag(int64_t lag, int64_t floor, double framesPerSecond)
 int64_t Channel::audibleLag() const
 {
     std::lock_guard lock(lagMutex_);
+    return audibleLagLocked();
+}
+
+int64_t Channel::audibleLagLocked() const
+{
     if (lagRate_ <= 0 || state_.load() != KA_ACTIVE_PLAYING)
         return lag_;
     const double played = std::chrono::duration<double>(std::chrono::steady_clock::now() - lagStamp_).count() *
@@ -346,9 +352,17 @@ int64_t Channel::render(float* out, int64_t frames)
             ParamEqEffect::processChain(run, count, out, n, chans);
         }
     }
-    if (!isDecode())
+    if (isDecode()) {
+        pos_ = pos + n;
+    } else {
+        // Rendered is not heard yet: the lag (and its floor, what the device
+        // doesn't hold yet) grows by the same frames in the same step.
+        std::lock_guard lock(lagMutex_);
         tap_.write(out, n);
-    pos_ = pos + n;
+        pos_ = pos + n;
+        lag_ += n;
+        lagFloor_ += n;
+    }
     const uint64_t fb = static_cast<uint64_t>(frameBytes());
     SyncDispatcher::instance().firePositions(handle_, static_cast<uint64_t>(pos) * fb,
                                              static_cast<uint64_t>(pos + n) * fb);
@@ -603,7 +617,8 @@ int64_t Channel::getData(void* buffer, uint32_t length, int& error)
                 return -1;
             }
         } else {
-            tap_.read(frames.data(), size, audibleLag());
+            std::lock_guard lock(lagMutex_);
+            tap_.read(frames.data(), size, audibleLagLocked());
         }
         for (int i = 0; i < size; ++i) {
             float sum = 0;
@@ -651,7 +666,8 @@ int64_t Channel::getData(void* buffer, uint32_t length, int& error)
             return -1;
         }
     } else {
-        tap_.read(frames.data(), frameCount, audibleLag());
+        std::lock_guard lock(lagMutex_);
+        tap_.read(frames.data(), frameCount, audibleLagLocked());
     }
     const int64_t outSamples = std::min<int64_t>(samples, got * chans);
     if (asFloat) {

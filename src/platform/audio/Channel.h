@@ -119,9 +119,12 @@ private:
 
     // Frames rendered but not yet heard, as of `lagStamp_`; while playing it
     // shrinks at `lagRate_` frames a second, never below `lagFloor_` (what
-    // was not yet handed to the device).
+    // was not yet handed to the device). Rendering moves `pos_` and the tap
+    // forward together with the lag under `lagMutex_`, so a reader of the
+    // position or the tap never sees new frames without their lag.
     void setLag(int64_t lag, int64_t floor = 0, double framesPerSecond = 0);
     int64_t audibleLag() const;
+    int64_t audibleLagLocked() const; // lagMutex_ held
     mutable std::mutex lagMutex_;
     int64_t lag_ = 0;
     int64_t lagFloor_ = 0;
