@@ -2,10 +2,9 @@
 
 #include "platform/log/Logger.h"
 
-#include <QImage>
-#include <QPainter>
-#include <QPixmap>
-#include <QSvgRenderer>
+#include "platform/ApplicationIconEngine.h"
+
+#include <memory>
 
 // The picture lives in this static library; referencing it here keeps the
 // linker from dropping it.
@@ -19,22 +18,14 @@ QIcon ApplicationIcon::icon()
 {
     static const Logger log{"ApplicationIcon"};
     initIconResources();
-    QSvgRenderer renderer{QString::fromLatin1(resourcePath)};
-    QIcon icon;
-    if (!renderer.isValid()) {
+    // Drawn when a size is first asked for, not here: the window manager's
+    // large sizes come after the first frame.
+    auto engine = std::make_unique<ApplicationIconEngine>(QString::fromLatin1(resourcePath), sizes());
+    if (!engine->valid()) {
         log.error("Can't render the application icon");
-        return icon;
+        return QIcon();
     }
-    for (const int size : sizes()) {
-        QImage image(size, size, QImage::Format_ARGB32_Premultiplied);
-        image.fill(Qt::transparent);
-        QPainter painter(&image);
-        painter.setRenderHint(QPainter::Antialiasing);
-        renderer.render(&painter);
-        painter.end();
-        icon.addPixmap(QPixmap::fromImage(image));
-    }
-    return icon;
+    return QIcon(engine.release());
 }
 
 } // namespace kavio

@@ -8,9 +8,10 @@ namespace kavio {
 // The program's icon (the same picture the desktop entry installs) as the
 // window manager and the tray want it: the SVG rendered at every size from
 // 16 to 256 pixels, so every window's _NET_WM_ICON carries sharp pictures
-// and the tray picks its own size. Main thread (after the application
-// object exists). A picture that can't be rendered leaves an empty icon,
-// logged.
+// and the tray picks its own size. Each size is drawn when first asked for;
+// the large ones reach the windows just after the first frame (see
+// ApplicationIconEngine). Main thread (after the application object
+// exists). A picture that can't be rendered leaves an empty icon, logged.
 class ApplicationIcon {
 public:
     static QIcon icon();

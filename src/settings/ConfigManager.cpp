@@ -12,6 +12,7 @@
 #include <QFileInfo>
 #include "foundation/AtomicFile.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <optional>
 #include <string_view>
@@ -46,7 +47,23 @@ FileRead readFile(const QString& path)
         result.error = file.errorString();
         return result;
     }
-    QByteArray bytes = file.read(ConfigManager::maxFileSize + 1);
+    // Sized from what the file holds rather than from the limit, which would
+    // allocate the whole limit at every launch. One byte more than the file's
+    // size is asked for, and the reading goes on to the end, in case it grew
+    // since; never beyond one byte over the limit.
+    constexpr qint64 limit = ConfigManager::maxFileSize + 1;
+    QByteArray bytes;
+    qint64 want = std::clamp<qint64>(file.size(), 0, ConfigManager::maxFileSize) + 1;
+    while (bytes.size() < limit) {
+        const qint64 start = bytes.size();
+        const qint64 asked = std::min(want, limit - start);
+        bytes.resize(static_cast<qsizetype>(start + asked));
+        const qint64 got = file.read(bytes.data() + start, asked);
+        bytes.resize(static_cast<qsizetype>(start + std::max<qint64>(got, 0)));
+        if (got <= 0)
+            break;
+        want = 64 * 1024;
+    }
     if (file.error() != QFileDevice::NoError) {
         result.error = file.errorString();
         return result;

@@ -12,6 +12,25 @@ SkinSheet::SkinSheet(const QImage& image)
 {
 }
 
+namespace {
+
+// The name of the reader for the image that the bytes begin, of the formats a
+// skin may draw with; empty for any other.
+QByteArray sniffFormat(const QByteArray& bytes)
+{
+    if (bytes.startsWith("BM"))
+        return QByteArrayLiteral("bmp");
+    if (bytes.startsWith("\x89PNG\r\n\x1a\n"))
+        return QByteArrayLiteral("png");
+    if (bytes.startsWith("GIF87a") || bytes.startsWith("GIF89a"))
+        return QByteArrayLiteral("gif");
+    if (bytes.startsWith("\xff\xd8"))
+        return QByteArrayLiteral("jpeg");
+    return {};
+}
+
+} // namespace
+
 std::optional<QImage> SkinSheet::decode(const QByteArray& bytes, std::string* error, std::int64_t maxDecodedBytes)
 {
     const auto fail = [error](std::string reason) -> std::optional<QImage> {
@@ -23,11 +42,13 @@ std::optional<QImage> SkinSheet::decode(const QByteArray& bytes, std::string* er
     QBuffer buffer(&copy);
     if (!buffer.open(QIODevice::ReadOnly))
         return fail("unreadable data");
-    QImageReader reader(&buffer);
-    reader.setDecideFormatFromContent(true);
-    const QByteArray format = reader.format();
-    if (format != "bmp" && format != "png" && format != "gif" && format != "jpeg" && format != "jpg")
+    // The format is told from the leading bytes here: left to Qt, finding it
+    // would load every image plug-in there is, on the first sheet of a launch.
+    const QByteArray format = sniffFormat(bytes);
+    if (format.isEmpty())
         return fail("unknown image format");
+    QImageReader reader(&buffer, format);
+    reader.setAutoDetectImageFormat(false);
     // A top-down BMP states its height as a negative number; Qt reports it
     // so before reading, and decodes it the right way up.
     const QSize stated = reader.size();

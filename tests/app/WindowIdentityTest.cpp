@@ -8,6 +8,7 @@
 #include "support/XProperties.h"
 #include "support/XServer.h"
 
+#include <algorithm>
 #include <gtest/gtest.h>
 
 #include <QDeadlineTimer>
@@ -149,7 +150,10 @@ TEST(WindowIdentity, EveryWindowNamesTheProgramAndCarriesItsIconAndTheStartupEnd
         for (const std::string& m : startup.messages)
             removed = removed || m.rfind("remove:", 0) == 0;
         windows = mappedWindows(c, root);
-        if (windows.size() >= 3 && removed)
+        // The large icon sizes follow the first frame.
+        const bool iconsComplete = std::all_of(windows.begin(), windows.end(),
+                                               [](const MappedWindow& w) { return w.iconSizes.count(256) > 0; });
+        if (windows.size() >= 3 && removed && iconsComplete)
             break;
         QThread::msleep(100);
     }

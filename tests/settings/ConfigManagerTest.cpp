@@ -15,6 +15,9 @@
 #include <cstring>
 #include <memory>
 #include <set>
+#include <string>
+#include <utility>
+#include <vector>
 
 namespace kavio {
 namespace {
@@ -121,11 +124,21 @@ TEST_F(ConfigManagerTest, FirstLaunchGivesDefaultsAndWritesNothing)
 
 TEST_F(ConfigManagerTest, LoadsTheSettingsFile)
 {
-    writeBytes(config, test::fullConfigJson);
-    LogCapture log;
-    EXPECT_EQ(manager.load(), test::fullConfig());
-    EXPECT_TRUE(log.contains("Config loaded"));
-    EXPECT_FALSE(log.containsError(""));
+    // Read whole at any length up to the limit, however many reads it takes.
+    const std::string& json = test::fullConfigJson;
+    const std::vector<std::pair<const char*, std::string>> cases = {
+        {"as saved", json},
+        {"spread over several reads", json + std::string(200000, ' ')},
+        {"exactly at the limit", json + std::string(ConfigManager::maxFileSize - json.size(), ' ')},
+    };
+    for (const auto& [name, bytes] : cases) {
+        SCOPED_TRACE(name);
+        writeBytes(config, bytes);
+        LogCapture log;
+        EXPECT_EQ(manager.load(), test::fullConfig());
+        EXPECT_TRUE(log.contains("Config loaded"));
+        EXPECT_FALSE(log.containsError(""));
+    }
 }
 
 TEST_F(ConfigManagerTest, SavesAtomicallyAndReadsBack)

@@ -2,8 +2,10 @@
 
 #include "skin/SkinFileIndex.h"
 #include "skin/SkinLoader.h"
+#include "skin/SkinSheet.h"
 #include "skin/Sprite.h"
 
+#include <QBuffer>
 #include <QFile>
 #include <QPainter>
 
@@ -174,6 +176,54 @@ TEST_F(SkinLoaderTest, TopDownAndBottomUpBitmapsGiveTheSamePixels)
         EXPECT_EQ(sheet->pixelColor(3, 7)->rgba(), codedColor(1, 3, 7)) << c.what;
         EXPECT_EQ(sheet->pixelColor(274, 0)->rgba(), codedColor(1, 274, 0)) << c.what;
     }
+}
+
+TEST(SkinSheet, TheFormatsASkinDrawsWithDecodeAndOthersAreRefused)
+{
+    const QImage coded = skins::codedSheet(3, 40, 24);
+    const auto encoded = [&coded](const char* format) {
+        QByteArray bytes;
+        QBuffer buffer(&bytes);
+        buffer.open(QIODevice::WriteOnly);
+        EXPECT_TRUE(coded.save(&buffer, format)) << format;
+        return bytes;
+    };
+    // One white pixel, written out by hand: Qt has no GIF writer.
+    const QByteArray gif("GIF89a\x01\x00\x01\x00\x80\x00\x00\xff\xff\xff\x00\x00\x00"
+                         "\x2c\x00\x00\x00\x00\x01\x00\x01\x00\x00\x02\x02\x44\x01\x00\x3b",
+                         35);
+    const struct {
+        const char* what;
+        QByteArray bytes;
+        QSize size; // empty: refused
+        bool exact;
+    } cases[] = {
+        {"bmp", encoded("BMP"), coded.size(), true},
+        {"png", encoded("PNG"), coded.size(), true},
+        {"jpeg", encoded("JPEG"), coded.size(), false},
+        {"gif", gif, QSize(1, 1), false},
+        {"ppm", encoded("PPM"), {}, false},
+        {"xpm", encoded("XPM"), {}, false},
+        {"text", QByteArray("not a picture at all"), {}, false},
+        {"empty", QByteArray(), {}, false},
+        {"a PNG's signature only", QByteArray("\x89PNG\r\n\x1a\n", 8), {}, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::string error;
+        const auto image = SkinSheet::decode(c.bytes, &error);
+        if (c.size.isEmpty()) {
+            EXPECT_FALSE(image);
+            EXPECT_FALSE(error.empty());
+            continue;
+        }
+        ASSERT_TRUE(image) << error;
+        EXPECT_EQ(image->size(), c.size);
+        if (c.exact) {
+            EXPECT_EQ(image->convertToFormat(QImage::Format_RGB32), coded.convertToFormat(QImage::Format_RGB32));
+        }
+    }
+    EXPECT_EQ(SkinSheet::decode(gif)->pixel(0, 0), qRgb(255, 255, 255));
 }
 
 TEST_F(SkinLoaderTest, SheetsPastTheDecodedSizeCapTakeTheBuiltInOnes)

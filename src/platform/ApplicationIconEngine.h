@@ -1,0 +1,46 @@
+#pragma once
+
+#include <QIconEngine>
+#include <QList>
+#include <QPixmap>
+#include <QString>
+
+#include <memory>
+
+namespace kavio {
+
+// Draws the program's SVG icon only at the sizes asked for, each once per
+// process (all icons made by this engine share the pictures). Until the
+// first window has painted, it offers the window manager the small sizes
+// only: the large ones take most of the rendering, and a window being set
+// up for its first frame would otherwise wait for them. After that frame it
+// offers every size and hands the windows the icon again, so each one ends
+// up with all of them. Main thread.
+class ApplicationIconEngine : public QIconEngine {
+public:
+    ApplicationIconEngine(QString svgPath, QList<int> sizes);
+
+    // False when the picture can't be read (the icon then stays empty).
+    bool valid() const;
+
+    void paint(QPainter* painter, const QRect& rect, QIcon::Mode mode, QIcon::State state) override;
+    QPixmap pixmap(const QSize& size, QIcon::Mode mode, QIcon::State state) override;
+    QList<QSize> availableSizes(QIcon::Mode mode, QIcon::State state) override;
+    QSize actualSize(const QSize& size, QIcon::Mode mode, QIcon::State state) override;
+    bool isNull() override;
+    QString key() const override;
+    QIconEngine* clone() const override;
+
+    // The largest size offered before the first frame.
+    static constexpr int largestEarlySize = 64;
+
+    struct Shared;
+
+private:
+    explicit ApplicationIconEngine(std::shared_ptr<Shared> shared);
+    int offeredSize(const QSize& asked) const;
+
+    std::shared_ptr<Shared> shared_;
+};
+
+} // namespace kavio
