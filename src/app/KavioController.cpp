@@ -34,6 +34,7 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QDir>
+#include <QEvent>
 #include <QFileInfo>
 
 #include <algorithm>
@@ -178,7 +179,10 @@ void KavioController::wire()
     });
     mainMenu_->setHideHandler([this] { hideWindows(); });
     mainMenu_->setCheckForUpdatesHandler([this] { checkForUpdates(); });
-    mainMenu_->setAddToLibraryHandler([this] { mediaLibrary_->showAddToLibraryDialog(); });
+    mainMenu_->setAddToLibraryHandler([this] {
+        openPendingMediaLibrary();
+        mediaLibrary_->showAddToLibraryDialog();
+    });
     updateChecker_ = std::make_unique<UpdateChecker>(UpdateChecker::configuredFeedUrl(), Bundle::shortVersion());
     connect(updateChecker_.get(), &UpdateChecker::finished, this, [this](const UpdateChecker::Result& result) {
         const bool asked = std::exchange(updateCheckAsked_, false);
@@ -279,24 +283,65 @@ QString KavioController::defaultMediaLibraryPath()
     return QDir(FileManager::applicationFolder()).filePath(QStringLiteral("MediaLibrary.kmldb"));
 }
 
-void KavioController::openMediaLibrary(std::optional<QString> path)
+QString KavioController::chooseMediaLibraryFile(std::optional<QString> path)
 {
     std::optional<QString>& remembered = config_.mediaLibrary.path;
-    QString file;
     if (path) {
         // Remembered even when it can't be opened: the user chose it.
         remembered = path;
-        file = *path;
-    } else if (remembered && QFileInfo::exists(*remembered)) {
-        file = *remembered;
-    } else {
-        if (remembered)
-            log_.info("The media library %@ is gone; the default one is used", {*remembered});
-        remembered.reset();
-        file = defaultMediaLibraryPath();
+        return *path;
     }
+    if (remembered && QFileInfo::exists(*remembered))
+        return *remembered;
+    if (remembered)
+        log_.info("The media library %@ is gone; the default one is used", {*remembered});
+    remembered.reset();
+    return defaultMediaLibraryPath();
+}
+
+void KavioController::openMediaLibraryFile(const QString& file)
+{
     if (!mediaLibrary_->openDatabase(file))
         log_.error("Can't open the media library %@", {file});
+}
+
+void KavioController::openMediaLibrary(std::optional<QString> path)
+{
+    openMediaLibraryFile(chooseMediaLibraryFile(std::move(path)));
+}
+
+void KavioController::openMediaLibraryLater(std::optional<QString> path)
+{
+    pendingLibrary_ = chooseMediaLibraryFile(std::move(path));
+    watchedLibraryView_ = mediaLibrary_->view();
+    // The view's own widgets may cover it whole: the paints of all of them
+    // are watched, on the application object, until the file is open.
+    if (QCoreApplication* app = QCoreApplication::instance(); app && watchedLibraryView_)
+        app->installEventFilter(this);
+}
+
+void KavioController::openPendingMediaLibrary()
+{
+    if (watchedLibraryView_)
+        if (QCoreApplication* app = QCoreApplication::instance())
+            app->removeEventFilter(this);
+    watchedLibraryView_.clear();
+    if (const std::optional<QString> file = std::exchange(pendingLibrary_, std::nullopt))
+        openMediaLibraryFile(*file);
+}
+
+bool KavioController::eventFilter(QObject* watched, QEvent* event)
+{
+    // Before the first paint of the view or of any of its widgets goes on:
+    // the library window draws with its library.
+    if (event->type() == QEvent::Paint && pendingLibrary_ && watchedLibraryView_ && watched->isWidgetType()) {
+        auto* widget = static_cast<QWidget*>(watched);
+        if (widget == watchedLibraryView_ || watchedLibraryView_->isAncestorOf(widget)) {
+            openPendingMediaLibrary();
+            log_.debug("Media library opened as its window draws");
+        }
+    }
+    return QObject::eventFilter(watched, event);
 }
 
 void KavioController::openFiles(const QStringList& paths)

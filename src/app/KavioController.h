@@ -102,6 +102,15 @@ public:
     // library that can't be opened is logged and leaves the library window
     // empty. Once, at launch, after the application's folders exist.
     void openMediaLibrary(std::optional<QString> path);
+    // The same choice of file, made now; the file is opened later, by
+    // openPendingMediaLibrary() (after the first frame) or just before the
+    // library's view first draws, whichever comes first, so a library
+    // window shown at launch never draws without its library.
+    void openMediaLibraryLater(std::optional<QString> path);
+    // Opens the library file chosen by openMediaLibraryLater(); nothing
+    // when none waits.
+    void openPendingMediaLibrary();
+    bool mediaLibraryPending() const { return pendingLibrary_.has_value(); }
     // Files opened from the command line or dropped on a skinned window:
     // skin archives (decided by the first path) are installed, anything else
     // is queued (appended, or replacing the queue and played).
@@ -168,8 +177,14 @@ public:
     // The library file used when the user chose none.
     static QString defaultMediaLibraryPath();
 
+    // Watches the library's view while its file waits to be opened.
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     void wire();
+    // The file openMediaLibrary() opens for `path` (and what it remembers).
+    QString chooseMediaLibraryFile(std::optional<QString> path);
+    void openMediaLibraryFile(const QString& file);
     void stateUpdate();
     void writeActiveTitle(const QString& title);
     // Puts the address back as the active entry's title when it still says
@@ -228,6 +243,9 @@ private:
     QElapsedTimer lastQueueChange_;
     QList<QPointer<QWidget>> hiddenWindows_;
     bool stateSaved_ = false;
+    // The library file chosen at launch and not opened yet.
+    std::optional<QString> pendingLibrary_;
+    QPointer<QWidget> watchedLibraryView_;
 };
 
 } // namespace kavio

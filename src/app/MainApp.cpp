@@ -20,6 +20,7 @@
 #include <QGuiApplication>
 #include <QScreen>
 #include <QSettings>
+#include <QTimer>
 #include <QWidget>
 
 namespace kavio {
@@ -83,7 +84,13 @@ void MainApp::willFinishLaunching(const LaunchKeys& keys)
                           QFileInfo(KavioController::defaultMediaLibraryPath()).absoluteFilePath())
             library = chosen;
     }
-    controller_->openMediaLibrary(library);
+    // A library the user just picked opens now; otherwise the file is opened
+    // once the main window is drawn (or as soon as the library's own
+    // window draws, when it is shown at launch).
+    if (keys.option)
+        controller_->openMediaLibrary(library);
+    else
+        controller_->openMediaLibraryLater(library);
     controller_->startSkinPlugin();
 }
 
@@ -112,6 +119,7 @@ void MainApp::didFinishLaunching()
     }
 
     controller_->checkForUpdatesIfAutomatic();
+    openLibraryAfterFirstFrame();
 
     QSettings defaults(QStringLiteral("Kavio"), QStringLiteral("Kavio"));
     // The demo track comes with the first plain launch. A first launch that
@@ -138,6 +146,30 @@ void MainApp::didFinishLaunching()
     log_.debug("Launch finished");
 }
 
+void MainApp::openLibraryAfterFirstFrame()
+{
+    if (!controller_->mediaLibraryPending())
+        return;
+    QWidget* main = SkinnedWindowRegistry::instance().mainWindow();
+    if (!main || !main->isVisible()) {
+        QTimer::singleShot(0, this, &MainApp::openPendingLibrary);
+        return;
+    }
+    firstFrameWindow_ = main;
+    if (QCoreApplication* app = QCoreApplication::instance())
+        app->installEventFilter(this);
+    QTimer::singleShot(firstFrameTimeoutMs, this, &MainApp::openPendingLibrary);
+}
+
+void MainApp::openPendingLibrary()
+{
+    firstFrameWindow_.clear();
+    if (!controller_->mediaLibraryPending())
+        return;
+    controller_->openPendingMediaLibrary();
+    log_.debug("Media library opened after the first frame");
+}
+
 bool MainApp::handleReopen(bool hasVisibleWindows) { return controller_->handleReopen(hasVisibleWindows); }
 
 void MainApp::screenParametersChanged() { controller_->keepWindowsOnScreen(); }
@@ -148,6 +180,12 @@ bool MainApp::eventFilter(QObject* watched, QEvent* event)
 {
     if (event->type() == QEvent::Quit && watched == QCoreApplication::instance())
         willTerminate();
+    // The main window's first paint: the library opens once it is on screen.
+    if (firstFrameWindow_ && event->type() == QEvent::Paint && watched->isWidgetType() &&
+        static_cast<QWidget*>(watched)->window() == firstFrameWindow_) {
+        firstFrameWindow_.clear();
+        QTimer::singleShot(0, this, &MainApp::openPendingLibrary);
+    }
     return QObject::eventFilter(watched, event);
 }
 

@@ -3,10 +3,13 @@
 #include "platform/log/Logger.h"
 
 #include <QObject>
+#include <QPointer>
 #include <QString>
 #include <QStringList>
 
 #include <memory>
+
+class QWidget;
 
 namespace kavio {
 
@@ -68,14 +71,24 @@ public:
     // windows are recorded as the user left them.
     bool eventFilter(QObject* watched, QEvent* event) override;
 
+    // How long after launch the library file is opened at the latest when
+    // the main window is shown but never drawn.
+    static constexpr int firstFrameTimeoutMs = 2000;
+
 private:
     void watchScreens();
+    // Opens the library file the launch chose once the main window has
+    // drawn its first frame (at once without a shown main window).
+    void openLibraryAfterFirstFrame();
+    void openPendingLibrary();
 
     Logger log_{"KavioMain"};
     std::unique_ptr<KavioController> controller_;
     bool playlistLoadedOnAppStart_ = false;
     std::unique_ptr<CrashReporter> crashReporter_;
     std::unique_ptr<TrayIcon> tray_;
+    // The main window whose first paint is awaited.
+    QPointer<QWidget> firstFrameWindow_;
 };
 
 } // namespace kavio
