@@ -5,6 +5,7 @@
 #include "app/CoreHostCommands.h"
 #include "app/CoreFileApi.h"
 #include "app/CorePlaylistApi.h"
+#include "app/DeferredLibraryView.h"
 #include "app/MainMenu.h"
 #include "app/NowPlaying.h"
 #include "app/SkinManager.h"
@@ -99,7 +100,10 @@ KavioController::KavioController(Parts parts)
                                          plugins_.skinExtensions(), *playlistApi_, *fileApi_);
     hostCommands_ = std::make_unique<CoreHostCommands>(*coreApi_);
     coreApi_->setHostCommands(hostCommands_.get());
-    mediaLibrary_ = std::make_unique<MLController>(*coreApi_, config_);
+    // The library's widgets are built when its window first draws, after
+    // the main window is on screen.
+    mediaLibrary_ = std::make_unique<DeferredLibraryView>(
+        [this] { return std::make_unique<MLController>(*coreApi_, config_); });
     mainMenu_ = std::make_unique<MainMenu>(*coreApi_, *playlist_);
     mpris_ = std::make_unique<MprisService>();
     // A playlist format's MIME types are offered as soon as it is registered.
@@ -181,7 +185,7 @@ void KavioController::wire()
     mainMenu_->setCheckForUpdatesHandler([this] { checkForUpdates(); });
     mainMenu_->setAddToLibraryHandler([this] {
         openPendingMediaLibrary();
-        mediaLibrary_->showAddToLibraryDialog();
+        mediaLibrary().showAddToLibraryDialog();
     });
     updateChecker_ = std::make_unique<UpdateChecker>(UpdateChecker::configuredFeedUrl(), Bundle::shortVersion());
     connect(updateChecker_.get(), &UpdateChecker::finished, this, [this](const UpdateChecker::Result& result) {
@@ -251,6 +255,10 @@ void KavioController::wire()
 
 // ---------------------------------------------------------------- launch and quit
 
+MLController& KavioController::mediaLibrary() { return mediaLibrary_->controller(); }
+
+bool KavioController::mediaLibraryBuilt() const { return mediaLibrary_->built() != nullptr; }
+
 SkinPlugin* KavioController::skinPlugin() const { return skins_ ? skins_->plugin() : nullptr; }
 
 void KavioController::startSkinPlugin() { skins_->start(); }
@@ -301,7 +309,7 @@ QString KavioController::chooseMediaLibraryFile(std::optional<QString> path)
 
 void KavioController::openMediaLibraryFile(const QString& file)
 {
-    if (!mediaLibrary_->openDatabase(file))
+    if (!mediaLibrary().openDatabase(file))
         log_.error("Can't open the media library %@", {file});
 }
 
@@ -384,7 +392,8 @@ void KavioController::saveState()
     // only once the file is written.
     playlist_->queue().sync([] {});
 
-    mediaLibrary_->saveConfig();
+    if (MLController* library = mediaLibrary_->built())
+        library->saveConfig();
     config_.sound.equalizerEnable = audioEngine_->equalizerEnabled();
     configManager_.save(config_);
     equalizer_->save();

@@ -31,6 +31,7 @@ class CoreEqualizerControl;
 class CoreHostCommands;
 class CoreFileApi;
 class CorePlaylistApi;
+class DeferredLibraryView;
 class Equalizer;
 class MainMenu;
 class MprisService;
@@ -81,8 +82,11 @@ public:
     CoreApi& coreApi() { return *coreApi_; }
     CoreHostCommands& hostCommands() { return *hostCommands_; }
     MainMenu& mainMenu() { return *mainMenu_; }
-    // The media library window's controller (handed to the plug-in).
-    MLController& mediaLibrary() { return *mediaLibrary_; }
+    // The media library window's controller, built on first use (the
+    // plug-in gets a view that builds it when it first draws).
+    MLController& mediaLibrary();
+    // Whether the library was built yet.
+    bool mediaLibraryBuilt() const;
     // The active skin plug-in, or null.
     SkinPlugin* skinPlugin() const;
 
@@ -220,7 +224,7 @@ private:
     std::unique_ptr<CoreEqualizerControl> equalizerControl_;
     std::unique_ptr<CoreApi> coreApi_;
     std::unique_ptr<CoreHostCommands> hostCommands_;
-    std::unique_ptr<MLController> mediaLibrary_;
+    std::unique_ptr<DeferredLibraryView> mediaLibrary_;
     std::unique_ptr<MainMenu> mainMenu_;
     std::unique_ptr<UpdateChecker> updateChecker_;
     std::unique_ptr<MprisService> mpris_;

@@ -123,7 +123,9 @@ TEST_F(MediaLibraryLaunchTest, ThePluginGetsTheLibraryAndQuitKeepsItsSortSetting
         auto app = std::make_unique<MainApp>(makeController());
         app->willFinishLaunching({});
         KavioController& controller = app->controller();
-        EXPECT_EQ(handedLibrary, static_cast<MediaLibraryView*>(&controller.mediaLibrary()));
+        // The plug-in's view holds the library's content.
+        ASSERT_NE(handedLibrary, nullptr);
+        EXPECT_TRUE(handedLibrary->view()->isAncestorOf(controller.mediaLibrary().view()));
         // The file is chosen at once and opened after the first frame;
         // without a main window, as soon as the event loop runs.
         EXPECT_FALSE(controller.mediaLibrary().hasDatabase());
@@ -156,21 +158,20 @@ TEST_F(MediaLibraryLaunchTest, ALibraryWaitingToOpenOpensBeforeItsViewDrawsOrAdd
     }
     struct EarlyUse {
         const char* name;
-        std::function<void(KavioController&)> use;
+        std::function<void(KavioController&, MediaLibraryView&)> use;
     };
     const std::vector<EarlyUse> cases{
         // The library's window is shown at launch: nothing else opens the
         // file while the events of its first frame are delivered.
         {"the view draws",
-         [](KavioController& c) {
-             QWidget* view = c.mediaLibrary().view();
+         [](KavioController&, MediaLibraryView& library) {
+             QWidget* view = library.view();
              view->resize(400, 300);
              view->show();
              ASSERT_TRUE(QTest::qWaitForWindowExposed(view));
-             view->repaint();
          }},
         {"Add to Library",
-         [](KavioController& c) {
+         [](KavioController& c, MediaLibraryView&) {
              QAction* add = c.mainMenu().action(QStringLiteral("FileTopMenuAddToLibraryItemKey"));
              ASSERT_NE(add, nullptr);
              add->trigger();
@@ -185,7 +186,8 @@ TEST_F(MediaLibraryLaunchTest, ALibraryWaitingToOpenOpensBeforeItsViewDrawsOrAdd
         EXPECT_TRUE(controller->mediaLibraryPending());
         EXPECT_FALSE(controller->mediaLibrary().hasDatabase());
         // Nothing but the use itself opens it.
-        c.use(*controller);
+        ASSERT_NE(handedLibrary, nullptr);
+        c.use(*controller, *handedLibrary);
         EXPECT_TRUE(controller->mediaLibrary().hasDatabase());
         EXPECT_FALSE(controller->mediaLibraryPending());
         ASSERT_NE(controller->mediaLibrary().database(), nullptr);
@@ -197,7 +199,7 @@ TEST_F(MediaLibraryLaunchTest, ALibraryWaitingToOpenOpensBeforeItsViewDrawsOrAdd
         EXPECT_EQ(controller->mediaLibrary().database(), database);
         if (QWidget* dialog = controller->mediaLibrary().addToLibraryDialog())
             dialog->close();
-        controller->mediaLibrary().view()->hide();
+        handedLibrary->view()->hide();
     }
 }
 
