@@ -34,16 +34,24 @@ MainApp::MainApp(std::unique_ptr<KavioController> controller)
     : controller_(std::move(controller))
 {
     watchScreens();
-    TrayIcon::Handlers tray;
-    tray.reopen = [this] { controller_->handleReopen(false); };
-    tray.quit = [] { QCoreApplication::quit(); };
-    tray_ = std::make_unique<TrayIcon>(controller_->coreApi(), std::move(tray));
-    // Without a tray a player with hidden windows couldn't be found again:
-    // its close button quits.
-    controller_->coreApi().setTrayAvailable(tray_->available());
 }
 
 MainApp::~MainApp() = default;
+
+TrayIcon& MainApp::trayIcon()
+{
+    if (!tray_) {
+        TrayIcon::Handlers tray;
+        tray.reopen = [this] { controller_->handleReopen(false); };
+        tray.quit = [] { QCoreApplication::quit(); };
+        tray_ = std::make_unique<TrayIcon>(controller_->coreApi(), std::move(tray));
+        // Without a tray a player with hidden windows couldn't be found
+        // again: its close button quits.
+        controller_->coreApi().setTrayAvailable(tray_->available());
+        tray_->refresh();
+    }
+    return *tray_;
+}
 
 void MainApp::watchScreens()
 {
@@ -119,7 +127,7 @@ void MainApp::didFinishLaunching()
     }
 
     controller_->checkForUpdatesIfAutomatic();
-    openLibraryAfterFirstFrame();
+    awaitFirstFrame();
 
     QSettings defaults(QStringLiteral("Kavio"), QStringLiteral("Kavio"));
     // The demo track comes with the first plain launch. A first launch that
@@ -146,24 +154,23 @@ void MainApp::didFinishLaunching()
     log_.debug("Launch finished");
 }
 
-void MainApp::openLibraryAfterFirstFrame()
+void MainApp::awaitFirstFrame()
 {
-    if (!controller_->mediaLibraryPending())
-        return;
     QWidget* main = SkinnedWindowRegistry::instance().mainWindow();
     if (!main || !main->isVisible()) {
-        QTimer::singleShot(0, this, &MainApp::openPendingLibrary);
+        QTimer::singleShot(0, this, &MainApp::afterFirstFrame);
         return;
     }
     firstFrameWindow_ = main;
     if (QCoreApplication* app = QCoreApplication::instance())
         app->installEventFilter(this);
-    QTimer::singleShot(firstFrameTimeoutMs, this, &MainApp::openPendingLibrary);
+    QTimer::singleShot(firstFrameTimeoutMs, this, &MainApp::afterFirstFrame);
 }
 
-void MainApp::openPendingLibrary()
+void MainApp::afterFirstFrame()
 {
     firstFrameWindow_.clear();
+    trayIcon();
     if (!controller_->mediaLibraryPending())
         return;
     controller_->openPendingMediaLibrary();
@@ -180,11 +187,12 @@ bool MainApp::eventFilter(QObject* watched, QEvent* event)
 {
     if (event->type() == QEvent::Quit && watched == QCoreApplication::instance())
         willTerminate();
-    // The main window's first paint: the library opens once it is on screen.
+    // The main window's first paint: what the first frame doesn't need
+    // follows once it is on screen.
     if (firstFrameWindow_ && event->type() == QEvent::Paint && watched->isWidgetType() &&
         static_cast<QWidget*>(watched)->window() == firstFrameWindow_) {
         firstFrameWindow_.clear();
-        QTimer::singleShot(0, this, &MainApp::openPendingLibrary);
+        QTimer::singleShot(0, this, &MainApp::afterFirstFrame);
     }
     return QObject::eventFilter(watched, event);
 }

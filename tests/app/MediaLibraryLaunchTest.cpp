@@ -1,6 +1,8 @@
+#include "app/CoreApi.h"
 #include "app/KavioController.h"
 #include "app/MainApp.h"
 #include "app/MainMenu.h"
+#include "app/TrayIcon.h"
 #include "app/api/SkinPlugin.h"
 #include "dialogs/PanelDriver.h"
 #include "foundation/FileManager.h"
@@ -19,6 +21,7 @@
 #include <QPushButton>
 #include <QAction>
 #include <QSettings>
+#include <QSystemTrayIcon>
 #include <QTest>
 #include <QTimer>
 
@@ -134,6 +137,11 @@ TEST_F(MediaLibraryLaunchTest, ThePluginGetsTheLibraryAndQuitKeepsItsSortSetting
         ASSERT_TRUE(QTest::qWaitFor([&] { return controller.mediaLibrary().hasDatabase(); }, 10000));
         EXPECT_FALSE(controller.mediaLibraryPending());
         EXPECT_TRUE(QFile::exists(KavioController::defaultMediaLibraryPath()));
+        // The tray was looked for by then too: without one, the close
+        // button quits.
+        ASSERT_FALSE(controller.config().common.closeOnCloseButtonPressed);
+        EXPECT_EQ(controller.coreApi().closeOnCloseButtonPressed(), !QSystemTrayIcon::isSystemTrayAvailable());
+        EXPECT_FALSE(app->trayIcon().isShown()) << "no skinned window is hidden";
         controller.mediaLibrary().songsView()->reloadDataWithSorting(MLSortType::artist, false);
         controller.saveState();
     }
