@@ -494,6 +494,28 @@ MLTracksRepository::Page MLTracksRepository::fetchFirstTracks(const std::optiona
     return page;
 }
 
+MLTrackList MLTracksRepository::fetchTrackList(const std::optional<QString>& query,
+                                               const std::vector<std::int64_t>& ids, MLSortType sortType,
+                                               bool ascending) const
+{
+    std::size_t rowsRead = 0;
+    std::vector<std::int64_t> order;
+    fetch(query, ids, sortType, ascending, std::nullopt, rowsRead, &order);
+    std::weak_ptr<const MLTracksRepository> source = weak_from_this();
+    return MLTrackList(std::move(order), [source](const std::vector<std::int64_t>& trackIds) {
+        const auto repository = source.lock();
+        return repository ? repository->readTracks(trackIds) : std::vector<MLTrackItem>();
+    });
+}
+
+std::vector<MLTrackItem> MLTracksRepository::readTracks(const std::vector<std::int64_t>& ids) const
+{
+    if (ids.empty())
+        return {};
+    std::size_t rowsRead = 0;
+    return fetch(std::nullopt, ids, MLSortType::duration, true, std::nullopt, rowsRead);
+}
+
 // A fetch reads of each row what its sort compares (the stored sort key,
 // or the ids of names whose places in the collation's order are read once
 // per fetch) into a small entry and sorts those entries here: SQLite
@@ -504,7 +526,7 @@ MLTracksRepository::Page MLTracksRepository::fetchFirstTracks(const std::optiona
 std::vector<MLTrackItem> MLTracksRepository::fetch(const std::optional<QString>& query,
                                                    const std::vector<std::int64_t>& ids, MLSortType sortType,
                                                    bool ascending, std::optional<std::size_t> limit,
-                                                   std::size_t& rowsRead) const
+                                                   std::size_t& rowsRead, std::vector<std::int64_t>* order) const
 {
     rowsRead = 0;
     std::string filterSql;
@@ -644,7 +666,7 @@ std::vector<MLTrackItem> MLTracksRepository::fetch(const std::optional<QString>&
         return entry;
     };
     const SortEntryLess less{&keys};
-    auto order = [&](const SortEntry& x, const SortEntry& y) { return ascending ? less(x, y) : less(y, x); };
+    auto before = [&](const SortEntry& x, const SortEntry& y) { return ascending ? less(x, y) : less(y, x); };
 
     // Builds a record from a row of the full select (names aside: their ids
     // go to `nameIds`); false for a row that makes no track.
@@ -750,10 +772,40 @@ std::vector<MLTrackItem> MLTracksRepository::fetch(const std::optional<QString>&
         }
     }
 
+    // The order alone: the entries of every row from the narrow select,
+    // sorted; no record is built.
+    const std::string entrySelect = "SELECT t.trackId, t.filePath, t.duration, t.mediaTypeId, t.disc, t.discs, "
+                                    "t.track, " +
+                                    sortSelect(sortType) + " FROM tracks t" + filterSql;
+    if (order) {
+        order->clear();
+        RawStatement first = prepare(entrySelect);
+        if (!first)
+            return failed();
+        bindFilter(first.get());
+        const EntryColumns c{0, 1, 2, 3, 4, 5, 6, 7};
+        while ((rc = sqlite3_step(first.get())) == SQLITE_ROW) {
+            const std::size_t keysBefore = keys.size();
+            SortEntry entry = readEntry(first.get(), c);
+            if (entry.readable)
+                entries.push_back(entry);
+            else
+                keys.resize(keysBefore);
+        }
+        if (rc != SQLITE_DONE) {
+            failed();
+            return {};
+        }
+        std::sort(entries.begin(), entries.end(), before);
+        rowsRead = entries.size();
+        order->reserve(entries.size());
+        for (const SortEntry& entry : entries)
+            order->push_back(entry.trackId);
+        return {};
+    }
+
     if (limit) {
-        RawStatement first = prepare("SELECT t.trackId, t.filePath, t.duration, t.mediaTypeId, t.disc, t.discs, "
-                                     "t.track, " +
-                                     sortSelect(sortType) + " FROM tracks t" + filterSql);
+        RawStatement first = prepare(entrySelect);
         if (!first)
             return {}; // a statement that can't be prepared gives no tracks
         bindFilter(first.get());
@@ -767,18 +819,18 @@ std::vector<MLTrackItem> MLTracksRepository::fetch(const std::optional<QString>&
             SortEntry entry = readEntry(first.get(), c);
             if (entries.size() < count) {
                 entries.push_back(entry);
-                std::push_heap(entries.begin(), entries.end(), order);
-            } else if (order(entry, entries.front())) {
-                std::pop_heap(entries.begin(), entries.end(), order);
+                std::push_heap(entries.begin(), entries.end(), before);
+            } else if (before(entry, entries.front())) {
+                std::pop_heap(entries.begin(), entries.end(), before);
                 entries.back() = entry;
-                std::push_heap(entries.begin(), entries.end(), order);
+                std::push_heap(entries.begin(), entries.end(), before);
             } else {
                 keys.resize(keysBefore);
             }
         }
         if (rc != SQLITE_DONE)
             return failed();
-        std::sort_heap(entries.begin(), entries.end(), order);
+        std::sort_heap(entries.begin(), entries.end(), before);
         rowsRead = entries.size();
         RawStatement second = prepare(std::string(selectTracks) + " FROM tracks t WHERE t.trackId = ?");
         if (!second)
@@ -836,7 +888,7 @@ std::vector<MLTrackItem> MLTracksRepository::fetch(const std::optional<QString>&
     }
     if (rc != SQLITE_DONE || !namesOk())
         return failed();
-    std::sort(entries.begin(), entries.end(), order);
+    std::sort(entries.begin(), entries.end(), before);
     rowsRead = entries.size();
     for (std::size_t index = 0; index < built.size(); ++index)
         giveNames(built[index], nameIds[index]);
