@@ -153,15 +153,22 @@ void BM_ResortByArtistWhole(benchmark::State& state)
 std::size_t heapInUse() { return mallinfo2().uordblks; }
 
 // What an idle songs view showing the whole library holds on the heap (the
-// view itself included): the list the view takes (ids, and the records of
-// the pages drawn) beside the same rows as built records, as the view held
-// them before. Counters in MiB, and their ratio.
+// view itself included, and whatever SQLite's page cache grows by): the
+// list the view takes (ids, and the records of the pages drawn) beside the
+// same rows as built records, as the view held them before, and an empty
+// view. Counters in MiB, and the ratio of the first two.
 void BM_IdleViewHeapHeld(benchmark::State& state)
 {
     MLDatabase& db = library();
-    double records = 0, list = 0;
+    double empty = 0, records = 0, list = 0;
     for (auto _ : state) {
         std::size_t before = heapInUse();
+        {
+            auto view = newView();
+            paint(*view);
+            empty = static_cast<double>(heapInUse() - before);
+        }
+        before = heapInUse();
         {
             auto view = newView();
             view->setItems(db.tracks().fetchTracks(std::nullopt, {}, MLSortType::title, true));
@@ -176,6 +183,7 @@ void BM_IdleViewHeapHeld(benchmark::State& state)
             list = static_cast<double>(heapInUse() - before);
         }
     }
+    state.counters["emptyViewMiB"] = empty / (1024.0 * 1024.0);
     state.counters["recordsMiB"] = records / (1024.0 * 1024.0);
     state.counters["listMiB"] = list / (1024.0 * 1024.0);
     state.counters["listToRecords"] = records > 0 ? list / records : 0;
