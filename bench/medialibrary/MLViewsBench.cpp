@@ -139,6 +139,20 @@ void BM_ResortByArtist(benchmark::State& state)
         showFirstRows(db, *view, std::nullopt, MLSortType::artist);
 }
 
+// Every row of the whole library selected and played: the paths the view
+// hands on.
+void BM_PlayEveryRow(benchmark::State& state)
+{
+    MLDatabase& db = library();
+    auto view = shownLibrary(db);
+    std::size_t played = 0;
+    view->playSelected = [&](const QStringList& paths, std::optional<int>) { played = paths.size(); };
+    view->selectAllRows();
+    for (auto _ : state)
+        view->playSelectedRows();
+    state.counters["played"] = static_cast<double>(played);
+}
+
 void BM_ResortByArtistWhole(benchmark::State& state)
 {
     MLDatabase& db = library();
@@ -207,6 +221,7 @@ BENCHMARK(BM_SearchKeystrokeWhole)
     ->Repetitions(5)
     ->ReportAggregatesOnly(true);
 BENCHMARK(BM_ResortByArtist)->Unit(benchmark::kMillisecond)->UseRealTime()->Repetitions(5)->ReportAggregatesOnly(true);
+BENCHMARK(BM_PlayEveryRow)->Unit(benchmark::kMillisecond)->UseRealTime()->Repetitions(3)->ReportAggregatesOnly(true);
 BENCHMARK(BM_IdleViewHeapHeld)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(3);
 BENCHMARK(BM_ResortByArtistWhole)
     ->Unit(benchmark::kMillisecond)

@@ -256,13 +256,7 @@ std::map<QString, std::int64_t> MLSongsView::columnsOrder() const
     return order;
 }
 
-QStringList MLSongsView::selectedPaths() const
-{
-    QStringList paths;
-    for (const MLTrackItem& t : selectedTracks())
-        paths.push_back(t.filePath);
-    return paths;
-}
+QStringList MLSongsView::selectedPaths() const { return items_.paths(selectedRows()); }
 
 std::vector<std::int64_t> MLSongsView::selectedTrackIds() const
 {

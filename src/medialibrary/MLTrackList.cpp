@@ -13,9 +13,10 @@ MLTrackList::MLTrackList(std::vector<MLTrackItem> records)
         ids_.push_back(record.trackId);
 }
 
-MLTrackList::MLTrackList(std::vector<std::int64_t> trackIds, Reader reader)
+MLTrackList::MLTrackList(std::vector<std::int64_t> trackIds, Reader reader, PathReader pathReader)
     : ids_(std::move(trackIds))
     , reader_(std::move(reader))
+    , pathReader_(std::move(pathReader))
 {
 }
 
@@ -86,34 +87,68 @@ MLTrackItem MLTrackList::operator[](std::size_t row) const
     return none;
 }
 
+namespace {
+
+// `found` (read in any order, each once) put in the order of `ids` (which
+// may name one twice); `value` gives what goes out of a found one.
+template <typename Result, typename Found, typename Id, typename Value>
+Result inOrderOf(const std::vector<std::int64_t>& ids, const std::vector<Found>& found, Id id, Value value)
+{
+    std::unordered_map<std::int64_t, std::size_t> byId;
+    byId.reserve(found.size());
+    for (std::size_t i = 0; i < found.size(); ++i)
+        byId.emplace(id(found[i]), i);
+    Result result;
+    result.reserve(static_cast<decltype(result.size())>(ids.size()));
+    for (const std::int64_t wanted : ids) {
+        if (const auto it = byId.find(wanted); it != byId.end())
+            result.push_back(value(found[it->second]));
+    }
+    return result;
+}
+
+} // namespace
+
+std::vector<std::int64_t> MLTrackList::idsOfRows(const std::vector<int>& rows) const
+{
+    std::vector<std::int64_t> ids;
+    ids.reserve(rows.size());
+    for (int row : rows) {
+        if (row >= 0 && static_cast<std::size_t>(row) < ids_.size())
+            ids.push_back(ids_[static_cast<std::size_t>(row)]);
+    }
+    return ids;
+}
+
 std::vector<MLTrackItem> MLTrackList::records(const std::vector<int>& rows) const
 {
-    std::vector<MLTrackItem> result;
-    auto inside = [this](int row) { return row >= 0 && static_cast<std::size_t>(row) < ids_.size(); };
     if (!held_.empty()) {
+        std::vector<MLTrackItem> result;
         for (int row : rows) {
-            if (inside(row))
+            if (row >= 0 && static_cast<std::size_t>(row) < held_.size())
                 result.push_back(held_[static_cast<std::size_t>(row)]);
         }
         return result;
     }
-    std::vector<std::int64_t> ids;
-    ids.reserve(rows.size());
-    for (int row : rows) {
-        if (inside(row))
-            ids.push_back(ids_[static_cast<std::size_t>(row)]);
+    const std::vector<std::int64_t> ids = idsOfRows(rows);
+    return inOrderOf<std::vector<MLTrackItem>>(
+        ids, read(ids), [](const MLTrackItem& t) { return t.trackId; }, [](const MLTrackItem& t) { return t; });
+}
+
+QStringList MLTrackList::paths(const std::vector<int>& rows) const
+{
+    if (!held_.empty() || !pathReader_) {
+        QStringList result;
+        for (const MLTrackItem& t : records(rows))
+            result.push_back(t.filePath);
+        return result;
     }
-    std::vector<MLTrackItem> found = read(ids);
-    std::unordered_map<std::int64_t, std::size_t> byId;
-    byId.reserve(found.size());
-    for (std::size_t i = 0; i < found.size(); ++i)
-        byId.emplace(found[i].trackId, i);
-    result.reserve(ids.size());
-    for (const std::int64_t id : ids) {
-        if (const auto it = byId.find(id); it != byId.end())
-            result.push_back(found[it->second]);
-    }
-    return result;
+    const std::vector<std::int64_t> ids = idsOfRows(rows);
+    if (ids.empty())
+        return {};
+    using Found = std::pair<std::int64_t, QString>;
+    return inOrderOf<QStringList>(
+        ids, pathReader_(ids), [](const Found& f) { return f.first; }, [](const Found& f) { return f.second; });
 }
 
 std::vector<MLTrackItem> MLTrackList::records() const

@@ -2,9 +2,12 @@
 
 #include "medialibrary/MLTrackItem.h"
 
+#include <QStringList>
+
 #include <cstdint>
 #include <functional>
 #include <initializer_list>
+#include <utility>
 #include <vector>
 
 namespace kavio {
@@ -24,6 +27,9 @@ class MLTrackList {
 public:
     // The records of `trackIds`, in any order; those gone are left out.
     using Reader = std::function<std::vector<MLTrackItem>(const std::vector<std::int64_t>& trackIds)>;
+    // Their track ids and file paths alone, likewise.
+    using PathReader =
+        std::function<std::vector<std::pair<std::int64_t, QString>>(const std::vector<std::int64_t>& trackIds)>;
 
     static constexpr std::size_t pageRows = 64; // the rows read at once
     static constexpr std::size_t keptPages = 8; // the pages kept, the least recently used dropped first
@@ -35,8 +41,9 @@ public:
         : MLTrackList(std::vector<MLTrackItem>(records))
     {
     }
-    // A list of these tracks whose records `reader` reads on demand.
-    MLTrackList(std::vector<std::int64_t> trackIds, Reader reader);
+    // A list of these tracks whose records `reader` reads on demand (and
+    // their paths alone `pathReader`, else `reader`).
+    MLTrackList(std::vector<std::int64_t> trackIds, Reader reader, PathReader pathReader = {});
 
     std::size_t size() const { return ids_.size(); }
     bool empty() const { return ids_.empty(); }
@@ -53,6 +60,9 @@ public:
     std::vector<MLTrackItem> records(const std::vector<int>& rows) const;
     // Every row's record.
     std::vector<MLTrackItem> records() const;
+    // The file paths of these rows, as records(rows) gives them, without
+    // building the records (playing or enqueueing many rows needs no more).
+    QStringList paths(const std::vector<int>& rows) const;
 
     // Whether the first rows of this list are those of `prefix`: the same
     // tracks, and the same records where both lists hold them.
@@ -71,11 +81,14 @@ private:
         std::vector<bool> present;
     };
     std::vector<MLTrackItem> read(const std::vector<std::int64_t>& ids) const;
+    // The ids of these rows, those past the end left out.
+    std::vector<std::int64_t> idsOfRows(const std::vector<int>& rows) const;
     const Page& page(std::size_t index) const;
 
     std::vector<std::int64_t> ids_;
     std::vector<MLTrackItem> held_; // the records of a list that holds them, else empty
     Reader reader_;
+    PathReader pathReader_;
     mutable std::vector<Page> pages_;
     mutable std::uint64_t uses_ = 0;
     mutable std::size_t built_ = 0;

@@ -19,6 +19,7 @@
 #include <string_view>
 #include <tuple>
 #include <unordered_map>
+#include <unordered_set>
 
 namespace kavio {
 
@@ -502,10 +503,59 @@ MLTrackList MLTracksRepository::fetchTrackList(const std::optional<QString>& que
     std::vector<std::int64_t> order;
     fetch(query, ids, sortType, ascending, std::nullopt, rowsRead, &order);
     std::weak_ptr<const MLTracksRepository> source = weak_from_this();
-    return MLTrackList(std::move(order), [source](const std::vector<std::int64_t>& trackIds) {
-        const auto repository = source.lock();
-        return repository ? repository->readTracks(trackIds) : std::vector<MLTrackItem>();
-    });
+    return MLTrackList(
+        std::move(order),
+        [source](const std::vector<std::int64_t>& trackIds) {
+            const auto repository = source.lock();
+            return repository ? repository->readTracks(trackIds) : std::vector<MLTrackItem>();
+        },
+        [source](const std::vector<std::int64_t>& trackIds) {
+            const auto repository = source.lock();
+            return repository ? repository->readPaths(trackIds) : std::vector<std::pair<std::int64_t, QString>>();
+        });
+}
+
+std::vector<std::pair<std::int64_t, QString>> MLTracksRepository::readPaths(const std::vector<std::int64_t>& ids) const
+{
+    std::vector<std::pair<std::int64_t, QString>> found;
+    if (ids.empty())
+        return found;
+    // The rows a fetch would give: a path, a length and a named media type.
+    // Many ids (every row selected) are looked for in one pass over the
+    // table: a list of them for SQLite to look each one up costs more.
+    const bool scan = ids.size() > scanFromIds;
+    const std::string sql = std::string("SELECT t.trackId, t.filePath FROM tracks t WHERE ") +
+                            (scan ? "" : "t.trackId IN (SELECT value FROM json_each(?1)) AND ") +
+                            "typeof(t.trackId) = 'integer' AND typeof(t.filePath) = 'text' "
+                            "AND typeof(t.duration) = 'integer' AND EXISTS (SELECT 1 FROM mediaTypes m "
+                            "WHERE m.mediaTypeId = t.mediaTypeId AND m.name IS NOT NULL)";
+    const std::string json = scan ? std::string() : idListJson(ids);
+    std::unordered_set<std::int64_t> wanted;
+    if (scan)
+        wanted.insert(ids.begin(), ids.end());
+    auto held = connection_->lock();
+    sqlite3* handle = connection_->database().getHandle();
+    sqlite3_stmt* raw = nullptr;
+    if (sqlite3_prepare_v2(handle, sql.c_str(), static_cast<int>(sql.size()), &raw, nullptr) != SQLITE_OK) {
+        sqlite3_finalize(raw);
+        logger_.error("Failed to read track paths: %@", {sqlite3_errmsg(handle)});
+        return found;
+    }
+    RawStatement statement(raw);
+    if (!scan)
+        sqlite3_bind_text(raw, 1, json.data(), static_cast<int>(json.size()), SQLITE_STATIC);
+    found.reserve(ids.size());
+    const RowReader row(raw);
+    int rc = SQLITE_ROW;
+    while ((rc = sqlite3_step(raw)) == SQLITE_ROW) {
+        if (!scan || wanted.count(row.integer(0)))
+            found.emplace_back(row.integer(0), row.text(1));
+    }
+    if (rc != SQLITE_DONE) {
+        logger_.error("Failed to read track paths: %@", {sqlite3_errmsg(handle)});
+        found.clear();
+    }
+    return found;
 }
 
 std::vector<MLTrackItem> MLTracksRepository::readTracks(const std::vector<std::int64_t>& ids) const

@@ -63,6 +63,10 @@ public:
     // The tracks of these ids (in no set order; those not stored, or that
     // fetchTracks would not give, are left out). An error gives none.
     std::vector<MLTrackItem> readTracks(const std::vector<std::int64_t>& ids) const;
+    // Their track ids and file paths alone, likewise. Past `scanFromIds`
+    // ids the whole table is read once instead of each id looked up.
+    std::vector<std::pair<std::int64_t, QString>> readPaths(const std::vector<std::int64_t>& ids) const;
+    static constexpr std::size_t scanFromIds = 4096;
 
     // Inserts new tracks (update false; a file already in the library is
     // skipped and keeps its row) or updates the tags of stored ones (update

@@ -672,7 +672,7 @@ TEST(MLSongsView, BuildsOnlyTheRecordsOfRowsDrawnOrUsed)
     view.removeSelectedFromLibrary();
     EXPECT_EQ(r.removedIds,
               (std::vector<std::vector<std::int64_t>>{{view.items().trackId(1), view.items().trackId(2999)}}));
-    EXPECT_EQ(view.items().recordsBuilt(), beforeUse + 4) << "two rows used twice; the ids need no record";
+    EXPECT_EQ(view.items().recordsBuilt(), beforeUse + 2) << "two rows' records; the paths and ids need none";
 
     std::unique_ptr<QMimeData> mime(view.mimeDataForRows({2999, 1}));
     ASSERT_TRUE(mime);

@@ -5,9 +5,11 @@
 #include "medialibrary/MLTracksRepository.h"
 
 #include <SQLiteCpp/Database.h>
+#include <SQLiteCpp/Statement.h>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 
 namespace kavio {
@@ -113,6 +115,21 @@ TEST_F(MLTrackListTest, RowsAreTheRecordsOfTheFullFetch)
                 ASSERT_EQ(list.size(), whole.size());
                 ASSERT_FALSE(whole.empty());
                 EXPECT_EQ(list.records(), whole);
+                // Paths alone, of every row and of some rows out of order.
+                std::vector<int> rows(whole.size()), some;
+                QStringList paths, somePaths;
+                for (std::size_t row = 0; row < whole.size(); ++row) {
+                    rows[row] = static_cast<int>(row);
+                    paths.push_back(whole[row].filePath);
+                }
+                for (std::size_t row = whole.size(); row-- > 0;) {
+                    if (row % 3 == 0) {
+                        some.push_back(static_cast<int>(row));
+                        somePaths.push_back(whole[row].filePath);
+                    }
+                }
+                EXPECT_EQ(list.paths(rows), paths);
+                EXPECT_EQ(list.paths(some), somePaths);
                 for (std::size_t row = 0; row < whole.size(); ++row) {
                     EXPECT_EQ(list.trackId(row), whole[row].trackId) << row;
                     const MLTrackItem* record = list.find(row);
@@ -122,6 +139,28 @@ TEST_F(MLTrackListTest, RowsAreTheRecordsOfTheFullFetch)
             }
         }
     }
+    // Every stored row, the unlisted one included: paths alone leave out
+    // what records leave out.
+    std::vector<std::int64_t> stored;
+    {
+        SQLite::Database db = inspect(path_);
+        SQLite::Statement select(db, "SELECT trackId FROM tracks ORDER BY filePath DESC");
+        while (select.executeStep())
+            stored.push_back(select.getColumn(0).getInt64());
+    }
+    const MLTrackList everyRow(
+        stored, [&](const std::vector<std::int64_t>& ids) { return tracks().readTracks(ids); },
+        [&](const std::vector<std::int64_t>& ids) { return tracks().readPaths(ids); });
+    std::vector<int> everyIndex(stored.size());
+    for (std::size_t row = 0; row < stored.size(); ++row)
+        everyIndex[row] = static_cast<int>(row);
+    QStringList recordPaths;
+    for (const MLTrackItem& t : everyRow.records(everyIndex))
+        recordPaths.push_back(t.filePath);
+    EXPECT_EQ(stored.size(), 160u);
+    EXPECT_EQ(recordPaths.size(), 159);
+    EXPECT_EQ(everyRow.paths(everyIndex), recordPaths);
+
     // The row without a media type is in neither; the one without its key is.
     const auto all = tracks().fetchTrackList(std::nullopt, {}, MLSortType::title, true).records();
     EXPECT_EQ(all.size(), 159u);
@@ -134,12 +173,14 @@ TEST_F(MLTrackListTest, RowsAreTheRecordsOfTheFullFetch)
 // row once the library is closed.
 TEST_F(MLTrackListTest, ReadsOnlyThePagesOfTheRowsAskedFor)
 {
+    // More rows than paths are looked up one by one.
+    const int count = static_cast<int>(MLTracksRepository::scanFromIds) + 500;
     std::vector<MLTrackItem> items;
-    for (int i = 0; i < 1000; ++i)
+    for (int i = 0; i < count; ++i)
         items.push_back(makeTrack(QString("/c/%1.mp3").arg(i, 4, 10, QChar('0')), QString("T%1").arg(i)));
     tracks().saveTracks(items, false);
     const MLTrackList list = tracks().fetchTrackList(std::nullopt, {}, MLSortType::filePath, true);
-    ASSERT_EQ(list.size(), 1000u);
+    ASSERT_EQ(list.size(), static_cast<std::size_t>(count));
     EXPECT_EQ(list.recordsBuilt(), 0u) << "the order alone builds no record";
     EXPECT_EQ(list.rowsKept(), 0u);
 
@@ -155,18 +196,35 @@ TEST_F(MLTrackListTest, ReadsOnlyThePagesOfTheRowsAskedFor)
     const std::size_t builtBefore = list.recordsBuilt();
     EXPECT_EQ(list.records({3, 999, 3}).size(), 3u);
     EXPECT_EQ(list.recordsBuilt(), builtBefore + 2) << "a row asked twice is read once";
+    EXPECT_EQ(list.paths({999, 3, 3, count, -1}), (QStringList{"/c/0999.mp3", "/c/0003.mp3", "/c/0003.mp3"}));
+    EXPECT_EQ(list.recordsBuilt(), builtBefore + 2) << "paths need no record";
 
     // Rows read in one go keep the asked order; a gone track is left out.
     const std::int64_t goneId = list.trackId(5);
     tracks().deleteTracks({goneId});
     const auto some = list.records({9, 5, 1});
+    EXPECT_EQ(list.paths({9, 5, 1}), (QStringList{"/c/0009.mp3", "/c/0001.mp3"}));
     ASSERT_EQ(some.size(), 2u);
     EXPECT_EQ(some[0].filePath, QString("/c/0009.mp3"));
     EXPECT_EQ(some[1].filePath, QString("/c/0001.mp3"));
+    // Every row's path, in the list's order and backwards.
+    std::vector<int> every(list.size());
+    for (std::size_t row = 0; row < every.size(); ++row)
+        every[row] = static_cast<int>(row);
+    QStringList expected;
+    for (const MLTrackItem& t : items)
+        if (t.filePath != "/c/0005.mp3")
+            expected.push_back(t.filePath);
+    EXPECT_EQ(list.paths(every), expected);
+    std::reverse(every.begin(), every.end());
+    std::reverse(expected.begin(), expected.end());
+    EXPECT_EQ(list.paths(every), expected);
+    EXPECT_EQ(list.recordsBuilt(), builtBefore + 4) << "the two reads of records above, no more";
+
     const MLTrackList fresh = tracks().fetchTrackList(std::nullopt, {}, MLSortType::filePath, true);
     const MLTrackList stale = MLTrackList(
         list.trackIds(), [&](const std::vector<std::int64_t>& ids) { return tracks().readTracks(ids); });
-    EXPECT_EQ(fresh.size(), 999u);
+    EXPECT_EQ(fresh.size(), static_cast<std::size_t>(count - 1));
     EXPECT_EQ(stale.find(5), nullptr);
     EXPECT_EQ(stale[5].trackId, goneId);
     EXPECT_EQ(stale[5].filePath, QString());
@@ -175,7 +233,8 @@ TEST_F(MLTrackListTest, ReadsOnlyThePagesOfTheRowsAskedFor)
     database_.reset();
     EXPECT_EQ(fresh.find(900), nullptr);
     EXPECT_TRUE(fresh.records({1, 2}).empty());
-    EXPECT_EQ(fresh.size(), 999u);
+    EXPECT_TRUE(fresh.paths({1, 2}).empty());
+    EXPECT_EQ(fresh.size(), static_cast<std::size_t>(count - 1));
 }
 
 // A list that holds its records, and which lists start with which.
@@ -192,6 +251,7 @@ TEST(MLTrackList, HeldRecordsAndPrefixes)
     EXPECT_EQ(held[1].title, QString("b"));
     EXPECT_EQ(held.find(3), nullptr);
     EXPECT_EQ(held.records({2, 0, 7, -1}), (std::vector<MLTrackItem>{record(9, "i"), record(4, "d")}));
+    EXPECT_EQ(held.paths({2, 0, 7, -1}), (QStringList{"/h/9", "/h/4"}));
     EXPECT_EQ(held.recordsBuilt(), 0u);
 
     int reads = 0;
