@@ -33,8 +33,11 @@
 #include <QContextMenuEvent>
 #include <QCoreApplication>
 #include <QMenu>
+#include <QTimer>
 
 #include <algorithm>
+#include <functional>
+#include <utility>
 
 namespace kavio {
 
@@ -54,6 +57,31 @@ private:
     CoreApiService& host_;
 };
 
+// Runs `done` (from the event loop, once) after the first paint of a widget
+// of `window`.
+class FirstPaintWatch : public QObject {
+public:
+    FirstPaintWatch(const QWidget* window, std::function<void()> done)
+        : window_(window)
+        , done_(std::move(done))
+    {
+        QCoreApplication::instance()->installEventFilter(this);
+    }
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (done_ && event->type() == QEvent::Paint && watched->isWidgetType() &&
+            static_cast<QWidget*>(watched)->window() == window_) {
+            QCoreApplication::instance()->removeEventFilter(this);
+            QTimer::singleShot(0, this, std::exchange(done_, {}));
+        }
+        return false;
+    }
+
+private:
+    const QWidget* window_;
+    std::function<void()> done_;
+};
+
 template <typename T>
 T* viewOf(const Window* window)
 {
@@ -69,7 +97,10 @@ SkinPluginDescriptor ClassicSkinPlugin::descriptor()
     d.name = kName;
     d.skinExtension = kSkinExtension;
     d.create = [](CoreApiService& host, Playlist& playlist, MediaLibraryView* library) -> std::unique_ptr<SkinPlugin> {
-        return std::make_unique<ClassicSkinPlugin>(host, playlist, library);
+        auto plugin = std::make_unique<ClassicSkinPlugin>(host, playlist, library);
+        // The main window's first frame doesn't wait for the others.
+        plugin->showOthersAfterFirstFrame = true;
+        return plugin;
     };
     d.preferencesView = [](QWidget* parent) -> QWidget* { return new ClassicSkinPreferences(parent); };
     d.unusableSkinReason = &ClassicSkinCheck::unusableReason;
@@ -197,6 +228,26 @@ void ClassicSkinPlugin::start()
     for (Window* window : appWindows())
         menu_.addWindowItem(window);
     ensureMainWindowShown();
+
+    const std::vector<Window*> windows = appWindows();
+    awaitingFirstFrame_ = std::any_of(windows.begin(), windows.end(),
+                                      [](const Window* w) { return w->isWaitingToShow(); });
+    if (awaitingFirstFrame_) {
+        firstFrameWatch_ = std::make_unique<FirstPaintWatch>(mainWindow_.get(), [this] { showWaitingWindows(); });
+        QTimer::singleShot(kFirstFrameTimeoutMs, firstFrameWatch_.get(), [this] { showWaitingWindows(); });
+    }
+}
+
+void ClassicSkinPlugin::showWaitingWindows()
+{
+    awaitingFirstFrame_ = false;
+    if (SkinnedWindowRegistry::isMinimized(mainWindow_.get()))
+        return;
+    int shown = 0;
+    for (Window* window : appWindows())
+        shown += window->showIfWaiting() ? 1 : 0;
+    if (shown)
+        log_.debug("%@ windows shown after the main window's first frame", {shown});
 }
 
 void ClassicSkinPlugin::saveConfig()
@@ -282,7 +333,10 @@ void ClassicSkinPlugin::placeWindow(Window& window, const QString& titleKey, con
     window.setContentSize(savedSize && record.size ? *record.size : WindowRecords::defaultSize(id));
     window.setFrameTopLeftPoint(record.origin);
     window.setShaded(record.shaded);
-    window.setIsVisible(record.isVisible);
+    if (record.isVisible && awaitingFirstFrame_ && &window != mainWindow_.get())
+        window.showLater();
+    else
+        window.setIsVisible(record.isVisible);
 }
 
 void ClassicSkinPlugin::setupWindows()
@@ -291,6 +345,8 @@ void ClassicSkinPlugin::setupWindows()
     const QSizeF resizable(ResizableWindow::kMinWidth, ResizableWindow::kMinHeight);
     placeWindow(*mainWindow_, QStringLiteral("MainWindowTitleKey"), StringTable::classicSkin, fixed, false);
     mainWindow_->setDoubleSized(coreApi_.doubleSized());
+    // Only a main window that will really draw a frame is waited for.
+    awaitingFirstFrame_ = showOthersAfterFirstFrame && mainWindow_->isVisible();
     if (playlistWindow_)
         placeWindow(*playlistWindow_, QStringLiteral("PlaylistWindowTitleKey"), StringTable::classicSkin, resizable,
                     true);
@@ -376,6 +432,9 @@ void ClassicSkinPlugin::restoreVisibleWindows()
         for (Window* window : appWindows()) {
             if (window->windowIdentifier() != id)
                 continue;
+            // A window waiting for the main window's first frame shows then.
+            if (visible && awaitingFirstFrame_ && window->isWaitingToShow())
+                break;
             window->setIsVisible(visible);
             if (visible)
                 window->windowSystem().orderFront(window);

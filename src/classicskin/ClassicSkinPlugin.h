@@ -84,7 +84,14 @@ public:
     std::optional<QString> equalizer() const override { return equalizer_; }
     void setEqualizer(std::optional<QString> equalizer) override { equalizer_ = std::move(equalizer); }
     void reloadSkin() override;
+    // Places the windows as their records say. With showOthersAfterFirstFrame
+    // and the main window really on screen, the other open windows show once
+    // the main window has drawn its first frame (they count as shown until
+    // then); otherwise every window shows at once.
     void start() override;
+    bool showOthersAfterFirstFrame = false;
+    // How long the other windows wait for the main window's first frame at most.
+    static constexpr int kFirstFrameTimeoutMs = 2000;
     void saveConfig() override;
     void updateAll() override;
     bool handleReopen(bool hasVisibleWindows) override;
@@ -127,6 +134,9 @@ public:
     void applyWindowOptions();
     void applyWindowOptions(Window& window);
     void restoreVisibleWindows();
+    // Shows the windows waiting for the main window's first frame, unless
+    // the main window is minimised meanwhile (they show when it comes back).
+    void showWaitingWindows();
 
     // ------------------------------------------------ refreshes of several windows
     void updatePlaybackState();
@@ -184,6 +194,11 @@ private:
     DisplayMode displayMode_ = DisplayMode::tick;
     bool displayFlashIsHidden_ = false;
     bool visibilityChangePending_ = false;
+    // From start() to the main window's first frame, when the other windows
+    // wait for it.
+    bool awaitingFirstFrame_ = false;
+    // Watches for the main window's first paint while windows wait for it.
+    std::unique_ptr<QObject> firstFrameWatch_;
     bool mainMenuOpenFromWindows_ = false;
     std::optional<QString> equalizer_;
     ClassicMenu menu_;

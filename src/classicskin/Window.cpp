@@ -52,7 +52,7 @@ std::vector<Window*> Window::allWindows()
     return out;
 }
 
-bool Window::isShownOnScreen() const { return system_->isShown(this); }
+bool Window::isShownOnScreen() const { return waitingToShow_ || system_->isShown(this); }
 
 bool Window::isDrawnOnScreen() const { return system_->isShown(this) && !system_->isCovered(this); }
 
@@ -217,12 +217,25 @@ void Window::setAlwaysOnTop(bool onTop)
 
 void Window::setIsVisible(bool visible)
 {
+    waitingToShow_ = false;
     system_->setVisible(this, visible);
     if (hiddenHandler)
         hiddenHandler(visible);
 }
 
-void Window::setIsVisibleSilently(bool visible) { system_->setVisible(this, visible); }
+void Window::setIsVisibleSilently(bool visible)
+{
+    waitingToShow_ = false;
+    system_->setVisible(this, visible);
+}
+
+bool Window::showIfWaiting()
+{
+    if (!waitingToShow_)
+        return false;
+    setIsVisibleSilently(true);
+    return true;
+}
 
 void Window::keepOnScreen()
 {

@@ -93,6 +93,15 @@ public:
     void setIsVisible(bool visible);
     // Shows or hides the window without telling hiddenHandler.
     void setIsVisibleSilently(bool visible);
+    // Marks the window to be shown later by showIfWaiting(): until then it
+    // counts as shown (isShownOnScreen, its record, the docking and the
+    // toggles that follow it) though nothing of it is on the screen yet.
+    // Any setIsVisible() or setIsVisibleSilently() ends the wait.
+    void showLater() { waitingToShow_ = true; }
+    // Shows a window marked by showLater(), without telling hiddenHandler;
+    // false when it wasn't waiting.
+    bool showIfWaiting();
+    bool isWaitingToShow() const { return waitingToShow_; }
     bool isShownOnScreen() const;
     // Shown and not hidden behind other windows: something of it can be
     // seen, so what moves in it is worth drawing.
@@ -176,6 +185,7 @@ private:
     bool shaded_ = false;
     bool alwaysOnTop_ = false;
     bool doubleSized_ = false;
+    bool waitingToShow_ = false;
     QString desktopTitle_;
 };
 

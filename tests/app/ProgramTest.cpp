@@ -435,9 +435,11 @@ TEST(ProgramTest, TheLibraryOpensOnceAsItsWindowDrawsOrAfterTheFirstFrame)
         bool libraryWindowShown;
         const char* opening; // the one opening logged
     };
+    // A shown library window shows (and draws) only after the main
+    // window's first frame: the file opens then in both cases.
     const std::vector<Case> cases{
         {false, "Media library opened after the first frame"},
-        {true, "Media library opened as its window draws"},
+        {true, "Media library opened after the first frame"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.opening);
@@ -450,6 +452,10 @@ TEST(ProgramTest, TheLibraryOpensOnceAsItsWindowDrawsOrAfterTheFirstFrame)
         EXPECT_EQ(run.endWith(SIGTERM), 0) << run.log().toStdString();
         EXPECT_EQ(run.log().count("Media library opened"), 1) << run.log().toStdString();
         EXPECT_FALSE(run.log().contains("Can't open the media library")) << run.log().toStdString();
+        // The other open windows (the library's among them when shown) came after the first frame.
+        EXPECT_TRUE(run.log().contains(c.libraryWindowShown ? "4 windows shown after the main window's first frame"
+                                                            : "3 windows shown after the main window's first frame"))
+            << run.log().toStdString();
     }
 }
 
