@@ -9,6 +9,8 @@
 #include <QFileInfo>
 #include <QUrl>
 
+#include <algorithm>
+
 namespace kavio {
 
 namespace {
@@ -72,14 +74,40 @@ QString PlaylistM3U::description() const
 
 std::vector<PlaylistItem> PlaylistM3U::parse(QStringView text, const QString& base, bool remote)
 {
+    std::vector<PlaylistItem> all;
+    parse(text, base, remote,
+          {[&](size_t expected) { all.reserve(expected); },
+           [&](std::vector<PlaylistItem>& part) {
+               all.insert(all.end(), std::make_move_iterator(part.begin()), std::make_move_iterator(part.end()));
+               return true;
+           }});
+    return all;
+}
+
+void PlaylistM3U::parse(QStringView text, const QString& base, bool remote, const Parts& parts)
+{
     const QUrl baseUrl = remote ? QUrl(base, QUrl::TolerantMode)
                                 : QUrl::fromLocalFile(PlaylistText::absoluteFilePath(base));
+    const QList<QStringView> lines = PlaylistText::trimmedLines(text);
+    if (parts.expect) {
+        // Every line that isn't a comment or a tag names at most one entry.
+        parts.expect(static_cast<size_t>(
+            std::count_if(lines.begin(), lines.end(), [](QStringView line) { return !line.startsWith(u'#'); })));
+    }
     std::vector<PlaylistItem> items;
     std::optional<QString> title;
     std::optional<int64_t> duration;
     std::optional<int64_t> offset;
+    // Entries are handed over in parts of this many, so the first ones are
+    // used while the rest of a long list is still being parsed.
+    constexpr size_t partSize = 256;
+    const auto handOver = [&] {
+        const bool more = items.empty() || parts.take(items);
+        items.clear();
+        return more;
+    };
 
-    for (QStringView line : PlaylistText::trimmedLines(text)) {
+    for (QStringView line : lines) {
         if (line.startsWith(extinfTag)) {
             QStringView rest = line.sliced(extinfTag.size());
             if (rest.isEmpty())
@@ -141,28 +169,50 @@ std::vector<PlaylistItem> PlaylistM3U::parse(QStringView text, const QString& ba
         title.reset();
         duration.reset();
         offset.reset();
+        if (items.size() >= partSize && !handOver())
+            return;
     }
-    return items;
+    handOver();
 }
 
-std::vector<PlaylistItem> PlaylistM3U::read(const QString& path) const
+bool PlaylistM3U::readText(const QString& path, QString& text, QString& base, bool& remote) const
 {
     QString error;
     std::optional<QByteArray> bytes;
-    const bool remote = isRemoteURL(path) && QUrl(path, QUrl::TolerantMode).isValid();
-    QString base = path;
+    remote = isRemoteURL(path) && QUrl(path, QUrl::TolerantMode).isValid();
+    base = path;
     if (remote)
         bytes = PlaylistDownloader::download(path, error, &base);
     else
         bytes = PlaylistText::readRegularFile(path, error);
     if (!bytes) {
         logger_.error("Error reading M3U: %@", {error});
-        return {};
+        return false;
     }
-    const PlaylistText::DecodedText decoded = PlaylistText::decodeText(*bytes);
+    PlaylistText::DecodedText decoded = PlaylistText::decodeText(*bytes);
     if (const QString notice = PlaylistText::decodingNotice(decoded); !notice.isEmpty())
         logger_.info("Reading M3U %@: %@", {path, notice});
-    return parse(decoded.text, base, remote);
+    text = std::move(decoded.text);
+    return true;
+}
+
+std::vector<PlaylistItem> PlaylistM3U::read(const QString& path) const
+{
+    QString text;
+    QString base;
+    bool remote = false;
+    if (!readText(path, text, base, remote))
+        return {};
+    return parse(text, base, remote);
+}
+
+void PlaylistM3U::readInParts(const QString& path, const Parts& parts) const
+{
+    QString text;
+    QString base;
+    bool remote = false;
+    if (readText(path, text, base, remote))
+        parse(text, base, remote, parts);
 }
 
 QString PlaylistM3U::render(const std::vector<PlaylistItem>& items, const QString& destinationFolder,

@@ -81,7 +81,7 @@ TEST_F(LargeFillTest, TheWindowsReadsAnswerWhileAMillionEntryScaleFillRuns)
     EXPECT_EQ(queue->count(), total);
     EXPECT_EQ(queue->item(total - 1)->path, QStringLiteral("/nowhere/artist 49/track 299999.mp3"));
     ASSERT_TRUE(QTest::qWaitFor([&] { return queue->pendingTagReads() == 0; }, 120000));
-    queue->count();
+    queue->queue().sync([] {}); // the last results' change is told
     const int slices = (total + 8191) / 8192;
     const int batches = (total + PlaylistTagReader::batchSize - 1) / PlaylistTagReader::batchSize;
     EXPECT_LE(changes.load(), slices + batches + 1) << "a change per slice and per batch of tag results";
@@ -157,6 +157,83 @@ TEST_F(LargeFillTest, StepsAndReadsAnswerOnTheEntriesInWhileAFillAppends)
     EXPECT_EQ(queue->activeIndex(), stepsTaken - 1);
 }
 
+TEST_F(LargeFillTest, WholeListReadsAndTheHtmlExportAnswerWhileAFillRuns)
+{
+    static constexpr int total = 300000;
+    const QString list = bigPlaylist(total);
+    const QString page = qpath(dir / "export.html");
+
+    // Each action is taken on the main loop once the fill has put some
+    // entries in; a chain of zero-delay events keeps turning. An action that
+    // waited for the fill would hold the chain until every entry is in, so
+    // no turn after it would see a list still filling.
+    struct Case {
+        const char* name;
+        // Takes the action with the count seen just before; calls `answered`
+        // once its answer is in (at once, or later on the main loop).
+        std::function<void(PlaylistManager&, int seen, const std::function<void()>& answered)> act;
+    };
+    const std::vector<Case> cases = {
+        {"count",
+         [](PlaylistManager& q, int seen, const std::function<void()>& answered) {
+             const int n = q.count();
+             EXPECT_GE(n, seen);
+             EXPECT_LE(n, total);
+             answered();
+         }},
+        {"totalDuration",
+         [](PlaylistManager& q, int, const std::function<void()>& answered) {
+             // The entries have no length yet, and the list isn't empty.
+             EXPECT_EQ(q.totalDuration(), std::optional<int64_t>(0));
+             answered();
+         }},
+        {"generateHtmlPlaylist",
+         [&page](PlaylistManager& q, int seen, const std::function<void()>& answered) {
+             std::filesystem::remove(page.toStdString());
+             q.generateHtmlPlaylist(page, [&page, seen, answered](const QString& written) {
+                 EXPECT_EQ(written, page);
+                 // The page lists the entries in when it was asked for (or a
+                 // few more), the list's first ones in order.
+                 const QString html = QString::fromUtf8(readBytes(page.toStdString()));
+                 const int listed = static_cast<int>(html.count(QStringLiteral("<li>")));
+                 EXPECT_GE(listed, seen);
+                 EXPECT_LE(listed, total);
+                 const QString last =
+                     QStringLiteral("<li>/nowhere/artist %1/track %2.mp3</li>").arg((listed - 1) % 50).arg(listed - 1);
+                 EXPECT_TRUE(html.contains(last)) << "the last entry listed is the list's entry " << listed - 1;
+                 answered();
+             });
+         }},
+    };
+    for (const Case& c : cases) {
+        PlaylistManager filling;
+        filling.setSupportedExtensions({"mp3"});
+        int roundsAfterTheAction = 0; // turns of the loop that saw the fill still running
+        bool acted = false;
+        bool answered = false;
+        bool done = false;
+        std::function<void()> round = [&] {
+            const int now = filling.summary().count;
+            if (now == total && answered) {
+                done = true;
+                return;
+            }
+            if (acted && now < total)
+                ++roundsAfterTheAction;
+            if (!acted && now > 0 && now < total) {
+                acted = true;
+                c.act(filling, now, [&] { answered = true; });
+            }
+            QTimer::singleShot(0, round);
+        };
+        filling.add({list});
+        QTimer::singleShot(0, round);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return done; }, 120000)) << c.name;
+        EXPECT_TRUE(acted) << c.name;
+        EXPECT_GE(roundsAfterTheAction, 1) << c.name << ": the main loop turned while the fill went on";
+    }
+}
+
 TEST_F(LargeFillTest, SummaryFollowsEveryKindOfEdit)
 {
     // The counts summary() keeps step by step agree with the full reads
@@ -223,6 +300,9 @@ TEST_F(LargeFillTest, AStoppedFillKeepsTheEntriesItPutIn)
     ASSERT_TRUE(QTest::qWaitFor([&] { return queue->summary().count > 0; }, 60000));
     const int seen = queue->summary().count;
     queue->cancelFills();
+    // The whole list's count answers at once during a fill: wait for the
+    // stopped fill to end first.
+    queue->queue().sync([] {});
     const int kept = queue->count();
     EXPECT_GE(kept, seen);
     EXPECT_LE(kept, total);
@@ -241,6 +321,7 @@ TEST_F(LargeFillTest, TheSavedQueueIsRestoredWholeThoughAStopComesAtOnce)
     constexpr int total = 50000;
     queue->addSaved(bigPlaylist(total));
     queue->cancelFills();
+    queue->queue().sync([] {}); // waits for the fill
     ASSERT_EQ(queue->count(), total);
     EXPECT_EQ(queue->item(total - 1)->path, QStringLiteral("/nowhere/artist 49/track 49999.mp3"));
 }
