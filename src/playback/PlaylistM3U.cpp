@@ -88,12 +88,7 @@ void PlaylistM3U::parse(QStringView text, const QString& base, bool remote, cons
 {
     const QUrl baseUrl = remote ? QUrl(base, QUrl::TolerantMode)
                                 : QUrl::fromLocalFile(PlaylistText::absoluteFilePath(base));
-    const QList<QStringView> lines = PlaylistText::trimmedLines(text);
-    if (parts.expect) {
-        // Every line that isn't a comment or a tag names at most one entry.
-        parts.expect(static_cast<size_t>(
-            std::count_if(lines.begin(), lines.end(), [](QStringView line) { return !line.startsWith(u'#'); })));
-    }
+    const qsizetype length = text.size();
     std::vector<PlaylistItem> items;
     std::optional<QString> title;
     std::optional<int64_t> duration;
@@ -101,13 +96,31 @@ void PlaylistM3U::parse(QStringView text, const QString& base, bool remote, cons
     // Entries are handed over in parts of this many, so the first ones are
     // used while the rest of a long list is still being parsed.
     constexpr size_t partSize = 256;
-    const auto handOver = [&] {
+    bool expected = false;
+    const auto handOver = [&](qsizetype readTo) {
+        if (!expected && parts.expect && readTo > 0) {
+            // How many are still to come, told once: as many per character
+            // as the first part had (a hint for the room to make).
+            expected = true;
+            const double perCharacter = double(items.size()) / double(readTo);
+            const double rest = double(std::max<qsizetype>(0, length - readTo));
+            parts.expect(static_cast<size_t>(perCharacter * rest * 1.05) + 1);
+        }
         const bool more = items.empty() || parts.take(items);
         items.clear();
         return more;
     };
 
-    for (QStringView line : lines) {
+    // The lines are cut one at a time as the parse gets to them, trimmed,
+    // empty ones passed over.
+    for (qsizetype next = 0; next <= length;) {
+        qsizetype end = next;
+        while (end < length && !PlaylistText::isLineBreak(text[end].unicode()))
+            ++end;
+        const QStringView line = PlaylistText::trimmed(text.sliced(next, end - next));
+        next = end + 1;
+        if (line.isEmpty())
+            continue;
         if (line.startsWith(extinfTag)) {
             QStringView rest = line.sliced(extinfTag.size());
             if (rest.isEmpty())
@@ -169,10 +182,12 @@ void PlaylistM3U::parse(QStringView text, const QString& base, bool remote, cons
         title.reset();
         duration.reset();
         offset.reset();
-        if (items.size() >= partSize && !handOver())
+        if (items.size() >= partSize && !handOver(next))
             return;
     }
-    handOver();
+    if (!expected && parts.expect)
+        parts.expect(items.size());
+    handOver(length);
 }
 
 bool PlaylistM3U::readText(const QString& path, QString& text, QString& base, bool& remote) const

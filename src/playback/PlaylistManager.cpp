@@ -735,7 +735,13 @@ void PlaylistManager::fill(const QStringList& paths, std::optional<int> index, b
     bool large = paths.size() > quickFillPaths;
     for (qsizetype i = 0; !large && i < paths.size(); ++i)
         large = !supportedExtensions_.contains(pathExtension(paths[i]).toLower());
-    const bool appending = large && !index;
+    bool appending = large && !index;
+    if (large && index && *index >= 0 && editsQueued_.load() == 0) {
+        // With no edit queued the count is the one the fill will meet: an
+        // insert at the end (a playlist dropped below the last row) appends.
+        const auto lock = lockForWindows();
+        appending = static_cast<size_t>(*index) >= items_.size();
+    }
     if (large)
         ++fillsQueued_;
     if (appending)
@@ -771,6 +777,12 @@ void PlaylistManager::fill(const QStringList& paths, std::optional<int> index, b
             // Entries after the insertion point move: reads under way are
             // asked again once every entry is in.
             tagReader_.cancel();
+            if (done_.appending) {
+                // Taken for an append when it was queued; the reads of the
+                // entries in don't answer at once after all.
+                done_.appending = false;
+                --appendFillsQueued_;
+            }
         }
         struct Appending {
             PlaylistManager& queue;
@@ -780,8 +792,8 @@ void PlaylistManager::fill(const QStringList& paths, std::optional<int> index, b
                 if (counted)
                     --queue.appendFillsQueued_;
             }
-        } appendingInsert_{*this, atEnd && !appending && large};
-        if (appendingInsert_.counted)
+        } insertAtEnd{*this, atEnd && !appending && large};
+        if (insertAtEnd.counted)
             ++appendFillsQueued_;
         // The entries go in a slice at a time as they are found, so the
         // first ones (and their tag reads) don't wait for the end of a

@@ -91,70 +91,85 @@ TEST_F(LargeFillTest, StepsAndReadsAnswerOnTheEntriesInWhileAFillAppends)
 {
     constexpr int total = 300000;
     constexpr int restored = 3;
-    std::vector<PlaylistItem> entries;
-    for (int i = 0; i < restored; ++i)
-        entries.push_back(makeItem(QStringLiteral("/r/%1.mp3").arg(i), QStringLiteral("r%1").arg(i), 10));
-    queue->appendRestoredItems(entries);
-    queue->setActiveIndex(0);
-    queue->setSelected(true, 1);
-    ASSERT_EQ(queue->activeIndex(), 0);
     const QString list = bigPlaylist(total);
-
-    // The main loop runs a chain of zero-delay events, each pressing Next
-    // and reading what the player reads for it. A step or a read that waited
-    // for the fill would hold the chain until every entry is in.
-    int stepsTaken = 0;
-    int stepsIntoTheFill = 0; // landed on an entry the fill put in, before it ended
-    int roundsWhileFilling = 0;
-    bool done = false;
-    std::function<void()> round = [&] {
-        const bool moved = queue->next();
-        const std::optional<int> active = queue->activeIndex();
-        const int count = queue->summary().count;
-        const bool filling = count < restored + total;
-        if (moved) {
-            ++stepsTaken;
-            EXPECT_EQ(active, stepsTaken) << "each step moves one entry on";
-        }
-        ASSERT_TRUE(active.has_value());
-        const auto entry = queue->item(*active);
-        ASSERT_TRUE(entry.has_value());
-        EXPECT_LT(*active, count);
-        if (*active >= restored) {
-            EXPECT_EQ(entry->path, QStringLiteral("/nowhere/artist %1/track %2.mp3")
-                                       .arg((*active - restored) % 50)
-                                       .arg(*active - restored));
-            EXPECT_TRUE(entry->active);
-        }
-        EXPECT_EQ(queue->selectedIndexes(), std::vector<int>{1});
-        if (filling) {
-            ++roundsWhileFilling;
-            if (moved && *active >= restored)
-                ++stepsIntoTheFill;
-        }
-        if (!filling) {
-            done = true;
-            return;
-        }
-        QTimer::singleShot(0, round);
+    struct Case {
+        const char* name;
+        std::function<void(PlaylistManager&, const QString&)> fill;
     };
-    queue->add({list});
-    QTimer::singleShot(0, round);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return done; }, 120000));
+    // A playlist given on the command line is added; one dropped below the
+    // last row is inserted at the end, which appends as well.
+    const std::vector<Case> cases = {
+        {"add", [](PlaylistManager& q, const QString& path) { q.add({path}); }},
+        {"insert at the end", [](PlaylistManager& q, const QString& path) { q.insert({path}, restored); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        queue = std::make_unique<PlaylistManager>();
+        queue->setSupportedExtensions({"mp3"});
+        std::vector<PlaylistItem> entries;
+        for (int i = 0; i < restored; ++i)
+            entries.push_back(makeItem(QStringLiteral("/r/%1.mp3").arg(i), QStringLiteral("r%1").arg(i), 10));
+        queue->appendRestoredItems(entries);
+        queue->setActiveIndex(0);
+        queue->setSelected(true, 1);
+        ASSERT_EQ(queue->activeIndex(), 0);
 
-    EXPECT_GE(stepsIntoTheFill, 1) << "Next was answered on entries the running fill had put in";
-    EXPECT_GT(roundsWhileFilling, stepsIntoTheFill - 1);
-    // Once the fill is over the ordinary reads agree with what the steps did.
-    EXPECT_EQ(queue->count(), restored + total);
-    EXPECT_EQ(queue->activeIndex(), stepsTaken);
-    int flagged = 0;
-    queue->queue().sync([&] {
-        for (const PlaylistItem& item : queue->items())
-            flagged += item.active ? 1 : 0;
-    });
-    EXPECT_EQ(flagged, 1) << "one active entry however many steps were taken";
-    EXPECT_TRUE(queue->previous());
-    EXPECT_EQ(queue->activeIndex(), stepsTaken - 1);
+        // The main loop runs a chain of zero-delay events, each pressing Next
+        // and reading what the player reads for it. A step or a read that waited
+        // for the fill would hold the chain until every entry is in.
+        int stepsTaken = 0;
+        int stepsIntoTheFill = 0; // landed on an entry the fill put in, before it ended
+        int roundsWhileFilling = 0;
+        bool done = false;
+        std::function<void()> round = [&] {
+            const bool moved = queue->next();
+            const std::optional<int> active = queue->activeIndex();
+            const int count = queue->summary().count;
+            const bool filling = count < restored + total;
+            if (moved) {
+                ++stepsTaken;
+                EXPECT_EQ(active, stepsTaken) << "each step moves one entry on";
+            }
+            ASSERT_TRUE(active.has_value());
+            const auto entry = queue->item(*active);
+            ASSERT_TRUE(entry.has_value());
+            EXPECT_LT(*active, count);
+            if (*active >= restored) {
+                EXPECT_EQ(entry->path, QStringLiteral("/nowhere/artist %1/track %2.mp3")
+                                           .arg((*active - restored) % 50)
+                                           .arg(*active - restored));
+                EXPECT_TRUE(entry->active);
+            }
+            EXPECT_EQ(queue->selectedIndexes(), std::vector<int>{1});
+            if (filling) {
+                ++roundsWhileFilling;
+                if (moved && *active >= restored)
+                    ++stepsIntoTheFill;
+            }
+            if (!filling) {
+                done = true;
+                return;
+            }
+            QTimer::singleShot(0, round);
+        };
+        c.fill(*queue, list);
+        QTimer::singleShot(0, round);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return done; }, 120000));
+
+        EXPECT_GE(stepsIntoTheFill, 1) << c.name << ": Next was answered on entries the running fill had put in";
+        EXPECT_GT(roundsWhileFilling, stepsIntoTheFill - 1);
+        // Once the fill is over the ordinary reads agree with what the steps did.
+        EXPECT_EQ(queue->count(), restored + total);
+        EXPECT_EQ(queue->activeIndex(), stepsTaken);
+        int flagged = 0;
+        queue->queue().sync([&] {
+            for (const PlaylistItem& item : queue->items())
+                flagged += item.active ? 1 : 0;
+        });
+        EXPECT_EQ(flagged, 1) << c.name << ": one active entry however many steps were taken";
+        EXPECT_TRUE(queue->previous());
+        EXPECT_EQ(queue->activeIndex(), stepsTaken - 1);
+    }
 }
 
 TEST_F(LargeFillTest, WholeListReadsAndTheHtmlExportAnswerWhileAFillRuns)

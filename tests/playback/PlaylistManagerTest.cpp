@@ -52,8 +52,11 @@ protected:
         std::lock_guard lock(mutex);
         actives.clear();
     }
-    // A synchronous read returns only after every edit queued before it.
-    void drain() { queue->count(); }
+    // A synchronous block returns only after every edit queued before it.
+    void drain()
+    {
+        queue->queue().sync([] {});
+    }
 
     std::vector<PlaylistItem> items()
     {
