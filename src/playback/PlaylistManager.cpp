@@ -642,7 +642,7 @@ std::vector<PlaylistItem> PlaylistManager::makeItems(const QStringList& paths,
     makeItems(paths, cancelled,
               {[&](size_t expected) { all.reserve(all.size() + expected); },
                [&](std::vector<PlaylistItem>& part) {
-                   if (all.empty())
+                   if (all.capacity() == 0)
                        all = std::move(part);
                    else
                        all.insert(all.end(), std::make_move_iterator(part.begin()),
