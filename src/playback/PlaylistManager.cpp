@@ -405,14 +405,18 @@ void PlaylistManager::prepareShuffledOrder()
     const auto active = std::find_if(items_.begin(), items_.end(), [](const auto& i) { return i.active; });
     if (active == items_.end())
         return;
-    const int activeIndex = static_cast<int>(active - items_.begin());
-    std::vector<int> order(items_.size());
+    randomItemsIndexes_ = shuffledOrder(items_.size(), static_cast<int>(active - items_.begin()));
+    randomItemIndex_ = 0;
+}
+
+std::vector<int> PlaylistManager::shuffledOrder(size_t count, int first)
+{
+    std::vector<int> order(count);
     for (size_t i = 0; i < order.size(); ++i)
         order[i] = static_cast<int>(i);
     SecureRandom().shuffle(order);
-    std::iter_swap(order.begin(), std::find(order.begin(), order.end(), activeIndex));
-    randomItemsIndexes_ = std::move(order);
-    randomItemIndex_ = 0;
+    std::iter_swap(order.begin(), std::find(order.begin(), order.end(), first));
+    return order;
 }
 
 void PlaylistManager::resetShuffledOrder()
@@ -854,10 +858,29 @@ void PlaylistManager::fill(const QStringList& paths, std::optional<int> index, b
         if (cancelled())
             return;
         {
-            // A step taken during the fill reads the shuffled order too.
+            // The new shuffled order is made outside the lock (a step taken
+            // during the fill reads it too, and a large list takes a while
+            // to shuffle); a step that moved the active entry meanwhile has
+            // it made again inside.
+            std::optional<int> active;
+            size_t count = 0;
+            {
+                const auto lock = lockForWindows();
+                count = items_.size();
+                if (activeCache_ && static_cast<size_t>(*activeCache_) < count &&
+                    items_[static_cast<size_t>(*activeCache_)].active)
+                    active = activeCache_;
+            }
+            std::vector<int> order = active ? shuffledOrder(count, *active) : std::vector<int>{};
+            letWindowsRead();
             std::unique_lock lock(itemsLock_);
             resetShuffledOrder();
-            prepareShuffledOrder();
+            if (active && items_.size() == count && items_[static_cast<size_t>(*active)].active) {
+                randomItemsIndexes_ = std::move(order);
+                randomItemIndex_ = 0;
+            } else {
+                prepareShuffledOrder();
+            }
         }
         if (!atEnd)
             readMissingTags();

@@ -162,6 +162,8 @@ private:
     // still without a title read again.
     void withTagReadingSuspended(const std::function<void()>& edit);
     void prepareShuffledOrder();
+    // The entries' indexes in a random order, `first` moved to the front.
+    static std::vector<int> shuffledOrder(size_t count, int first);
     void resetShuffledOrder();
     void writeActiveIndex(std::optional<int> index);
     // The entry a step forward or back makes active, if any; the shuffled

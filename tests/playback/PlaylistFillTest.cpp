@@ -172,6 +172,27 @@ TEST_F(LargeFillTest, StepsAndReadsAnswerOnTheEntriesInWhileAFillAppends)
     }
 }
 
+TEST_F(LargeFillTest, AfterAFillTheShuffledOrderCoversEveryEntryFromTheActiveOne)
+{
+    constexpr int total = 3000;
+    constexpr int restored = 2;
+    queue->appendRestoredItems({makeItem(QStringLiteral("/r/0.mp3"), QStringLiteral("r0"), 10),
+                                makeItem(QStringLiteral("/r/1.mp3"), QStringLiteral("r1"), 10)});
+    queue->setActiveIndex(1);
+    queue->add({bigPlaylist(total)});
+    queue->queue().sync([] {}); // waits for the fill
+    ASSERT_EQ(queue->count(), restored + total);
+    queue->setShuffle(true);
+    std::vector<int> visited{1};
+    while (queue->next())
+        visited.push_back(*queue->activeIndex());
+    EXPECT_EQ(visited.size(), size_t(restored + total)) << "one step per entry, then the end of the order";
+    EXPECT_EQ(std::set<int>(visited.begin(), visited.end()).size(), size_t(restored + total)) << "each entry once";
+    queue->setRepeating(true);
+    ASSERT_TRUE(queue->next());
+    EXPECT_EQ(queue->activeIndex(), 1) << "the order starts at the entry active when the fill ended";
+}
+
 TEST_F(LargeFillTest, WholeListReadsAndTheHtmlExportAnswerWhileAFillRuns)
 {
     static constexpr int total = 300000;
