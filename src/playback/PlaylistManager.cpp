@@ -287,6 +287,12 @@ bool PlaylistManager::onlyAppendsQueued() const
     return appends > 0 && editsQueued_.load() == appends;
 }
 
+bool PlaylistManager::onlyFillsQueued() const
+{
+    const int fills = fillsQueued_.load();
+    return fills > 0 && editsQueued_.load() == fills;
+}
+
 std::unique_lock<std::shared_mutex> PlaylistManager::lockForWrite() const
 {
     ++windowReadersWaiting_;
@@ -297,8 +303,9 @@ std::unique_lock<std::shared_mutex> PlaylistManager::lockForWrite() const
 
 // The whole list's size and length are the summary's: during a large fill
 // they answer at once from the entries put in so far. The reads of entries
-// below answer at once while only appending fills are queued, from the
-// entries put in so far (the ones they name don't move).
+// below answer at once while only large fills are queued, from the entries
+// put in so far; with any other edit queued they wait, so a caller sees its
+// own writes.
 
 int PlaylistManager::count() const { return summary().count; }
 
@@ -316,7 +323,7 @@ std::optional<std::vector<int>> PlaylistManager::selectedIndexes() const
             return std::nullopt;
         return indexes;
     };
-    if (onlyAppendsQueued()) {
+    if (onlyFillsQueued()) {
         const auto lock = lockForWindows();
         if (selectedCount_ == 0)
             return std::nullopt;
@@ -327,7 +334,7 @@ std::optional<std::vector<int>> PlaylistManager::selectedIndexes() const
 
 std::optional<int> PlaylistManager::activeIndex() const
 {
-    if (onlyAppendsQueued()) {
+    if (onlyFillsQueued()) {
         const auto lock = lockForWindows();
         if (activeCache_ && static_cast<size_t>(*activeCache_) < items_.size())
             return activeCache_;
@@ -344,7 +351,7 @@ std::optional<int> PlaylistManager::activeIndex() const
 
 std::optional<PlaylistItem> PlaylistManager::item(int index) const
 {
-    if (onlyAppendsQueued()) {
+    if (onlyFillsQueued()) {
         const auto lock = lockForWindows();
         if (index < 0 || static_cast<size_t>(index) >= items_.size())
             return std::nullopt;
@@ -474,8 +481,16 @@ bool PlaylistManager::step(bool forward)
         setActiveIndex(target);
         return true;
     }
-    const auto active = activeIndex();
-    const auto target = orderedStep(forward, active, count());
+    // The step waits for the edits queued before it (an insert moves the
+    // entries it counts from).
+    const auto [active, n] = queue_.sync([this] {
+        const auto flagged = std::find_if(items_.begin(), items_.end(), [](const auto& i) { return i.active; });
+        const std::optional<int> index = flagged == items_.end()
+                                             ? std::nullopt
+                                             : std::optional<int>(static_cast<int>(flagged - items_.begin()));
+        return std::pair(index, static_cast<int>(items_.size()));
+    });
+    const auto target = orderedStep(forward, active, n);
     if (!target)
         return false;
     setActiveIndex(target);

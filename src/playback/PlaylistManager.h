@@ -174,6 +174,9 @@ private:
     // True while every edit queued is a fill appending a large list: the
     // entries in so far are then the list as every caller left it.
     bool onlyAppendsQueued() const;
+    // True while every edit queued is a large fill (appending or inserting):
+    // the reads of entries answer from the entries in so far.
+    bool onlyFillsQueued() const;
     // Exclusive use of the entries outside a block (a step, a new active
     // entry during a fill); a fill lets it go first between slices.
     std::unique_lock<std::shared_mutex> lockForWrite() const;

@@ -193,7 +193,7 @@ TEST_F(LargeFillTest, AfterAFillTheShuffledOrderCoversEveryEntryFromTheActiveOne
     EXPECT_EQ(queue->activeIndex(), 1) << "the order starts at the entry active when the fill ended";
 }
 
-TEST_F(LargeFillTest, WholeListReadsAndTheHtmlExportAnswerWhileAFillRuns)
+TEST_F(LargeFillTest, WholeListReadsEntryReadsAndTheHtmlExportAnswerWhileAFillRuns)
 {
     static constexpr int total = 300000;
     const QString list = bigPlaylist(total);
@@ -205,11 +205,26 @@ TEST_F(LargeFillTest, WholeListReadsAndTheHtmlExportAnswerWhileAFillRuns)
     // no turn after it would see a list still filling.
     struct Case {
         const char* name;
-        // Takes the action with the count seen just before; calls `answered`
-        // once its answer is in (at once, or later on the main loop).
+        // Takes the action with the count of the fill's entries seen just
+        // before; calls `answered` once its answer is in (at once, or later
+        // on the main loop).
         std::function<void(PlaylistManager&, int seen, const std::function<void()>& answered)> act;
+        // The list goes in between two entries (the second one active)
+        // instead of being added to an empty queue.
+        bool inTheMiddle = false;
     };
     const std::vector<Case> cases = {
+        {"entries during an insert in the middle",
+         [](PlaylistManager& q, int seen, const std::function<void()>& answered) {
+             EXPECT_EQ(q.item(0)->path, QStringLiteral("/r/0.mp3")) << "the entry before the insertion point";
+             const std::optional<int> active = q.activeIndex();
+             ASSERT_TRUE(active.has_value());
+             EXPECT_GE(*active, 1 + seen) << "the active entry moves on as entries go in before it";
+             EXPECT_LE(*active, 1 + total);
+             EXPECT_FALSE(q.selectedIndexes().has_value());
+             answered();
+         },
+         true},
         {"count",
          [](PlaylistManager& q, int seen, const std::function<void()>& answered) {
              const int n = q.count();
@@ -244,12 +259,18 @@ TEST_F(LargeFillTest, WholeListReadsAndTheHtmlExportAnswerWhileAFillRuns)
     for (const Case& c : cases) {
         PlaylistManager filling;
         filling.setSupportedExtensions({"mp3"});
+        const int before = c.inTheMiddle ? 2 : 0;
+        if (c.inTheMiddle) {
+            filling.appendRestoredItems({makeItem(QStringLiteral("/r/0.mp3")), makeItem(QStringLiteral("/r/1.mp3"))});
+            filling.setActiveIndex(1);
+            ASSERT_EQ(filling.activeIndex(), 1);
+        }
         int roundsAfterTheAction = 0; // turns of the loop that saw the fill still running
         bool acted = false;
         bool answered = false;
         bool done = false;
         std::function<void()> round = [&] {
-            const int now = filling.summary().count;
+            const int now = filling.summary().count - before;
             if (now == total && answered) {
                 done = true;
                 return;
@@ -262,7 +283,10 @@ TEST_F(LargeFillTest, WholeListReadsAndTheHtmlExportAnswerWhileAFillRuns)
             }
             QTimer::singleShot(0, round);
         };
-        filling.add({list});
+        if (c.inTheMiddle)
+            filling.insert({list}, 1);
+        else
+            filling.add({list});
         QTimer::singleShot(0, round);
         ASSERT_TRUE(QTest::qWaitFor([&] { return done; }, 120000)) << c.name;
         EXPECT_TRUE(acted) << c.name;
