@@ -96,6 +96,8 @@ void PlaylistM3U::parse(QStringView text, const QString& base, bool remote, cons
     // Entries are handed over in parts of this many, so the first ones are
     // used while the rest of a long list is still being parsed.
     constexpr size_t partSize = 256;
+    // The room hinted from the first part; above this many it is checked.
+    constexpr size_t exactHintAbove = 65536;
     bool expected = false;
     const auto handOver = [&](qsizetype readTo) {
         if (!expected && parts.expect && readTo > 0) {
@@ -104,7 +106,25 @@ void PlaylistM3U::parse(QStringView text, const QString& base, bool remote, cons
             expected = true;
             const double perCharacter = double(items.size()) / double(readTo);
             const double rest = double(std::max<qsizetype>(0, length - readTo));
-            parts.expect(static_cast<size_t>(perCharacter * rest * 1.05) + 1);
+            size_t hint = static_cast<size_t>(perCharacter * rest * 1.05) + 1;
+            if (hint > exactHintAbove) {
+                // A large guess is checked against the lines left that could
+                // name an entry, so odd input can't make it ask for room
+                // beyond what the file can fill.
+                size_t named = 0;
+                bool lineStart = true;
+                for (qsizetype i = readTo; i < length; ++i) {
+                    const char16_t c = text[i].unicode();
+                    if (PlaylistText::isLineBreak(c)) {
+                        lineStart = true;
+                    } else if (lineStart) {
+                        named += c != u'#' ? 1 : 0;
+                        lineStart = false;
+                    }
+                }
+                hint = std::min(hint, named);
+            }
+            parts.expect(hint);
         }
         const bool more = items.empty() || parts.take(items);
         items.clear();

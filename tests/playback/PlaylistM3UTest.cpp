@@ -212,6 +212,30 @@ TEST_F(M3UFiles, ALongListIsHandedOverInPartsAndStopsWhenTold)
     }
 }
 
+TEST_F(M3UFiles, TheRoomHintedNeverPassesTheLinesLeft)
+{
+    // Short entries first, then a long tail of comments: a guess from the
+    // first part alone would ask for room for hundreds of thousands.
+    QByteArray text;
+    for (int i = 0; i < 300; ++i)
+        text += "/" + QByteArray::number(i) + "\n";
+    text += "/last.mp3\n";
+    for (int i = 0; i < 100000; ++i)
+        text += "# a comment line that names nothing at all\n";
+    const auto path = dir / "tail.m3u";
+    writeBytes(path, text);
+    std::vector<size_t> hints;
+    size_t got = 0;
+    format.readInParts(qpath(path), {[&](size_t expected) { hints.push_back(expected); },
+                                     [&](std::vector<PlaylistItem>& part) {
+                                         got += part.size();
+                                         return true;
+                                     }});
+    EXPECT_EQ(got, 301u);
+    ASSERT_EQ(hints.size(), 1u);
+    EXPECT_LE(hints[0], 301u - 256u) << "at most the lines left that can name an entry";
+}
+
 TEST_F(M3UFiles, DescribesItself)
 {
     EXPECT_EQ(format.fileExtensions(), QStringList({"m3u", "m3u8"}));
