@@ -969,7 +969,7 @@ void PlaylistManager::swapItems(int a, int b)
 
 void PlaylistManager::setSelected(bool selected, int index)
 {
-    edit([this, selected, index] {
+    const auto write = [this, selected, index] {
         if (index < 0 || static_cast<size_t>(index) >= items_.size())
             return;
         PlaylistItem& item = items_[static_cast<size_t>(index)];
@@ -977,7 +977,17 @@ void PlaylistManager::setSelected(bool selected, int index)
         item.selected = selected;
         account(item, 1);
         tell();
-    });
+    };
+    // A click on an entry already in is taken at once, ahead of appending
+    // fills (they move no entry), so the reads after it don't wait for them.
+    if (onlyAppendsQueued()) {
+        const auto lock = lockForWrite();
+        if (onlyAppendsQueued() && index >= 0 && static_cast<size_t>(index) < items_.size()) {
+            write();
+            return;
+        }
+    }
+    edit(write);
 }
 
 void PlaylistManager::removeIf(const std::function<bool(const PlaylistItem&)>& predicate)

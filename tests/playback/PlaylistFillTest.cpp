@@ -225,6 +225,14 @@ TEST_F(LargeFillTest, WholeListReadsEntryReadsAndTheHtmlExportAnswerWhileAFillRu
              answered();
          },
          true},
+        {"selecting an entry",
+         [](PlaylistManager& q, int, const std::function<void()>& answered) {
+             q.setSelected(true, 0);
+             EXPECT_EQ(q.selectedIndexes(), std::vector<int>{0});
+             EXPECT_TRUE(q.item(0)->selected);
+             EXPECT_EQ(q.summary().selectedCount, 1);
+             answered();
+         }},
         {"count",
          [](PlaylistManager& q, int seen, const std::function<void()>& answered) {
              const int n = q.count();
