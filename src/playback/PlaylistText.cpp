@@ -101,11 +101,6 @@ QString PlaylistText::decodingNotice(const DecodedText& decoded)
     return parts.join(QStringLiteral("; "));
 }
 
-bool PlaylistText::isLineBreak(char16_t c)
-{
-    return (c >= 0x0A && c <= 0x0D) || c == 0x85 || c == 0x2028 || c == 0x2029;
-}
-
 bool PlaylistText::isBlankOrLineBreak(char16_t c)
 {
     if (c == u'\t' || isLineBreak(c))
