@@ -7,7 +7,16 @@
 
 #include <string_view>
 
+#include <sys/resource.h>
+#include <unistd.h>
+
 namespace kavio {
+
+namespace {
+
+constexpr int lowerPriority = 10; // a nice value
+
+} // namespace
 
 MLCheckpointer::MLCheckpointer(std::shared_ptr<MLConnection> connection, const QString& path)
     : connection_(std::move(connection))
@@ -85,6 +94,9 @@ int MLCheckpointer::onCommit(void* self, sqlite3* connection, const char* databa
 
 void MLCheckpointer::run()
 {
+    // Below the threads that read the library: the pages wait in the
+    // journal, where they are safe, while the songs list loads.
+    setpriority(PRIO_PROCESS, static_cast<id_t>(gettid()), lowerPriority);
     std::unique_lock lock(mutex_);
     for (;;) {
         wake_.wait(lock, [this] { return wanted_ || stopping_; });

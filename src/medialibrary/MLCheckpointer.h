@@ -24,15 +24,17 @@ class MLConnection;
 //
 // A commit that leaves at least `startFrames` pages in the journal wakes the
 // thread; its checkpoints never wait for the connection that writes, nor
-// make it wait (SQLite's passive checkpoint). Should the journal still grow
-// past `ownFrames` pages, the committing connection checkpoints itself as
-// SQLite does by default, so the journal stays bounded. Nothing committed is
+// make it wait (SQLite's passive checkpoint). A commit that leaves more
+// than `ownFrames` pages (one large transaction, or the thread fell behind)
+// checkpoints on its own connection as SQLite does by default, so the
+// journal stays bounded, and the reads that follow a large transaction
+// don't share the machine with its checkpoint. Nothing committed is
 // less durable for it: a checkpoint only moves pages that are already safe
 // in the journal.
 class MLCheckpointer {
 public:
     static constexpr int startFrames = 1000; // SQLite's own threshold
-    static constexpr int ownFrames = 16000;
+    static constexpr int ownFrames = 4000; // 16 MiB of pages
 
     // Takes over the checkpoints of `connection`, whose file at `path` is in
     // the write-ahead journal mode. When a second connection can't be

@@ -68,6 +68,13 @@ TEST(MLCheckpointer, CheckpointsRunOnItsOwnThreadAndNothingIsLost)
         EXPECT_EQ(checkpointer.checkpointsRun(), 1);
         EXPECT_GE(pagesInFile(path), pagesBefore + MLCheckpointer::startFrames);
         EXPECT_EQ(rowsStored(*connection), MLCheckpointer::startFrames / 4 + MLCheckpointer::startFrames);
+
+        // A transaction larger than the bound is checkpointed by its own
+        // commit, before it returns; the thread is not asked.
+        const std::int64_t pagesBeforeLarge = pagesInFile(path);
+        commitPages(*connection, MLCheckpointer::ownFrames);
+        EXPECT_GE(pagesInFile(path), pagesBeforeLarge + MLCheckpointer::ownFrames);
+        EXPECT_EQ(checkpointer.checkpointsRun(), 1);
     }
     // Handed back, the connection checkpoints in its own commits again:
     // the file holds the new pages as soon as the commit returned.
@@ -77,7 +84,7 @@ TEST(MLCheckpointer, CheckpointsRunOnItsOwnThreadAndNothingIsLost)
 
     SQLite::Database reader(path.toStdString(), SQLite::OPEN_READONLY);
     EXPECT_EQ(scalar(reader, "SELECT COUNT(*) FROM rows"),
-              MLCheckpointer::startFrames / 4 + MLCheckpointer::startFrames * 3);
+              MLCheckpointer::startFrames / 4 + MLCheckpointer::startFrames * 3 + MLCheckpointer::ownFrames);
     SQLite::Statement check(reader, "PRAGMA integrity_check");
     ASSERT_TRUE(check.executeStep());
     EXPECT_EQ(check.getColumn(0).getString(), "ok");
