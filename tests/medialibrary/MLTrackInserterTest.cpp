@@ -8,8 +8,14 @@
 
 #include <SQLiteCpp/Statement.h>
 
+#include <QProcess>
+#include <QProcessEnvironment>
+
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
 #include <map>
 #include <set>
 #include <thread>
@@ -185,6 +191,79 @@ TEST(MLTrackInserter, NamesKeptFromBatchToBatchFollowChangesElsewhere)
     ASSERT_EQ(fetched.size(), 1u);
     EXPECT_EQ(fetched[0].artist, "Queen");
     EXPECT_EQ(fetched[0].album, "Jazz");
+}
+
+// A process killed in the middle of an import (its checkpoints running on
+// their own thread meanwhile) leaves a library that opens with every
+// index, holds whole batches only, and takes the next import.
+TEST(MLTrackInserter, KilledMidImportLeavesAnOpenableLibrary)
+{
+    constexpr int batchSize = 500;
+    const char* childPath = std::getenv("KAVIO_IMPORT_CHILD_LIBRARY");
+    if (childPath) {
+        // The importing process: batches until it is killed (or, should
+        // that never come, for a bounded time).
+        MLDatabase database(QString::fromLocal8Bit(childPath), "en_US");
+        const auto until = std::chrono::steady_clock::now() + std::chrono::minutes(5);
+        for (int round = 0; std::chrono::steady_clock::now() < until; ++round) {
+            std::vector<MLTrackItem> batch;
+            for (int i = 0; i < batchSize; ++i)
+                batch.push_back(makeTrack(QString("/import/%1/%2.mp3").arg(round).arg(i), QString("Title %1").arg(i),
+                                          QString("Artist %1").arg(round % 50), QString("Album %1").arg(round)));
+            database.tracks().saveTracks(batch, false);
+        }
+        return;
+    }
+    const QString path = test::newLibraryPath();
+    QProcess child;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("KAVIO_IMPORT_CHILD_LIBRARY", path);
+    child.setProcessEnvironment(environment);
+    child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    child.start(QString::fromStdString(std::filesystem::read_symlink("/proc/self/exe").string()),
+                {"--gtest_filter=MLTrackInserter.KilledMidImportLeavesAnOpenableLibrary"});
+    ASSERT_TRUE(child.waitForStarted(30000));
+    // Killed once enough batches are in that the journal's checkpoints ran
+    // (each batch is a few hundred pages).
+    const std::int64_t enough = 40 * batchSize;
+    std::int64_t seen = 0;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(2);
+    while (seen < enough && std::chrono::steady_clock::now() < deadline && child.state() == QProcess::Running) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        try {
+            SQLite::Database db(path.toStdString(), SQLite::OPEN_READONLY);
+            seen = scalar(db, "SELECT COUNT(*) FROM tracks");
+        } catch (const SQLite::Exception&) {
+            seen = 0; // not made yet
+        }
+    }
+    child.kill();
+    child.waitForFinished(30000);
+    ASSERT_GE(seen, enough);
+
+    std::int64_t stored = 0;
+    {
+        MLDatabase database(path, "en_US");
+        SQLite::Database db = inspect(path);
+        SQLite::Statement check(db, "PRAGMA integrity_check");
+        ASSERT_TRUE(check.executeStep());
+        EXPECT_EQ(check.getColumn(0).getString(), "ok");
+        for (const char* index :
+             {"idx_tracks_artistId", "idx_tracks_albumId", "idx_tracks_titleKey", "idx_playlistItem_playlistId"}) {
+            SQLite::Statement query(db, "SELECT COUNT(*) FROM sqlite_master WHERE type = 'index' AND name = ?");
+            query.bind(1, index);
+            ASSERT_TRUE(query.executeStep());
+            EXPECT_EQ(query.getColumn(0).getInt(), 1) << index;
+        }
+        stored = scalar(db, "SELECT COUNT(*) FROM tracks");
+        EXPECT_GE(stored, seen);
+        EXPECT_EQ(stored % batchSize, 0) << "a batch was stored in part";
+        EXPECT_EQ(scalar(db, "SELECT COUNT(*) FROM tracks t LEFT JOIN artists a USING (artistId) WHERE a.name IS NULL"),
+                  0);
+        database.tracks().saveTracks({makeTrack("/after/crash.mp3", "After")}, false);
+        EXPECT_EQ(database.tracks().fetchTracks(std::nullopt, {}, MLSortType::title, true).size(),
+                  static_cast<std::size_t>(stored + 1));
+    }
 }
 
 } // namespace
