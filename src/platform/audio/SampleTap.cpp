@@ -26,6 +26,13 @@ void SampleTap::write(const float* frames, int64_t count)
     written_.store(w + count, std::memory_order_release);
 }
 
+SampleTap::Mark SampleTap::markAt(int64_t lag) const
+{
+    const int64_t w = written_.load(std::memory_order_acquire);
+    const int64_t floor = floor_.load(std::memory_order_acquire);
+    return {std::max(floor, w - std::max<int64_t>(0, lag)), floor};
+}
+
 void SampleTap::clear() { floor_.store(written_.load(std::memory_order_relaxed), std::memory_order_release); }
 
 int64_t SampleTap::read(float* out, int64_t count, int64_t lag) const
