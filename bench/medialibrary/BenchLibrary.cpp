@@ -2,6 +2,8 @@
 
 #include "medialibrary/MLTracksRepository.h"
 
+#include <QFileInfo>
+
 #include <algorithm>
 #include <cstdlib>
 #include <iterator>
@@ -62,8 +64,15 @@ std::vector<MLTrackItem> makeTracks(int count, int firstPath, std::uint32_t seed
 MLDatabase& library()
 {
     static std::unique_ptr<MLDatabase> database = [] {
-        auto db = std::make_unique<MLDatabase>(scratchPath("library.kmldb"));
-        db->tracks().saveTracks(makeTracks(libraryTracks, 0, 1), false);
+        // KAVIO_BENCH_LIBRARY=FILE keeps the library there (to open it in the
+        // player, or to run again without making it anew); a file already
+        // there is used as it is.
+        const char* kept = std::getenv("KAVIO_BENCH_LIBRARY");
+        const QString path = kept && *kept ? QString::fromLocal8Bit(kept) : scratchPath("library.kmldb");
+        const bool made = kept && *kept && QFileInfo::exists(path);
+        auto db = std::make_unique<MLDatabase>(path);
+        if (!made)
+            db->tracks().saveTracks(makeTracks(libraryTracks, 0, 1), false);
         return db;
     }();
     return *database;

@@ -1,6 +1,7 @@
 // Speed of the library store and the importer.
 //
-// Targets (median, Release): fetching all 100k tracks sorted by any column,
+// Targets (median, Release): fetching all 100k tracks sorted by any column
+// as the songs list takes them (BM_FetchListBy),
 // and a substring search over them, under 150 ms (the search box waits
 // 300 ms after the last key); the first rows of a sorted fetch well under
 // that; 10k inserts in one transaction under 1 s; importing files (tags read
@@ -45,14 +46,23 @@ namespace fs = std::filesystem;
 
 const int insertTracks = scaled(10000);
 
-void fetchAllSorted(benchmark::State& state, MLSortType sort)
+// `asList`: the whole fetch as the songs list takes it (the order of every
+// track; records built only for the rows later drawn, see MLTrackList);
+// else every record built.
+void fetchAllSorted(benchmark::State& state, MLSortType sort, bool asList)
 {
     MLDatabase& db = library();
     std::size_t count = 0;
     for (auto _ : state) {
-        auto tracks = db.tracks().fetchTracks(std::nullopt, {}, sort, true);
-        count = tracks.size();
-        benchmark::DoNotOptimize(tracks);
+        if (asList) {
+            auto list = db.tracks().fetchTrackList(std::nullopt, {}, sort, true);
+            count = list.size();
+            benchmark::DoNotOptimize(list);
+        } else {
+            auto tracks = db.tracks().fetchTracks(std::nullopt, {}, sort, true);
+            count = tracks.size();
+            benchmark::DoNotOptimize(tracks);
+        }
     }
     state.counters["tracks"] = static_cast<double>(count);
 }
@@ -66,12 +76,19 @@ void fetchFirstRows(benchmark::State& state, MLSortType sort)
     }
 }
 
-// BM_FetchAllBy/<column> and BM_FetchFirstRowsBy/<column> for every sort column.
+// BM_FetchAllBy/<column> (every record built), BM_FetchListBy/<column> (the
+// list the songs view shows) and BM_FetchFirstRowsBy/<column> for every sort
+// column.
 [[maybe_unused]] const bool registeredFetches = [] {
     for (const MLSortType sort : allMLSortTypes) {
         const std::string column = rawValue(sort);
         benchmark::RegisterBenchmark(("BM_FetchAllBy/" + column).c_str(),
-                                     [sort](benchmark::State& state) { fetchAllSorted(state, sort); })
+                                     [sort](benchmark::State& state) { fetchAllSorted(state, sort, false); })
+            ->Unit(benchmark::kMillisecond)
+            ->Repetitions(3)
+            ->ReportAggregatesOnly(true);
+        benchmark::RegisterBenchmark(("BM_FetchListBy/" + column).c_str(),
+                                     [sort](benchmark::State& state) { fetchAllSorted(state, sort, true); })
             ->Unit(benchmark::kMillisecond)
             ->Repetitions(3)
             ->ReportAggregatesOnly(true);

@@ -8,7 +8,9 @@
 // read the first rows by title from the titles' index); a re-sort by artist
 // under 150 ms. The *Whole cases time the load until the whole
 // list is in the view; View* the view alone; the rest is the store's fetch
-// (see BM_FetchAll* beside them).
+// (see BM_FetchAll* beside them). BM_IdleViewHeapHeld prints what a view of
+// the whole library holds: the target is its ids and the rows it drew, a
+// small fraction of the records of every row.
 
 #include "BenchLibrary.h"
 
@@ -20,6 +22,8 @@
 #include <QPixmap>
 
 #include <benchmark/benchmark.h>
+
+#include <malloc.h>
 
 #include <memory>
 
@@ -46,7 +50,7 @@ void showFirstRows(MLDatabase& db, MLSongsView& view, const std::optional<QStrin
 // The rest of the load: the whole list handed over and painted.
 void showWhole(MLDatabase& db, MLSongsView& view, const std::optional<QString>& query, MLSortType sort)
 {
-    view.extendItems(db.tracks().fetchTracks(query, {}, sort, true));
+    view.extendItems(db.tracks().fetchTrackList(query, {}, sort, true));
     paint(view);
 }
 
@@ -135,6 +139,20 @@ void BM_ResortByArtist(benchmark::State& state)
         showFirstRows(db, *view, std::nullopt, MLSortType::artist);
 }
 
+// Every row of the whole library selected and played: the paths the view
+// hands on.
+void BM_PlayEveryRow(benchmark::State& state)
+{
+    MLDatabase& db = library();
+    auto view = shownLibrary(db);
+    std::size_t played = 0;
+    view->playSelected = [&](const QStringList& paths, std::optional<int>) { played = paths.size(); };
+    view->selectAllRows();
+    for (auto _ : state)
+        view->playSelectedRows();
+    state.counters["played"] = static_cast<double>(played);
+}
+
 void BM_ResortByArtistWhole(benchmark::State& state)
 {
     MLDatabase& db = library();
@@ -143,6 +161,46 @@ void BM_ResortByArtistWhole(benchmark::State& state)
         showFirstRows(db, *view, std::nullopt, MLSortType::artist);
         showWhole(db, *view, std::nullopt, MLSortType::artist);
     }
+}
+
+// The heap in use on this thread's arena (the views live on it).
+std::size_t heapInUse() { return mallinfo2().uordblks; }
+
+// What an idle songs view showing the whole library holds on the heap (the
+// view itself included, and whatever SQLite's page cache grows by): the
+// list the view takes (ids, and the records of the pages drawn) beside the
+// same rows as built records, as the view held them before, and an empty
+// view. Counters in MiB, and the ratio of the first two.
+void BM_IdleViewHeapHeld(benchmark::State& state)
+{
+    MLDatabase& db = library();
+    double empty = 0, records = 0, list = 0;
+    for (auto _ : state) {
+        std::size_t before = heapInUse();
+        {
+            auto view = newView();
+            paint(*view);
+            empty = static_cast<double>(heapInUse() - before);
+        }
+        before = heapInUse();
+        {
+            auto view = newView();
+            view->setItems(db.tracks().fetchTracks(std::nullopt, {}, MLSortType::title, true));
+            paint(*view);
+            records = static_cast<double>(heapInUse() - before);
+        }
+        before = heapInUse();
+        {
+            auto view = newView();
+            view->setItems(db.tracks().fetchTrackList(std::nullopt, {}, MLSortType::title, true));
+            paint(*view);
+            list = static_cast<double>(heapInUse() - before);
+        }
+    }
+    state.counters["emptyViewMiB"] = empty / (1024.0 * 1024.0);
+    state.counters["recordsMiB"] = records / (1024.0 * 1024.0);
+    state.counters["listMiB"] = list / (1024.0 * 1024.0);
+    state.counters["listToRecords"] = records > 0 ? list / records : 0;
 }
 
 BENCHMARK(BM_OpenSongsView)->Unit(benchmark::kMillisecond)->UseRealTime()->Repetitions(5)->ReportAggregatesOnly(true);
@@ -163,6 +221,8 @@ BENCHMARK(BM_SearchKeystrokeWhole)
     ->Repetitions(5)
     ->ReportAggregatesOnly(true);
 BENCHMARK(BM_ResortByArtist)->Unit(benchmark::kMillisecond)->UseRealTime()->Repetitions(5)->ReportAggregatesOnly(true);
+BENCHMARK(BM_PlayEveryRow)->Unit(benchmark::kMillisecond)->UseRealTime()->Repetitions(3)->ReportAggregatesOnly(true);
+BENCHMARK(BM_IdleViewHeapHeld)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(3);
 BENCHMARK(BM_ResortByArtistWhole)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()

@@ -5,6 +5,7 @@
 #include "app/CoreHostCommands.h"
 #include "app/CoreFileApi.h"
 #include "app/CorePlaylistApi.h"
+#include "app/DeferredLibraryView.h"
 #include "app/MainMenu.h"
 #include "app/NowPlaying.h"
 #include "app/SkinManager.h"
@@ -34,6 +35,7 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QDir>
+#include <QEvent>
 #include <QFileInfo>
 
 #include <algorithm>
@@ -98,7 +100,10 @@ KavioController::KavioController(Parts parts)
                                          plugins_.skinExtensions(), *playlistApi_, *fileApi_);
     hostCommands_ = std::make_unique<CoreHostCommands>(*coreApi_);
     coreApi_->setHostCommands(hostCommands_.get());
-    mediaLibrary_ = std::make_unique<MLController>(*coreApi_, config_);
+    // The library's widgets are built when its window first draws, after
+    // the main window is on screen.
+    mediaLibrary_ = std::make_unique<DeferredLibraryView>(
+        [this] { return std::make_unique<MLController>(*coreApi_, config_); });
     mainMenu_ = std::make_unique<MainMenu>(*coreApi_, *playlist_);
     mpris_ = std::make_unique<MprisService>();
     // A playlist format's MIME types are offered as soon as it is registered.
@@ -178,7 +183,10 @@ void KavioController::wire()
     });
     mainMenu_->setHideHandler([this] { hideWindows(); });
     mainMenu_->setCheckForUpdatesHandler([this] { checkForUpdates(); });
-    mainMenu_->setAddToLibraryHandler([this] { mediaLibrary_->showAddToLibraryDialog(); });
+    mainMenu_->setAddToLibraryHandler([this] {
+        openPendingMediaLibrary();
+        mediaLibrary().showAddToLibraryDialog();
+    });
     updateChecker_ = std::make_unique<UpdateChecker>(UpdateChecker::configuredFeedUrl(), Bundle::shortVersion());
     connect(updateChecker_.get(), &UpdateChecker::finished, this, [this](const UpdateChecker::Result& result) {
         const bool asked = std::exchange(updateCheckAsked_, false);
@@ -247,6 +255,10 @@ void KavioController::wire()
 
 // ---------------------------------------------------------------- launch and quit
 
+MLController& KavioController::mediaLibrary() { return mediaLibrary_->controller(); }
+
+bool KavioController::mediaLibraryBuilt() const { return mediaLibrary_->built() != nullptr; }
+
 SkinPlugin* KavioController::skinPlugin() const { return skins_ ? skins_->plugin() : nullptr; }
 
 void KavioController::startSkinPlugin() { skins_->start(); }
@@ -279,24 +291,65 @@ QString KavioController::defaultMediaLibraryPath()
     return QDir(FileManager::applicationFolder()).filePath(QStringLiteral("MediaLibrary.kmldb"));
 }
 
-void KavioController::openMediaLibrary(std::optional<QString> path)
+QString KavioController::chooseMediaLibraryFile(std::optional<QString> path)
 {
     std::optional<QString>& remembered = config_.mediaLibrary.path;
-    QString file;
     if (path) {
         // Remembered even when it can't be opened: the user chose it.
         remembered = path;
-        file = *path;
-    } else if (remembered && QFileInfo::exists(*remembered)) {
-        file = *remembered;
-    } else {
-        if (remembered)
-            log_.info("The media library %@ is gone; the default one is used", {*remembered});
-        remembered.reset();
-        file = defaultMediaLibraryPath();
+        return *path;
     }
-    if (!mediaLibrary_->openDatabase(file))
+    if (remembered && QFileInfo::exists(*remembered))
+        return *remembered;
+    if (remembered)
+        log_.info("The media library %@ is gone; the default one is used", {*remembered});
+    remembered.reset();
+    return defaultMediaLibraryPath();
+}
+
+void KavioController::openMediaLibraryFile(const QString& file)
+{
+    if (!mediaLibrary().openDatabase(file))
         log_.error("Can't open the media library %@", {file});
+}
+
+void KavioController::openMediaLibrary(std::optional<QString> path)
+{
+    openMediaLibraryFile(chooseMediaLibraryFile(std::move(path)));
+}
+
+void KavioController::openMediaLibraryLater(std::optional<QString> path)
+{
+    pendingLibrary_ = chooseMediaLibraryFile(std::move(path));
+    watchedLibraryView_ = mediaLibrary_->view();
+    // The view's own widgets may cover it whole: the paints of all of them
+    // are watched, on the application object, until the file is open.
+    if (QCoreApplication* app = QCoreApplication::instance(); app && watchedLibraryView_)
+        app->installEventFilter(this);
+}
+
+void KavioController::openPendingMediaLibrary()
+{
+    if (watchedLibraryView_)
+        if (QCoreApplication* app = QCoreApplication::instance())
+            app->removeEventFilter(this);
+    watchedLibraryView_.clear();
+    if (const std::optional<QString> file = std::exchange(pendingLibrary_, std::nullopt))
+        openMediaLibraryFile(*file);
+}
+
+bool KavioController::eventFilter(QObject* watched, QEvent* event)
+{
+    // Before the first paint of the view or of any of its widgets goes on:
+    // the library window draws with its library.
+    if (event->type() == QEvent::Paint && pendingLibrary_ && watchedLibraryView_ && watched->isWidgetType()) {
+        auto* widget = static_cast<QWidget*>(watched);
+        if (widget == watchedLibraryView_ || watchedLibraryView_->isAncestorOf(widget)) {
+            openPendingMediaLibrary();
+            log_.debug("Media library opened as its window draws");
+        }
+    }
+    return QObject::eventFilter(watched, event);
 }
 
 void KavioController::openFiles(const QStringList& paths)
@@ -339,7 +392,8 @@ void KavioController::saveState()
     // only once the file is written.
     playlist_->queue().sync([] {});
 
-    mediaLibrary_->saveConfig();
+    if (MLController* library = mediaLibrary_->built())
+        library->saveConfig();
     config_.sound.equalizerEnable = audioEngine_->equalizerEnabled();
     configManager_.save(config_);
     equalizer_->save();

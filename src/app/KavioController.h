@@ -31,6 +31,7 @@ class CoreEqualizerControl;
 class CoreHostCommands;
 class CoreFileApi;
 class CorePlaylistApi;
+class DeferredLibraryView;
 class Equalizer;
 class MainMenu;
 class MprisService;
@@ -81,8 +82,11 @@ public:
     CoreApi& coreApi() { return *coreApi_; }
     CoreHostCommands& hostCommands() { return *hostCommands_; }
     MainMenu& mainMenu() { return *mainMenu_; }
-    // The media library window's controller (handed to the plug-in).
-    MLController& mediaLibrary() { return *mediaLibrary_; }
+    // The media library window's controller, built on first use (the
+    // plug-in gets a view that builds it when it first draws).
+    MLController& mediaLibrary();
+    // Whether the library was built yet.
+    bool mediaLibraryBuilt() const;
     // The active skin plug-in, or null.
     SkinPlugin* skinPlugin() const;
 
@@ -102,6 +106,15 @@ public:
     // library that can't be opened is logged and leaves the library window
     // empty. Once, at launch, after the application's folders exist.
     void openMediaLibrary(std::optional<QString> path);
+    // The same choice of file, made now; the file is opened later, by
+    // openPendingMediaLibrary() (after the first frame) or just before the
+    // library's view first draws, whichever comes first, so a library
+    // window shown at launch never draws without its library.
+    void openMediaLibraryLater(std::optional<QString> path);
+    // Opens the library file chosen by openMediaLibraryLater(); nothing
+    // when none waits.
+    void openPendingMediaLibrary();
+    bool mediaLibraryPending() const { return pendingLibrary_.has_value(); }
     // Files opened from the command line or dropped on a skinned window:
     // skin archives (decided by the first path) are installed, anything else
     // is queued (appended, or replacing the queue and played).
@@ -168,8 +181,14 @@ public:
     // The library file used when the user chose none.
     static QString defaultMediaLibraryPath();
 
+    // Watches the library's view while its file waits to be opened.
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     void wire();
+    // The file openMediaLibrary() opens for `path` (and what it remembers).
+    QString chooseMediaLibraryFile(std::optional<QString> path);
+    void openMediaLibraryFile(const QString& file);
     void stateUpdate();
     void writeActiveTitle(const QString& title);
     // Puts the address back as the active entry's title when it still says
@@ -205,7 +224,7 @@ private:
     std::unique_ptr<CoreEqualizerControl> equalizerControl_;
     std::unique_ptr<CoreApi> coreApi_;
     std::unique_ptr<CoreHostCommands> hostCommands_;
-    std::unique_ptr<MLController> mediaLibrary_;
+    std::unique_ptr<DeferredLibraryView> mediaLibrary_;
     std::unique_ptr<MainMenu> mainMenu_;
     std::unique_ptr<UpdateChecker> updateChecker_;
     std::unique_ptr<MprisService> mpris_;
@@ -228,6 +247,9 @@ private:
     QElapsedTimer lastQueueChange_;
     QList<QPointer<QWidget>> hiddenWindows_;
     bool stateSaved_ = false;
+    // The library file chosen at launch and not opened yet.
+    std::optional<QString> pendingLibrary_;
+    QPointer<QWidget> watchedLibraryView_;
 };
 
 } // namespace kavio

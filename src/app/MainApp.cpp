@@ -20,6 +20,7 @@
 #include <QGuiApplication>
 #include <QScreen>
 #include <QSettings>
+#include <QTimer>
 #include <QWidget>
 
 namespace kavio {
@@ -33,16 +34,24 @@ MainApp::MainApp(std::unique_ptr<KavioController> controller)
     : controller_(std::move(controller))
 {
     watchScreens();
-    TrayIcon::Handlers tray;
-    tray.reopen = [this] { controller_->handleReopen(false); };
-    tray.quit = [] { QCoreApplication::quit(); };
-    tray_ = std::make_unique<TrayIcon>(controller_->coreApi(), std::move(tray));
-    // Without a tray a player with hidden windows couldn't be found again:
-    // its close button quits.
-    controller_->coreApi().setTrayAvailable(tray_->available());
 }
 
 MainApp::~MainApp() = default;
+
+TrayIcon& MainApp::trayIcon()
+{
+    if (!tray_) {
+        TrayIcon::Handlers tray;
+        tray.reopen = [this] { controller_->handleReopen(false); };
+        tray.quit = [] { QCoreApplication::quit(); };
+        tray_ = std::make_unique<TrayIcon>(controller_->coreApi(), std::move(tray));
+        // Without a tray a player with hidden windows couldn't be found
+        // again: its close button quits.
+        controller_->coreApi().setTrayAvailable(tray_->available());
+        tray_->refresh();
+    }
+    return *tray_;
+}
 
 void MainApp::watchScreens()
 {
@@ -83,7 +92,13 @@ void MainApp::willFinishLaunching(const LaunchKeys& keys)
                           QFileInfo(KavioController::defaultMediaLibraryPath()).absoluteFilePath())
             library = chosen;
     }
-    controller_->openMediaLibrary(library);
+    // A library the user just picked opens now; otherwise the file is opened
+    // once the main window is drawn (or as soon as the library's own
+    // window draws, when it is shown at launch).
+    if (keys.option)
+        controller_->openMediaLibrary(library);
+    else
+        controller_->openMediaLibraryLater(library);
     controller_->startSkinPlugin();
 }
 
@@ -112,6 +127,7 @@ void MainApp::didFinishLaunching()
     }
 
     controller_->checkForUpdatesIfAutomatic();
+    awaitFirstFrame();
 
     QSettings defaults(QStringLiteral("Kavio"), QStringLiteral("Kavio"));
     // The demo track comes with the first plain launch. A first launch that
@@ -138,6 +154,29 @@ void MainApp::didFinishLaunching()
     log_.debug("Launch finished");
 }
 
+void MainApp::awaitFirstFrame()
+{
+    QWidget* main = SkinnedWindowRegistry::instance().mainWindow();
+    if (!main || !main->isVisible()) {
+        QTimer::singleShot(0, this, &MainApp::afterFirstFrame);
+        return;
+    }
+    firstFrameWindow_ = main;
+    if (QCoreApplication* app = QCoreApplication::instance())
+        app->installEventFilter(this);
+    QTimer::singleShot(firstFrameTimeoutMs, this, &MainApp::afterFirstFrame);
+}
+
+void MainApp::afterFirstFrame()
+{
+    firstFrameWindow_.clear();
+    trayIcon();
+    if (!controller_->mediaLibraryPending())
+        return;
+    controller_->openPendingMediaLibrary();
+    log_.debug("Media library opened after the first frame");
+}
+
 bool MainApp::handleReopen(bool hasVisibleWindows) { return controller_->handleReopen(hasVisibleWindows); }
 
 void MainApp::screenParametersChanged() { controller_->keepWindowsOnScreen(); }
@@ -148,6 +187,13 @@ bool MainApp::eventFilter(QObject* watched, QEvent* event)
 {
     if (event->type() == QEvent::Quit && watched == QCoreApplication::instance())
         willTerminate();
+    // The main window's first paint: what the first frame doesn't need
+    // follows once it is on screen.
+    if (firstFrameWindow_ && event->type() == QEvent::Paint && watched->isWidgetType() &&
+        static_cast<QWidget*>(watched)->window() == firstFrameWindow_) {
+        firstFrameWindow_.clear();
+        QTimer::singleShot(0, this, &MainApp::afterFirstFrame);
+    }
     return QObject::eventFilter(watched, event);
 }
 

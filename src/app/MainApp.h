@@ -3,10 +3,13 @@
 #include "platform/log/Logger.h"
 
 #include <QObject>
+#include <QPointer>
 #include <QString>
 #include <QStringList>
 
 #include <memory>
+
+class QWidget;
 
 namespace kavio {
 
@@ -60,22 +63,34 @@ public:
     // The crash reporter, started at launch only when the user allows
     // anonymous statistics; null otherwise.
     const CrashReporter* crashReporter() const { return crashReporter_.get(); }
-    // The tray icon shown while every window is hidden.
-    TrayIcon& trayIcon() { return *tray_; }
+    // The tray icon shown while every window is hidden; made after the
+    // main window's first frame (or now, when asked for before).
+    TrayIcon& trayIcon();
 
     // Installed on the application object: runs the quit sequence when a
     // quit begins, before the application closes its windows, so the
     // windows are recorded as the user left them.
     bool eventFilter(QObject* watched, QEvent* event) override;
 
+    // How long after launch the tray icon is made and the library file is
+    // opened at the latest when the main window is shown but never drawn.
+    static constexpr int firstFrameTimeoutMs = 2000;
+
 private:
     void watchScreens();
+    // Once the main window has drawn its first frame (at once without a
+    // shown main window): the tray icon is made and the library file the
+    // launch chose is opened.
+    void awaitFirstFrame();
+    void afterFirstFrame();
 
     Logger log_{"KavioMain"};
     std::unique_ptr<KavioController> controller_;
     bool playlistLoadedOnAppStart_ = false;
     std::unique_ptr<CrashReporter> crashReporter_;
     std::unique_ptr<TrayIcon> tray_;
+    // The main window whose first paint is awaited.
+    QPointer<QWidget> firstFrameWindow_;
 };
 
 } // namespace kavio

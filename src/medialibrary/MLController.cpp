@@ -399,14 +399,16 @@ void MLController::loadTracks(const std::optional<QString>& query)
                 // A newer load was asked for meanwhile: its result wins.
                 if (generation != loadGeneration_ || !mlView_)
                     return;
-                songsView_->setItems(std::move(tracks));
+                songsView_->setItems(MLTrackList(std::move(tracks)));
                 if (complete)
                     emit tracksShown();
             },
             Qt::QueuedConnection);
         if (complete || generation != loadGeneration_)
             return;
-        auto tracks = database->tracks().fetchTracks(query, {}, sortType, ascending);
+        // The whole list is its order alone: the rows' records are read
+        // when they are drawn or used.
+        auto tracks = database->tracks().fetchTrackList(query, {}, sortType, ascending);
         QMetaObject::invokeMethod(
             this,
             [this, generation, tracks = std::move(tracks)]() mutable {

@@ -3,6 +3,7 @@
 #include "medialibrary/MLPlaylistName.h"
 #include "medialibrary/MLSortType.h"
 #include "medialibrary/MLTrackItem.h"
+#include "medialibrary/MLTrackList.h"
 #include "settings/MediaLibraryConfig.h"
 #include "skin/MLStyle.h"
 
@@ -31,13 +32,13 @@ public:
     // The pane's widget (owned by the split view once shown there).
     virtual QWidget* paneWidget() = 0;
     // Replaces the rows and redraws.
-    virtual void setItems(std::vector<MLTrackItem> items) = 0;
+    virtual void setItems(MLTrackList items) = 0;
     // Replaces the rows with the whole of a list whose first rows were shown
     // before it was read to the end. When `items` starts with the rows shown,
     // a pane may add just the rest and keep its selection and scroll place;
     // otherwise (or by default) it is setItems.
-    virtual void extendItems(std::vector<MLTrackItem> items) { setItems(std::move(items)); }
-    virtual const std::vector<MLTrackItem>& items() const = 0;
+    virtual void extendItems(MLTrackList items) { setItems(std::move(items)); }
+    virtual const MLTrackList& items() const = 0;
     // Puts the saved sort indicator and column order on the table. No
     // callback is installed yet when the controller calls it.
     virtual void restoreTableState(const MediaLibraryConfig& config) = 0;

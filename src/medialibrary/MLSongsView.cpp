@@ -129,16 +129,16 @@ void MLSongsView::applyStyle(const MLStyle& style)
     styleSearchField(*searchField_, style);
 }
 
-void MLSongsView::setItems(std::vector<MLTrackItem> items)
+void MLSongsView::setItems(MLTrackList items)
 {
     ++loadGeneration_;
     items_ = std::move(items);
     reloadData();
 }
 
-void MLSongsView::extendItems(std::vector<MLTrackItem> items)
+void MLSongsView::extendItems(MLTrackList items)
 {
-    const bool extends = items.size() > items_.size() && std::equal(items_.begin(), items_.end(), items.begin());
+    const bool extends = items.size() > items_.size() && items.startsWith(items_);
     if (!extends) {
         setItems(std::move(items));
         return;
@@ -151,7 +151,7 @@ void MLSongsView::extendItems(std::vector<MLTrackItem> items)
 
 std::uint64_t MLSongsView::beginLoad() { return ++loadGeneration_; }
 
-bool MLSongsView::finishLoad(std::uint64_t ticket, std::vector<MLTrackItem> items)
+bool MLSongsView::finishLoad(std::uint64_t ticket, MLTrackList items)
 {
     if (ticket != loadGeneration_)
         return false;
@@ -164,7 +164,10 @@ std::optional<QString> MLSongsView::cellText(int column, int row) const
 {
     if (column < 0 || column >= columnCount || row < 0 || row >= numberOfRows())
         return std::nullopt;
-    const MLTrackItem& t = items_[static_cast<std::size_t>(row)];
+    const MLTrackItem* record = items_.find(static_cast<std::size_t>(row));
+    if (!record)
+        return QString(); // the track is gone from the library
+    const MLTrackItem& t = *record;
     switch (static_cast<Column>(column)) {
     case artist:
         return text(t.artist);
@@ -253,26 +256,26 @@ std::map<QString, std::int64_t> MLSongsView::columnsOrder() const
     return order;
 }
 
-QStringList MLSongsView::selectedPaths() const
-{
-    return valuesOfSelected<QStringList>(items_, [](const MLTrackItem& t) { return t.filePath; });
-}
+QStringList MLSongsView::selectedPaths() const { return items_.paths(selectedRows()); }
 
 std::vector<std::int64_t> MLSongsView::selectedTrackIds() const
 {
-    return valuesOfSelected<std::vector<std::int64_t>>(items_, [](const MLTrackItem& t) { return t.trackId; });
+    std::vector<std::int64_t> ids;
+    for (int row : selectedRows()) {
+        if (row < numberOfRows())
+            ids.push_back(items_.trackId(static_cast<std::size_t>(row)));
+    }
+    return ids;
 }
 
-std::vector<MLTrackItem> MLSongsView::selectedTracks() const
-{
-    return valuesOfSelected<std::vector<MLTrackItem>>(items_, [](const MLTrackItem& t) { return t; });
-}
+std::vector<MLTrackItem> MLSongsView::selectedTracks() const { return items_.records(selectedRows()); }
 
 void MLSongsView::rowDoubleClicked(int row)
 {
     if (row < 0 || row >= numberOfRows() || !playSelected)
         return;
-    playSelected({items_[static_cast<std::size_t>(row)].filePath}, std::nullopt);
+    if (const MLTrackItem* t = items_.find(static_cast<std::size_t>(row)))
+        playSelected({t->filePath}, std::nullopt);
 }
 
 void MLSongsView::playSelectedRows()
@@ -327,12 +330,8 @@ QMimeData* MLSongsView::mimeDataForRows(const std::vector<int>& rows)
 {
     MLPasteboardCodec::Payload payload;
     payload.source = MLPasteboardCodec::Source::songs;
-    for (int row : rows) {
-        if (row < 0 || row >= numberOfRows())
-            continue;
-        const MLTrackItem& t = items_[static_cast<std::size_t>(row)];
+    for (const MLTrackItem& t : items_.records(rows))
         payload.items.push_back({t.trackId, t.filePath, QString()});
-    }
     return MLPasteboardCodec::toMimeData(payload);
 }
 

@@ -5,6 +5,7 @@
 #include "medialibrary/MLSongsPane.h"
 #include "medialibrary/MLSortType.h"
 #include "medialibrary/MLTrackItem.h"
+#include "medialibrary/MLTrackList.h"
 #include "settings/MediaLibraryConfig.h"
 
 #include <QStringList>
@@ -57,18 +58,19 @@ public:
     ~MLSongsView() override;
 
     // The rows shown. Replacing them also makes every load begun before
-    // stale (see beginLoad).
+    // stale (see beginLoad). A row's record is asked of the list only when
+    // the row is drawn or used.
     QWidget* paneWidget() override { return this; }
-    const std::vector<MLTrackItem>& items() const override { return items_; }
-    void setItems(std::vector<MLTrackItem> items) override;
-    void extendItems(std::vector<MLTrackItem> items) override;
+    const MLTrackList& items() const override { return items_; }
+    void setItems(MLTrackList items) override;
+    void extendItems(MLTrackList items) override;
 
     // Loads that run in the background show their result in the order they
     // were begun, never an older one over a newer one: a load takes a ticket
     // when it starts and hands it back with its result; only the result of
     // the newest ticket is shown (true), any other is dropped (false).
     std::uint64_t beginLoad();
-    bool finishLoad(std::uint64_t ticket, std::vector<MLTrackItem> items);
+    bool finishLoad(std::uint64_t ticket, MLTrackList items);
 
     // Puts the saved sort on the header (without reporting it) and the saved
     // column order on the table. Positions that name no column or lie
@@ -119,7 +121,7 @@ private:
 
     QLineEdit* searchField_;
     QString dateTimeFormat_;
-    std::vector<MLTrackItem> items_;
+    MLTrackList items_;
     std::uint64_t loadGeneration_ = 0;
     bool restoringSort_ = false;
     QMenu* songActionsMenu_ = nullptr;

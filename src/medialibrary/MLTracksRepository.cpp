@@ -19,6 +19,7 @@
 #include <string_view>
 #include <tuple>
 #include <unordered_map>
+#include <unordered_set>
 
 namespace kavio {
 
@@ -494,6 +495,77 @@ MLTracksRepository::Page MLTracksRepository::fetchFirstTracks(const std::optiona
     return page;
 }
 
+MLTrackList MLTracksRepository::fetchTrackList(const std::optional<QString>& query,
+                                               const std::vector<std::int64_t>& ids, MLSortType sortType,
+                                               bool ascending) const
+{
+    std::size_t rowsRead = 0;
+    std::vector<std::int64_t> order;
+    fetch(query, ids, sortType, ascending, std::nullopt, rowsRead, &order);
+    std::weak_ptr<const MLTracksRepository> source = weak_from_this();
+    return MLTrackList(
+        std::move(order),
+        [source](const std::vector<std::int64_t>& trackIds) {
+            const auto repository = source.lock();
+            return repository ? repository->readTracks(trackIds) : std::vector<MLTrackItem>();
+        },
+        [source](const std::vector<std::int64_t>& trackIds) {
+            const auto repository = source.lock();
+            return repository ? repository->readPaths(trackIds) : std::vector<std::pair<std::int64_t, QString>>();
+        });
+}
+
+std::vector<std::pair<std::int64_t, QString>> MLTracksRepository::readPaths(const std::vector<std::int64_t>& ids) const
+{
+    std::vector<std::pair<std::int64_t, QString>> found;
+    if (ids.empty())
+        return found;
+    // The rows a fetch would give: a path, a length and a named media type.
+    // Many ids (every row selected) are looked for in one pass over the
+    // table: a list of them for SQLite to look each one up costs more.
+    const bool scan = ids.size() > scanFromIds;
+    const std::string sql = std::string("SELECT t.trackId, t.filePath FROM tracks t WHERE ") +
+                            (scan ? "" : "t.trackId IN (SELECT value FROM json_each(?1)) AND ") +
+                            "typeof(t.trackId) = 'integer' AND typeof(t.filePath) = 'text' "
+                            "AND typeof(t.duration) = 'integer' AND EXISTS (SELECT 1 FROM mediaTypes m "
+                            "WHERE m.mediaTypeId = t.mediaTypeId AND m.name IS NOT NULL)";
+    const std::string json = scan ? std::string() : idListJson(ids);
+    std::unordered_set<std::int64_t> wanted;
+    if (scan)
+        wanted.insert(ids.begin(), ids.end());
+    auto held = connection_->lock();
+    sqlite3* handle = connection_->database().getHandle();
+    sqlite3_stmt* raw = nullptr;
+    if (sqlite3_prepare_v2(handle, sql.c_str(), static_cast<int>(sql.size()), &raw, nullptr) != SQLITE_OK) {
+        sqlite3_finalize(raw);
+        logger_.error("Failed to read track paths: %@", {sqlite3_errmsg(handle)});
+        return found;
+    }
+    RawStatement statement(raw);
+    if (!scan)
+        sqlite3_bind_text(raw, 1, json.data(), static_cast<int>(json.size()), SQLITE_STATIC);
+    found.reserve(ids.size());
+    const RowReader row(raw);
+    int rc = SQLITE_ROW;
+    while ((rc = sqlite3_step(raw)) == SQLITE_ROW) {
+        if (!scan || wanted.count(row.integer(0)))
+            found.emplace_back(row.integer(0), row.text(1));
+    }
+    if (rc != SQLITE_DONE) {
+        logger_.error("Failed to read track paths: %@", {sqlite3_errmsg(handle)});
+        found.clear();
+    }
+    return found;
+}
+
+std::vector<MLTrackItem> MLTracksRepository::readTracks(const std::vector<std::int64_t>& ids) const
+{
+    if (ids.empty())
+        return {};
+    std::size_t rowsRead = 0;
+    return fetch(std::nullopt, ids, MLSortType::duration, true, std::nullopt, rowsRead);
+}
+
 // A fetch reads of each row what its sort compares (the stored sort key,
 // or the ids of names whose places in the collation's order are read once
 // per fetch) into a small entry and sorts those entries here: SQLite
@@ -504,7 +576,7 @@ MLTracksRepository::Page MLTracksRepository::fetchFirstTracks(const std::optiona
 std::vector<MLTrackItem> MLTracksRepository::fetch(const std::optional<QString>& query,
                                                    const std::vector<std::int64_t>& ids, MLSortType sortType,
                                                    bool ascending, std::optional<std::size_t> limit,
-                                                   std::size_t& rowsRead) const
+                                                   std::size_t& rowsRead, std::vector<std::int64_t>* order) const
 {
     rowsRead = 0;
     std::string filterSql;
@@ -644,7 +716,7 @@ std::vector<MLTrackItem> MLTracksRepository::fetch(const std::optional<QString>&
         return entry;
     };
     const SortEntryLess less{&keys};
-    auto order = [&](const SortEntry& x, const SortEntry& y) { return ascending ? less(x, y) : less(y, x); };
+    auto before = [&](const SortEntry& x, const SortEntry& y) { return ascending ? less(x, y) : less(y, x); };
 
     // Builds a record from a row of the full select (names aside: their ids
     // go to `nameIds`); false for a row that makes no track.
@@ -750,10 +822,40 @@ std::vector<MLTrackItem> MLTracksRepository::fetch(const std::optional<QString>&
         }
     }
 
+    // The order alone: the entries of every row from the narrow select,
+    // sorted; no record is built.
+    const std::string entrySelect = "SELECT t.trackId, t.filePath, t.duration, t.mediaTypeId, t.disc, t.discs, "
+                                    "t.track, " +
+                                    sortSelect(sortType) + " FROM tracks t" + filterSql;
+    if (order) {
+        order->clear();
+        RawStatement first = prepare(entrySelect);
+        if (!first)
+            return failed();
+        bindFilter(first.get());
+        const EntryColumns c{0, 1, 2, 3, 4, 5, 6, 7};
+        while ((rc = sqlite3_step(first.get())) == SQLITE_ROW) {
+            const std::size_t keysBefore = keys.size();
+            SortEntry entry = readEntry(first.get(), c);
+            if (entry.readable)
+                entries.push_back(entry);
+            else
+                keys.resize(keysBefore);
+        }
+        if (rc != SQLITE_DONE) {
+            failed();
+            return {};
+        }
+        std::sort(entries.begin(), entries.end(), before);
+        rowsRead = entries.size();
+        order->reserve(entries.size());
+        for (const SortEntry& entry : entries)
+            order->push_back(entry.trackId);
+        return {};
+    }
+
     if (limit) {
-        RawStatement first = prepare("SELECT t.trackId, t.filePath, t.duration, t.mediaTypeId, t.disc, t.discs, "
-                                     "t.track, " +
-                                     sortSelect(sortType) + " FROM tracks t" + filterSql);
+        RawStatement first = prepare(entrySelect);
         if (!first)
             return {}; // a statement that can't be prepared gives no tracks
         bindFilter(first.get());
@@ -767,18 +869,18 @@ std::vector<MLTrackItem> MLTracksRepository::fetch(const std::optional<QString>&
             SortEntry entry = readEntry(first.get(), c);
             if (entries.size() < count) {
                 entries.push_back(entry);
-                std::push_heap(entries.begin(), entries.end(), order);
-            } else if (order(entry, entries.front())) {
-                std::pop_heap(entries.begin(), entries.end(), order);
+                std::push_heap(entries.begin(), entries.end(), before);
+            } else if (before(entry, entries.front())) {
+                std::pop_heap(entries.begin(), entries.end(), before);
                 entries.back() = entry;
-                std::push_heap(entries.begin(), entries.end(), order);
+                std::push_heap(entries.begin(), entries.end(), before);
             } else {
                 keys.resize(keysBefore);
             }
         }
         if (rc != SQLITE_DONE)
             return failed();
-        std::sort_heap(entries.begin(), entries.end(), order);
+        std::sort_heap(entries.begin(), entries.end(), before);
         rowsRead = entries.size();
         RawStatement second = prepare(std::string(selectTracks) + " FROM tracks t WHERE t.trackId = ?");
         if (!second)
@@ -836,7 +938,7 @@ std::vector<MLTrackItem> MLTracksRepository::fetch(const std::optional<QString>&
     }
     if (rc != SQLITE_DONE || !namesOk())
         return failed();
-    std::sort(entries.begin(), entries.end(), order);
+    std::sort(entries.begin(), entries.end(), before);
     rowsRead = entries.size();
     for (std::size_t index = 0; index < built.size(); ++index)
         giveNames(built[index], nameIds[index]);

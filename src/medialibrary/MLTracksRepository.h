@@ -3,6 +3,7 @@
 #include "medialibrary/MLCommonItemType.h"
 #include "medialibrary/MLSortType.h"
 #include "medialibrary/MLTrackItem.h"
+#include "medialibrary/MLTrackList.h"
 #include "platform/log/Logger.h"
 
 #include <QString>
@@ -21,7 +22,7 @@ class MLConnection;
 
 // All SQL on the `tracks` table. Any thread; every call holds the
 // connection's lock for its whole run (a save holds it for its transaction).
-class MLTracksRepository {
+class MLTracksRepository : public std::enable_shared_from_this<MLTracksRepository> {
 public:
     MLTracksRepository(std::shared_ptr<MLConnection> connection, std::shared_ptr<MLCommonRepository> common);
 
@@ -51,6 +52,22 @@ public:
     Page fetchFirstTracks(const std::optional<QString>& query, MLSortType sortType, bool ascending,
                           std::size_t count) const;
 
+    // The rows of fetchTracks as a list of their track ids, whose records
+    // are read from this repository when the list is asked for them (see
+    // MLTrackList); reading the order alone spares building a record per
+    // row. Once the repository is gone the list's rows have no records. An
+    // error gives an empty list.
+    MLTrackList fetchTrackList(const std::optional<QString>& query, const std::vector<std::int64_t>& ids,
+                               MLSortType sortType, bool ascending) const;
+
+    // The tracks of these ids (in no set order; those not stored, or that
+    // fetchTracks would not give, are left out). An error gives none.
+    std::vector<MLTrackItem> readTracks(const std::vector<std::int64_t>& ids) const;
+    // Their track ids and file paths alone, likewise. Past `scanFromIds`
+    // ids the whole table is read once instead of each id looked up.
+    std::vector<std::pair<std::int64_t, QString>> readPaths(const std::vector<std::int64_t>& ids) const;
+    static constexpr std::size_t scanFromIds = 4096;
+
     // Inserts new tracks (update false; a file already in the library is
     // skipped and keeps its row) or updates the tags of stored ones (update
     // true; path, duration, bit rate, frequency and media type stay). One
@@ -70,10 +87,12 @@ public:
 
 private:
     // fetchTracks reading at most `limit` rows; `rowsRead` gets the number
-    // of rows the statement gave (the unreadable ones included).
+    // of rows the statement gave (the unreadable ones included). With
+    // `order`: builds no record and gives none, but puts the track ids of
+    // the whole result in order there (false on an error).
     std::vector<MLTrackItem> fetch(const std::optional<QString>& query, const std::vector<std::int64_t>& ids,
                                    MLSortType sortType, bool ascending, std::optional<std::size_t> limit,
-                                   std::size_t& rowsRead) const;
+                                   std::size_t& rowsRead, std::vector<std::int64_t>* order = nullptr) const;
 
     void insertTracks(const std::vector<MLTrackItem>& items);
     // The id of a present, non-empty name (any name for media types; made

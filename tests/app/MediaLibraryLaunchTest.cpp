@@ -1,8 +1,12 @@
+#include "app/CoreApi.h"
 #include "app/KavioController.h"
 #include "app/MainApp.h"
+#include "app/MainMenu.h"
+#include "app/TrayIcon.h"
 #include "app/api/SkinPlugin.h"
 #include "dialogs/PanelDriver.h"
 #include "foundation/FileManager.h"
+#include "medialibrary/MLAddToLibraryDialog.h"
 #include "medialibrary/MLController.h"
 #include "medialibrary/MLDatabase.h"
 #include "medialibrary/MLSongsPane.h"
@@ -15,10 +19,15 @@
 #include <QFileDialog>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QAction>
 #include <QSettings>
+#include <QSystemTrayIcon>
+#include <QTest>
 #include <QTimer>
 
 #include <gtest/gtest.h>
+
+#include <functional>
 
 namespace kavio::test {
 namespace {
@@ -112,11 +121,27 @@ TEST_F(MediaLibraryLaunchTest, OpensTheChosenTheRememberedOrTheDefaultFile)
 TEST_F(MediaLibraryLaunchTest, ThePluginGetsTheLibraryAndQuitKeepsItsSortSettings)
 {
     {
+        // Not a first launch: no demo track.
+        QSettings(QStringLiteral("Kavio"), QStringLiteral("Kavio")).setValue(MainApp::appRunnedEarlyKey, true);
         auto app = std::make_unique<MainApp>(makeController());
         app->willFinishLaunching({});
         KavioController& controller = app->controller();
-        EXPECT_EQ(handedLibrary, static_cast<MediaLibraryView*>(&controller.mediaLibrary()));
-        ASSERT_TRUE(controller.mediaLibrary().hasDatabase());
+        // The plug-in's view holds the library's content.
+        ASSERT_NE(handedLibrary, nullptr);
+        EXPECT_TRUE(handedLibrary->view()->isAncestorOf(controller.mediaLibrary().view()));
+        // The file is chosen at once and opened after the first frame;
+        // without a main window, as soon as the event loop runs.
+        EXPECT_FALSE(controller.mediaLibrary().hasDatabase());
+        EXPECT_TRUE(controller.mediaLibraryPending());
+        app->didFinishLaunching();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return controller.mediaLibrary().hasDatabase(); }, 10000));
+        EXPECT_FALSE(controller.mediaLibraryPending());
+        EXPECT_TRUE(QFile::exists(KavioController::defaultMediaLibraryPath()));
+        // The tray was looked for by then too: without one, the close
+        // button quits.
+        ASSERT_FALSE(controller.config().common.closeOnCloseButtonPressed);
+        EXPECT_EQ(controller.coreApi().closeOnCloseButtonPressed(), !QSystemTrayIcon::isSystemTrayAvailable());
+        EXPECT_FALSE(app->trayIcon().isShown()) << "no skinned window is hidden";
         controller.mediaLibrary().songsView()->reloadDataWithSorting(MLSortType::artist, false);
         controller.saveState();
     }
@@ -130,6 +155,60 @@ TEST_F(MediaLibraryLaunchTest, ThePluginGetsTheLibraryAndQuitKeepsItsSortSetting
     auto controller = makeController();
     EXPECT_EQ(controller->mediaLibrary().sortType(), MLSortType::artist);
     EXPECT_FALSE(controller->mediaLibrary().sortDirectionAscending());
+}
+
+TEST_F(MediaLibraryLaunchTest, ALibraryWaitingToOpenOpensBeforeItsViewDrawsOrAddToLibraryRuns)
+{
+    const auto dir = makeTempDir("later");
+    const QString remembered = q(dir / "Remembered.kmldb");
+    {
+        MLDatabase create(remembered);
+    }
+    struct EarlyUse {
+        const char* name;
+        std::function<void(KavioController&, MediaLibraryView&)> use;
+    };
+    const std::vector<EarlyUse> cases{
+        // The library's window is shown at launch: nothing else opens the
+        // file while the events of its first frame are delivered.
+        {"the view draws",
+         [](KavioController&, MediaLibraryView& library) {
+             QWidget* view = library.view();
+             view->resize(400, 300);
+             view->show();
+             ASSERT_TRUE(QTest::qWaitForWindowExposed(view));
+         }},
+        {"Add to Library",
+         [](KavioController& c, MediaLibraryView&) {
+             QAction* add = c.mainMenu().action(QStringLiteral("FileTopMenuAddToLibraryItemKey"));
+             ASSERT_NE(add, nullptr);
+             add->trigger();
+         }},
+    };
+    for (const EarlyUse& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto controller = makeController();
+        controller->config().mediaLibrary.path = remembered;
+        LogCapture capture;
+        controller->openMediaLibraryLater(std::nullopt);
+        EXPECT_TRUE(controller->mediaLibraryPending());
+        EXPECT_FALSE(controller->mediaLibrary().hasDatabase());
+        // Nothing but the use itself opens it.
+        ASSERT_NE(handedLibrary, nullptr);
+        c.use(*controller, *handedLibrary);
+        EXPECT_TRUE(controller->mediaLibrary().hasDatabase());
+        EXPECT_FALSE(controller->mediaLibraryPending());
+        ASSERT_NE(controller->mediaLibrary().database(), nullptr);
+        EXPECT_EQ(controller->config().mediaLibrary.path, remembered);
+        EXPECT_FALSE(capture.containsError("media library"));
+        // Opened once: a later call changes nothing.
+        const auto database = controller->mediaLibrary().database();
+        controller->openPendingMediaLibrary();
+        EXPECT_EQ(controller->mediaLibrary().database(), database);
+        if (QWidget* dialog = controller->mediaLibrary().addToLibraryDialog())
+            dialog->close();
+        handedLibrary->view()->hide();
+    }
 }
 
 TEST_F(MediaLibraryLaunchTest, WithAltTheUserPicksTheLibraryAndTheDefaultFileCountsAsNoChoice)

@@ -402,6 +402,57 @@ TEST(ProgramTest, AQuitSignalWhileAStartUpDialogWaitsEndsThePlayerAndSavesItsSta
     }
 }
 
+// The library file opens once per launch, whether its window is on screen
+// at launch (then before that window draws) or not (then after the main
+// window's first frame); either way the file is there and the quit saves.
+TEST(ProgramTest, TheLibraryOpensOnceAsItsWindowDrawsOrAfterTheFirstFrame)
+{
+    ASSERT_TRUE(PrivateBus::instance().ok());
+    const std::filesystem::path home = makeTempDir("library-open");
+    markLaunchedBefore(home);
+    const std::filesystem::path settings = home / "config" / "Kavio" / "config";
+    const std::filesystem::path library = home / "data" / "Kavio" / "MediaLibrary.kmldb";
+    {
+        // The first run writes the windows' records.
+        ProgramRun run(home);
+        ASSERT_TRUE(run.waitForLog("Media library opened")) << run.log().toStdString();
+        EXPECT_EQ(run.endWith(SIGTERM), 0) << run.log().toStdString();
+    }
+    const auto setLibraryWindowShown = [&](bool shown) {
+        auto config = nlohmann::json::parse(readText(settings));
+        bool found = false;
+        for (auto& window : config["values"][0]["entities"])
+            if (window["uuid"] == "CCCAAF15-D8B1-4EBA-8F0F-EFE09902958E")
+                for (auto& value : window["values"])
+                    if (value["name"] == "isVisible") {
+                        value["value"] = shown ? "true" : "false";
+                        found = true;
+                    }
+        ASSERT_TRUE(found) << config.dump();
+        writeText(settings, config.dump());
+    };
+    struct Case {
+        bool libraryWindowShown;
+        const char* opening; // the one opening logged
+    };
+    const std::vector<Case> cases{
+        {false, "Media library opened after the first frame"},
+        {true, "Media library opened as its window draws"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.opening);
+        setLibraryWindowShown(c.libraryWindowShown);
+        std::filesystem::remove(library);
+        ProgramRun run(home);
+        ASSERT_TRUE(run.waitForLog("Launch finished")) << run.log().toStdString();
+        ASSERT_TRUE(run.waitForLog(c.opening)) << run.log().toStdString();
+        EXPECT_TRUE(std::filesystem::exists(library));
+        EXPECT_EQ(run.endWith(SIGTERM), 0) << run.log().toStdString();
+        EXPECT_EQ(run.log().count("Media library opened"), 1) << run.log().toStdString();
+        EXPECT_FALSE(run.log().contains("Can't open the media library")) << run.log().toStdString();
+    }
+}
+
 TEST(ProgramTest, ALaterLaunchWhosePlayerDoesNotAnswerEndsWithAnError)
 {
     ASSERT_TRUE(PrivateBus::instance().ok());

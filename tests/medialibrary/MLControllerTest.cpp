@@ -51,18 +51,18 @@ using Kind = MLSidebarViewItemType::Kind;
 class TestSongsPane : public QWidget, public MLSongsPane {
 public:
     QWidget* paneWidget() override { return this; }
-    void setItems(std::vector<MLTrackItem> items) override
+    void setItems(MLTrackList items) override
     {
         items_ = std::move(items);
         ++loads;
         shown.push_back(items_.size());
     }
-    void extendItems(std::vector<MLTrackItem> items) override
+    void extendItems(MLTrackList items) override
     {
         items_ = std::move(items);
         extended.push_back(items_.size());
     }
-    const std::vector<MLTrackItem>& items() const override { return items_; }
+    const MLTrackList& items() const override { return items_; }
     void restoreTableState(const MediaLibraryConfig& config) override { restored = config; }
     std::map<QString, std::int64_t> columnsOrder() const override { return {{"title", 0}, {"artist", 1}}; }
     void applyStyle(const MLStyle& style) override { styled = style.textColor; }
@@ -74,7 +74,7 @@ public:
     QColor styled;
 
 private:
-    std::vector<MLTrackItem> items_;
+    MLTrackList items_;
 };
 
 class TestPlaylistPane : public QWidget, public MLPlaylistPane {
@@ -96,10 +96,10 @@ private:
 
 QString qpath(const fs::path& p) { return QString::fromStdString(p.string()); }
 
-QStringList titlesOf(const std::vector<MLTrackItem>& tracks)
+QStringList titlesOf(const MLTrackList& list)
 {
     QStringList titles;
-    for (const auto& t : tracks)
+    for (const auto& t : list.records())
         titles << t.title.value_or("");
     return titles;
 }
@@ -267,7 +267,8 @@ TEST_F(MLControllerTest, ALargeLibraryShowsItsFirstRowsBeforeTheWhole)
     EXPECT_EQ(whole.count(), 1) << "shown once, when the whole list is there";
     EXPECT_EQ(songs_->shown, std::vector<std::size_t>{MLController::firstRowsShown});
     EXPECT_EQ(songs_->extended, std::vector<std::size_t>{total});
-    EXPECT_EQ(songs_->items(), MLDatabase(path_).tracks().fetchTracks(std::nullopt, {}, MLSortType::title, true));
+    EXPECT_EQ(songs_->items().records(),
+              MLDatabase(path_).tracks().fetchTracks(std::nullopt, {}, MLSortType::title, true));
 
     // A search that finds fewer rows than a page is read once.
     songs_->shown.clear();
@@ -366,7 +367,7 @@ TEST_F(MLControllerTest, RemovingTracksDeletesOnlyWhatTheHostDeleted)
         return std::vector<int>{1};
     };
     std::vector<MLTrackItem> chosen;
-    for (const auto& t : songs_->items())
+    for (const auto& t : songs_->items().records())
         if (t.title != "Charlie")
             chosen.push_back(t);
     songs_->physicallyRemoveSelectedTracksCallback(chosen);

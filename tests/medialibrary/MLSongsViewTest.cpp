@@ -624,3 +624,64 @@ TEST(MLSongsView, ShowsALibraryFileAndImportsDroppedAudioFiles)
 
 } // namespace
 } // namespace kavio
+
+namespace kavio {
+namespace {
+
+// A list of the whole library builds the records of the rows the table
+// draws and of the rows used, no others: counted through the list.
+TEST(MLSongsView, BuildsOnlyTheRecordsOfRowsDrawnOrUsed)
+{
+    const QString path = test::newLibraryPath("songs-drawn");
+    MLDatabase db(path);
+    std::vector<MLTrackItem> saved;
+    for (int i = 0; i < 3000; ++i)
+        saved.push_back(test::makeTrack(QString("/m/%1.mp3").arg(i, 4, 10, QChar('0')), QString("Song %1").arg(i)));
+    db.tracks().saveTracks(saved, false);
+
+    MLSongsView view;
+    Recorder r;
+    r.install(view);
+    view.setItems(db.tracks().fetchTrackList(std::nullopt, {}, MLSortType::filePath, true));
+    ASSERT_EQ(view.numberOfRows(), 3000);
+    EXPECT_EQ(view.items().recordsBuilt(), 0u) << "nothing is drawn yet";
+    test::showView(view);
+    view.grab();
+    const std::size_t drawnFirst = view.items().recordsBuilt();
+    EXPECT_GT(drawnFirst, 0u);
+    EXPECT_LE(drawnFirst, MLTrackList::pageRows) << "the rows on screen lie in the first page";
+    EXPECT_EQ(cell(view, MLSongsView::filePath, 0), "/m/0000.mp3");
+
+    QApplication::processEvents(); // lays the rows out
+    view.tableView()->scrollTo(view.tableView()->model()->index(2500, 0));
+    view.grab();
+    EXPECT_GT(view.items().recordsBuilt(), drawnFirst) << "the rows scrolled to are drawn";
+    EXPECT_LE(view.items().recordsBuilt(), drawnFirst + 2 * MLTrackList::pageRows);
+    EXPECT_EQ(cell(view, MLSongsView::title, 2500), "Song 2500");
+    EXPECT_LE(view.items().rowsKept(), MLTrackList::keptPages * MLTrackList::pageRows);
+
+    const std::size_t beforeUse = view.items().recordsBuilt();
+    select(view, {1, 2999});
+    view.showSelectedItemsInfo();
+    ASSERT_EQ(r.info.size(), 1u);
+    ASSERT_EQ(r.info[0].size(), 2u);
+    EXPECT_EQ(r.info[0][0].filePath, "/m/0001.mp3");
+    EXPECT_EQ(r.info[0][1].filePath, "/m/2999.mp3");
+    view.enqueueSelectedRows();
+    EXPECT_EQ(r.enqueued, (std::vector<QStringList>{{"/m/0001.mp3", "/m/2999.mp3"}}));
+    view.removeSelectedFromLibrary();
+    EXPECT_EQ(r.removedIds,
+              (std::vector<std::vector<std::int64_t>>{{view.items().trackId(1), view.items().trackId(2999)}}));
+    EXPECT_EQ(view.items().recordsBuilt(), beforeUse + 2) << "two rows' records; the paths and ids need none";
+
+    std::unique_ptr<QMimeData> mime(view.mimeDataForRows({2999, 1}));
+    ASSERT_TRUE(mime);
+    const auto payload = MLPasteboardCodec::read(*mime);
+    ASSERT_TRUE(payload);
+    ASSERT_EQ(payload->items.size(), 2u);
+    EXPECT_EQ(payload->items[0].path, "/m/2999.mp3");
+    EXPECT_EQ(payload->items[1].path, "/m/0001.mp3");
+}
+
+} // namespace
+} // namespace kavio

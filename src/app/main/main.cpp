@@ -1,4 +1,5 @@
 #include "KavioVersion.h"
+#include "app/FontConfigWarmUp.h"
 #include "app/MainApp.h"
 #include "platform/ApplicationIcon.h"
 #include "platform/CommandLine.h"
@@ -71,6 +72,9 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "kavio: %s\n", refused.toLocal8Bit().constData());
     if (!line.files.isEmpty() && checked.openable.isEmpty())
         return 1;
+    // The font configuration is read while the application object below
+    // connects to the display and loads its plug-ins, not after it.
+    kavio::FontConfigWarmUp fonts;
 
     // The skinned windows place and snap themselves, which a native
     // Wayland session doesn't allow: run them through XWayland.
@@ -114,6 +118,7 @@ int main(int argc, char** argv)
     case kavio::SingleInstance::Role::Standalone:
         break;
     }
+    fonts.join();
     QStringList flags;
     if (line.alternateTitle)
         flags << kavio::LaunchModifiers::alternateTitleFlag;
