@@ -231,6 +231,9 @@ void BM_ImportAgainstBareLoop(benchmark::State& state)
     // The share of the import the storing thread spent storing: near 1, it
     // is the long pole and the readers wait for it.
     state.counters["store_busy"] = storeSeconds / importSeconds;
+    // The storing thread's time per row, in microseconds: what the readers
+    // must not outrun for the import to keep their pace.
+    state.counters["store_us_per_row"] = files > 0 ? storeSeconds * 1e6 / files : 0.0;
 }
 
 BENCHMARK(BM_SearchSubstring)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);

@@ -3,7 +3,8 @@
 // says otherwise) play a track on a scripted host, and each tick's paint
 // events are counted with the pixels they cover per window (the region the
 // backing store then uploads). Printed per tick, and as a share of the
-// windows' whole area (what repainting whole windows would upload):
+// windows' whole area (what repainting whole windows would upload), with
+// the heap allocations each tick makes (painting included):
 //   paint_tick_bench [TICKS]
 #include "FakeHost.h"
 #include "classicskin/ClassicSkinPlugin.h"
@@ -14,10 +15,33 @@
 #include <QPaintEvent>
 #include <QRegion>
 
+#include <atomic>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <map>
+#include <new>
 #include <vector>
+
+namespace {
+
+// Every operator new of the process, counted.
+std::atomic<long long> allocations{0};
+
+} // namespace
+
+void* operator new(std::size_t size)
+{
+    allocations.fetch_add(1, std::memory_order_relaxed);
+    if (void* p = std::malloc(size ? size : 1))
+        return p;
+    throw std::bad_alloc();
+}
+void* operator new[](std::size_t size) { return operator new(size); }
+void operator delete(void* p) noexcept { std::free(p); }
+void operator delete[](void* p) noexcept { std::free(p); }
+void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
 
 namespace {
 
@@ -86,7 +110,7 @@ int main(int argc, char** argv)
                           {"spectrum still", kavio::ClassicSkinVisStyle::spectrum, false},
                           {"analyser off", kavio::ClassicSkinVisStyle::off, false}};
     std::printf("%d ticks per case; pixels are device pixels uploaded per tick\n", ticks);
-    std::printf("%-16s %10s %12s %12s %10s\n", "case", "events", "pixels", "of windows", "share");
+    std::printf("%-16s %10s %12s %12s %10s %12s\n", "case", "events", "pixels", "of windows", "share", "allocations");
     for (const Case& c : cases) {
         kavio::ClassicSkinConfig::shared() = kavio::ClassicSkinConfig();
         kavio::ClassicSkinConfig::shared().visualizer.type = c.type;
@@ -100,26 +124,31 @@ int main(int argc, char** argv)
                 windowsArea += static_cast<long long>(w->width()) * w->height();
         const auto tick = [&](int i) {
             host.position_ = i / 30.0;
-            host.samples = samplesAt(c.moving, i);
             plugin.timerTick();
             QCoreApplication::sendPostedEvents();
             QCoreApplication::processEvents();
         };
-        for (int i = 0; i < 60; ++i) // first frames and settled bars
+        for (int i = 0; i < 60; ++i) { // first frames and settled bars
+            host.samples = samplesAt(c.moving, i);
             tick(i);
+        }
         PaintCounter counter;
         app.installEventFilter(&counter);
         long long pixels = 0;
+        long long allocated = 0;
         for (int i = 60; i < 60 + ticks; ++i) {
+            host.samples = samplesAt(c.moving, i); // the script's own allocation, not counted
+            const long long before = allocations.load();
             counter.regions.clear();
             tick(i);
+            allocated += allocations.load() - before;
             for (const auto& [window, region] : counter.regions)
                 pixels += area(region);
         }
         app.removeEventFilter(&counter);
         const double perTick = double(pixels) / ticks;
-        std::printf("%-16s %10.2f %12.1f %12lld %10.4f\n", c.name, double(counter.events) / ticks, perTick, windowsArea,
-                    windowsArea ? perTick / double(windowsArea) : 0.0);
+        std::printf("%-16s %10.2f %12.1f %12lld %10.4f %12.2f\n", c.name, double(counter.events) / ticks, perTick,
+                    windowsArea, windowsArea ? perTick / double(windowsArea) : 0.0, double(allocated) / ticks);
     }
     return 0;
 }

@@ -113,6 +113,7 @@ struct Run {
     double cpu = 0;
     double longestStallMs = 0;
     int deliveries = 0;
+    double firstIn = 0; // seconds until the first entries were in
     double allIn = 0; // seconds until every entry was in (the titles still being read)
     double firstTitle = 0; // seconds until the first title was in
 };
@@ -149,7 +150,10 @@ Run bareLoop(const QStringList& files, int threads, int nice = 0)
         w.join();
     if (titled != files.size())
         std::fprintf(stderr, "bare loop: only %d of %lld files gave a title\n", titled.load(), qsizetype(files.size()));
-    return {wallSeconds() - wall0, cpuSeconds() - cpu0, 0, 0, 0, 0};
+    Run run;
+    run.wall = wallSeconds() - wall0;
+    run.cpu = cpuSeconds() - cpu0;
+    return run;
 }
 
 // The queue filled from the M3U and every title read, with a main loop that
@@ -171,6 +175,8 @@ Run queueFill(const QString& list, int n)
         sinceDelivery.start();
         const auto finished = [&] {
             const PlaylistSummary s = queue.summary();
+            if (run.firstIn == 0 && s.count > 0)
+                run.firstIn = wallSeconds() - wall0;
             if (run.allIn == 0 && s.count == n)
                 run.allIn = wallSeconds() - wall0;
             if (run.firstTitle == 0 && s.untitledCount < s.count)
@@ -225,12 +231,12 @@ Run queueFill(const QString& list, int n)
 
 void report(int n, const Run& bare, const Run& queue)
 {
-    std::printf("%7d entries  bare loop %.3f s %.2f CPU-s | queue %.3f s %.2f CPU-s (first title in at %.3f s, every "
-                "entry at %.3f s) | "
+    std::printf("%7d entries  bare loop %.3f s %.2f CPU-s | queue %.3f s %.2f CPU-s (first entries in at %.3f s, "
+                "first title at %.3f s, every entry at %.3f s) | "
                 "ratio wall %.2fx CPU %.2fx (target <= 1.30) | longest main-thread stall %.1f ms | %d window "
                 "deliveries\n",
-                n, bare.wall, bare.cpu, queue.wall, queue.cpu, queue.firstTitle, queue.allIn, queue.wall / bare.wall,
-                queue.cpu / bare.cpu, queue.longestStallMs, queue.deliveries);
+                n, bare.wall, bare.cpu, queue.wall, queue.cpu, queue.firstIn, queue.firstTitle, queue.allIn,
+                queue.wall / bare.wall, queue.cpu / bare.cpu, queue.longestStallMs, queue.deliveries);
     std::fflush(stdout);
 }
 

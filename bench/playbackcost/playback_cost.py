@@ -13,6 +13,11 @@ medians printed.
 
 usage: playback_cost.py --kavio BIN --bare BIN --plugin SO [--audacious BIN]
                         [--seconds 20] [--rounds 3] [--settle 3] [--format mp3|flac]
+                        [--variant NAME=BIN ...]
+
+Each --variant (another build of the player, or a script that sets its
+environment and execs it) takes its turn in every round beside the others,
+so a change is measured before/after in one run.
 
 KAVIO_COST_MAPS=1 also prints what holds each player's memory (libraries,
 anonymous memory, stacks, other files; the largest libraries).
@@ -255,12 +260,18 @@ def main():
     ap.add_argument("--settle", type=float, default=3)
     ap.add_argument("--rounds", type=int, default=3)
     ap.add_argument("--format", choices=sorted(CODECS), default="mp3")
+    ap.add_argument("--variant", action="append", default=[], metavar="NAME=BIN")
     a = ap.parse_args()
     a.kavio, a.bare, a.plugin = (os.path.abspath(p) for p in (a.kavio, a.bare, a.plugin))
     work = tempfile.mkdtemp(prefix="kavio-cost-media-")
     try:
         media = make_media(work, int(a.seconds + a.settle + 15), a.format)
         players = {"bare": ([a.bare, media], None), "kavio": ([a.kavio, media], None)}
+        for v in a.variant:
+            name, _, binary = v.partition("=")
+            if not name or not binary or name in players or name == "audacious":
+                ap.error(f"--variant wants a new NAME=BIN, not {v!r}")
+            players[name] = ([os.path.abspath(binary), media], None)
         if a.audacious:
             registry = audacious_registry(a.audacious, a.plugin, work)
             players["audacious"] = ([a.audacious, "-G", "-p", media], audacious_prepare(registry))
@@ -283,6 +294,10 @@ def main():
             print(f"kavio_cpu_vs_audacious {med['kavio']['cpu'] / max(aud['cpu'], 1e-6):.2f}  (goal <= 0.8)")
             print(f"kavio_x_vs_audacious {med['kavio']['x'] / max(aud['x'], 1e-6):.2f}  (goal <= 1.0)")
             print(f"kavio_rss_vs_audacious {med['kavio']['rss'] / max(aud['rss'], 1e-6):.2f}")
+            for v in a.variant:
+                name = v.partition("=")[0]
+                print(f"{name}_cpu_vs_audacious {med[name]['cpu'] / max(aud['cpu'], 1e-6):.2f}  "
+                      f"X {med[name]['x'] / max(aud['x'], 1e-6):.2f}  rss {med[name]['rss']:.1f} MiB")
         print(f"kavio_rss_mib {med['kavio']['rss']:.1f}  (goal <= 60)")
     finally:
         shutil.rmtree(work, ignore_errors=True)

@@ -129,17 +129,9 @@ int CoreApi::sampleRate() const { return audioEngine_.sampleRate(); }
 
 int CoreApi::channels() const { return audioEngine_.channels(); }
 
-std::vector<float> CoreApi::fftData() const
-{
-    const auto data = audioEngine_.fftData();
-    return {data.begin(), data.end()};
-}
+std::size_t CoreApi::fftData(std::span<float> out) const { return audioEngine_.fftData(out); }
 
-std::vector<float> CoreApi::waveData() const
-{
-    const auto data = audioEngine_.waveData();
-    return {data.begin(), data.end()};
-}
+std::size_t CoreApi::waveData(std::span<float> out) const { return audioEngine_.waveData(out); }
 
 std::optional<QImage> CoreApi::albumArt() const
 {

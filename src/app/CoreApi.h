@@ -99,8 +99,8 @@ public:
     int sampleRate() const override;
     int channels() const override;
     std::optional<double> duration() const override;
-    std::vector<float> fftData() const override;
-    std::vector<float> waveData() const override;
+    std::size_t fftData(std::span<float> out) const override;
+    std::size_t waveData(std::span<float> out) const override;
     std::optional<QImage> albumArt() const override;
 
     // The setting, or always when the desktop has no tray to keep a player

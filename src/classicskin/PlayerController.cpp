@@ -235,19 +235,21 @@ void PlayerController::updateVisualizer()
     Visualizer* visualizer = main->visualizer;
     // An empty picture drawn again changes nothing on screen: it is not
     // redrawn, and the samples of a type that shows none are not read.
-    const auto show = [visualizer](const std::vector<float>& samples) {
-        if (!samples.empty() || visualizer->hasPicture())
-            visualizer->update(samples);
+    // The host writes into the controller's own buffer: a tick allocates
+    // nothing for its samples.
+    const auto show = [this, visualizer](std::size_t count) {
+        if (count != 0 || visualizer->hasPicture())
+            visualizer->update(samples_.data(), count);
     };
     switch (ClassicSkinConfig::shared().visualizer.type) {
     case ClassicSkinVisStyle::spectrum:
-        show(host_.fftData());
+        show(host_.fftData(samples_));
         break;
     case ClassicSkinVisStyle::oscilloscope:
-        show(host_.waveData());
+        show(host_.waveData(samples_));
         break;
     case ClassicSkinVisStyle::off:
-        show({});
+        show(0);
         break;
     }
 }

@@ -5,6 +5,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <array>
 #include <optional>
 
 namespace kavio {
@@ -83,6 +84,8 @@ private:
 
     PlayerWindow* window_;
     bool titleFollowsTick_ = false;
+    // The visualizer's samples of the current tick.
+    std::array<float, 512> samples_{};
 };
 
 } // namespace kavio

@@ -74,6 +74,23 @@ MLCollator::MLCollator(const QString& locale)
     }
 }
 
+std::unique_ptr<MLCollator> MLCollator::clone() const
+{
+    std::unique_ptr<MLCollator> copy(new MLCollator());
+    UErrorCode status = U_ZERO_ERROR;
+    if (collator_)
+        copy->collator_ = ucol_clone(collator_, &status);
+    if (U_FAILURE(status) || (collator_ && !copy->collator_)) {
+        logger_.error("Can't copy the collation %@ (%@)", {identity_, u_errorName(status)});
+        return nullptr;
+    }
+    status = U_ZERO_ERROR;
+    if (primary_)
+        copy->primary_ = ucol_clone(primary_, &status);
+    copy->identity_ = identity_;
+    return copy;
+}
+
 MLCollator::~MLCollator()
 {
     if (primary_)

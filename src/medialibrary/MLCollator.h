@@ -24,7 +24,8 @@ namespace kavio {
 // their own dropped: "é" matches "e" in English, "å" stays itself in
 // Norwegian).
 //
-// Not thread-safe: the library uses it under its connection's lock.
+// Not thread-safe: the library uses it under its connection's lock, and a
+// thread of its own makes keys with a clone.
 class MLCollator {
 public:
     // `locale` as ICU names it ("nb_NO", "en_US"); empty, "C" or "POSIX"
@@ -34,6 +35,11 @@ public:
     ~MLCollator();
     MLCollator(const MLCollator&) = delete;
     MLCollator& operator=(const MLCollator&) = delete;
+
+    // A collator of the same locale and rules, for use on another thread:
+    // it makes the same keys and search texts as this one. Null (logged)
+    // when ICU can't copy it.
+    std::unique_ptr<MLCollator> clone() const;
 
     // The locale of the program's environment for ordering texts (its
     // collation setting: LC_ALL, then LC_COLLATE, then LANG).
@@ -54,6 +60,7 @@ public:
     QString searchText(QStringView text) const;
 
 private:
+    MLCollator() = default;
     QString foldCharacter(char32_t c) const;
 
     Logger logger_{"MLCollator"};

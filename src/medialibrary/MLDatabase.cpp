@@ -1,5 +1,6 @@
 #include "medialibrary/MLDatabase.h"
 
+#include "medialibrary/MLCheckpointer.h"
 #include "medialibrary/MLCollation.h"
 #include "medialibrary/MLCommonRepository.h"
 #include "medialibrary/MLConnection.h"
@@ -44,13 +45,15 @@ SQLite::Database openConnection(const QString& path)
 MLDatabase::MLDatabase(const QString& path, const QString& collationLocale)
     : connection_(std::make_shared<MLConnection>(openConnection(path), collationLocale))
 {
+    bool inJournal = false;
     {
         auto held = connection_->lock();
         MLDatabaseMigrations(connection_->database()).run();
         // Only a file the migrations accepted is switched to the write-ahead
         // journal: the switch writes the file's header, and a refused file
         // stays as it was.
-        connection_->database().exec("PRAGMA journal_mode = WAL");
+        SQLite::Statement mode(connection_->database(), "PRAGMA journal_mode = WAL");
+        inJournal = mode.executeStep() && mode.getColumn(0).getString() == "wal"; // not for a file in memory
         // With the write-ahead journal a commit needs no wait for the disk
         // to be safe from corruption (a power cut may lose the last
         // commits, never the file): an import commits once per batch.
@@ -60,6 +63,8 @@ MLDatabase::MLDatabase(const QString& path, const QString& collationLocale)
     tracks_ = std::make_shared<MLTracksRepository>(connection_, common_);
     playlists_ = std::make_shared<MLPlaylistRepository>(connection_);
     refreshSortKeys();
+    if (inJournal)
+        checkpointer_ = std::make_unique<MLCheckpointer>(connection_, path);
 }
 
 void MLDatabase::refreshSortKeys()

@@ -10,6 +10,7 @@
 
 namespace kavio {
 
+class MLCheckpointer;
 class MLCommonRepository;
 class MLConnection;
 class MLPlaylistRepository;
@@ -20,6 +21,7 @@ class MLTracksRepository;
 // three repositories that run all library SQL. Either fully built or not
 // built at all. Holders share it (std::shared_ptr); the connection closes
 // when the last one lets go. Its repositories may be used from any thread.
+// The journal's checkpoints run on a thread of their own (MLCheckpointer).
 class MLDatabase {
 public:
     // Opens (creating when missing) the library file at `path`, on the
@@ -53,6 +55,7 @@ private:
     std::shared_ptr<MLCommonRepository> common_;
     std::shared_ptr<MLTracksRepository> tracks_;
     std::shared_ptr<MLPlaylistRepository> playlists_;
+    std::unique_ptr<MLCheckpointer> checkpointer_; // last: it goes first, before the connection closes
 };
 
 } // namespace kavio

@@ -1,6 +1,7 @@
 #include "medialibrary/MLDatabaseMigrations.h"
 
 #include "medialibrary/MLMGInitialSchema.h"
+#include "medialibrary/MLMGNameIndexes.h"
 #include "medialibrary/MLMGSortKeys.h"
 #include "medialibrary/MLMGTitleOrderIndex.h"
 #include "medialibrary/MLOpenError.h"
@@ -17,7 +18,7 @@ namespace kavio {
 std::vector<std::shared_ptr<const MLMigration>> MLDatabaseMigrations::defaultMigrations()
 {
     return {std::make_shared<MLMGInitialSchema>(), std::make_shared<MLMGSortKeys>(),
-            std::make_shared<MLMGTitleOrderIndex>()};
+            std::make_shared<MLMGTitleOrderIndex>(), std::make_shared<MLMGNameIndexes>()};
 }
 
 MLDatabaseMigrations::MLDatabaseMigrations(SQLite::Database& database,

@@ -21,7 +21,7 @@ namespace kavio {
 // again next time.
 class MLDatabaseMigrations {
 public:
-    // The program's migrations (the initial schema, then the sort keys).
+    // The program's migrations, oldest first.
     static std::vector<std::shared_ptr<const MLMigration>> defaultMigrations();
 
     explicit MLDatabaseMigrations(SQLite::Database& database,

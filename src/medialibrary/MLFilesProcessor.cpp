@@ -3,8 +3,6 @@
 #include "platform/UtilityPool.h"
 #include "tags/TagLibWrapper.h"
 
-#include <QFileInfo>
-
 #include <algorithm>
 #include <condition_variable>
 #include <deque>
@@ -15,21 +13,89 @@
 namespace kavio {
 
 // One call's reads: the next one to start, the records read and not yet
-// handed over, and the count of reads not yet ended.
+// taken by the caller, and the count of reads not yet ended.
+//
+// The reads hand their records over without a lock: each pushes its record
+// onto a list the caller takes as a whole. With a lock per record the eight
+// threads waited for each other, and on a busy machine for the one that was
+// preempted while holding it; an import read a third slower than a bare
+// loop of the same reads. The lock is taken only to wake the caller.
 struct MLFilesProcessor::Call {
+    struct Node {
+        MLTrackItem item;
+        Node* older = nullptr;
+    };
+
     std::vector<Job> jobs;
     std::uint64_t generation = 0;
     QDateTime now; // the time of the records: asking the time zone per record costs more than a read
     std::atomic<std::size_t> next{0};
-    std::mutex mutex;
+    std::atomic<Node*> newest{nullptr};
+    // Records pushed and not yet taken; a push counts after it is on the
+    // list, so this may run a few behind (and, just after a take, below 0).
+    std::atomic<std::int64_t> unread{0};
+    std::atomic<std::size_t> remaining{0};
+    std::size_t firstBatch = 0; // the fewest records worth waking the caller for; 0: one batch at the end
+    // The count of unread records at which the read that pushes it wakes the
+    // caller (the caller's own leftovers make up the rest of firstBatch).
+    std::atomic<std::int64_t> wakeAt{0};
+    std::mutex mutex; // for `changed` only
     std::condition_variable changed;
-    std::vector<MLTrackItem> results;
-    std::size_t remaining = 0;
-    std::size_t batchSize = 0; // 0: one batch at the end
-    std::size_t firstBatch = 0; // the fewest records worth waking the caller for
 
-    // Whether the caller's wait may end (see process); under `mutex`.
-    bool readyForCaller() const { return remaining == 0 || (batchSize > 0 && results.size() >= firstBatch); }
+    ~Call()
+    {
+        for (Node* node = newest.load(); node;) {
+            Node* older = node->older;
+            delete node;
+            node = older;
+        }
+    }
+
+    // On a reading thread: hands a record over, and counts the read as
+    // ended (also without a record: a cancelled read). Wakes the caller
+    // when its wait may end: waking it for every read cost a switch to it
+    // and back per file.
+    void readEnded(std::optional<MLTrackItem> item)
+    {
+        bool wake = false;
+        if (item) {
+            auto* node = new Node{std::move(*item)};
+            node->older = newest.load(std::memory_order_relaxed);
+            while (!newest.compare_exchange_weak(node->older, node, std::memory_order_release,
+                                                 std::memory_order_relaxed)) {
+            }
+            wake = firstBatch > 0 && unread.fetch_add(1) + 1 == wakeAt.load();
+        }
+        if (remaining.fetch_sub(1) == 1)
+            wake = true;
+        if (wake) {
+            std::lock_guard lock(mutex);
+            changed.notify_all();
+        }
+    }
+
+    // On the caller's thread: the records handed over so far, oldest first,
+    // appended to `out`.
+    void take(std::deque<MLTrackItem>& out)
+    {
+        Node* node = newest.exchange(nullptr, std::memory_order_acquire);
+        Node* oldest = nullptr;
+        std::int64_t count = 0;
+        while (node) {
+            Node* older = node->older;
+            node->older = oldest;
+            oldest = node;
+            node = older;
+            ++count;
+        }
+        unread.fetch_sub(count);
+        while (oldest) {
+            Node* newer = oldest->older;
+            out.push_back(std::move(oldest->item));
+            delete oldest;
+            oldest = newer;
+        }
+    }
 };
 
 // What the worker threads share with the processor.
@@ -39,13 +105,21 @@ struct MLFilesProcessor::Shared {
     std::mutex mutex;
     std::condition_variable wake;
     std::deque<std::shared_ptr<Call>> calls; // with reads not yet started
-    bool stopping = false;
+    std::atomic<std::size_t> queued{0}; // calls.size(), read without the lock
+    std::atomic<bool> stopping{false};
 
     void work()
     {
+        std::shared_ptr<Call> call;
         for (;;) {
-            std::shared_ptr<Call> call;
-            {
+            // While one call alone has reads to start, its next read is
+            // taken without the lock: eight threads taking it for every
+            // read waited for each other, the more so on a busy machine
+            // where the one holding it may be preempted. (A call leaves the
+            // queue only once every read of it has started, so the call
+            // this thread served last is still queued, and alone in it.)
+            if (!call || queued.load(std::memory_order_acquire) != 1 ||
+                call->next.load(std::memory_order_relaxed) >= call->jobs.size()) {
                 std::unique_lock lock(mutex);
                 wake.wait(lock, [&] { return stopping || !calls.empty(); });
                 if (calls.empty())
@@ -60,8 +134,11 @@ struct MLFilesProcessor::Shared {
             const std::size_t index = call->next++;
             if (index >= call->jobs.size()) {
                 std::lock_guard lock(mutex);
-                if (const auto it = std::find(calls.begin(), calls.end(), call); it != calls.end())
+                if (const auto it = std::find(calls.begin(), calls.end(), call); it != calls.end()) {
                     calls.erase(it);
+                    queued.store(calls.size(), std::memory_order_release);
+                }
+                call.reset();
                 continue;
             }
             // A cancel skips the reads not yet started while each still
@@ -80,14 +157,7 @@ struct MLFilesProcessor::Shared {
                 item = makeTrackItem(tags, job.mediaTypeFromPath ? mediaTypeOfPath(job.path) : job.mediaType,
                                      job.trackId, call->now);
             }
-            std::lock_guard lock(call->mutex);
-            if (item)
-                call->results.push_back(std::move(*item));
-            --call->remaining;
-            // The caller is woken only when its wait may end: waking it for
-            // every read cost a switch to it and back per file.
-            if (call->readyForCaller())
-                call->changed.notify_all();
+            call->readEnded(std::move(item));
         }
     }
 };
@@ -135,13 +205,15 @@ std::size_t MLFilesProcessor::callsWithReadsToStart() const
     return shared_->calls.size();
 }
 
+// Called once per file of an import: the file name is found in place
+// (a QFileInfo per path cost a few percent of the read).
 QString MLFilesProcessor::mediaTypeOfPath(const QString& path)
 {
-    const QString name = QFileInfo(path).fileName();
-    const qsizetype dot = name.lastIndexOf(u'.');
-    if (dot <= 0 || dot == name.size() - 1)
+    const qsizetype start = path.lastIndexOf(u'/') + 1;
+    const qsizetype dot = path.lastIndexOf(u'.');
+    if (dot <= start || dot == path.size() - 1)
         return {};
-    return name.mid(dot + 1).toUpper();
+    return path.mid(dot + 1).toUpper();
 }
 
 MLTrackItem MLFilesProcessor::makeTrackItem(const TagLibItem& tags, const QString& mediaType, std::int64_t trackId)
@@ -217,43 +289,50 @@ void MLFilesProcessor::process(std::vector<Job> jobs, std::size_t batchSize, con
         return;
     auto call = std::make_shared<Call>();
     call->remaining = jobs.size();
-    call->batchSize = batchSize;
     // Batches are handed over as soon as a few records are there, so the
     // caller stores while the reads go on from the first file on (it would
     // otherwise wait for a whole batch, and a small import would be stored
     // only after its last read); a caller slower than the reads gets up to
     // `batchSize` at a time.
     call->firstBatch = std::min(batchSize, fewestInBatch);
-    if (!batchSize)
-        call->results.reserve(jobs.size());
     call->jobs = std::move(jobs);
     call->generation = shared_->cancelGeneration.load();
     call->now = QDateTime::currentDateTime();
     {
         std::lock_guard lock(shared_->mutex);
         shared_->calls.push_back(call);
+        shared_->queued.store(shared_->calls.size(), std::memory_order_release);
     }
     shared_->wake.notify_all();
 
     UtilityPool::Blocking blocking; // a pool thread waiting here lets the pool start another
-    std::unique_lock lock(call->mutex);
+    std::deque<MLTrackItem> taken; // taken from the call, not yet handed over
     for (;;) {
-        call->changed.wait(lock, [&] { return call->readyForCaller(); });
-        std::vector<MLTrackItem> batch;
-        std::vector<MLTrackItem>& results = call->results;
-        if (batchSize > 0 && results.size() > batchSize) {
-            const auto end = results.begin() + static_cast<std::ptrdiff_t>(batchSize);
-            batch.assign(std::make_move_iterator(results.begin()), std::make_move_iterator(end));
-            results.erase(results.begin(), end);
-        } else {
-            batch = std::move(results);
-            results.clear();
+        if (batchSize > 0) {
+            const auto wanted = static_cast<std::int64_t>(call->firstBatch) - static_cast<std::int64_t>(taken.size());
+            call->wakeAt.store(std::max<std::int64_t>(wanted, 1));
         }
-        const bool finished = call->remaining == 0 && results.empty();
-        lock.unlock();
+        {
+            std::unique_lock lock(call->mutex);
+            call->changed.wait(lock, [&] {
+                return call->remaining.load() == 0 ||
+                       (batchSize > 0 && static_cast<std::int64_t>(taken.size()) + call->unread.load() >=
+                                             static_cast<std::int64_t>(call->firstBatch));
+            });
+        }
+        // Once every read has ended, one take gets every record.
+        const bool readsEnded = call->remaining.load() == 0;
+        call->take(taken);
+        const std::size_t count = batchSize > 0 ? std::min(batchSize, taken.size()) : taken.size();
+        std::vector<MLTrackItem> batch;
+        batch.reserve(count);
+        for (std::size_t i = 0; i < count; ++i) {
+            batch.push_back(std::move(taken.front()));
+            taken.pop_front();
+        }
+        const bool finished = readsEnded && taken.empty();
         if (!batch.empty() || (finished && batchSize == 0))
             onBatch(std::move(batch));
-        lock.lock();
         if (finished)
             return;
     }

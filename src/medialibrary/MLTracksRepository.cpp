@@ -5,6 +5,7 @@
 #include "medialibrary/MLConnection.h"
 #include "medialibrary/MLDateText.h"
 #include "medialibrary/MLIdList.h"
+#include "medialibrary/MLTrackInserter.h"
 #include "platform/QtLogText.h"
 
 #include <SQLiteCpp/Statement.h>
@@ -471,6 +472,7 @@ MLTracksRepository::MLTracksRepository(std::shared_ptr<MLConnection> connection,
                                        std::shared_ptr<MLCommonRepository> common)
     : connection_(std::move(connection))
     , common_(std::move(common))
+    , inserter_(std::make_shared<MLTrackInserter>(connection_, common_))
 {
 }
 
@@ -1055,145 +1057,7 @@ std::optional<std::int64_t> MLTracksRepository::nameId(std::unordered_map<QStrin
     return id;
 }
 
-// An import stores thousands of rows: they go in statements of many rows
-// each (a statement's own work, the table's sequence among it, is paid once
-// per statement, not per row), bound through SQLite's own interface, with
-// the time of the batch read once (the local time of each row asked the
-// system's time zone twice). A statement that fails is tried again row by
-// row, so a failing item is logged and skipped and the others are kept.
-void MLTracksRepository::insertTracks(const std::vector<MLTrackItem>& items)
-{
-    constexpr int columns = 19; // bound per row, the two dates last
-    constexpr std::size_t rowsPerStatement = 64;
-    auto insertSql = [](std::size_t rows) {
-        std::string sql = "INSERT OR IGNORE INTO tracks (title, filePath, duration, comment, track, tracks, disc, "
-                          "discs, bitrate, frequency, year, artistId, albumId, genreId, mediaTypeId, titleKey, "
-                          "titleSearch, addedAt, updatedAt) VALUES ";
-        for (std::size_t row = 0; row < rows; ++row)
-            sql += row ? ", (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"
-                       : "(?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)";
-        return sql;
-    };
-
-    std::unordered_map<QString, std::int64_t> artists, genres, albums, mediaTypes;
-    // The texts of the rows of one statement, kept until it has run.
-    std::vector<std::string> texts(rowsPerStatement * 6);
-    try {
-        connection_->transaction([&] {
-            sqlite3* handle = connection_->database().getHandle();
-            const MLCollator& collator = connection_->collator();
-            auto prepare = [&](std::size_t rows) {
-                const std::string sql = insertSql(rows);
-                sqlite3_stmt* raw = nullptr;
-                if (sqlite3_prepare_v2(handle, sql.c_str(), static_cast<int>(sql.size()), &raw, nullptr) != SQLITE_OK) {
-                    sqlite3_finalize(raw);
-                    throw SQLite::Exception(handle, sqlite3_errcode(handle));
-                }
-                return RawStatement(raw);
-            };
-            std::string now;
-            {
-                SQLite::Statement clock(connection_->database(), "SELECT datetime('now', 'localtime')");
-                if (clock.executeStep())
-                    now = clock.getColumn(0).getString();
-            }
-            std::map<std::size_t, RawStatement> statements;
-            auto statementFor = [&](std::size_t rows) -> sqlite3_stmt* {
-                RawStatement& statement = statements[rows];
-                if (!statement)
-                    statement = prepare(rows);
-                return statement.get();
-            };
-            // Binds `count` items from `first` and runs the statement; its error, else nothing.
-            auto run = [&](std::size_t first, std::size_t count) -> std::optional<std::string> {
-                sqlite3_stmt* statement = statementFor(count);
-                sqlite3_reset(statement);
-                sqlite3_clear_bindings(statement);
-                for (std::size_t row = 0; row < count; ++row) {
-                    const MLTrackItem& item = items[first + row];
-                    const int base = 1 + static_cast<int>(row) * columns;
-                    for (const int date : {17, 18})
-                        sqlite3_bind_text(statement, base + date, now.data(), static_cast<int>(now.size()),
-                                          SQLITE_STATIC);
-                    std::string* rowTexts = &texts[row * 6];
-                    auto bindString = [&](int column, std::string& text) {
-                        sqlite3_bind_text(statement, base + column, text.data(), static_cast<int>(text.size()),
-                                          SQLITE_STATIC);
-                    };
-                    auto bindOptionalText = [&](int column, const std::optional<QString>& value, std::string& text) {
-                        if (!value)
-                            return;
-                        text = value->toStdString();
-                        bindString(column, text);
-                    };
-                    auto bindOptionalInt = [&](int column, const std::optional<std::int64_t>& value) {
-                        if (value)
-                            sqlite3_bind_int64(statement, base + column, *value);
-                    };
-                    bindOptionalText(0, item.title, rowTexts[0]);
-                    rowTexts[1] = item.filePath.toStdString();
-                    bindString(1, rowTexts[1]);
-                    sqlite3_bind_int64(statement, base + 2, item.duration);
-                    bindOptionalText(3, item.comment, rowTexts[2]);
-                    bindOptionalInt(4, item.track);
-                    bindOptionalInt(5, item.tracks);
-                    bindOptionalInt(6, item.disc);
-                    bindOptionalInt(7, item.discs);
-                    bindOptionalInt(8, item.bitrate);
-                    bindOptionalInt(9, item.frequency);
-                    bindOptionalText(10, item.year, rowTexts[3]);
-                    bindOptionalInt(11, nameId(artists, MLCommonItemType::artist, item.artist, false));
-                    bindOptionalInt(12, nameId(albums, MLCommonItemType::album, item.album, false));
-                    bindOptionalInt(13, nameId(genres, MLCommonItemType::genre, item.genre, false));
-                    bindOptionalInt(14, nameId(mediaTypes, MLCommonItemType::mediaType, item.mediaType, true));
-                    if (!item.title) {
-                        sqlite3_bind_zeroblob(statement, base + 15, 0); // empty: before every title
-                    } else {
-                        rowTexts[4].clear();
-                        collator.appendSortKey(*item.title, rowTexts[4]);
-                        sqlite3_bind_blob(statement, base + 15, rowTexts[4].data(),
-                                          static_cast<int>(rowTexts[4].size()), SQLITE_STATIC);
-                        rowTexts[5] = collator.searchText(*item.title).toStdString();
-                        bindString(16, rowTexts[5]);
-                    }
-                }
-                const int rc = sqlite3_step(statement);
-                std::optional<std::string> error;
-                if (rc != SQLITE_DONE)
-                    error = sqlite3_errmsg(handle);
-                sqlite3_reset(statement);
-                return error;
-            };
-            for (std::size_t first = 0; first < items.size(); first += rowsPerStatement) {
-                const std::size_t count = std::min(rowsPerStatement, items.size() - first);
-                std::optional<std::string> error;
-                try {
-                    error = run(first, count);
-                } catch (const SQLite::Exception& e) {
-                    error = e.what();
-                }
-                if (!error || count == 1) {
-                    if (error)
-                        logger_.error("%@ item error. Item path: %@. Error: %@",
-                                      {"Insert", items[first].filePath, *error});
-                    continue;
-                }
-                for (std::size_t row = first; row < first + count; ++row) {
-                    try {
-                        error = run(row, 1);
-                    } catch (const SQLite::Exception& e) {
-                        error = e.what();
-                    }
-                    if (error)
-                        logger_.error("%@ item error. Item path: %@. Error: %@",
-                                      {"Insert", items[row].filePath, *error});
-                }
-            }
-        });
-    } catch (const SQLite::Exception& e) {
-        logger_.error("%@ items error: %@", {"Insert", e.what()});
-    }
-}
+void MLTracksRepository::insertTracks(const std::vector<MLTrackItem>& items) { inserter_->insert(items); }
 
 void MLTracksRepository::deleteTracks(const std::vector<std::int64_t>& ids)
 {

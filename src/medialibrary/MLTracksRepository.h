@@ -19,6 +19,7 @@ namespace kavio {
 
 class MLCommonRepository;
 class MLConnection;
+class MLTrackInserter;
 
 // All SQL on the `tracks` table. Any thread; every call holds the
 // connection's lock for its whole run (a save holds it for its transaction).
@@ -103,6 +104,7 @@ private:
     Logger logger_{"MLTracksRepository"};
     std::shared_ptr<MLConnection> connection_;
     std::shared_ptr<MLCommonRepository> common_;
+    std::shared_ptr<MLTrackInserter> inserter_; // the inserts' statements and names, kept from batch to batch
 };
 
 } // namespace kavio

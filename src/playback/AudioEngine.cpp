@@ -466,22 +466,33 @@ std::optional<QString> AudioEngine::noSoundReason() const
     return QString::fromStdString(reason);
 }
 
-std::array<float, 512> AudioEngine::fftData()
+std::size_t AudioEngine::readData(uint32_t length, std::span<float> out)
 {
     const KA_HSTREAM h = stream_.load();
     std::lock_guard lock(stateMutex_);
     if (h)
-        KA_ChannelGetData(h, fftValues_.data(), KA_DATA_FFT1024);
-    return fftValues_;
+        KA_ChannelGetData(h, fftValues_.data(), length);
+    const std::size_t n = std::min(out.size(), fftValues_.size());
+    std::copy_n(fftValues_.begin(), n, out.begin());
+    return n;
 }
+
+std::size_t AudioEngine::fftData(std::span<float> out) { return readData(KA_DATA_FFT1024, out); }
+
+std::array<float, 512> AudioEngine::fftData()
+{
+    std::array<float, 512> values;
+    fftData(values);
+    return values;
+}
+
+std::size_t AudioEngine::waveData(std::span<float> out) { return readData(512, out); }
 
 std::array<float, 512> AudioEngine::waveData()
 {
-    const KA_HSTREAM h = stream_.load();
-    std::lock_guard lock(stateMutex_);
-    if (h)
-        KA_ChannelGetData(h, fftValues_.data(), 512);
-    return fftValues_;
+    std::array<float, 512> values;
+    waveData(values);
+    return values;
 }
 
 void AudioEngine::setVolume(int volume)

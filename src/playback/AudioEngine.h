@@ -20,6 +20,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <span>
 #include <vector>
 
 class QObject;
@@ -148,14 +149,17 @@ public:
     // ---------------------------------------------------------- readings
     State playbackState() const;
     std::optional<AudioEngineMeta> streamMeta() const;
-    // The 512 spectrum magnitudes of the audible samples.
+    // The 512 spectrum magnitudes of the audible samples; the second form
+    // writes them into `out` (as many as fit) and returns how many.
     std::array<float, 512> fftData();
+    std::size_t fftData(std::span<float> out);
     // Set when no usable sound device was found and playback runs on the
     // no-sound device: which device was tried and why it failed.
     std::optional<QString> noSoundReason() const;
     // The buffer with its first 128 entries replaced by the most recent
     // interleaved samples; the rest keeps what the last reading left.
     std::array<float, 512> waveData();
+    std::size_t waveData(std::span<float> out);
 
     // ---------------------------------------------------------- equalizer
     // Puts the preamp (a volume effect rising from silence over 0.5 s) and
@@ -201,6 +205,9 @@ private:
     void notifyStateChanged() const;
     void runMetadataHandler() const;
     void startBufferingTimer();
+    // One data reading of the stream (KA_ChannelGetData's length) into
+    // fftValues_, copied into `out`.
+    std::size_t readData(uint32_t length, std::span<float> out);
 
     Logger log_{"AudioEngine"};
     std::unique_ptr<AudioEngineDsdHelper> dsdHelper_;

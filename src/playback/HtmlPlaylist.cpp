@@ -147,12 +147,22 @@ QString HtmlPlaylist::outputPath()
 
 void HtmlPlaylist::generateHtmlPlaylist(const std::function<void()>& reportFailure) const
 {
-    generateHtmlPlaylist(
-        outputPath(), [](const QString& path) { QDesktopServices::openUrl(QUrl::fromLocalFile(path)); }, reportFailure);
+    generateHtmlPlaylist(outputPath(), openInBrowser, reportFailure);
 }
+
+void HtmlPlaylist::openInBrowser(const QString& path) { QDesktopServices::openUrl(QUrl::fromLocalFile(path)); }
 
 void HtmlPlaylist::generateHtmlPlaylist(const QString& path, const std::function<void(const QString&)>& open,
                                         const std::function<void()>& reportFailure) const
+{
+    if (!writePage(path)) {
+        reportFailure();
+        return;
+    }
+    open(path);
+}
+
+bool HtmlPlaylist::writePage(const QString& path) const
 {
     const QByteArray bytes = page(items_, path).toUtf8();
     // A plain write in place: the export is a throw-away file.
@@ -160,11 +170,7 @@ void HtmlPlaylist::generateHtmlPlaylist(const QString& path, const std::function
     const bool written = file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(bytes) == bytes.size() &&
                          file.flush();
     file.close();
-    if (!written) {
-        reportFailure();
-        return;
-    }
-    open(path);
+    return written;
 }
 
 } // namespace kavio

@@ -28,8 +28,15 @@ public:
     void generateHtmlPlaylist(const QString& outputPath, const std::function<void(const QString&)>& open,
                               const std::function<void()>& reportFailure) const;
 
+    // Writes the page to `outputPath`; false when the file can't be
+    // written. Any thread.
+    bool writePage(const QString& outputPath) const;
+
     // The page, naming `outputPath` in its save hint. Pure.
     static QString page(const std::vector<PlaylistItem>& items, const QString& outputPath);
+
+    // Opens a written page in the user's browser. Main thread only.
+    static void openInBrowser(const QString& path);
 
     // The export file: the temporary folder with "kvhtml_tmp.html".
     static QString outputPath();

@@ -22,11 +22,13 @@ namespace kavio {
 // edit queued before them, from any thread; edits ("async") return at once
 // and take effect later, in call order. So a caller that writes and then
 // reads sees its write. A fill of a large list (a folder, a playlist file,
-// many files) is the exception: while the only edits queued are such fills
-// appending to the list, the reads of entries (activeIndex, item,
-// selectedIndexes), the steps and a new active entry among those already in
-// answer at once, on the entries put in so far; count() and totalDuration()
-// still wait for the whole list.
+// many files) is the exception: while a large fill is queued, count() and
+// totalDuration() answer at once from the entries put in so far (like
+// summary()); while the only edits queued are such fills, so do the reads of
+// entries (activeIndex, item, selectedIndexes); while they all append to the
+// list (an insert at its end counts), the steps and a new active entry among
+// those already in are taken at once too. A caller that needs the whole list
+// waits for the fill first.
 //
 // Failures: nothing is reported. Indexes outside the list are ignored, and
 // an index is only meaningful until the next edit that adds, removes or
@@ -120,7 +122,9 @@ public:
     virtual void sortByFilename() = 0;
     virtual void sortByPathAndFilename() = 0;
 
-    // Writes the HTML export of the list and opens it. Main thread.
+    // Writes the HTML export of the list and opens it (async: the page is
+    // made off the main thread, from the entries in when a fill runs). Main
+    // thread.
     virtual void generateHtmlPlaylist() = 0;
 };
 

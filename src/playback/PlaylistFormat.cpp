@@ -5,6 +5,15 @@
 
 namespace kavio {
 
+void PlaylistFormat::readInParts(const QString& path, const Parts& parts) const
+{
+    std::vector<PlaylistItem> items = read(path);
+    if (parts.expect)
+        parts.expect(items.size());
+    if (!items.empty())
+        parts.take(items);
+}
+
 void PlaylistFormat::save(const std::vector<PlaylistItem>&, const QString& destination, bool) const
 {
     static const Logger logger("PlaylistFormat");

@@ -5,6 +5,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <vector>
 
 namespace kavio {
@@ -32,6 +33,20 @@ public:
     // every problem is logged at error level and gives an empty list (or
     // skips one entry, as the format says).
     virtual std::vector<PlaylistItem> read(const QString& path) const = 0;
+
+    // Where readInParts() hands a file's entries, a part at a time.
+    struct Parts {
+        // How many entries are still to come, as far as the reader can tell
+        // before it makes them (called at most once, before the first part;
+        // may be empty).
+        std::function<void(size_t)> expect;
+        // Takes a part (moving its entries out); false stops the read.
+        std::function<bool(std::vector<PlaylistItem>&)> take;
+    };
+    // The same entries as read(), handed to `parts` in file order while the
+    // file is still being read, so a caller can use the first ones before
+    // the last are made. The default reads the whole file first.
+    virtual void readInParts(const QString& path, const Parts& parts) const;
 
     // What an http(s) address of a file of the format becomes in the queue.
     enum class RemoteAddress {

@@ -9,6 +9,8 @@
 #include <QFileInfo>
 #include <QUrl>
 
+#include <algorithm>
+
 namespace kavio {
 
 namespace {
@@ -72,14 +74,73 @@ QString PlaylistM3U::description() const
 
 std::vector<PlaylistItem> PlaylistM3U::parse(QStringView text, const QString& base, bool remote)
 {
+    std::vector<PlaylistItem> all;
+    parse(text, base, remote,
+          {[&](size_t expected) { all.reserve(expected); },
+           [&](std::vector<PlaylistItem>& part) {
+               all.insert(all.end(), std::make_move_iterator(part.begin()), std::make_move_iterator(part.end()));
+               return true;
+           }});
+    return all;
+}
+
+void PlaylistM3U::parse(QStringView text, const QString& base, bool remote, const Parts& parts)
+{
     const QUrl baseUrl = remote ? QUrl(base, QUrl::TolerantMode)
                                 : QUrl::fromLocalFile(PlaylistText::absoluteFilePath(base));
+    const qsizetype length = text.size();
     std::vector<PlaylistItem> items;
     std::optional<QString> title;
     std::optional<int64_t> duration;
     std::optional<int64_t> offset;
+    // Entries are handed over in parts of this many, so the first ones are
+    // used while the rest of a long list is still being parsed.
+    constexpr size_t partSize = 256;
+    // The room hinted from the first part; above this many it is checked.
+    constexpr size_t exactHintAbove = 65536;
+    bool expected = false;
+    const auto handOver = [&](qsizetype readTo) {
+        if (!expected && parts.expect && readTo > 0) {
+            // How many are still to come, told once: as many per character
+            // as the first part had (a hint for the room to make).
+            expected = true;
+            const double perCharacter = double(items.size()) / double(readTo);
+            const double rest = double(std::max<qsizetype>(0, length - readTo));
+            size_t hint = static_cast<size_t>(perCharacter * rest * 1.05) + 1;
+            if (hint > exactHintAbove) {
+                // A large guess is checked against the lines left that could
+                // name an entry, so odd input can't make it ask for room
+                // beyond what the file can fill.
+                size_t named = 0;
+                bool lineStart = true;
+                for (qsizetype i = readTo; i < length; ++i) {
+                    const char16_t c = text[i].unicode();
+                    if (PlaylistText::isLineBreak(c)) {
+                        lineStart = true;
+                    } else if (lineStart) {
+                        named += c != u'#' ? 1 : 0;
+                        lineStart = false;
+                    }
+                }
+                hint = std::min(hint, named);
+            }
+            parts.expect(hint);
+        }
+        const bool more = items.empty() || parts.take(items);
+        items.clear();
+        return more;
+    };
 
-    for (QStringView line : PlaylistText::trimmedLines(text)) {
+    // The lines are cut one at a time as the parse gets to them, trimmed,
+    // empty ones passed over.
+    for (qsizetype next = 0; next <= length;) {
+        qsizetype end = next;
+        while (end < length && !PlaylistText::isLineBreak(text[end].unicode()))
+            ++end;
+        const QStringView line = PlaylistText::trimmed(text.sliced(next, end - next));
+        next = end + 1;
+        if (line.isEmpty())
+            continue;
         if (line.startsWith(extinfTag)) {
             QStringView rest = line.sliced(extinfTag.size());
             if (rest.isEmpty())
@@ -141,28 +202,52 @@ std::vector<PlaylistItem> PlaylistM3U::parse(QStringView text, const QString& ba
         title.reset();
         duration.reset();
         offset.reset();
+        if (items.size() >= partSize && !handOver(next))
+            return;
     }
-    return items;
+    if (!expected && parts.expect)
+        parts.expect(items.size());
+    handOver(length);
 }
 
-std::vector<PlaylistItem> PlaylistM3U::read(const QString& path) const
+bool PlaylistM3U::readText(const QString& path, QString& text, QString& base, bool& remote) const
 {
     QString error;
     std::optional<QByteArray> bytes;
-    const bool remote = isRemoteURL(path) && QUrl(path, QUrl::TolerantMode).isValid();
-    QString base = path;
+    remote = isRemoteURL(path) && QUrl(path, QUrl::TolerantMode).isValid();
+    base = path;
     if (remote)
         bytes = PlaylistDownloader::download(path, error, &base);
     else
         bytes = PlaylistText::readRegularFile(path, error);
     if (!bytes) {
         logger_.error("Error reading M3U: %@", {error});
-        return {};
+        return false;
     }
-    const PlaylistText::DecodedText decoded = PlaylistText::decodeText(*bytes);
+    PlaylistText::DecodedText decoded = PlaylistText::decodeText(*bytes);
     if (const QString notice = PlaylistText::decodingNotice(decoded); !notice.isEmpty())
         logger_.info("Reading M3U %@: %@", {path, notice});
-    return parse(decoded.text, base, remote);
+    text = std::move(decoded.text);
+    return true;
+}
+
+std::vector<PlaylistItem> PlaylistM3U::read(const QString& path) const
+{
+    QString text;
+    QString base;
+    bool remote = false;
+    if (!readText(path, text, base, remote))
+        return {};
+    return parse(text, base, remote);
+}
+
+void PlaylistM3U::readInParts(const QString& path, const Parts& parts) const
+{
+    QString text;
+    QString base;
+    bool remote = false;
+    if (readText(path, text, base, remote))
+        parse(text, base, remote, parts);
 }
 
 QString PlaylistM3U::render(const std::vector<PlaylistItem>& items, const QString& destinationFolder,

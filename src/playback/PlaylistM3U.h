@@ -18,6 +18,7 @@ public:
     const QStringList& mimeTypes() const override { return mimeTypes_; }
     QString description() const override;
     std::vector<PlaylistItem> read(const QString& path) const override;
+    void readInParts(const QString& path, const Parts& parts) const override;
     void save(const std::vector<PlaylistItem>& items, const QString& destination, bool absolutePaths) const override;
 
     // The entries of M3U text. `base` is where the playlist lives: the path
@@ -25,11 +26,19 @@ public:
     // from; relative lines resolve against it. Entries of a downloaded
     // playlist are http(s) addresses only.
     static std::vector<PlaylistItem> parse(QStringView text, const QString& base, bool remote);
+    // The same entries handed to `parts` a part at a time as the lines are
+    // read.
+    static void parse(QStringView text, const QString& base, bool remote, const Parts& parts);
 
     // The text of an M3U file for `items` written into `destinationFolder`.
     static QString render(const std::vector<PlaylistItem>& items, const QString& destinationFolder, bool absolutePaths);
 
 private:
+    // The decoded text of the playlist at `path` (downloaded when it is an
+    // address) and the base its relative lines resolve against; false
+    // (logged) when it can't be read.
+    bool readText(const QString& path, QString& text, QString& base, bool& remote) const;
+
     QStringList fileExtensions_;
     QStringList mimeTypes_;
     Logger logger_;

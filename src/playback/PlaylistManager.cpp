@@ -95,6 +95,8 @@ constexpr size_t fillSlice = 8192;
 // The first slice is smaller, so the tag reads start early; each next one
 // doubles up to fillSlice.
 constexpr size_t firstFillSlice = 512;
+// Entries found are handed to a fill in parts of at least this many.
+constexpr size_t makePartSize = 256;
 // An add of at most this many audio files counts as a short edit.
 constexpr qsizetype quickFillPaths = 256;
 
@@ -285,6 +287,12 @@ bool PlaylistManager::onlyAppendsQueued() const
     return appends > 0 && editsQueued_.load() == appends;
 }
 
+bool PlaylistManager::onlyFillsQueued() const
+{
+    const int fills = fillsQueued_.load();
+    return fills > 0 && editsQueued_.load() == fills;
+}
+
 std::unique_lock<std::shared_mutex> PlaylistManager::lockForWrite() const
 {
     ++windowReadersWaiting_;
@@ -293,29 +301,15 @@ std::unique_lock<std::shared_mutex> PlaylistManager::lockForWrite() const
     return lock;
 }
 
-// The whole list's size and length wait for the fills; the reads of
-// entries below answer at once while only appending fills are queued, from
-// the entries put in so far (the ones they name don't move).
+// The whole list's size and length are the summary's: during a large fill
+// they answer at once from the entries put in so far. The reads of entries
+// below answer at once while only large fills are queued, from the entries
+// put in so far; with any other edit queued they wait, so a caller sees its
+// own writes.
 
-int PlaylistManager::count() const
-{
-    return queue_.sync([this] { return static_cast<int>(items_.size()); });
-}
+int PlaylistManager::count() const { return summary().count; }
 
-std::optional<int64_t> PlaylistManager::totalDuration() const
-{
-    return queue_.sync([this]() -> std::optional<int64_t> {
-        if (items_.empty())
-            return std::nullopt;
-        int64_t total = 0;
-        for (const PlaylistItem& item : items_) {
-            // Durations come from outside files: an absurd sum saturates.
-            if (item.duration && __builtin_add_overflow(total, *item.duration, &total))
-                total = *item.duration > 0 ? INT64_MAX : INT64_MIN;
-        }
-        return total;
-    });
-}
+std::optional<int64_t> PlaylistManager::totalDuration() const { return summary().totalDuration; }
 
 std::optional<std::vector<int>> PlaylistManager::selectedIndexes() const
 {
@@ -329,7 +323,7 @@ std::optional<std::vector<int>> PlaylistManager::selectedIndexes() const
             return std::nullopt;
         return indexes;
     };
-    if (onlyAppendsQueued()) {
+    if (onlyFillsQueued()) {
         const auto lock = lockForWindows();
         if (selectedCount_ == 0)
             return std::nullopt;
@@ -340,7 +334,7 @@ std::optional<std::vector<int>> PlaylistManager::selectedIndexes() const
 
 std::optional<int> PlaylistManager::activeIndex() const
 {
-    if (onlyAppendsQueued()) {
+    if (onlyFillsQueued()) {
         const auto lock = lockForWindows();
         if (activeCache_ && static_cast<size_t>(*activeCache_) < items_.size())
             return activeCache_;
@@ -357,7 +351,7 @@ std::optional<int> PlaylistManager::activeIndex() const
 
 std::optional<PlaylistItem> PlaylistManager::item(int index) const
 {
-    if (onlyAppendsQueued()) {
+    if (onlyFillsQueued()) {
         const auto lock = lockForWindows();
         if (index < 0 || static_cast<size_t>(index) >= items_.size())
             return std::nullopt;
@@ -418,14 +412,18 @@ void PlaylistManager::prepareShuffledOrder()
     const auto active = std::find_if(items_.begin(), items_.end(), [](const auto& i) { return i.active; });
     if (active == items_.end())
         return;
-    const int activeIndex = static_cast<int>(active - items_.begin());
-    std::vector<int> order(items_.size());
+    randomItemsIndexes_ = shuffledOrder(items_.size(), static_cast<int>(active - items_.begin()));
+    randomItemIndex_ = 0;
+}
+
+std::vector<int> PlaylistManager::shuffledOrder(size_t count, int first)
+{
+    std::vector<int> order(count);
     for (size_t i = 0; i < order.size(); ++i)
         order[i] = static_cast<int>(i);
     SecureRandom().shuffle(order);
-    std::iter_swap(order.begin(), std::find(order.begin(), order.end(), activeIndex));
-    randomItemsIndexes_ = std::move(order);
-    randomItemIndex_ = 0;
+    std::iter_swap(order.begin(), std::find(order.begin(), order.end(), first));
+    return order;
 }
 
 void PlaylistManager::resetShuffledOrder()
@@ -483,8 +481,16 @@ bool PlaylistManager::step(bool forward)
         setActiveIndex(target);
         return true;
     }
-    const auto active = activeIndex();
-    const auto target = orderedStep(forward, active, count());
+    // The step waits for the edits queued before it (an insert moves the
+    // entries it counts from).
+    const auto [active, n] = queue_.sync([this] {
+        const auto flagged = std::find_if(items_.begin(), items_.end(), [](const auto& i) { return i.active; });
+        const std::optional<int> index = flagged == items_.end()
+                                             ? std::nullopt
+                                             : std::optional<int>(static_cast<int>(flagged - items_.begin()));
+        return std::pair(index, static_cast<int>(items_.size()));
+    });
+    const auto target = orderedStep(forward, active, n);
     if (!target)
         return false;
     setActiveIndex(target);
@@ -605,7 +611,7 @@ bool PlaylistManager::applyTagResult(PlaylistTagReader::Result& result)
 // ---- filling
 
 bool PlaylistManager::collectFolder(const QString& folder, std::vector<PlaylistItem>& out,
-                                    const std::function<bool()>& cancelled) const
+                                    const std::function<bool()>& cancelled, const std::function<bool()>& handOver) const
 {
     namespace fs = std::filesystem;
     const QStringList formatExtensions = PlaylistFormats::extensions();
@@ -613,29 +619,37 @@ bool PlaylistManager::collectFolder(const QString& folder, std::vector<PlaylistI
 
     // Depth-first, each folder's entries in UTF-8 byte order, hidden entries
     // skipped; symbolic links are never entered.
-    return DirectoryWalk::walk(DirectoryWalk::toPath(folder), false, [&](const DirectoryWalk::Entry& entry) {
-        if (cancelled && cancelled())
-            return false;
-        if (entry.type == DirectoryWalk::Type::Folder || entry.type == DirectoryWalk::Type::Other)
-            return true;
-        if (entry.type == DirectoryWalk::Type::Symlink) {
-            // A link is kept only when it leads to a regular file.
-            std::error_code ec;
-            const fs::file_status target = fs::status(entry.path, ec);
-            if (ec) {
-                logger_.error("Error process path: %@ : %@",
-                              {DirectoryWalk::toQString(entry.path), QString::fromStdString(ec.message())});
+    bool stopped = false;
+    const bool listed = DirectoryWalk::walk(
+        DirectoryWalk::toPath(folder), false, [&](const DirectoryWalk::Entry& entry) {
+            if (cancelled && cancelled())
+                return false;
+            if (entry.type == DirectoryWalk::Type::Folder || entry.type == DirectoryWalk::Type::Other)
                 return true;
+            if (entry.type == DirectoryWalk::Type::Symlink) {
+                // A link is kept only when it leads to a regular file.
+                std::error_code ec;
+                const fs::file_status target = fs::status(entry.path, ec);
+                if (ec) {
+                    logger_.error("Error process path: %@ : %@",
+                                  {DirectoryWalk::toQString(entry.path), QString::fromStdString(ec.message())});
+                    return true;
+                }
+                if (!fs::is_regular_file(target))
+                    return true;
             }
-            if (!fs::is_regular_file(target))
-                return true;
-        }
-        const QString path = DirectoryWalk::toQString(entry.path);
-        const QString ext = pathExtension(path).toLower();
-        if (supportedExtensions_.contains(ext) && !playlistExtensions.contains(ext))
-            out.emplace_back(path);
-        return true;
-    });
+            const QString path = DirectoryWalk::toQString(entry.path);
+            const QString ext = pathExtension(path).toLower();
+            if (supportedExtensions_.contains(ext) && !playlistExtensions.contains(ext)) {
+                out.emplace_back(path);
+                if (handOver && out.size() >= makePartSize && !handOver()) {
+                    stopped = true;
+                    return false;
+                }
+            }
+            return true;
+        });
+    return listed && !stopped;
 }
 
 std::vector<PlaylistItem> PlaylistManager::makeItems(const QStringList& paths) const { return makeItems(paths, {}); }
@@ -643,38 +657,86 @@ std::vector<PlaylistItem> PlaylistManager::makeItems(const QStringList& paths) c
 std::vector<PlaylistItem> PlaylistManager::makeItems(const QStringList& paths,
                                                      const std::function<bool()>& cancelled) const
 {
+    std::vector<PlaylistItem> all;
+    makeItems(paths, cancelled,
+              {[&](size_t expected) { all.reserve(all.size() + expected); },
+               [&](std::vector<PlaylistItem>& part) {
+                   if (all.capacity() == 0)
+                       all = std::move(part);
+                   else
+                       all.insert(all.end(), std::make_move_iterator(part.begin()),
+                                  std::make_move_iterator(part.end()));
+                   return true;
+               }});
+    return all;
+}
+
+void PlaylistManager::makeItems(const QStringList& paths, const std::function<bool()>& cancelled,
+                                const PlaylistFormat::Parts& parts) const
+{
+    // A folder that can't be listed drops the whole call: what comes before
+    // the last folder is held until that folder is open.
+    std::vector<char> isFolder(static_cast<size_t>(paths.size()), 0);
+    qsizetype lastFolder = -1;
+    for (qsizetype i = 0; i < paths.size(); ++i) {
+        if (!isRemoteURL(paths[i]) && QFileInfo(paths[i]).isDir()) {
+            isFolder[static_cast<size_t>(i)] = 1;
+            lastFolder = i;
+        }
+    }
     std::vector<PlaylistItem> out;
+    bool stopped = false;
+    const auto handOver = [&] {
+        if (!out.empty() && !stopped)
+            stopped = !parts.take(out);
+        out.clear();
+        return !stopped;
+    };
     const auto stop = [&] { return cancelled && cancelled(); };
-    for (const QString& path : paths) {
-        const bool remote = isRemoteURL(path);
-        if (!remote && QFileInfo(path).isDir()) {
-            if (stop())
-                return {};
-            if (!collectFolder(path, out, cancelled))
-                return {}; // a folder that can't be listed drops the whole call
+    for (qsizetype i = 0; i < paths.size(); ++i) {
+        const QString& path = paths[i];
+        const bool free = i >= lastFolder; // no folder to come can drop what is found from here on
+        if (isFolder[static_cast<size_t>(i)]) {
+            if (stop() || !collectFolder(path, out, cancelled, free ? std::function<bool()>(handOver) : nullptr)) {
+                // Cancelled, or the folder can't be listed: nothing handed
+                // over yet (what came before was held), so nothing goes in.
+                if (!stopped)
+                    out.clear();
+                return;
+            }
             continue;
         }
+        const bool remote = isRemoteURL(path);
         const QString component = lastPathComponent(path);
         const QString ext = pathExtension(path).toLower();
         if (supportedExtensions_.contains(ext) && !component.startsWith(u'.')) {
             out.emplace_back(path);
-            continue;
-        }
-        if (const PlaylistFormat* format = PlaylistFormats::forExtension(ext)) {
+        } else if (const PlaylistFormat* format = PlaylistFormats::forExtension(ext)) {
             if (remote && format->remoteAddress() == PlaylistFormat::RemoteAddress::stream) {
                 out.emplace_back(path);
+            } else if (stop()) {
                 continue;
+            } else if (free) {
+                // Parsed and put in a part at a time.
+                if (!handOver())
+                    return;
+                format->readInParts(path, {parts.expect, [&](std::vector<PlaylistItem>& part) {
+                                               stopped = !parts.take(part);
+                                               return !stopped;
+                                           }});
+                if (stopped)
+                    return;
+            } else {
+                auto items = format->read(path);
+                out.insert(out.end(), std::make_move_iterator(items.begin()), std::make_move_iterator(items.end()));
             }
-            if (stop())
-                continue;
-            auto items = format->read(path);
-            out.insert(out.end(), std::make_move_iterator(items.begin()), std::make_move_iterator(items.end()));
-            continue;
-        }
-        if (remote)
+        } else if (remote) {
             out.emplace_back(path);
+        }
+        if (free && out.size() >= makePartSize && !handOver())
+            return;
     }
-    return out;
+    handOver();
 }
 
 void PlaylistManager::add(const QStringList& paths) { fill(paths, std::nullopt); }
@@ -692,90 +754,154 @@ void PlaylistManager::fill(const QStringList& paths, std::optional<int> index, b
     bool large = paths.size() > quickFillPaths;
     for (qsizetype i = 0; !large && i < paths.size(); ++i)
         large = !supportedExtensions_.contains(pathExtension(paths[i]).toLower());
-    const bool appending = large && !index;
+    bool appending = large && !index;
+    if (large && index && *index >= 0 && editsQueued_.load() == 0) {
+        // With no edit queued the count is the one the fill will meet: an
+        // insert at the end (a playlist dropped below the last row) appends.
+        const auto lock = lockForWindows();
+        appending = static_cast<size_t>(*index) >= items_.size();
+    }
     if (large)
         ++fillsQueued_;
     if (appending)
         ++appendFillsQueued_;
     ++editsQueued_;
-    queue_.asyncBarrier(
-        [this, alive = alive_, paths, index, generation, listingGeneration, large, appending, cuttable] {
-            struct Done {
-                PlaylistManager& queue;
-                bool large;
-                bool appending;
-                ~Done()
-                {
-                    if (large)
-                        --queue.fillsQueued_;
-                    if (appending)
-                        --queue.appendFillsQueued_;
-                    --queue.editsQueued_;
-                }
-            } done_{*this, large, appending};
-            const auto cancelled = [&] { return !alive->load() || fillGeneration_.load() != generation; };
-            const auto listingCancelled = [&] {
-                return cancelled() || (cuttable && fillListingGeneration_.load() != listingGeneration);
-            };
-            if (cancelled())
-                return;
-            const size_t before = items_.size();
-            // Listing folders and reading playlists is the long part: it runs
-            // without the entries' lock.
-            std::vector<PlaylistItem> items = makeItems(paths, listingCancelled);
-            const size_t at = index ? std::min(static_cast<size_t>(std::max(*index, 0)), before) : before;
-            if (index) {
-                // Entries after the insertion point move: reads under way are
-                // asked again once every entry is in.
-                tagReader_.cancel();
-            }
-            if (!items.empty()) {
-                std::unique_lock lock(itemsLock_);
-                items_.reserve(before + items.size());
-            }
-            size_t done = 0;
-            size_t slice = firstFillSlice;
-            do {
-                if (cancelled())
-                    break;
-                const size_t n = std::min(slice, items.size() - done);
-                slice = std::min(fillSlice, slice * 2);
-                std::vector<PlaylistTagReader::Request> requests;
-                letWindowsRead();
-                {
-                    std::unique_lock lock(itemsLock_);
-                    const auto first = items.begin() + static_cast<std::ptrdiff_t>(done);
-                    const auto position = items_.begin() + static_cast<std::ptrdiff_t>(at + done);
-                    items_.insert(position, std::make_move_iterator(first),
-                                  std::make_move_iterator(first + static_cast<std::ptrdiff_t>(n)));
-                    for (size_t i = at + done; i < at + done + n; ++i) {
-                        const PlaylistItem& item = items_[i];
-                        account(item, 1);
-                        if (!index && !isRemoteURL(item.path) && (!item.title || (item.beginOffset && !item.duration)))
-                            requests.push_back({static_cast<int>(i), item.path});
-                    }
-                    if (activeCache_ && static_cast<size_t>(*activeCache_) >= at + done)
-                        *activeCache_ += static_cast<int>(n);
-                    tell();
-                }
-                startTagReads(std::move(requests));
-                // The titles read meanwhile go in between slices, not all after the fill.
-                applyLandedTagResults();
-                done += n;
-            } while (done < items.size());
-            if (cancelled())
-                return;
+    queue_.asyncBarrier([this, alive = alive_, paths, index, generation, listingGeneration, large, appending,
+                         cuttable] {
+        struct Done {
+            PlaylistManager& queue;
+            bool large;
+            bool appending;
+            ~Done()
             {
-                // A step taken during the fill reads the shuffled order too.
+                if (large)
+                    --queue.fillsQueued_;
+                if (appending)
+                    --queue.appendFillsQueued_;
+                --queue.editsQueued_;
+            }
+        } done_{*this, large, appending};
+        const auto cancelled = [&] { return !alive->load() || fillGeneration_.load() != generation; };
+        const auto listingCancelled = [&] {
+            return cancelled() || (cuttable && fillListingGeneration_.load() != listingGeneration);
+        };
+        if (cancelled())
+            return;
+        const size_t before = items_.size();
+        const size_t at = index ? std::min(static_cast<size_t>(std::max(*index, 0)), before) : before;
+        // An insert at the end moves no entry: it fills like an append,
+        // reading tags as the entries go in.
+        const bool atEnd = at == before;
+        if (!atEnd) {
+            // Entries after the insertion point move: reads under way are
+            // asked again once every entry is in.
+            tagReader_.cancel();
+            if (done_.appending) {
+                // Taken for an append when it was queued; the reads of the
+                // entries in don't answer at once after all.
+                done_.appending = false;
+                --appendFillsQueued_;
+            }
+        }
+        struct Appending {
+            PlaylistManager& queue;
+            bool counted;
+            ~Appending()
+            {
+                if (counted)
+                    --queue.appendFillsQueued_;
+            }
+        } insertAtEnd{*this, atEnd && !appending && large};
+        if (insertAtEnd.counted)
+            ++appendFillsQueued_;
+        // The entries go in a slice at a time as they are found, so the
+        // first ones (and their tag reads) don't wait for the end of a
+        // long playlist or folder.
+        size_t done = 0;
+        size_t slice = firstFillSlice;
+        std::vector<PlaylistItem> found;
+        const auto putIn = [&] {
+            if (cancelled())
+                return false;
+            const size_t n = found.size();
+            slice = std::min(fillSlice, slice * 2);
+            std::vector<PlaylistTagReader::Request> requests;
+            letWindowsRead();
+            {
                 std::unique_lock lock(itemsLock_);
-                resetShuffledOrder();
+                const auto position = items_.begin() + static_cast<std::ptrdiff_t>(at + done);
+                items_.insert(position, std::make_move_iterator(found.begin()), std::make_move_iterator(found.end()));
+                for (size_t i = at + done; i < at + done + n; ++i) {
+                    const PlaylistItem& item = items_[i];
+                    account(item, 1);
+                    if (atEnd && !isRemoteURL(item.path) && (!item.title || (item.beginOffset && !item.duration)))
+                        requests.push_back({static_cast<int>(i), item.path});
+                }
+                if (activeCache_ && static_cast<size_t>(*activeCache_) >= at + done)
+                    *activeCache_ += static_cast<int>(n);
+                tell();
+            }
+            found.clear();
+            startTagReads(std::move(requests));
+            // The titles read meanwhile go in between slices, not all after the fill.
+            applyLandedTagResults();
+            done += n;
+            return true;
+        };
+        PlaylistFormat::Parts parts;
+        parts.expect = [&](size_t more) {
+            // Room for a long playlist's entries is made once, before
+            // they go in, not by growing the list under the lock.
+            letWindowsRead();
+            std::unique_lock lock(itemsLock_);
+            items_.reserve(items_.size() + found.size() + more);
+        };
+        parts.take = [&](std::vector<PlaylistItem>& part) {
+            if (found.empty())
+                found = std::move(part);
+            else
+                found.insert(found.end(), std::make_move_iterator(part.begin()), std::make_move_iterator(part.end()));
+            if (found.size() >= slice && !putIn())
+                return false;
+            return !listingCancelled();
+        };
+        makeItems(paths, listingCancelled, parts);
+        if (!found.empty())
+            putIn();
+        if (done == 0 && !cancelled())
+            tell();
+        if (cancelled())
+            return;
+        {
+            // The new shuffled order is made outside the lock (a step taken
+            // during the fill reads it too, and a large list takes a while
+            // to shuffle); a step that moved the active entry meanwhile has
+            // it made again inside.
+            std::optional<int> active;
+            size_t count = 0;
+            {
+                const auto lock = lockForWindows();
+                count = items_.size();
+                if (activeCache_ && static_cast<size_t>(*activeCache_) < count &&
+                    items_[static_cast<size_t>(*activeCache_)].active)
+                    active = activeCache_;
+            }
+            std::vector<int> order = active ? shuffledOrder(count, *active) : std::vector<int>{};
+            letWindowsRead();
+            std::unique_lock lock(itemsLock_);
+            resetShuffledOrder();
+            if (active && items_.size() == count && items_[static_cast<size_t>(*active)].active) {
+                randomItemsIndexes_ = std::move(order);
+                randomItemIndex_ = 0;
+            } else {
                 prepareShuffledOrder();
             }
-            if (index)
-                readMissingTags();
-            if (index && before == 0)
-                setActiveIndex(0);
-        });
+        }
+        if (!atEnd)
+            readMissingTags();
+        if (index && before == 0)
+            setActiveIndex(0);
+    });
 }
 
 // ---- tags
@@ -843,7 +969,7 @@ void PlaylistManager::swapItems(int a, int b)
 
 void PlaylistManager::setSelected(bool selected, int index)
 {
-    edit([this, selected, index] {
+    const auto write = [this, selected, index] {
         if (index < 0 || static_cast<size_t>(index) >= items_.size())
             return;
         PlaylistItem& item = items_[static_cast<size_t>(index)];
@@ -851,7 +977,17 @@ void PlaylistManager::setSelected(bool selected, int index)
         item.selected = selected;
         account(item, 1);
         tell();
-    });
+    };
+    // A click on an entry already in is taken at once, ahead of appending
+    // fills (they move no entry), so the reads after it don't wait for them.
+    if (onlyAppendsQueued()) {
+        const auto lock = lockForWrite();
+        if (onlyAppendsQueued() && index >= 0 && static_cast<size_t>(index) < items_.size()) {
+            write();
+            return;
+        }
+    }
+    edit(write);
 }
 
 void PlaylistManager::removeIf(const std::function<bool(const PlaylistItem&)>& predicate)
@@ -1069,10 +1205,35 @@ void PlaylistManager::savePlaylist(const QString& destination, bool absolutePath
 
 void PlaylistManager::generateHtmlPlaylist()
 {
-    HtmlPlaylist(queue_.sync([this] { return items_; })).generateHtmlPlaylist([this] {
-        logger_.error("Unable to write HTML content: %@", {HtmlPlaylist::outputPath()});
-        if (htmlExportFailed_)
-            htmlExportFailed_();
+    generateHtmlPlaylist(HtmlPlaylist::outputPath(), HtmlPlaylist::openInBrowser);
+}
+
+void PlaylistManager::generateHtmlPlaylist(const QString& path, std::function<void(const QString&)> open)
+{
+    htmlExports_.async([this, alive = alive_, path, open = std::move(open)] {
+        if (!alive->load())
+            return;
+        // Like the windows' reads: the entries in so far while a fill runs,
+        // else every edit queued before.
+        std::vector<PlaylistItem> items;
+        if (windowsReadAtOnce()) {
+            const auto lock = lockForWindows();
+            items = items_;
+        } else {
+            items = queue_.sync([this] { return items_; });
+        }
+        const bool written = HtmlPlaylist(std::move(items)).writePage(path);
+        DispatchQueue::main().async([this, alive, path, open, written] {
+            if (!alive->load())
+                return;
+            if (written) {
+                open(path);
+                return;
+            }
+            logger_.error("Unable to write HTML content: %@", {path});
+            if (htmlExportFailed_)
+                htmlExportFailed_();
+        });
     });
 }
 

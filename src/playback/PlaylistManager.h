@@ -93,6 +93,12 @@ public:
     // writes nothing.
     void savePlaylist(const QString& destination, bool absolutePaths);
 
+    // The HTML export of the entries in at the call (a running fill's so
+    // far): the page is made and written to `path` off the main thread, and
+    // `open` is handed it on the main thread (a failure is logged and told
+    // like generateHtmlPlaylist()'s). Never waits for a fill.
+    void generateHtmlPlaylist(const QString& path, std::function<void(const QString&)> open);
+
     // Playlist
     int count() const override;
     std::optional<int64_t> totalDuration() const override;
@@ -136,6 +142,13 @@ public:
     std::vector<PlaylistItem> makeItems(const QStringList& paths) const;
     // The same, giving up (with no entries) once `cancelled` answers true.
     std::vector<PlaylistItem> makeItems(const QStringList& paths, const std::function<bool()>& cancelled) const;
+    // The same entries handed to `parts` a part at a time as they are found
+    // (a long playlist while it is still being parsed, a folder while it is
+    // being listed), so a fill puts the first ones in before the last are
+    // found. Entries are held back while a folder still to come could drop
+    // the whole call.
+    void makeItems(const QStringList& paths, const std::function<bool()>& cancelled,
+                   const PlaylistFormat::Parts& parts) const;
 
     // The title an entry gets from its file's artist and title tags:
     // "artist - title" when it has either, else the file name without its
@@ -149,6 +162,8 @@ private:
     // still without a title read again.
     void withTagReadingSuspended(const std::function<void()>& edit);
     void prepareShuffledOrder();
+    // The entries' indexes in a random order, `first` moved to the front.
+    static std::vector<int> shuffledOrder(size_t count, int first);
     void resetShuffledOrder();
     void writeActiveIndex(std::optional<int> index);
     // The entry a step forward or back makes active, if any; the shuffled
@@ -159,6 +174,9 @@ private:
     // True while every edit queued is a fill appending a large list: the
     // entries in so far are then the list as every caller left it.
     bool onlyAppendsQueued() const;
+    // True while every edit queued is a large fill (appending or inserting):
+    // the reads of entries answer from the entries in so far.
+    bool onlyFillsQueued() const;
     // Exclusive use of the entries outside a block (a step, a new active
     // entry during a fill); a fill lets it go first between slices.
     std::unique_lock<std::shared_mutex> lockForWrite() const;
@@ -192,8 +210,10 @@ private:
     // Queues an edit that does nothing once the queue is being destroyed.
     void edit(std::function<void()> block);
     // The supported audio files below a folder; false when it can't be listed.
-    bool collectFolder(const QString& folder, std::vector<PlaylistItem>& out,
-                       const std::function<bool()>& cancelled) const;
+    // `handOver`, when given, is called whenever `out` holds a part's worth;
+    // false from it stops the listing.
+    bool collectFolder(const QString& folder, std::vector<PlaylistItem>& out, const std::function<bool()>& cancelled,
+                       const std::function<bool()>& handOver = {}) const;
 
     std::atomic<bool> shuffle_{false};
     std::atomic<bool> repeating_{false};
@@ -240,6 +260,9 @@ private:
     // blocks, which may still hand reads to the tag reader), then the reader.
     PlaylistTagReader tagReader_;
     mutable DispatchQueue queue_{QStringLiteral("PlaylistQueue"), DispatchQueue::Kind::Concurrent};
+    // The HTML exports, made one at a time off the main thread; destroyed
+    // first, waiting for an export under way.
+    DispatchQueue htmlExports_{QStringLiteral("PlaylistHtmlExport")};
 };
 
 } // namespace kavio

@@ -13,6 +13,10 @@ namespace kavio {
 namespace {
 // Files read in one run after which the heap is trimmed.
 constexpr size_t trimAfter = 1024;
+// Files read in one run after which the last batches are made smaller, and
+// the smallest such batch (short lists keep whole batches: few deliveries).
+constexpr size_t longRun = 4096;
+constexpr size_t tailBatch = 16;
 } // namespace
 
 PlaylistTagReader::PlaylistTagReader(Delivery delivery)
@@ -86,7 +90,15 @@ void PlaylistTagReader::runBatch(const std::shared_ptr<State>& state, OperationQ
     uint64_t epoch = 0;
     {
         std::lock_guard lock(state->mutex);
-        const size_t n = std::min<size_t>(batchSize, state->waiting.size());
+        size_t n = std::min<size_t>(batchSize, state->waiting.size());
+        const size_t width = static_cast<size_t>(state->width);
+        if (state->readSinceIdle >= longRun && state->waiting.size() < width * batchSize) {
+            // The end of a long run: the batches shrink with what is left,
+            // so the threads run out of files at about the same time
+            // instead of most of them waiting for a few full batches.
+            const size_t share = (state->waiting.size() + width - 1) / width;
+            n = std::min(n, std::max(tailBatch, share));
+        }
         batch.reserve(n);
         for (size_t i = 0; i < n; ++i) {
             batch.push_back(std::move(state->waiting.front()));

@@ -41,7 +41,8 @@ public:
     };
     using Delivery = std::function<void(std::vector<Result>)>;
 
-    // Files read per batch by one thread.
+    // Files read per batch by one thread (fewer in the last batches of a
+    // long run, so the threads finish together).
     static constexpr int batchSize = 128;
 
     explicit PlaylistTagReader(Delivery delivery);

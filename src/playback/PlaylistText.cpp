@@ -12,6 +12,7 @@
 #include <QStringDecoder>
 #include <QUrl>
 
+#include <algorithm>
 #include <limits>
 
 namespace kavio {
@@ -36,8 +37,28 @@ PlaylistText::DecodedText PlaylistText::decodeText(QByteArrayView bytes)
     if (bytes.startsWith("\xEF\xBB\xBF"))
         bytes = bytes.sliced(3);
     DecodedText out;
-    out.text.reserve(bytes.size());
     const auto isByteBreak = [](char c) { return c >= 0x0A && c <= 0x0D; };
+    // The usual file, every line valid UTF-8 and none too long, decodes in
+    // one pass: the break bytes decode to themselves, so the text is the
+    // same as line by line.
+    qsizetype longest = 0;
+    qsizetype lineStart = 0;
+    for (qsizetype i = 0; i < bytes.size(); ++i) {
+        if (isByteBreak(bytes[i])) {
+            longest = std::max(longest, i - lineStart);
+            lineStart = i + 1;
+        }
+    }
+    longest = std::max(longest, bytes.size() - lineStart);
+    if (longest <= kMaxLineBytes) {
+        QStringDecoder whole(QStringConverter::Utf8,
+                             QStringConverter::Flag::ConvertInitialBom | QStringConverter::Flag::Stateless);
+        out.text = whole.decode(bytes);
+        if (!whole.hasError())
+            return out;
+        out.text.clear();
+    }
+    out.text.reserve(bytes.size());
     qsizetype start = 0;
     const qsizetype n = bytes.size();
     while (start <= n) {
@@ -78,11 +99,6 @@ QString PlaylistText::decodingNotice(const DecodedText& decoded)
                      .arg(decoded.droppedLines)
                      .arg(kMaxLineBytes);
     return parts.join(QStringLiteral("; "));
-}
-
-bool PlaylistText::isLineBreak(char16_t c)
-{
-    return (c >= 0x0A && c <= 0x0D) || c == 0x85 || c == 0x2028 || c == 0x2029;
 }
 
 bool PlaylistText::isBlankOrLineBreak(char16_t c)

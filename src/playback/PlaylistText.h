@@ -41,8 +41,9 @@ public:
     // lines; empty when every line was UTF-8 and none too long.
     static QString decodingNotice(const DecodedText& decoded);
 
-    // U+000A to U+000D, U+0085, U+2028, U+2029.
-    static bool isLineBreak(char16_t c);
+    // U+000A to U+000D, U+0085, U+2028, U+2029. Inline: the readers ask it
+    // of every character of a file.
+    static bool isLineBreak(char16_t c) { return (c >= 0x0A && c <= 0x0D) || c == 0x85 || c == 0x2028 || c == 0x2029; }
     // The Unicode space separators, the tab and the line breaks.
     static bool isBlankOrLineBreak(char16_t c);
 

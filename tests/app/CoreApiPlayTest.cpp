@@ -70,6 +70,7 @@ TEST_F(HostTest, ACueTrackPlaysOnlyItsSegmentAndAdvancesToTheNextTrack)
                 "  TRACK 03 AUDIO\n    TITLE \"Three\"\n    INDEX 01 00:04:00\n");
     }
     queue->add({q(cue)});
+    queue->queue().sync([] {}); // the count answers at once while a fill runs
     ASSERT_EQ(queue->count(), 3);
     const auto second = queue->item(1);
     ASSERT_TRUE(second.has_value());

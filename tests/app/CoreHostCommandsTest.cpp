@@ -64,6 +64,7 @@ protected:
     QStringList paths() const
     {
         QStringList out;
+        queue->queue().sync([] {}); // the count answers at once while a fill runs
         for (int i = 0; i < queue->count(); ++i)
             out << queue->item(i)->path;
         return out;
@@ -234,6 +235,7 @@ TEST_F(CoreHostCommandsTest, TheAddressPanelAddsTheAddressAndKeepsItsHistoryInTh
     });
     host->hostCommands().openUrl(false);
     EXPECT_EQ(add.runs(), 1);
+    queue->queue().sync([] {}); // waits for the fill of the address
     ASSERT_EQ(queue->count(), 2);
     EXPECT_EQ(queue->item(1)->path, "http://radio.example/live");
     ASSERT_TRUE(config.urlRecentItems);
@@ -249,6 +251,7 @@ TEST_F(CoreHostCommandsTest, TheAddressPanelAddsTheAddressAndKeepsItsHistoryInTh
         QTest::mouseClick(panel->view()->cancelButton(), Qt::LeftButton);
     });
     host->hostCommands().openUrl(true);
+    queue->queue().sync([] {});
     EXPECT_EQ(queue->count(), 2);
     ASSERT_TRUE(config.urlRecentItems);
     EXPECT_TRUE(config.urlRecentItems->isEmpty());

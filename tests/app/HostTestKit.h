@@ -134,6 +134,7 @@ protected:
     void fill(const QStringList& paths)
     {
         queue->add(paths);
+        queue->queue().sync([] {}); // the count answers at once while a fill runs
         ASSERT_EQ(queue->count(), paths.size());
     }
     std::string streamFile() const

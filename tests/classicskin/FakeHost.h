@@ -8,6 +8,7 @@
 #include <QAction>
 #include <QMenu>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -74,15 +75,21 @@ public:
     int sampleRate() const override { return sampleRate_; }
     int channels() const override { return channels_; }
     std::optional<double> duration() const override { return duration_; }
-    std::vector<float> fftData() const override
+    std::size_t fftData(std::span<float> out) const override
     {
         ++fftReads;
-        return samples;
+        return copySamples(out);
     }
-    std::vector<float> waveData() const override
+    std::size_t waveData(std::span<float> out) const override
     {
         ++waveReads;
-        return samples;
+        return copySamples(out);
+    }
+    std::size_t copySamples(std::span<float> out) const
+    {
+        const std::size_t n = std::min(out.size(), samples.size());
+        std::copy_n(samples.begin(), n, out.begin());
+        return n;
     }
     std::optional<QImage> albumArt() const override { return art; }
     mutable int fftReads = 0, waveReads = 0;

@@ -2,9 +2,11 @@
 
 #include "medialibrary/MLCollation.h"
 #include "medialibrary/MLCollator.h"
+#include "medialibrary/MLCommonRepository.h"
 #include "medialibrary/MLDatabase.h"
 #include "medialibrary/MLDatabaseMigrations.h"
 #include "medialibrary/MLMGInitialSchema.h"
+#include "medialibrary/MLMGNameIndexes.h"
 #include "medialibrary/MLMGSortKeys.h"
 #include "medialibrary/MLMGTitleOrderIndex.h"
 #include "medialibrary/MLOpenError.h"
@@ -94,15 +96,15 @@ TEST(MLDatabase, NewFileGetsTheSchemaAndOneMigrationRecord)
                                                     {"sortKeys", "sortKeys"},
                                                     {"tracks", "tracks"}};
     EXPECT_EQ(namedObjects(db, "table"), tables);
-    const std::map<std::string, std::string> indexes{
-        {"idx_artists_name", "artists"},   {"idx_albums_name", "albums"},
-        {"idx_tracks_artistId", "tracks"}, {"idx_tracks_albumId", "tracks"},
-        {"idx_tracks_titleKey", "tracks"}, {"idx_playlistItem_playlistId", "playlistItem"}};
+    const std::map<std::string, std::string> indexes{{"idx_tracks_artistId", "tracks"},
+                                                     {"idx_tracks_albumId", "tracks"},
+                                                     {"idx_tracks_titleKey", "tracks"},
+                                                     {"idx_playlistItem_playlistId", "playlistItem"}};
     EXPECT_EQ(namedObjects(db, "index"), indexes);
 
-    EXPECT_EQ(scalar(db, "SELECT COUNT(*) FROM schema_migrations"), 3);
+    EXPECT_EQ(scalar(db, "SELECT COUNT(*) FROM schema_migrations"), 4);
     EXPECT_EQ(scalar(db, "SELECT MIN(version) FROM schema_migrations"), 20252012230000);
-    EXPECT_EQ(scalar(db, "SELECT MAX(version) FROM schema_migrations"), MLMGTitleOrderIndex::schemaVersion);
+    EXPECT_EQ(scalar(db, "SELECT MAX(version) FROM schema_migrations"), MLMGNameIndexes::schemaVersion);
     EXPECT_EQ(scalar(db, "SELECT COUNT(*) FROM sortKeys"), 1);
     EXPECT_EQ(columnsOf(db, "schema_migrations"), std::vector<std::string>{"version INTEGER 1  0"});
 
@@ -181,7 +183,7 @@ TEST(MLDatabase, ReopeningRunsNoMigration)
     EXPECT_FALSE(capture.contains("Begin migrations"));
     EXPECT_FALSE(capture.contains("All migrations completed"));
     SQLite::Database db = inspect(path);
-    EXPECT_EQ(scalar(db, "SELECT COUNT(*) FROM schema_migrations"), 3);
+    EXPECT_EQ(scalar(db, "SELECT COUNT(*) FROM schema_migrations"), 4);
 }
 
 TEST(MLDatabase, RecordedMigrationRunsNoSchemaStatement)
@@ -193,6 +195,7 @@ TEST(MLDatabase, RecordedMigrationRunsNoSchemaStatement)
                 "INSERT INTO schema_migrations VALUES (20252012230000);"
                 "INSERT INTO schema_migrations VALUES (20261219140000);"
                 "INSERT INTO schema_migrations VALUES (20261219170000);"
+                "INSERT INTO schema_migrations VALUES (20261219200000);"
                 "CREATE TABLE sortKeys (collation TEXT NOT NULL)");
         SQLite::Statement keys(db, "INSERT INTO sortKeys VALUES (?)");
         keys.bind(1, MLCollator("en_US").identity().toStdString());
@@ -239,7 +242,72 @@ TEST(MLDatabase, OlderLibraryGetsSortKeysForItsRows)
     EXPECT_EQ(scalar(db, "SELECT typeof(titleKey) = 'blob' AND length(titleKey) = 0 FROM tracks WHERE title IS NULL"),
               1);
     EXPECT_EQ(scalar(db, "SELECT COUNT(*) FROM artists WHERE sortKey IS NULL OR searchName IS NULL"), 0);
-    EXPECT_EQ(scalar(db, "SELECT COUNT(*) FROM schema_migrations"), 3);
+    EXPECT_EQ(scalar(db, "SELECT COUNT(*) FROM schema_migrations"), 4);
+}
+
+// A library made by the schema before the name indexes went: it keeps its
+// rows and ids, lookups by name still find them through the UNIQUE
+// constraint's own index (no name is stored twice), and the queries of the
+// songs list still walk their indexes.
+TEST(MLDatabase, NameIndexesGoAndTheRestStays)
+{
+    const QString path = newLibraryPath();
+    {
+        SQLite::Database db(path.toStdString(), SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE);
+        MLDatabaseMigrations(db, {std::make_shared<MLMGInitialSchema>(), std::make_shared<MLMGSortKeys>(),
+                                  std::make_shared<MLMGTitleOrderIndex>()})
+            .run();
+        db.exec("INSERT INTO artists (name) VALUES ('Queen'), ('Abba');"
+                "INSERT INTO albums (name) VALUES ('Jazz');"
+                "INSERT INTO mediaTypes (name) VALUES ('MP3');"
+                "INSERT INTO tracks (title, artistId, albumId, mediaTypeId, filePath, duration) VALUES "
+                "('Mustapha', 1, 1, 1, '/1.mp3', 1), ('Waterloo', 2, NULL, 1, '/2.mp3', 1)");
+        EXPECT_EQ(scalar(db, "SELECT COUNT(*) FROM sqlite_master WHERE name IN ('idx_artists_name', "
+                             "'idx_albums_name')"),
+                  2);
+    }
+    {
+        MLDatabase database(path, "en_US");
+        EXPECT_EQ(database.common().getOrCreateId(MLCommonItemType::artist, "Queen"), 1);
+        EXPECT_EQ(database.common().getOrCreateId(MLCommonItemType::album, "Jazz"), 1);
+        EXPECT_EQ(database.common().getOrCreateId(MLCommonItemType::artist, "Queen II"), 3);
+        database.tracks().saveTracks({test::makeTrack("/3.mp3", "Bicycle", "Queen", "Jazz")}, false);
+        std::vector<QString> artists;
+        for (const auto& track : database.tracks().fetchTracks(std::nullopt, {}, MLSortType::artist, true))
+            artists.push_back(track.artist.value_or("-"));
+        EXPECT_EQ(artists, (std::vector<QString>{"Abba", "Queen", "Queen"}));
+    }
+    SQLite::Database db = inspect(path);
+    EXPECT_EQ(scalar(db, "SELECT COUNT(*) FROM sqlite_master WHERE name IN ('idx_artists_name', 'idx_albums_name')"),
+              0);
+    EXPECT_EQ(scalar(db, "SELECT COUNT(*) FROM artists"), 3);
+    EXPECT_EQ(scalar(db, "SELECT COUNT(*) FROM albums"), 1);
+    EXPECT_EQ(scalar(db, "SELECT COUNT(*) FROM tracks WHERE artistId = 1 AND albumId = 1"), 2);
+    EXPECT_EQ(scalar(db, "SELECT MAX(version) FROM schema_migrations"), MLMGNameIndexes::schemaVersion);
+    EXPECT_THROW(db.exec("INSERT INTO artists (name) VALUES ('Abba')"), SQLite::Exception); // still UNIQUE
+
+    struct Plan {
+        const char* query;
+        const char* uses; // a step of the plan walks this index
+    };
+    const Plan plans[] = {
+        {"SELECT artistId FROM artists WHERE name = 'Queen'", "INDEX sqlite_autoindex_artists_1"},
+        {"SELECT albumId FROM albums WHERE name = 'Jazz'", "INDEX sqlite_autoindex_albums_1"},
+        {"SELECT genreId FROM genres WHERE name = 'Rock'", "INDEX sqlite_autoindex_genres_1"},
+        {"SELECT trackId FROM tracks WHERE filePath = '/1.mp3'", "INDEX sqlite_autoindex_tracks_1"},
+        {"SELECT trackId FROM tracks ORDER BY titleKey, disc, discs, track, trackId LIMIT 256",
+         "INDEX idx_tracks_titleKey"},
+        {"SELECT trackId FROM tracks WHERE artistId = 1", "INDEX idx_tracks_artistId"},
+        {"SELECT trackId FROM tracks WHERE albumId = 1", "INDEX idx_tracks_albumId"},
+    };
+    for (const Plan& plan : plans) {
+        SQLite::Statement explain(db, std::string("EXPLAIN QUERY PLAN ") + plan.query);
+        std::string steps;
+        while (explain.executeStep())
+            steps += explain.getColumn(3).getString() + "; ";
+        EXPECT_NE(steps.find(plan.uses), std::string::npos) << plan.query << ": " << steps;
+        EXPECT_EQ(steps.find("TEMP B-TREE"), std::string::npos) << plan.query << ": " << steps;
+    }
 }
 
 // The keys follow the locale: opened for another one, the file's keys are
@@ -295,7 +363,7 @@ TEST(MLDatabase, FailedMigrationLeavesTheFileAsItWasAndIsRetried)
     EXPECT_TRUE(capture.contains("Begin migrations"));
     EXPECT_FALSE(capture.contains("All migrations completed"));
     EXPECT_EQ(scalar(db, "SELECT COUNT(*) FROM sqlite_master WHERE name = 'halfway'"), 0);
-    EXPECT_EQ(scalar(db, "SELECT COUNT(*) FROM schema_migrations"), 3); // the program's three, not the failed one
+    EXPECT_EQ(scalar(db, "SELECT COUNT(*) FROM schema_migrations"), 4); // the program's four, not the failed one
     EXPECT_THROW(migrations.run(), SQLite::Exception); // still pending
 }
 

@@ -82,8 +82,8 @@ public:
     int sampleRate() const override { return 0; }
     int channels() const override { return 0; }
     std::optional<double> duration() const override { return std::nullopt; }
-    std::vector<float> fftData() const override { return {}; }
-    std::vector<float> waveData() const override { return {}; }
+    std::size_t fftData(std::span<float>) const override { return 0; }
+    std::size_t waveData(std::span<float>) const override { return 0; }
     std::optional<QImage> albumArt() const override { return std::nullopt; }
     bool closeOnCloseButtonPressed() const override { return false; }
     bool eggMode() const override { return false; }

@@ -81,7 +81,7 @@ TEST_F(LargeFillTest, TheWindowsReadsAnswerWhileAMillionEntryScaleFillRuns)
     EXPECT_EQ(queue->count(), total);
     EXPECT_EQ(queue->item(total - 1)->path, QStringLiteral("/nowhere/artist 49/track 299999.mp3"));
     ASSERT_TRUE(QTest::qWaitFor([&] { return queue->pendingTagReads() == 0; }, 120000));
-    queue->count();
+    queue->queue().sync([] {}); // the last results' change is told
     const int slices = (total + 8191) / 8192;
     const int batches = (total + PlaylistTagReader::batchSize - 1) / PlaylistTagReader::batchSize;
     EXPECT_LE(changes.load(), slices + batches + 1) << "a change per slice and per batch of tag results";
@@ -91,70 +91,215 @@ TEST_F(LargeFillTest, StepsAndReadsAnswerOnTheEntriesInWhileAFillAppends)
 {
     constexpr int total = 300000;
     constexpr int restored = 3;
-    std::vector<PlaylistItem> entries;
-    for (int i = 0; i < restored; ++i)
-        entries.push_back(makeItem(QStringLiteral("/r/%1.mp3").arg(i), QStringLiteral("r%1").arg(i), 10));
-    queue->appendRestoredItems(entries);
-    queue->setActiveIndex(0);
-    queue->setSelected(true, 1);
-    ASSERT_EQ(queue->activeIndex(), 0);
     const QString list = bigPlaylist(total);
-
-    // The main loop runs a chain of zero-delay events, each pressing Next
-    // and reading what the player reads for it. A step or a read that waited
-    // for the fill would hold the chain until every entry is in.
-    int stepsTaken = 0;
-    int stepsIntoTheFill = 0; // landed on an entry the fill put in, before it ended
-    int roundsWhileFilling = 0;
-    bool done = false;
-    std::function<void()> round = [&] {
-        const bool moved = queue->next();
-        const std::optional<int> active = queue->activeIndex();
-        const int count = queue->summary().count;
-        const bool filling = count < restored + total;
-        if (moved) {
-            ++stepsTaken;
-            EXPECT_EQ(active, stepsTaken) << "each step moves one entry on";
-        }
-        ASSERT_TRUE(active.has_value());
-        const auto entry = queue->item(*active);
-        ASSERT_TRUE(entry.has_value());
-        EXPECT_LT(*active, count);
-        if (*active >= restored) {
-            EXPECT_EQ(entry->path, QStringLiteral("/nowhere/artist %1/track %2.mp3")
-                                       .arg((*active - restored) % 50)
-                                       .arg(*active - restored));
-            EXPECT_TRUE(entry->active);
-        }
-        EXPECT_EQ(queue->selectedIndexes(), std::vector<int>{1});
-        if (filling) {
-            ++roundsWhileFilling;
-            if (moved && *active >= restored)
-                ++stepsIntoTheFill;
-        }
-        if (!filling) {
-            done = true;
-            return;
-        }
-        QTimer::singleShot(0, round);
+    struct Case {
+        const char* name;
+        std::function<void(PlaylistManager&, const QString&)> fill;
     };
-    queue->add({list});
-    QTimer::singleShot(0, round);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return done; }, 120000));
+    // A playlist given on the command line is added; one dropped below the
+    // last row is inserted at the end, which appends as well.
+    const std::vector<Case> cases = {
+        {"add", [](PlaylistManager& q, const QString& path) { q.add({path}); }},
+        {"insert at the end", [](PlaylistManager& q, const QString& path) { q.insert({path}, restored); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        queue = std::make_unique<PlaylistManager>();
+        queue->setSupportedExtensions({"mp3"});
+        std::vector<PlaylistItem> entries;
+        for (int i = 0; i < restored; ++i)
+            entries.push_back(makeItem(QStringLiteral("/r/%1.mp3").arg(i), QStringLiteral("r%1").arg(i), 10));
+        queue->appendRestoredItems(entries);
+        queue->setActiveIndex(0);
+        queue->setSelected(true, 1);
+        ASSERT_EQ(queue->activeIndex(), 0);
 
-    EXPECT_GE(stepsIntoTheFill, 1) << "Next was answered on entries the running fill had put in";
-    EXPECT_GT(roundsWhileFilling, stepsIntoTheFill - 1);
-    // Once the fill is over the ordinary reads agree with what the steps did.
-    EXPECT_EQ(queue->count(), restored + total);
-    EXPECT_EQ(queue->activeIndex(), stepsTaken);
-    int flagged = 0;
-    queue->queue().sync([&] {
-        for (const PlaylistItem& item : queue->items())
-            flagged += item.active ? 1 : 0;
-    });
-    EXPECT_EQ(flagged, 1) << "one active entry however many steps were taken";
-    EXPECT_TRUE(queue->previous());
-    EXPECT_EQ(queue->activeIndex(), stepsTaken - 1);
+        // The main loop runs a chain of zero-delay events, each pressing Next
+        // and reading what the player reads for it. A step or a read that waited
+        // for the fill would hold the chain until every entry is in.
+        int stepsTaken = 0;
+        int stepsIntoTheFill = 0; // landed on an entry the fill put in, before it ended
+        int roundsWhileFilling = 0;
+        bool done = false;
+        std::function<void()> round = [&] {
+            const bool moved = queue->next();
+            const std::optional<int> active = queue->activeIndex();
+            const int count = queue->summary().count;
+            const bool filling = count < restored + total;
+            if (moved) {
+                ++stepsTaken;
+                EXPECT_EQ(active, stepsTaken) << "each step moves one entry on";
+            }
+            ASSERT_TRUE(active.has_value());
+            const auto entry = queue->item(*active);
+            ASSERT_TRUE(entry.has_value());
+            EXPECT_LT(*active, count);
+            if (*active >= restored) {
+                EXPECT_EQ(entry->path, QStringLiteral("/nowhere/artist %1/track %2.mp3")
+                                           .arg((*active - restored) % 50)
+                                           .arg(*active - restored));
+                EXPECT_TRUE(entry->active);
+            }
+            EXPECT_EQ(queue->selectedIndexes(), std::vector<int>{1});
+            if (filling) {
+                ++roundsWhileFilling;
+                if (moved && *active >= restored)
+                    ++stepsIntoTheFill;
+            }
+            if (!filling) {
+                done = true;
+                return;
+            }
+            QTimer::singleShot(0, round);
+        };
+        c.fill(*queue, list);
+        QTimer::singleShot(0, round);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return done; }, 120000));
+
+        EXPECT_GE(stepsIntoTheFill, 1) << c.name << ": Next was answered on entries the running fill had put in";
+        EXPECT_GT(roundsWhileFilling, stepsIntoTheFill - 1);
+        // Once the fill is over the ordinary reads agree with what the steps did.
+        EXPECT_EQ(queue->count(), restored + total);
+        EXPECT_EQ(queue->activeIndex(), stepsTaken);
+        int flagged = 0;
+        queue->queue().sync([&] {
+            for (const PlaylistItem& item : queue->items())
+                flagged += item.active ? 1 : 0;
+        });
+        EXPECT_EQ(flagged, 1) << c.name << ": one active entry however many steps were taken";
+        EXPECT_TRUE(queue->previous());
+        EXPECT_EQ(queue->activeIndex(), stepsTaken - 1);
+    }
+}
+
+TEST_F(LargeFillTest, AfterAFillTheShuffledOrderCoversEveryEntryFromTheActiveOne)
+{
+    constexpr int total = 3000;
+    constexpr int restored = 2;
+    queue->appendRestoredItems({makeItem(QStringLiteral("/r/0.mp3"), QStringLiteral("r0"), 10),
+                                makeItem(QStringLiteral("/r/1.mp3"), QStringLiteral("r1"), 10)});
+    queue->setActiveIndex(1);
+    queue->add({bigPlaylist(total)});
+    queue->queue().sync([] {}); // waits for the fill
+    ASSERT_EQ(queue->count(), restored + total);
+    queue->setShuffle(true);
+    std::vector<int> visited{1};
+    while (queue->next())
+        visited.push_back(*queue->activeIndex());
+    EXPECT_EQ(visited.size(), size_t(restored + total)) << "one step per entry, then the end of the order";
+    EXPECT_EQ(std::set<int>(visited.begin(), visited.end()).size(), size_t(restored + total)) << "each entry once";
+    queue->setRepeating(true);
+    ASSERT_TRUE(queue->next());
+    EXPECT_EQ(queue->activeIndex(), 1) << "the order starts at the entry active when the fill ended";
+}
+
+TEST_F(LargeFillTest, WholeListReadsEntryReadsAndTheHtmlExportAnswerWhileAFillRuns)
+{
+    static constexpr int total = 300000;
+    const QString list = bigPlaylist(total);
+    const QString page = qpath(dir / "export.html");
+
+    // Each action is taken on the main loop once the fill has put some
+    // entries in; a chain of zero-delay events keeps turning. An action that
+    // waited for the fill would hold the chain until every entry is in, so
+    // no turn after it would see a list still filling.
+    struct Case {
+        const char* name;
+        // Takes the action with the count of the fill's entries seen just
+        // before; calls `answered` once its answer is in (at once, or later
+        // on the main loop).
+        std::function<void(PlaylistManager&, int seen, const std::function<void()>& answered)> act;
+        // The list goes in between two entries (the second one active)
+        // instead of being added to an empty queue.
+        bool inTheMiddle = false;
+    };
+    const std::vector<Case> cases = {
+        {"entries during an insert in the middle",
+         [](PlaylistManager& q, int seen, const std::function<void()>& answered) {
+             EXPECT_EQ(q.item(0)->path, QStringLiteral("/r/0.mp3")) << "the entry before the insertion point";
+             const std::optional<int> active = q.activeIndex();
+             ASSERT_TRUE(active.has_value());
+             EXPECT_GE(*active, 1 + seen) << "the active entry moves on as entries go in before it";
+             EXPECT_LE(*active, 1 + total);
+             EXPECT_FALSE(q.selectedIndexes().has_value());
+             answered();
+         },
+         true},
+        {"selecting an entry",
+         [](PlaylistManager& q, int, const std::function<void()>& answered) {
+             q.setSelected(true, 0);
+             EXPECT_EQ(q.selectedIndexes(), std::vector<int>{0});
+             EXPECT_TRUE(q.item(0)->selected);
+             EXPECT_EQ(q.summary().selectedCount, 1);
+             answered();
+         }},
+        {"count",
+         [](PlaylistManager& q, int seen, const std::function<void()>& answered) {
+             const int n = q.count();
+             EXPECT_GE(n, seen);
+             EXPECT_LE(n, total);
+             answered();
+         }},
+        {"totalDuration",
+         [](PlaylistManager& q, int, const std::function<void()>& answered) {
+             // The entries have no length yet, and the list isn't empty.
+             EXPECT_EQ(q.totalDuration(), std::optional<int64_t>(0));
+             answered();
+         }},
+        {"generateHtmlPlaylist",
+         [&page](PlaylistManager& q, int seen, const std::function<void()>& answered) {
+             std::filesystem::remove(page.toStdString());
+             q.generateHtmlPlaylist(page, [&page, seen, answered](const QString& written) {
+                 EXPECT_EQ(written, page);
+                 // The page lists the entries in when it was asked for (or a
+                 // few more), the list's first ones in order.
+                 const QString html = QString::fromUtf8(readBytes(page.toStdString()));
+                 const int listed = static_cast<int>(html.count(QStringLiteral("<li>")));
+                 EXPECT_GE(listed, seen);
+                 EXPECT_LE(listed, total);
+                 const QString last =
+                     QStringLiteral("<li>/nowhere/artist %1/track %2.mp3</li>").arg((listed - 1) % 50).arg(listed - 1);
+                 EXPECT_TRUE(html.contains(last)) << "the last entry listed is the list's entry " << listed - 1;
+                 answered();
+             });
+         }},
+    };
+    for (const Case& c : cases) {
+        PlaylistManager filling;
+        filling.setSupportedExtensions({"mp3"});
+        const int before = c.inTheMiddle ? 2 : 0;
+        if (c.inTheMiddle) {
+            filling.appendRestoredItems({makeItem(QStringLiteral("/r/0.mp3")), makeItem(QStringLiteral("/r/1.mp3"))});
+            filling.setActiveIndex(1);
+            ASSERT_EQ(filling.activeIndex(), 1);
+        }
+        int roundsAfterTheAction = 0; // turns of the loop that saw the fill still running
+        bool acted = false;
+        bool answered = false;
+        bool done = false;
+        std::function<void()> round = [&] {
+            const int now = filling.summary().count - before;
+            if (now == total && answered) {
+                done = true;
+                return;
+            }
+            if (acted && now < total)
+                ++roundsAfterTheAction;
+            if (!acted && now > 0 && now < total) {
+                acted = true;
+                c.act(filling, now, [&] { answered = true; });
+            }
+            QTimer::singleShot(0, round);
+        };
+        if (c.inTheMiddle)
+            filling.insert({list}, 1);
+        else
+            filling.add({list});
+        QTimer::singleShot(0, round);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return done; }, 120000)) << c.name;
+        EXPECT_TRUE(acted) << c.name;
+        EXPECT_GE(roundsAfterTheAction, 1) << c.name << ": the main loop turned while the fill went on";
+    }
 }
 
 TEST_F(LargeFillTest, SummaryFollowsEveryKindOfEdit)
@@ -223,6 +368,9 @@ TEST_F(LargeFillTest, AStoppedFillKeepsTheEntriesItPutIn)
     ASSERT_TRUE(QTest::qWaitFor([&] { return queue->summary().count > 0; }, 60000));
     const int seen = queue->summary().count;
     queue->cancelFills();
+    // The whole list's count answers at once during a fill: wait for the
+    // stopped fill to end first.
+    queue->queue().sync([] {});
     const int kept = queue->count();
     EXPECT_GE(kept, seen);
     EXPECT_LE(kept, total);
@@ -241,6 +389,7 @@ TEST_F(LargeFillTest, TheSavedQueueIsRestoredWholeThoughAStopComesAtOnce)
     constexpr int total = 50000;
     queue->addSaved(bigPlaylist(total));
     queue->cancelFills();
+    queue->queue().sync([] {}); // waits for the fill
     ASSERT_EQ(queue->count(), total);
     EXPECT_EQ(queue->item(total - 1)->path, QStringLiteral("/nowhere/artist 49/track 49999.mp3"));
 }

@@ -24,6 +24,14 @@ TEST_P(M3UParse, GivesTheEntries)
 {
     const M3UCase& c = GetParam();
     expectItems(PlaylistM3U::parse(QString::fromUtf8(c.text), QStringLiteral("/music/list.m3u"), false), c.expected);
+    // Handed over in parts, the same entries.
+    std::vector<PlaylistItem> parts;
+    PlaylistM3U::parse(QString::fromUtf8(c.text), QStringLiteral("/music/list.m3u"), false,
+                       {{}, [&](std::vector<PlaylistItem>& part) {
+                            parts.insert(parts.end(), part.begin(), part.end());
+                            return true;
+                        }});
+    expectItems(parts, c.expected);
 }
 
 const QString stream = QStringLiteral("http://radio.example/stream");
@@ -151,6 +159,82 @@ protected:
     PlaylistM3U format;
     LogCapture log;
 };
+
+TEST_F(M3UFiles, ALongListIsHandedOverInPartsAndStopsWhenTold)
+{
+    // A saved queue's layout: a tag line before each entry.
+    constexpr int total = 5000;
+    QByteArray text = "#EXTM3U\n";
+    for (int i = 0; i < total; ++i)
+        text += "#EXTINF:" + QByteArray::number(i + 1) + ",Song " + QByteArray::number(i) + "\n/m/" +
+                QByteArray::number(i) + ".mp3\n";
+    const auto path = dir / "long.m3u";
+    writeBytes(path, text);
+    const std::vector<PlaylistItem> whole = format.read(qpath(path));
+    ASSERT_EQ(whole.size(), size_t(total));
+
+    struct Case {
+        const char* name;
+        int partsWanted; // the take answers false after this many parts; 0: never
+    };
+    for (const Case c :
+         {Case{"read to the end", 0}, Case{"stopped after the first part", 1}, Case{"stopped after three parts", 3}}) {
+        std::vector<PlaylistItem> got;
+        std::vector<size_t> sizes;
+        std::vector<size_t> hints;
+        format.readInParts(qpath(path), {[&](size_t expected) {
+                                             EXPECT_TRUE(sizes.empty()) << c.name << ": told before the first part";
+                                             hints.push_back(expected);
+                                         },
+                                         [&](std::vector<PlaylistItem>& part) {
+                                             sizes.push_back(part.size());
+                                             got.insert(got.end(), part.begin(), part.end());
+                                             return c.partsWanted == 0 || int(sizes.size()) < c.partsWanted;
+                                         }});
+        ASSERT_EQ(hints.size(), 1u) << c.name;
+        // The hint, taken from the first part (whose lines are a little
+        // shorter here), is about the rest of the list.
+        EXPECT_GE(hints[0] + sizes.front(), size_t(total) * 9 / 10) << c.name;
+        EXPECT_LE(hints[0] + sizes.front(), size_t(total) * 5 / 4) << c.name;
+        const size_t wanted = c.partsWanted == 0 ? sizes.size() : size_t(c.partsWanted);
+        EXPECT_EQ(sizes.size(), wanted) << c.name << ": nothing is handed over after a stop";
+        EXPECT_GT(sizes.front(), 0u);
+        EXPECT_LT(sizes.front(), size_t(total)) << c.name << ": the first part comes before the list is parsed whole";
+        if (c.partsWanted == 0)
+            EXPECT_EQ(got.size(), size_t(total)) << c.name;
+        else
+            EXPECT_LT(got.size(), size_t(total)) << c.name;
+        for (size_t i = 0; i < got.size(); ++i) {
+            ASSERT_EQ(got[i].path, whole[i].path) << c.name << " " << i;
+            ASSERT_EQ(got[i].title, whole[i].title) << c.name << " " << i;
+            ASSERT_EQ(got[i].duration, whole[i].duration) << c.name << " " << i;
+        }
+    }
+}
+
+TEST_F(M3UFiles, TheRoomHintedNeverPassesTheLinesLeft)
+{
+    // Short entries first, then a long tail of comments: a guess from the
+    // first part alone would ask for room for hundreds of thousands.
+    QByteArray text;
+    for (int i = 0; i < 300; ++i)
+        text += "/" + QByteArray::number(i) + "\n";
+    text += "/last.mp3\n";
+    for (int i = 0; i < 100000; ++i)
+        text += "# a comment line that names nothing at all\n";
+    const auto path = dir / "tail.m3u";
+    writeBytes(path, text);
+    std::vector<size_t> hints;
+    size_t got = 0;
+    format.readInParts(qpath(path), {[&](size_t expected) { hints.push_back(expected); },
+                                     [&](std::vector<PlaylistItem>& part) {
+                                         got += part.size();
+                                         return true;
+                                     }});
+    EXPECT_EQ(got, 301u);
+    ASSERT_EQ(hints.size(), 1u);
+    EXPECT_LE(hints[0], 301u - 256u) << "at most the lines left that can name an entry";
+}
 
 TEST_F(M3UFiles, DescribesItself)
 {

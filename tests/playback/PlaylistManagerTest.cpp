@@ -52,8 +52,11 @@ protected:
         std::lock_guard lock(mutex);
         actives.clear();
     }
-    // A synchronous read returns only after every edit queued before it.
-    void drain() { queue->count(); }
+    // A synchronous block returns only after every edit queued before it.
+    void drain()
+    {
+        queue->queue().sync([] {});
+    }
 
     std::vector<PlaylistItem> items()
     {
@@ -80,6 +83,38 @@ protected:
 };
 
 // ---- records and reads
+
+TEST_F(QueueTest, TheHtmlExportOpensThePageOrTellsItCantBeWritten)
+{
+    fill({makeItem("/a.mp3", QStringLiteral("First"), 61), makeItem("/b.mp3")});
+    const auto dir = makeTempDir("html");
+    struct Case {
+        const char* name;
+        std::filesystem::path page;
+        bool written;
+    };
+    for (const Case& c : {Case{"a writable folder", dir / "list.html", true},
+                          Case{"a folder that doesn't exist", dir / "missing" / "list.html", false}}) {
+        LogCapture log;
+        int opened = 0;
+        int failed = 0;
+        queue->setHtmlExportFailedCallback([&] { ++failed; });
+        queue->generateHtmlPlaylist(qpath(c.page), [&](const QString& path) {
+            EXPECT_EQ(path, qpath(c.page)) << c.name;
+            ++opened;
+        });
+        // Both answers come on the main loop once the page is made.
+        ASSERT_TRUE(QTest::qWaitFor([&] { return opened + failed > 0; }, 30000)) << c.name;
+        EXPECT_EQ(opened, c.written ? 1 : 0) << c.name;
+        EXPECT_EQ(failed, c.written ? 0 : 1) << c.name;
+        EXPECT_EQ(log.containsError("Unable to write HTML content: "), !c.written) << c.name;
+        if (c.written) {
+            const QByteArray html = readBytes(c.page);
+            EXPECT_TRUE(html.contains("<li>First (1:01)</li>")) << c.name;
+            EXPECT_TRUE(html.contains("<li>/b.mp3</li>")) << c.name;
+        }
+    }
+}
 
 TEST_F(QueueTest, ReadsOfAnEmptyQueue)
 {

@@ -10,7 +10,9 @@
 #include <QStringList>
 
 #include <functional>
+#include <cstddef>
 #include <optional>
+#include <span>
 #include <vector>
 
 class QAction;
@@ -66,9 +68,12 @@ public:
     virtual int channels() const = 0;
     // Seconds; none without a stream, for block streams and when unknown.
     virtual std::optional<double> duration() const = 0;
-    // 512 spectrum magnitudes / the waveform buffer of the audible samples.
-    virtual std::vector<float> fftData() const = 0;
-    virtual std::vector<float> waveData() const = 0;
+    // The 512 spectrum magnitudes / the waveform buffer of the audible
+    // samples, written into the caller's buffer (read on every display
+    // tick, so nothing is allocated): returns how many values were written,
+    // at most out.size(); 0 when there are none to show.
+    virtual std::size_t fftData(std::span<float> out) const = 0;
+    virtual std::size_t waveData(std::span<float> out) const = 0;
     // The active entry's embedded picture, read from the file on every
     // call; none without an active entry, a picture or a decodable image.
     virtual std::optional<QImage> albumArt() const = 0;

@@ -9,11 +9,13 @@
 #include "skin/SkinnedWindowRegistry.h"
 
 #include <QApplication>
+#include <QByteArray>
 #include <QDialog>
 #include <QDir>
 #include <QTimer>
 
 #include <algorithm>
+#include <initializer_list>
 #include <cstdio>
 #include <cstdlib>
 
@@ -25,6 +27,19 @@ QStringList argumentsOf(int argc, char** argv)
     for (int i = 1; i < argc; ++i)
         arguments << QString::fromLocal8Bit(argv[i]);
     return arguments;
+}
+
+// Qt picks its GTK platform theme when asked to, and on the desktops
+// built on GTK.
+bool gtkThemeMayBeChosen()
+{
+    const auto named = [](const char* variable, std::initializer_list<const char*> words) {
+        const QByteArray value = QByteArray(std::getenv(variable)).toUpper();
+        return std::any_of(words.begin(), words.end(), [&](const char* w) { return value.contains(w); });
+    };
+    return named("QT_QPA_PLATFORMTHEME", {"GTK"}) ||
+           named("XDG_CURRENT_DESKTOP", {"GNOME", "CINNAMON", "UNITY", "MATE", "XFCE", "LXDE", "BUDGIE", "PANTHEON"}) ||
+           named("DESKTOP_SESSION", {"GNOME"}) || std::getenv("GNOME_DESKTOP_SESSION_ID");
 }
 
 } // namespace
@@ -71,6 +86,11 @@ int main(int argc, char** argv)
     // and three thread wake-ups per frame; sent inline, the few kilobytes
     // cost less. Unless the user chose otherwise.
     setenv("QT_XCB_NO_MITSHM", "1", 0);
+    // Qt's own poll loop costs less per display tick than glib's; a GTK
+    // platform theme's dialogs need glib's, so not where one may be chosen.
+    // Unless the user chose a loop.
+    if (!gtkThemeMayBeChosen())
+        setenv("QT_NO_GLIB", "1", 0);
 
     QApplication app(argc, argv);
     QApplication::setOrganizationName(QStringLiteral("Kavio"));

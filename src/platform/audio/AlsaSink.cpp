@@ -81,7 +81,10 @@ std::unique_ptr<AlsaSink> AlsaSink::open(const std::string& name, uint32_t rate,
     }
     unsigned bufferUs = std::max<uint32_t>(20, bufferMs) * 1000;
     snd_pcm_hw_params_set_buffer_time_near(pcm, hw, &bufferUs, nullptr);
-    unsigned periodUs = bufferUs / 4;
+    // Two periods: the output thread wakes once for each, so 12.5 times a
+    // second with the default buffer, and one period stays queued while
+    // the next is mixed.
+    unsigned periodUs = bufferUs / 2;
     snd_pcm_hw_params_set_period_time_near(pcm, hw, &periodUs, nullptr);
     if ((r = snd_pcm_hw_params(pcm, hw)) < 0) {
         why = snd_strerror(r);

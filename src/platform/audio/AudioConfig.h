@@ -12,7 +12,7 @@ class AudioConfig {
 public:
     static AudioConfig& instance();
 
-    std::atomic<uint32_t> bufferMs{160}; // four periods of 40 ms
+    std::atomic<uint32_t> bufferMs{160}; // two periods of 80 ms
     std::atomic<uint32_t> netTimeoutMs{5000};
     std::atomic<uint32_t> netBufferMs{5000};
     std::atomic<uint32_t> netPrebufPercent{75};

@@ -118,6 +118,9 @@ int Channel::pause()
 {
     if (isDecode())
         return KA_ERROR_DECODE;
+    // Not while a block is being mixed: its lag would land after this one,
+    // and the position of a paused stream would jump.
+    std::lock_guard lock(renderMutex_);
     uint32_t s = state_.load();
     if (s == KA_ACTIVE_PAUSED)
         return KA_ERROR_ALREADY;
@@ -607,8 +610,10 @@ int64_t Channel::getData(void* buffer, uint32_t length, int& error)
         // Read 30 times a second while the analyser shows: buffers are reused.
         thread_local std::vector<float> frames;
         thread_local std::vector<float> mono;
+        const int64_t bytes = size / 2 * static_cast<int64_t>(sizeof(float));
         frames.assign(static_cast<size_t>(size) * chans, 0.0f);
         mono.resize(static_cast<size_t>(size));
+        SampleTap::Mark mark;
         if (isDecode()) {
             bool ended = false;
             decodeInto(frames.data(), size, ended);
@@ -618,7 +623,19 @@ int64_t Channel::getData(void* buffer, uint32_t length, int& error)
             }
         } else {
             std::lock_guard lock(lagMutex_);
-            tap_.read(frames.data(), size, audibleLagLocked());
+            const int64_t lag = audibleLagLocked();
+            mark = tap_.markAt(lag);
+            {
+                // The audible frames haven't moved (paused, stalled, read
+                // twice in one period): the last spectrum still holds.
+                std::lock_guard last(spectrumMutex_);
+                if (mark == spectrumMark_ && size == spectrumSize_) {
+                    std::memcpy(buffer, spectrum_.data(), static_cast<size_t>(bytes));
+                    error = KA_OK;
+                    return bytes;
+                }
+            }
+            tap_.read(frames.data(), size, lag);
         }
         for (int i = 0; i < size; ++i) {
             float sum = 0;
@@ -627,8 +644,15 @@ int64_t Channel::getData(void* buffer, uint32_t length, int& error)
             mono[i] = sum / static_cast<float>(chans);
         }
         spectrumOfSize(size).compute(mono.data(), static_cast<float*>(buffer));
+        if (!isDecode()) {
+            std::lock_guard last(spectrumMutex_);
+            spectrum_.resize(static_cast<size_t>(size / 2));
+            std::memcpy(spectrum_.data(), buffer, static_cast<size_t>(bytes));
+            spectrumMark_ = mark;
+            spectrumSize_ = size;
+        }
         error = KA_OK;
-        return size / 2 * static_cast<int64_t>(sizeof(float));
+        return bytes;
     }
     if (length & 0x80000000u) {
         error = KA_ERROR_ILLPARAM;

@@ -151,6 +151,11 @@ private:
     std::vector<Fx> effects_;
 
     SampleTap tap_;
+    // The last spectrum read from the tap and which frames it was made of.
+    mutable std::mutex spectrumMutex_;
+    SampleTap::Mark spectrumMark_;
+    int spectrumSize_ = 0;
+    std::vector<float> spectrum_;
 };
 
 } // namespace kavio::audio

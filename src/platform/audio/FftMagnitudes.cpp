@@ -5,9 +5,16 @@ extern "C" {
 #include <libavutil/tx.h>
 }
 
+#include <atomic>
 #include <cmath>
 
 namespace kavio::audio {
+
+namespace {
+std::atomic<uint64_t> computedCount{0};
+} // namespace
+
+uint64_t FftMagnitudes::computed() { return computedCount.load(std::memory_order_relaxed); }
 
 void FftMagnitudes::AvFree::operator()(float* p) const { av_free(p); }
 
@@ -31,6 +38,7 @@ FftMagnitudes::~FftMagnitudes() { av_tx_uninit(&ctx_); }
 void FftMagnitudes::compute(const float* mono, float* out)
 {
     const int bins = size_ / 2;
+    computedCount.fetch_add(1, std::memory_order_relaxed);
     if (!ctx_) {
         for (int i = 0; i < bins; ++i)
             out[i] = 0.0f;

@@ -21,6 +21,9 @@ public:
     int size() const { return size_; }
     // `mono` holds size() samples; writes size()/2 magnitudes.
     void compute(const float* mono, float* out);
+    // How many spectra the process has computed so far (every size, every
+    // thread): what the analyser's readings really cost.
+    static uint64_t computed();
 
 private:
     int size_;

@@ -127,7 +127,7 @@ int FlacSource::openInternal()
         format_.bitrate = static_cast<float>(static_cast<double>(input_->size()) * 8.0 * format_.rate /
                                              static_cast<double>(format_.frames) / 1000.0);
     // Decode the first block now: a file that yields no audio fails here.
-    if (!decodeMore() || pending_.empty())
+    if (!decodeMore() || pendingEnd_ == 0)
         return KA_ERROR_FILEFORM;
     return KA_OK;
 }
@@ -158,9 +158,21 @@ void FlacSource::takeBlock(const int32_t* const* channels, uint32_t frames, uint
     }
     const float scale = std::ldexp(1.0f, -static_cast<int>(bits - 1));
     const uint32_t chans = format_.channels;
-    const size_t old = pending_.size();
-    pending_.resize(old + static_cast<size_t>(frames) * chans);
+    const size_t old = pendingEnd_;
+    pendingEnd_ = old + static_cast<size_t>(frames) * chans;
+    // The buffer only grows: its floats are written here, never cleared first.
+    if (pending_.size() < pendingEnd_)
+        pending_.resize(pendingEnd_);
     float* out = pending_.data() + old;
+    if (chans == 2) { // the common case in one pass the compiler vectorises
+        const int32_t* left = channels[0];
+        const int32_t* right = channels[1];
+        for (uint32_t i = 0; i < frames; ++i) {
+            out[2 * i] = static_cast<float>(left[i]) * scale;
+            out[2 * i + 1] = static_cast<float>(right[i]) * scale;
+        }
+        return;
+    }
     for (uint32_t i = 0; i < frames; ++i)
         for (uint32_t c = 0; c < chans; ++c)
             *out++ = static_cast<float>(channels[c][i]) * scale;
@@ -169,13 +181,13 @@ void FlacSource::takeBlock(const int32_t* const* channels, uint32_t frames, uint
 bool FlacSource::decodeMore()
 {
     for (int idle = 0; idle < kMaxIdleSteps && !ended_; ++idle) {
-        const size_t before = pending_.size();
+        const size_t before = pendingEnd_;
         const bool ok = FLAC__stream_decoder_process_single(decoder_);
         const FLAC__StreamDecoderState state = FLAC__stream_decoder_get_state(decoder_);
         if (!ok || shapeChanged_ || state == FLAC__STREAM_DECODER_END_OF_STREAM ||
             state == FLAC__STREAM_DECODER_ABORTED || state == FLAC__STREAM_DECODER_MEMORY_ALLOCATION_ERROR)
             ended_ = true;
-        if (pending_.size() > before)
+        if (pendingEnd_ > before)
             return true;
     }
     ended_ = true;
@@ -193,13 +205,13 @@ int64_t FlacSource::read(float* out, int64_t frames)
     const uint32_t chans = format_.channels;
     int64_t done = 0;
     while (done < frames) {
-        if (pendingPos_ >= pending_.size()) {
-            pending_.clear();
+        if (pendingPos_ >= pendingEnd_) {
+            pendingEnd_ = 0;
             pendingPos_ = 0;
             if (ended_ || !decodeMore())
                 break;
         }
-        const int64_t n = std::min(static_cast<int64_t>(pending_.size() - pendingPos_) / chans, frames - done);
+        const int64_t n = std::min(static_cast<int64_t>(pendingEnd_ - pendingPos_) / chans, frames - done);
         std::memcpy(out + done * chans, pending_.data() + pendingPos_, static_cast<size_t>(n) * chans * sizeof(float));
         pendingPos_ += static_cast<size_t>(n) * chans;
         done += n;
@@ -211,7 +223,7 @@ bool FlacSource::seek(int64_t frame)
 {
     if (frame < 0 || (format_.frames > 0 && frame > format_.frames))
         return false;
-    pending_.clear();
+    pendingEnd_ = 0;
     pendingPos_ = 0;
     shapeChanged_ = false;
     ended_ = false;
@@ -225,7 +237,7 @@ bool FlacSource::seek(int64_t frame)
         return true;
     if (FLAC__stream_decoder_get_state(decoder_) == FLAC__STREAM_DECODER_SEEK_ERROR)
         FLAC__stream_decoder_flush(decoder_);
-    pending_.clear();
+    pendingEnd_ = 0;
     return false;
 }
 

@@ -29,7 +29,7 @@ public:
     const SourceFormat& format() const override { return format_; }
     int64_t read(float* out, int64_t frames) override;
     bool seek(int64_t frame) override;
-    bool finished() const override { return ended_ && pendingPos_ >= pending_.size(); }
+    bool finished() const override { return ended_ && pendingPos_ >= pendingEnd_; }
     uint64_t bytesConsumed() const override;
     int64_t inputSize() const override { return input_->size(); }
 
@@ -47,8 +47,9 @@ private:
     FLAC__StreamDecoder* decoder_ = nullptr;
     SourceFormat format_;
     bool gotInfo_ = false;
-    std::vector<float> pending_; // decoded frames not yet handed out
+    std::vector<float> pending_; // decoded frames; those not yet handed out lie in [pendingPos_, pendingEnd_)
     size_t pendingPos_ = 0; // in floats
+    size_t pendingEnd_ = 0;
     bool ended_ = false;
     bool shapeChanged_ = false;
 };

@@ -77,9 +77,42 @@ bool Mpg123Source::probe(ByteInput& input)
 
 ssize_t Mpg123Source::readCallback(void* self, void* buffer, size_t bytes)
 {
-    const int64_t n = static_cast<Mpg123Source*>(self)->input_->read(static_cast<uint8_t*>(buffer),
-                                                                     static_cast<int64_t>(bytes));
-    return n < 0 ? -1 : static_cast<ssize_t>(n);
+    return static_cast<Mpg123Source*>(self)->readAhead(static_cast<uint8_t*>(buffer), static_cast<int64_t>(bytes));
+}
+
+int64_t Mpg123Source::readAhead(uint8_t* out, int64_t bytes)
+{
+    // mpg123 asks for each frame's header and then its body, a few hundred
+    // bytes at a time: the file is read in large pieces instead.
+    int64_t done = 0;
+    while (done < bytes) {
+        if (aheadPos_ == ahead_.size()) {
+            if (bytes - done >= kAheadBytes) {
+                ahead_.clear(); // what it held lies behind the input's position now
+                aheadPos_ = 0;
+                const int64_t n = input_->read(out + done, bytes - done);
+                if (n < 0)
+                    return done > 0 ? done : -1;
+                return done + n;
+            }
+            ahead_.resize(static_cast<size_t>(kAheadBytes));
+            const int64_t n = input_->read(ahead_.data(), kAheadBytes);
+            ahead_.resize(static_cast<size_t>(std::max<int64_t>(0, n)));
+            aheadPos_ = 0;
+            if (n <= 0)
+                return done > 0 ? done : (n < 0 ? -1 : 0);
+        }
+        const int64_t n = std::min(bytes - done, static_cast<int64_t>(ahead_.size() - aheadPos_));
+        std::memcpy(out + done, ahead_.data() + aheadPos_, static_cast<size_t>(n));
+        aheadPos_ += static_cast<size_t>(n);
+        done += n;
+    }
+    return done;
+}
+
+int64_t Mpg123Source::readPosition() const
+{
+    return input_->position() - static_cast<int64_t>(ahead_.size() - aheadPos_);
 }
 
 off_t Mpg123Source::seekCallback(void* self, off_t offset, int whence)
@@ -88,13 +121,24 @@ off_t Mpg123Source::seekCallback(void* self, off_t offset, int whence)
     ByteInput& in = *s->input_;
     int64_t target = offset;
     if (whence == SEEK_CUR)
-        target = in.position() - s->base_ + offset;
+        target = s->readPosition() - s->base_ + offset;
     else if (whence == SEEK_END) {
         if (in.size() < 0)
             return -1;
         target = in.size() - s->base_ + offset;
     }
-    if (target < 0 || !in.seek(s->base_ + target))
+    if (target < 0)
+        return -1;
+    // Within what was read ahead: no new read.
+    const int64_t at = s->base_ + target;
+    const int64_t aheadStart = in.position() - static_cast<int64_t>(s->ahead_.size());
+    if (at >= aheadStart && at <= in.position()) {
+        s->aheadPos_ = static_cast<size_t>(at - aheadStart);
+        return static_cast<off_t>(target);
+    }
+    s->ahead_.clear();
+    s->aheadPos_ = 0;
+    if (!in.seek(at))
         return -1;
     return static_cast<off_t>(target);
 }
@@ -186,7 +230,7 @@ Mpg123Source::~Mpg123Source()
 
 uint64_t Mpg123Source::bytesConsumed() const
 {
-    const int64_t p = input_->position();
+    const int64_t p = readPosition();
     return p > 0 ? static_cast<uint64_t>(p) : 0;
 }
 

@@ -5,6 +5,7 @@
 
 #include <sys/types.h>
 
+#include <cstdint>
 #include <memory>
 #include <vector>
 
@@ -42,10 +43,17 @@ private:
     static ssize_t readCallback(void* self, void* buffer, size_t bytes);
     static off_t seekCallback(void* self, off_t offset, int whence);
     int openInternal();
+    // Reads for mpg123 through the read-ahead buffer; where the next byte
+    // it gets lies in the input.
+    int64_t readAhead(uint8_t* out, int64_t bytes);
+    int64_t readPosition() const;
 
     std::unique_ptr<ByteInput> input_;
     int64_t base_ = 0; // where the audio starts: after the leading tag
     mpg123_handle* handle_ = nullptr;
+    static constexpr int64_t kAheadBytes = 32768;
+    std::vector<uint8_t> ahead_; // read from the input, handed to mpg123 from aheadPos_
+    size_t aheadPos_ = 0;
     int64_t decode(float* out, int64_t frames);
 
     SourceFormat format_;

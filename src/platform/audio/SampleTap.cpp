@@ -17,13 +17,25 @@ SampleTap::SampleTap(int channels, int64_t capacityFrames)
 
 void SampleTap::write(const float* frames, int64_t count)
 {
-    int64_t w = written_.load(std::memory_order_relaxed);
-    for (int64_t f = 0; f < count; ++f) {
-        const int64_t slot = ((w + f) & (capacity_ - 1)) * channels_;
-        for (int c = 0; c < channels_; ++c)
-            data_[slot + c].store(frames[f * channels_ + c], std::memory_order_relaxed);
+    const int64_t w = written_.load(std::memory_order_relaxed);
+    // In runs up to the ring's end: one flat loop over the samples of each.
+    for (int64_t done = 0; done < count;) {
+        const int64_t slot = (w + done) & (capacity_ - 1);
+        const int64_t n = std::min(count - done, capacity_ - slot);
+        std::atomic<float>* to = data_.get() + slot * channels_;
+        const float* from = frames + done * channels_;
+        for (int64_t i = 0; i < n * channels_; ++i)
+            to[i].store(from[i], std::memory_order_relaxed);
+        done += n;
     }
     written_.store(w + count, std::memory_order_release);
+}
+
+SampleTap::Mark SampleTap::markAt(int64_t lag) const
+{
+    const int64_t w = written_.load(std::memory_order_acquire);
+    const int64_t floor = floor_.load(std::memory_order_acquire);
+    return {std::max(floor, w - std::max<int64_t>(0, lag)), floor};
 }
 
 void SampleTap::clear() { floor_.store(written_.load(std::memory_order_relaxed), std::memory_order_release); }

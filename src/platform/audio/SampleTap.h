@@ -22,6 +22,15 @@ public:
     // missing frames read as zeros. Returns the frames that were real.
     int64_t read(float* out, int64_t count, int64_t lag) const;
     int64_t written() const { return written_.load(std::memory_order_acquire); }
+    // Readers: where a read with this lag would end and the frames it would
+    // not find (those before the last clear). Two reads with equal marks
+    // see the same frames.
+    struct Mark {
+        int64_t end = -1;
+        int64_t floor = -1;
+        bool operator==(const Mark&) const = default;
+    };
+    Mark markAt(int64_t lag) const;
 
 private:
     int channels_;

@@ -1,12 +1,16 @@
 #include "AudioTestKit.h"
 #include "support/TestEnvironment.h"
 
+#include "platform/audio/FftMagnitudes.h"
 #include "platform/audio/KavioAudio.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
+#include <iterator>
+#include <thread>
 
 using namespace kavio;
 using namespace kavio::test;
@@ -45,6 +49,55 @@ TEST(AudioData, SpectrumOfAPlayingChannelReadsOneAtTheBin)
             ASSERT_LT(fft[i], 0.01f) << i;
         }
     }
+    KA_StreamFree(s);
+}
+
+// The strongest bin of a 1024-point spectrum read from `s`.
+int peakBin(KA_HSTREAM s, float (&fft)[512])
+{
+    if (KA_ChannelGetData(s, fft, KA_DATA_FFT1024) != 512u * 4)
+        return -1;
+    return static_cast<int>(std::max_element(std::begin(fft), std::end(fft)) - std::begin(fft));
+}
+
+TEST(AudioData, TheSpectrumIsComputedOnlyWhenTheAudibleFramesMoved)
+{
+    AudioSession session(44100, 1);
+    // Bin 100 for the first second, bin 200 after it.
+    const std::string f1 = std::to_string(kBinCentre), f2 = std::to_string(2 * kBinCentre);
+    const auto wav = makeAudio(
+        "bins100and200.wav",
+        "aevalsrc=exprs=if(lt(t\\,1)\\,sin(2*PI*" + f1 + "*t)\\,sin(2*PI*" + f2 + "*t)):s=44100:d=4", "-c:a pcm_f32le");
+    const KA_HSTREAM s = KA_StreamCreateFile(false, wav.c_str(), 0, 0, KA_SAMPLE_FLOAT);
+    ASSERT_NE(s, 0u);
+    SyncRecorder rec;
+    rec.watch(s, KA_SYNC_POS, KA_ChannelSeconds2Bytes(s, 0.4));
+    ASSERT_TRUE(KA_ChannelPlay(s, false));
+    ASSERT_TRUE(rec.waitForCount(KA_SYNC_POS, 1));
+    ASSERT_TRUE(KA_ChannelPause(s));
+    float fft[512];
+    float first[512];
+    ASSERT_EQ(peakBin(s, first), 100) << "the first second plays";
+    // Paused, the audible frames stay where they are: the same spectrum
+    // again, not computed again.
+    const uint64_t before = audio::FftMagnitudes::computed();
+    for (int i = 0; i < 5; ++i) {
+        ASSERT_EQ(peakBin(s, fft), 100);
+        ASSERT_TRUE(std::equal(std::begin(fft), std::end(fft), std::begin(first)));
+    }
+    EXPECT_EQ(audio::FftMagnitudes::computed(), before);
+    // Playing on, the spectrum follows what is heard: past the change of
+    // tone it is computed afresh.
+    rec.watch(s, KA_SYNC_POS, KA_ChannelSeconds2Bytes(s, 1.6));
+    ASSERT_TRUE(KA_ChannelPlay(s, false));
+    ASSERT_TRUE(rec.waitForCount(KA_SYNC_POS, 2));
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (KA_ChannelBytes2Seconds(s, KA_ChannelGetPosition(s, KA_POS_BYTE)) < 1.2 &&
+           std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    ASSERT_GE(KA_ChannelBytes2Seconds(s, KA_ChannelGetPosition(s, KA_POS_BYTE)), 1.2);
+    EXPECT_EQ(peakBin(s, fft), 200);
+    EXPECT_GT(audio::FftMagnitudes::computed(), before);
     KA_StreamFree(s);
 }
 

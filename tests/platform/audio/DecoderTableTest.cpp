@@ -187,7 +187,62 @@ void expectExactSeeks(const NativeCase* cases, size_t count, const NativeOpen& o
     }
 }
 
+// A file input that counts the reads reaching it.
+class CountingInput final : public ByteInput {
+public:
+    explicit CountingInput(std::unique_ptr<ByteInput> in)
+        : in_(std::move(in))
+    {
+    }
+    int64_t read(uint8_t* buf, int64_t size) override
+    {
+        ++reads;
+        return in_->read(buf, size);
+    }
+    bool seek(int64_t pos) override { return in_->seek(pos); }
+    int64_t size() const override { return in_->size(); }
+    int64_t position() const override { return in_->position(); }
+    bool seekable() const override { return in_->seekable(); }
+    int reads = 0;
+
+private:
+    std::unique_ptr<ByteInput> in_;
+};
+
 } // namespace
+
+TEST(DecoderTable, NativeDecodersReadTheirFileInLargePieces)
+{
+    // Every read is a system call on the playing thread: a file goes in
+    // pieces of 16 KiB or more (a few more for the probe and the headers),
+    // not frame by frame. The same samples come out.
+    struct Case {
+        const NativeCase& file;
+        NativeOpen open;
+    };
+    const Case cases[] = {{kMp3Cases[0], &openMpg123},
+                          {kMp3Cases[1], &openMpg123},
+                          {kMp3Cases[5], &openMpg123},
+                          {kFlacCases[0], &openFlac},
+                          {kFlacCases[3], &openFlac}};
+    for (const Case& c : cases) {
+        const auto path = makeAudio(c.file.name, c.file.lavfi, c.file.codec);
+        auto counting = std::make_unique<CountingInput>(fileInput(path));
+        CountingInput* counter = counting.get();
+        std::unique_ptr<ByteInput> in = std::move(counting);
+        int error = KA_OK;
+        auto s = c.open(in, error);
+        ASSERT_TRUE(s) << c.file.name;
+        const auto got = readAll(*s, 777);
+        const int64_t size = std::filesystem::file_size(path);
+        EXPECT_LE(counter->reads, size / 16384 + 8) << c.file.name << ": " << size << " bytes";
+        auto plain = fileInput(path);
+        auto reference = c.open(plain, error);
+        ASSERT_TRUE(reference);
+        EXPECT_TRUE(readAll(*reference, 1000) == got) << c.file.name;
+        EXPECT_EQ(s->bytesConsumed(), static_cast<uint64_t>(size)) << c.file.name << ": the whole file was read";
+    }
+}
 
 TEST(DecoderTable, ListsTheDecodersInTheOrderTheyAreTried)
 {

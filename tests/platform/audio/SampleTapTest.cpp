@@ -1,0 +1,84 @@
+// The tap of the most recent rendered frames: what a reader gets at a lag,
+// across the ring's end, after a clear, and the marks that tell two reads
+// of the same frames apart from reads of others.
+#include "platform/audio/SampleTap.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+using kavio::audio::SampleTap;
+
+namespace {
+
+// Frame f of channel c carries f * 10 + c: every sample says where it came from.
+std::vector<float> framesFrom(int64_t first, int64_t count, int channels)
+{
+    std::vector<float> out(static_cast<size_t>(count * channels));
+    for (int64_t f = 0; f < count; ++f)
+        for (int c = 0; c < channels; ++c)
+            out[static_cast<size_t>(f * channels + c)] = static_cast<float>((first + f) * 10 + c);
+    return out;
+}
+
+} // namespace
+
+TEST(SampleTap, ReadsTheFramesEndingAtTheLagAcrossTheRingsEnd)
+{
+    // A ring of 64 frames filled in blocks of odd sizes, so that blocks
+    // straddle its end, one larger than the whole ring among them.
+    struct Case {
+        int channels;
+        std::vector<int64_t> blocks;
+    };
+    const Case cases[] = {{2, {5, 17, 40, 13, 29, 7}}, {1, {63, 2, 64, 1}}, {6, {100, 3, 31}}};
+    for (const Case& c : cases) {
+        SampleTap tap(c.channels, 64);
+        int64_t written = 0;
+        for (int64_t block : c.blocks) {
+            const auto frames = framesFrom(written, block, c.channels);
+            tap.write(frames.data(), block);
+            written += block;
+            ASSERT_EQ(tap.written(), written);
+            for (int64_t lag : {int64_t{0}, int64_t{3}, int64_t{20}}) {
+                const int64_t count = 16;
+                std::vector<float> got(static_cast<size_t>(count * c.channels), -1.0f);
+                const int64_t real = tap.read(got.data(), count, lag);
+                const int64_t end = written - lag;
+                int64_t expectedReal = 0;
+                for (int64_t i = 0; i < count; ++i) {
+                    const int64_t f = end - count + i;
+                    const bool there = f >= 0;
+                    expectedReal += there ? 1 : 0;
+                    for (int ch = 0; ch < c.channels; ++ch)
+                        ASSERT_EQ(got[static_cast<size_t>(i * c.channels + ch)],
+                                  there ? static_cast<float>(f * 10 + ch) : 0.0f)
+                            << c.channels << " channels, " << written << " written, lag " << lag << ", frame " << i;
+                }
+                EXPECT_EQ(real, expectedReal);
+            }
+        }
+    }
+}
+
+TEST(SampleTap, MarksTellWhetherTheSameFramesWouldBeRead)
+{
+    SampleTap tap(2, 64);
+    const auto frames = framesFrom(0, 30, 2);
+    tap.write(frames.data(), 30);
+    const SampleTap::Mark at = tap.markAt(10);
+    // New frames with a lag grown by as many: the same frames.
+    tap.write(frames.data(), 5);
+    EXPECT_EQ(tap.markAt(15), at);
+    // The lag shrinking: others.
+    EXPECT_NE(tap.markAt(14), at);
+    // A clear (a seek) with nothing written since: the read would end at
+    // the same count of frames, but finds none of them.
+    const SampleTap::Mark before = tap.markAt(0);
+    tap.clear();
+    EXPECT_EQ(tap.markAt(0).end, before.end);
+    EXPECT_NE(tap.markAt(0), before);
+    std::vector<float> got(8, -1.0f);
+    EXPECT_EQ(tap.read(got.data(), 4, 0), 0);
+    EXPECT_EQ(got, std::vector<float>(8, 0.0f));
+}
