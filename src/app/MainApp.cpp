@@ -36,7 +36,14 @@ MainApp::MainApp(std::unique_ptr<KavioController> controller)
     watchScreens();
 }
 
-MainApp::~MainApp() = default;
+MainApp::~MainApp()
+{
+    // The members go below, and the windows they close send events on the
+    // way (a menu tells its actions it's gone): none may reach this filter
+    // once its state is half destroyed.
+    if (QCoreApplication* app = QCoreApplication::instance())
+        app->removeEventFilter(this);
+}
 
 TrayIcon& MainApp::trayIcon()
 {
