@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Shared helpers for Kavio's targets.
 
 # Sanitizer builds (scripts/test.sh --asan / --tsan): every target of the

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The Debian package: `cpack -G DEB` in the build folder makes
 # kavio_<version>_<arch>.deb from everything `cmake --install` puts in place
 # (the player, skinpeek and its thumbnailer, the data files) under /usr.

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Configures and builds Kavio into build/ (extra arguments go to CMake).
 # KAVIO_JOBS sets the number of parallel jobs; by default it is the number of
 # cores, fewer when memory is short (a C++ compile of a Qt file takes ~0.7 GB).

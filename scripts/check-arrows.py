@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: GPL-3.0-or-later
 """Checks every #include in src/ against the table of allowed arrows.
 
 The table (cmake/arrows.txt) names each target, the folder under src/ it is

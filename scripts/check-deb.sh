@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Builds the Debian package from a build folder and checks what it holds:
 #   scripts/check-deb.sh [BUILD_DIR] [OUT_DIR]
 # With --install it then installs it with apt-get, runs it, checks what the

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Checks the C++ files under src/, tests/ and bench/ against .clang-format.
 #
 #   scripts/check-format.sh           lists the files clang-format would change

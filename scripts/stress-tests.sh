@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Runs the test suite many times in a row on a loaded machine to find flaky
 # tests: a test that fails even once waits on a fixed delay or a wall-clock
 # window somewhere. Nothing is retried.
@@ -30,7 +31,7 @@ while [ $# -gt 0 ]; do
     -l) workers=$2; shift 2 ;;
     -d) dir=$2; shift 2 ;;
     --) shift; break ;;
-    -h|--help) sed -n '2,20p' "$0"; exit 0 ;;
+    -h|--help) sed -n '3,21p' "$0"; exit 0 ;;
     *) echo "unknown option $1 (see --help)" >&2; exit 2 ;;
   esac
 done

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Installs what Kavio needs, builds it with warnings as errors and runs every test.
 #
 #   scripts/test.sh           the normal build (build/) and the whole suite
@@ -17,7 +18,7 @@ mode=normal
 case "${1:-}" in
   --asan) mode=asan; shift ;;
   --tsan) mode=tsan; shift ;;
-  -h|--help) sed -n '2,12p' "$0"; exit 0 ;;
+  -h|--help) sed -n '3,13p' "$0"; exit 0 ;;
 esac
 
 bash scripts/install-deps.sh
@@ -28,6 +29,8 @@ case "$mode" in
     dir=build
     # The sources follow .clang-format; a file that doesn't is named here.
     bash scripts/check-format.sh
+    # Every source file and script carries its licence line.
+    bash scripts/check-spdx.sh
     bash scripts/build.sh -DKAVIO_WERROR=ON
     ;;
   asan)

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Runs a command under a private Xvfb server and returns the command's exit
 # status. The server picks a free display number itself (-displayfd) and
 # takes it with its lock file, so any number of these can start at once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Speed of the audio library. Every file is made at start-up in a private
 // temporary folder with the ffmpeg command line (DSD with our own writer).
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Speed of the library store and the importer.
 //
 // Targets (median, Release): fetching all 100k tracks sorted by any column

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Speed of the library's songs list over a 100k-track library file, from
 // the store's fetch to the painted rows. A load reads and shows the first
 // rows of its result, then the whole of it (as the library controller does).

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What the display tick makes the skinned windows paint: the classic skin
 // plug-in's five windows (on Qt's offscreen platform unless QT_QPA_PLATFORM
 // says otherwise) play a track on a scripted host, and each tick's paint

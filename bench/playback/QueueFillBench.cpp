@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The play queue at a real collection's size: a list of N real files (hard
 // links to a few ffmpeg-made MP3s) filled and tagged, beside a bare loop of
 // the same short tag reads on the same files with the same thread count,

@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: GPL-3.0-or-later
 """A whole player meeting a real collection, beside a peer, in one run.
 
 Makes N hard links to one ffmpeg-made, tagged MP3 and an M3U naming them,

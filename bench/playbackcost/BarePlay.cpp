@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The least a player can do: demux and decode a file with FFmpeg, convert
 // it to interleaved float once per decoded frame and write it to the ALSA
 // device "default" with a 200 ms buffer. The playback-cost benchmark runs it

@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: GPL-3.0-or-later
 """Playback cost of the real player, as ratios measured in one run.
 
 Every launch gets its own Xvfb, D-Bus session bus and fresh home whose

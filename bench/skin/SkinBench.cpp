@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "skin/SkinLoader.h"
 #include "skin/Visualizer.h"
 #ifdef KAVIO_HAVE_CLASSICSKIN

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Renders 200 generated skins the way skinpeek does for a file manager and
 // reports the time per skin. Before measuring, every skin is rendered once
 // and checked, so a broken renderer fails the run instead of looking fast.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Start-up time of the real player, black box: from fork/exec to the
 // MapNotify of its main window and to the first frame drawn into it (the
 // first time the window's pixels are no longer the empty black an Xvfb

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // main() of the benchmarks that paint widgets: they run with an application
 // object, on Qt's offscreen platform unless another one is asked for.
 

@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: GPL-3.0-or-later
 """Synthesises Kavio's demo track and encodes it to MP3 with the ffmpeg tool.
 
 The piece is our own: a I-vi-IV-V progression in C major (C, Am, F, G), one

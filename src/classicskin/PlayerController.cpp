@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "classicskin/PlayerController.h"
 
 #include "app/api/CoreApiService.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "foundation/Windows1251.h"
 
 #include "foundation/SingleByteText.h"

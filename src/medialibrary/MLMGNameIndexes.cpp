@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "medialibrary/MLMGNameIndexes.h"
 
 #include <SQLiteCpp/Database.h>

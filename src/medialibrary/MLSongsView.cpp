@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "medialibrary/MLSongsView.h"
 
 #include "foundation/TimeUtil.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "playback/PlaylistM3U.h"
 
 #include "platform/QtLogText.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "skin/PlaylistMapper.h"
 
 #include "foundation/Color.h"

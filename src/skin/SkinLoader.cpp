@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "skin/SkinLoader.h"
 
 #include "foundation/Windows1251.h"

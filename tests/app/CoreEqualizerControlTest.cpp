@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The host's equalizer operations over the real equalizer service and the
 // real engine: values in and out, automatic presets before a stream
 // starts, and the presets menu acting on the same service.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The host commands that open panels, driven as a user would under the
 // offscreen platform: what the chosen files, folders, playlists and
 // addresses do to the real play queue, the save panel writing each format,

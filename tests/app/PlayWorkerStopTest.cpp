@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A stop reaches a stream that is still being opened: the open gives up at
 // its next read instead of running to its end, so neither Stop nor Quit
 // waits for a slow or hostile file.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The real kavio program as a subprocess, in a home of its own, on the
 // no-sound device and a private session bus: the first launch plays the
 // demo track, a later one restores the queue, and SIGTERM (what logging out

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The real program on a real X server (Xvfb): every window it maps names
 // the program the way the desktop entry does (WM_CLASS kavio/Kavio, the
 // entry's StartupWMClass), carries the application icon at 16 to 256

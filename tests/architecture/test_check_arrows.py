@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 """The arrows checker on small trees: what it lets through and what it reports."""
 
 import importlib.util

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "FakeWindowSystem.h"
 #include "fixtures/skins/FixtureSkin.h"
 #include "fixtures/windowrender/WindowRender.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Which skinned windows the X server reports as hidden behind others: a
 // window fully under another one is covered, one partly under it or
 // uncovered again is drawn. Runs under Xvfb on the xcb platform (no window

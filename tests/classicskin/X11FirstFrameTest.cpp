@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "FakeHost.h"
 #include "classicskin/AlbumArtWindow.h"
 #include "classicskin/ClassicSkinPlugin.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "classicskin/AlbumArtWindow.h"
 #include "classicskin/EqualizerWindow.h"
 #include "classicskin/PlayerWindow.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The presets menu's commands against the real panels and a real engine on
 // the no-sound device.
 #include "PanelDriver.h"

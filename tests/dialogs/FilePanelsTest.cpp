@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The panel base and the file panels: modes, filters, handlers, the save
 // panel's format chooser and appended extension, the progress panel's
 // show/close state machine.

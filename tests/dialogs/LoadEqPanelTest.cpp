@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The load/delete preset panel: preview on selection, confirm, cancel,
 // double clicks.
 #include "PanelDriver.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The window frame of each panel: every one is titled and application-
 // modal; only the About window has a close box, the others end through
 // their own buttons (or Escape).

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The preferences window: the toolbar and its plug-in tabs, every control
 // writing its setting, and the Skins tab listing, switching, installing
 // and deleting skins in temporary folders.

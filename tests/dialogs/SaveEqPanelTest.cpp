@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The save preset panel: the name field, Return and focus moves, rows,
 // Cancel while typing.
 #include "PanelDriver.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "dialogs/UrlAddress.h"
 #include "dialogs/UrlPanel.h"
 #include "dialogs/UrlPanelView.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The folder walk's error report: what can't be listed is told to the
 // error handler, with the folder and the error, and nothing else is.
 #include "foundation/DirectoryWalk.h"

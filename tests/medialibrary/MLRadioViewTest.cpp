@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The radio pane against the stand-in directory on 127.0.0.1, under the
 // offscreen platform: countries, searches, superseded answers, the loading
 // window, playing, queueing, playlists, votes, drags, style and the saved

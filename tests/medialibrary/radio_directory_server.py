@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: GPL-3.0-or-later
 """A stand-in for the internet-radio directory, for the client's tests.
 
 Serves HTTPS on 127.0.0.1 (a free port, printed as "PORT <n>" on the first

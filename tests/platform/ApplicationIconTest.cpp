@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The program's icon: every size drawn from the SVG, the small ones offered
 // to the window manager at once and the large ones once a window has drawn.
 

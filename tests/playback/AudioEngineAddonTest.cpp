@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Add-ons from the private library folder: their extensions and formats.
 #include "AudioEngineTestPeer.h"
 #include "EngineFixture.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What the engine's settings do to the samples played, captured through
 // ALSA's file plug-in (a test .asoundrc names the device; it never blocks,
 // so the capture runs as fast as decoding).

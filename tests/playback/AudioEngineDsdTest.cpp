@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // DSD files as PCM or as DSD over PCM, the capability test and the device facts.
 #include "AudioEngineTestPeer.h"
 #include "EngineFixture.h"

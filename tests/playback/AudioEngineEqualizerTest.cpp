@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The preamp and the ten bands on every stream, and the 0..63 to dB mapping.
 #include "AudioEngineTestPeer.h"
 #include "EngineFixture.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Stream metadata from the ICY block and the response's header texts.
 #include "playback/AudioEngineMeta.h"
 

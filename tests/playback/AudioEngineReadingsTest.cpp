@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What the skin polls: state, spectrum, samples, volume and balance.
 #include "AudioEngineTestPeer.h"
 #include "EngineFixture.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Internet streams from a local server: connecting, ICY titles and
 // headers, stalls with the buffering timer, and failures.
 #include "AudioEngineTestPeer.h"

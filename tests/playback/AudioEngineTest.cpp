@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The engine's set-up (library, extensions, add-ons) and its streams from
 // local files: opening, errors, ends, segments, stop and the output rate.
 #include "AudioEngineTestPeer.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // .eqf preset files: the 299-byte layout, judged by size alone, clamped on
 // writing only.
 #include "playback/EqualizerEqfFormat.h"

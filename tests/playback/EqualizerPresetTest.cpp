@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The presets file's text: decoding, the rejections and the round trip.
 #include "playback/EqualizerPreset.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The equalizer service over a real engine on the no-sound device: the
 // presets file, the values reaching the engine, automatic presets.
 #include "AudioEngineTestPeer.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The list of playlist formats: every lookup and every reader the queue
 // uses comes from it, each extension and MIME type belongs to one format,
 // and the desktop entry and the media-player interface offer its types.

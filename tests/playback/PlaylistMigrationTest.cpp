@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The old autosaved queue: decoding its entries, the file's one-time
 // migration and deletion, and the failures that leave it in place.
 #include "playback/PlaylistManager.h"

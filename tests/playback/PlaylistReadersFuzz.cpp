@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A bounded random-mutation run over the playlist readers: seed playlists
 // are mutated byte by byte and with format tokens, then decoded and parsed
 // by every reader. Nothing may crash, hang or break the readers' promises.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "playback/PlaylistDownloader.h"
 #include "playback/PlaylistM3U.h"
 #include "playback/PlaylistManager.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "SettingsSamples.h"
 #include "settings/Config.h"
 #include "settings/ConfigCodec.h"

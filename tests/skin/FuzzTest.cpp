@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Bounded random-mutation fuzzing of the parsers of skin files: cursor
 // files, pledit.txt, region.txt and sheet images. Seeded, so every run mutates the
 // same way; it runs for KAVIO_FUZZ_SECONDS per target (a few seconds in the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Painting and the display tick read nothing from disk: every sheet, text
 // file and cursor of a skin is decoded when the skin loads. A program paints
 // the skinned windows frame after frame under strace, and no file-system

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Entry point of every test program: each run gets fresh, private XDG and
 // HOME folders so no test touches the user's files, and a QApplication on
 // the offscreen platform unless the environment names another.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "KavioVersion.h"
 #include "app/FontConfigWarmUp.h"
 #include "app/MainApp.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "platform/audio/Channel.h"
 
 #include "platform/audio/AudioConfig.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The table of built-in decoders. A new decoder is a file that defines its
 // DecoderDescriptor and one line here.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 // What the FFmpeg decoder module (libkavio-ffmpeg.so in the private library

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The library's entry points: handle checks, last error, and the hand-over
 // to channels, the output, the add-ons and the net streams.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 // Kavio's audio library: output devices, streams from files, URLs and DSD

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "platform/audio/NoSoundSink.h"
 
 #include "platform/audio/AudioConfig.h"

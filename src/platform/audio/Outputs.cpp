@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The table of built-in outputs. A new output is a file that defines its
 // OutputDescriptor and one line here.
 

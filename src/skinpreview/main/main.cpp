@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // skinpeek: the file manager's thumbnailer for skin archives. It needs no
 // display and no QGuiApplication: it only decodes, paints into and encodes
 // QImages.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/Plugins.h"
 #include "app/api/SkinPlugin.h"
 #include "app/api/SkinPluginDescriptor.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Playing a station from the library window's radio pane reaches the play
 // queue and the engine: the library controller over the real host, the
 // real engine on the "no sound" device, the stand-in directory on

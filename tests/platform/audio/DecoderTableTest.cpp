@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The decoder table against ffmpeg-made files: which decoder takes which
 // file, and the built-in MP3 decoder beside FFmpeg's decode of the same
 // file (format, length, every sample, the position after a seek).

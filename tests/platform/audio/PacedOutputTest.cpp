@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The output on a device that plays at the pace of a real card (the paced
 // null plug-in of the fixtures, loaded through a test .asoundrc): it writes
 // whole periods of a buffer of over 100 ms, and the position and the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The tap of the most recent rendered frames: what a reader gets at a lag,
 // across the ring's end, after a clear, and the marks that tell two reads
 // of the same frames apart from reads of others.

@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: GPL-3.0-or-later
 """A local HTTP(S) server for the audio library's stream tests.
 
 Usage: stream_server.py AUDIO_FILE [--tls CERT KEY]

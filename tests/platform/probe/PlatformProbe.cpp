@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A second process for the platform tests:
 //   single-instance ARGS...  claims the player's bus name the way a launch
 //                            does and exits with the role it got (10

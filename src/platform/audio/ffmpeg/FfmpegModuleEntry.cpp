@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The module's one exported function: the FFmpeg decoders behind the plain
 // interface the audio library loads.
 

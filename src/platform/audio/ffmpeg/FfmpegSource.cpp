@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "platform/audio/ffmpeg/FfmpegSource.h"
 
 #include "platform/audio/ffmpeg/DsfHeader.h"

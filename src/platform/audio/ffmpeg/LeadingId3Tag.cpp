@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "platform/audio/ffmpeg/LeadingId3Tag.h"
 
 namespace kavio::audio {

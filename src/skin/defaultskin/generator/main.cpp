@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // kavio-skingen: draws the built-in skin.
 //
 //   kavio-skingen --out DIR [--qrc FILE] [--archive-list FILE]
