@@ -2,7 +2,7 @@
 #include "app/SkinManager.h"
 
 #include "app/Plugins.h"
-#include "app/SkinArchive.h"
+#include "app/SkinArchiveUnpacker.h"
 #include "app/api/SkinPlugin.h"
 #include "app/api/SkinPluginDescriptor.h"
 #include "foundation/FileError.h"
@@ -127,8 +127,8 @@ void SkinManager::extractSkin(const std::optional<QString>& name)
         ::close(fd);
     }
     try {
-        SkinArchive::extract(archive, FileManager::temporaryFolder());
-    } catch (const SkinArchiveError& e) {
+        SkinArchiveUnpacker::extract(archive, FileManager::temporaryFolder());
+    } catch (const SkinUnpackError& e) {
         log_.error("Can't extract skin: %@", {std::string(e.what())});
         // Half a skin mixed with the built-in images helps nobody.
         try {
@@ -259,8 +259,8 @@ std::optional<QString> SkinManager::refusalReason(const QString& path, const QSt
     if (!scratch.isValid())
         return QStringLiteral("no scratch folder to test it in (%1)").arg(scratch.errorString());
     try {
-        SkinArchive::extract(path, scratch.path());
-    } catch (const SkinArchiveError& e) {
+        SkinArchiveUnpacker::extract(path, scratch.path());
+    } catch (const SkinUnpackError& e) {
         return QString::fromStdString(e.what());
     }
     const SkinPluginDescriptor* type = nullptr;

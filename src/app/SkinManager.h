@@ -47,7 +47,7 @@ public:
     // (the program shows a modal alert); called after the refusal is logged.
     using RefusedHandler = std::function<void(const QString& path, const QString& reason)>;
 
-    // The largest archive installed; SkinArchive unpacks at most 64 MiB, so
+    // The largest archive installed; SkinArchiveUnpacker unpacks at most 64 MiB, so
     // no usable archive comes near it.
     static constexpr qint64 kMaxArchiveBytes = 128LL * 1024 * 1024;
 
@@ -104,7 +104,7 @@ public:
     // name; fails when that name is installed already. Only a regular file
     // of at most kMaxArchiveBytes is read (never blocking on a FIFO or a
     // device), and the copy is tested before it is installed: it must
-    // unpack (SkinArchive's checks) and, when the plug-in type for its
+    // unpack (SkinArchiveUnpacker's checks) and, when the plug-in type for its
     // extension judges skins, be usable to it. Returns the installed name,
     // or none after logging "Can't copy skin: %@" and telling the refused
     // handler. Nothing is left in the skins folder by a failure.

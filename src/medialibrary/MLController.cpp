@@ -10,7 +10,7 @@
 #include "medialibrary/MLComingSoonView.h"
 #include "medialibrary/MLDatabase.h"
 #include "medialibrary/MLFilesProcessor.h"
-#include "medialibrary/MLPasteboardCodec.h"
+#include "medialibrary/MLClipboardCodec.h"
 #include "medialibrary/MLPlaylistManager.h"
 #include "medialibrary/MLPlaylistPane.h"
 #include "medialibrary/MLPlaylistRepository.h"
@@ -172,16 +172,16 @@ void MLController::reloadStyle(const MediaLibraryColors& c)
 
 std::optional<QStringList> MLController::droppedRows(const QMimeData& mime) const
 {
-    if (!mime.hasFormat(MLPasteboardCodec::mimeType()))
+    if (!mime.hasFormat(MLClipboardCodec::mimeType()))
         return std::nullopt;
     QString error;
-    const std::optional<MLPasteboardCodec::Payload> payload = MLPasteboardCodec::read(mime, &error);
+    const std::optional<MLClipboardCodec::Payload> payload = MLClipboardCodec::read(mime, &error);
     if (!payload) {
         // Another program may put anything under the type; the drop is refused.
         Logger("MLController").error("Can't read the dropped library rows: %@", {error});
         return std::nullopt;
     }
-    QStringList paths = MLPasteboardCodec::dropPaths(*payload);
+    QStringList paths = MLClipboardCodec::dropPaths(*payload);
     if (paths.isEmpty())
         return std::nullopt;
     return paths;

@@ -3,7 +3,7 @@
 
 #include "foundation/TimeUtil.h"
 #include "foundation/UrlUtil.h"
-#include "medialibrary/MLPasteboardCodec.h"
+#include "medialibrary/MLClipboardCodec.h"
 #include "medialibrary/MLTableView.h"
 #include "platform/StringTable.h"
 
@@ -220,8 +220,8 @@ QMenu* MLPlaylistView::contextMenu()
 
 QMimeData* MLPlaylistView::mimeDataForRows(const std::vector<int>& rows)
 {
-    MLPasteboardCodec::Payload payload;
-    payload.source = MLPasteboardCodec::Source::playlist;
+    MLClipboardCodec::Payload payload;
+    payload.source = MLClipboardCodec::Source::playlist;
     for (int row : rows) {
         if (row < 0 || row >= numberOfRows())
             continue;
@@ -231,7 +231,7 @@ QMimeData* MLPlaylistView::mimeDataForRows(const std::vector<int>& rows)
             continue;
         payload.items.push_back({row, *item.path, QString()});
     }
-    QMimeData* mime = MLPasteboardCodec::toMimeData(payload);
+    QMimeData* mime = MLClipboardCodec::toMimeData(payload);
     if (mime)
         dragGeneration_ = itemsGeneration_;
     return mime;
@@ -241,8 +241,8 @@ bool MLPlaylistView::isOwnRowsDrag(const MLTableDrop& drop) const
 {
     if (drop.source != tableView() || !drop.mime)
         return false;
-    const std::optional<MLPasteboardCodec::Payload> payload = MLPasteboardCodec::read(*drop.mime);
-    return payload && payload->source == MLPasteboardCodec::Source::playlist;
+    const std::optional<MLClipboardCodec::Payload> payload = MLClipboardCodec::read(*drop.mime);
+    return payload && payload->source == MLClipboardCodec::Source::playlist;
 }
 
 Qt::DropAction MLPlaylistView::validateDrop(const MLTableDrop& drop)
@@ -279,7 +279,7 @@ bool MLPlaylistView::acceptDrop(const MLTableDrop& drop)
     // row numbers of it.
     if (!isOwnRowsDrag(drop) || dragGeneration_ != itemsGeneration_)
         return false;
-    const std::optional<MLPasteboardCodec::Payload> payload = MLPasteboardCodec::read(*drop.mime);
+    const std::optional<MLClipboardCodec::Payload> payload = MLClipboardCodec::read(*drop.mime);
     std::vector<int> rows;
     for (const MLPasteboardItem& entry : payload->items) {
         if (entry.id && *entry.id >= 0 && *entry.id < numberOfRows())

@@ -2,7 +2,7 @@
 #include "medialibrary/MLRadioView.h"
 
 #include "dialogs/ProgressPanel.h"
-#include "medialibrary/MLPasteboardCodec.h"
+#include "medialibrary/MLClipboardCodec.h"
 #include "medialibrary/MLTableHeaderView.h"
 #include "medialibrary/MLTableView.h"
 #include "platform/StringTable.h"
@@ -353,13 +353,13 @@ void MLRadioView::rowDoubleClicked(int row)
 
 QMimeData* MLRadioView::mimeDataForRows(const std::vector<int>& rows)
 {
-    MLPasteboardCodec::Payload payload;
-    payload.source = MLPasteboardCodec::Source::radio;
+    MLClipboardCodec::Payload payload;
+    payload.source = MLClipboardCodec::Source::radio;
     for (int row : rows) {
         if (row >= 0 && row < numberOfRows())
             payload.items.push_back({std::nullopt, QString(), stations_[static_cast<std::size_t>(row)].url});
     }
-    return MLPasteboardCodec::toMimeData(payload);
+    return MLClipboardCodec::toMimeData(payload);
 }
 
 Qt::DropAction MLRadioView::validateDrop(const MLTableDrop&)

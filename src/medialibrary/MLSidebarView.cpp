@@ -2,7 +2,7 @@
 #include "medialibrary/MLSidebarView.h"
 
 #include "foundation/SelectorWrapper.h"
-#include "medialibrary/MLPasteboardCodec.h"
+#include "medialibrary/MLClipboardCodec.h"
 #include "medialibrary/MLSidebarModel.h"
 #include "platform/StringTable.h"
 #include "skin/MLMapper.h"
@@ -283,7 +283,7 @@ MLSidebarViewItem* MLSidebarView::dropTarget(const QPoint& pos) const
 
 void MLSidebarView::dragEnterEvent(QDragEnterEvent* event)
 {
-    if (event->mimeData() && event->mimeData()->hasFormat(MLPasteboardCodec::mimeType()))
+    if (event->mimeData() && event->mimeData()->hasFormat(MLClipboardCodec::mimeType()))
         event->acceptProposedAction();
     else
         event->ignore();
@@ -291,7 +291,7 @@ void MLSidebarView::dragEnterEvent(QDragEnterEvent* event)
 
 void MLSidebarView::dragMoveEvent(QDragMoveEvent* event)
 {
-    if (event->mimeData() && event->mimeData()->hasFormat(MLPasteboardCodec::mimeType()) &&
+    if (event->mimeData() && event->mimeData()->hasFormat(MLClipboardCodec::mimeType()) &&
         dropTarget(event->position().toPoint())) {
         event->setDropAction(Qt::CopyAction);
         event->accept();
@@ -305,7 +305,7 @@ void MLSidebarView::dragLeaveEvent(QDragLeaveEvent* event) { event->accept(); }
 void MLSidebarView::dropEvent(QDropEvent* event)
 {
     MLSidebarViewItem* target = dropTarget(event->position().toPoint());
-    const auto payload = event->mimeData() ? MLPasteboardCodec::read(*event->mimeData()) : std::nullopt;
+    const auto payload = event->mimeData() ? MLClipboardCodec::read(*event->mimeData()) : std::nullopt;
     if (!target || !payload) {
         event->ignore();
         return;
@@ -314,18 +314,18 @@ void MLSidebarView::dropEvent(QDropEvent* event)
     QStringList texts;
     for (const auto& item : payload->items) {
         switch (payload->source) {
-        case MLPasteboardCodec::Source::songs:
+        case MLClipboardCodec::Source::songs:
             if (item.id)
                 trackIds.push_back(*item.id);
             break;
-        case MLPasteboardCodec::Source::playlist:
+        case MLClipboardCodec::Source::playlist:
             // Its ids are row numbers of that pane, not tracks.
             if (!item.path.isEmpty())
                 texts << item.path;
             else if (!item.url.isEmpty())
                 texts << item.url;
             break;
-        case MLPasteboardCodec::Source::radio:
+        case MLClipboardCodec::Source::radio:
             if (!item.url.isEmpty())
                 texts << item.url;
             break;

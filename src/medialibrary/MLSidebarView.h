@@ -25,7 +25,7 @@ class MLSidebarViewItem;
 // through the callbacks below, which the library controller installs; an
 // unset callback makes its action do nothing.
 //
-// Drops: only the library's own drag form (MLPasteboardCodec), only onto a
+// Drops: only the library's own drag form (MLClipboardCodec), only onto a
 // playlist row. Dropped rows give track ids only when they come from the
 // songs list (a playlist pane's ids are its row numbers); rows of a playlist
 // pane give their paths and radio rows their stream URLs as entry texts.

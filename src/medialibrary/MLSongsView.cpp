@@ -2,7 +2,7 @@
 #include "medialibrary/MLSongsView.h"
 
 #include "foundation/TimeUtil.h"
-#include "medialibrary/MLPasteboardCodec.h"
+#include "medialibrary/MLClipboardCodec.h"
 #include "medialibrary/MLTableHeaderView.h"
 #include "medialibrary/MLTableView.h"
 #include "platform/StringTable.h"
@@ -329,11 +329,11 @@ bool MLSongsView::keyPressed(QKeyEvent* event)
 
 QMimeData* MLSongsView::mimeDataForRows(const std::vector<int>& rows)
 {
-    MLPasteboardCodec::Payload payload;
-    payload.source = MLPasteboardCodec::Source::songs;
+    MLClipboardCodec::Payload payload;
+    payload.source = MLClipboardCodec::Source::songs;
     for (const MLTrackItem& t : items_.records(rows))
         payload.items.push_back({t.trackId, t.filePath, QString()});
-    return MLPasteboardCodec::toMimeData(payload);
+    return MLClipboardCodec::toMimeData(payload);
 }
 
 bool MLSongsView::acceptDrop(const MLTableDrop& drop)

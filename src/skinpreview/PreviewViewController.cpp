@@ -2,7 +2,7 @@
 #include "skinpreview/PreviewViewController.h"
 
 #include "skinpreview/BitmapDecoder.h"
-#include "skinpreview/SkinArchive.h"
+#include "skinpreview/SkinArchiveReader.h"
 #include "skinpreview/SkinEntryMatch.h"
 
 #include <QPainter>
@@ -38,7 +38,7 @@ std::optional<PreviewFailure> PreviewViewController::preparePreviewOfFile(const 
     QImage main;
     QImage equalizer;
     try {
-        const SkinArchive archive = SkinArchive::open(path);
+        const SkinArchiveReader archive = SkinArchiveReader::open(path);
         const auto mainIndex = findEntryByLastComponent(archive.entries(), "main.bmp");
         if (!mainIndex)
             return fail(PreviewError::bitmapsMissing, "The archive has no main.bmp");
@@ -56,7 +56,7 @@ std::optional<PreviewFailure> PreviewViewController::preparePreviewOfFile(const 
         equalizer = BitmapDecoder::decode(equalizerBytes);
         if (equalizer.isNull())
             return fail(PreviewError::failedToLoadImage, kFailedToLoadImage);
-    } catch (const SkinArchiveError& e) {
+    } catch (const SkinArchiveReadError& e) {
         return fail(PreviewError::archiveUnreadable, e.what());
     }
 

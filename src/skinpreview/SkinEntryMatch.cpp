@@ -15,7 +15,7 @@ std::string_view lastPathComponent(std::string_view path)
     return path.substr(slash + 1);
 }
 
-std::optional<std::size_t> findEntryByLastComponent(const std::vector<SkinArchive::Entry>& entries,
+std::optional<std::size_t> findEntryByLastComponent(const std::vector<SkinArchiveReader::Entry>& entries,
                                                     std::string_view lowerName)
 {
     const QString wanted = QString::fromUtf8(lowerName.data(), static_cast<qsizetype>(lowerName.size()));

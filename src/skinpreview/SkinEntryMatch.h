@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-#include "skinpreview/SkinArchive.h"
+#include "skinpreview/SkinArchiveReader.h"
 
 #include <cstddef>
 #include <optional>
@@ -19,7 +19,7 @@ std::string_view lastPathComponent(std::string_view path);
 // The index of the first entry, in stored order, whose lower-cased last path
 // component equals `lowerName` (which must be lower case). Symbolic-link
 // entries are passed over. Names are UTF-8; case is folded with Unicode rules.
-std::optional<std::size_t> findEntryByLastComponent(const std::vector<SkinArchive::Entry>& entries,
+std::optional<std::size_t> findEntryByLastComponent(const std::vector<SkinArchiveReader::Entry>& entries,
                                                     std::string_view lowerName);
 
 } // namespace kavio

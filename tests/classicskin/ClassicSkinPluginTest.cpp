@@ -21,7 +21,7 @@
 #include "classicskin/PlaylistWindow.h"
 #include "classicskin/WindowRecords.h"
 #include "medialibrary/MLController.h"
-#include "medialibrary/MLPasteboardCodec.h"
+#include "medialibrary/MLClipboardCodec.h"
 #include "platform/NotificationHub.h"
 #include "settings/Config.h"
 #include "skin/ConfigMapper.h"
@@ -1108,15 +1108,15 @@ TEST_F(ClassicSkinPluginTest, LibraryRowsDroppedOnTheListReachTheQueueInDragOrde
     plugin->start();
     settle();
 
-    MLPasteboardCodec::Payload payload;
-    payload.source = MLPasteboardCodec::Source::playlist;
+    MLClipboardCodec::Payload payload;
+    payload.source = MLClipboardCodec::Source::playlist;
     payload.items = {{7, QStringLiteral("/music/c.flac"), {}},
                      {std::nullopt, {}, QStringLiteral("ftp://radio/skipped")},
                      {std::nullopt, {}, QStringLiteral("https://radio.example/live")},
                      {3, QStringLiteral("/music/a b.mp3"), QStringLiteral("http://ignored/for/the/path")},
                      {std::nullopt, {}, QUrl::fromLocalFile(QStringLiteral("/music/z.ogg")).toString()}};
     QMimeData rows;
-    MLPasteboardCodec::write(rows, payload);
+    MLClipboardCodec::write(rows, payload);
     // A file URL beside the rows is not what the list takes.
     rows.setUrls({QUrl::fromLocalFile(QStringLiteral("/elsewhere.mp3"))});
     ASSERT_TRUE(dropOnList(rows, 1));
@@ -1140,20 +1140,20 @@ TEST_F(ClassicSkinPluginTest, LibraryRowsDroppedOnTheListReachTheQueueInDragOrde
                                          "{\"source\":\"elsewhere\",\"items\":[]}", "[1,2]", "\xff\xfe"};
     for (const QByteArray& bytes : broken) {
         QMimeData bad;
-        bad.setData(MLPasteboardCodec::mimeType(), bytes);
+        bad.setData(MLClipboardCodec::mimeType(), bytes);
         EXPECT_FALSE(dropOnList(bad, 1)) << bytes.toStdString();
     }
     EXPECT_TRUE(capture.containsError("Can't read the dropped library rows"));
     // Valid rows of which none can be played are refused as well.
-    MLPasteboardCodec::Payload unplayable;
+    MLClipboardCodec::Payload unplayable;
     unplayable.items = {{std::nullopt, {}, QStringLiteral("ftp://radio/x")}, {5, {}, {}}};
     QMimeData nothing;
-    MLPasteboardCodec::write(nothing, unplayable);
+    MLClipboardCodec::write(nothing, unplayable);
     EXPECT_FALSE(dropOnList(nothing, 1));
     EXPECT_EQ(queue.inserted.size(), before);
 
     QMimeData badWithFiles;
-    badWithFiles.setData(MLPasteboardCodec::mimeType(), "not json");
+    badWithFiles.setData(MLClipboardCodec::mimeType(), "not json");
     badWithFiles.setUrls({QUrl::fromLocalFile(QStringLiteral("/music/file.wav"))});
     ASSERT_TRUE(dropOnList(badWithFiles, 2));
     EXPECT_EQ(queue.inserted.back(), QStringList{"/music/file.wav"});
@@ -1165,11 +1165,11 @@ TEST_F(ClassicSkinPluginTest, TheListAsksThePluginsLibraryAndReadsOnlyFilesWitho
     library.rows = QStringList{"/from/library.mp3"};
     started();
     QMimeData mime;
-    mime.setData(MLPasteboardCodec::mimeType(), "anything");
+    mime.setData(MLClipboardCodec::mimeType(), "anything");
     mime.setUrls({QUrl::fromLocalFile(QStringLiteral("/from/urls.mp3"))});
     ASSERT_TRUE(dropOnList(mime, 0));
     ASSERT_EQ(library.readFormats.size(), 1u);
-    EXPECT_TRUE(library.readFormats[0].contains(MLPasteboardCodec::mimeType()));
+    EXPECT_TRUE(library.readFormats[0].contains(MLClipboardCodec::mimeType()));
     EXPECT_EQ(queue.inserted.back(), QStringList{"/from/library.mp3"});
 
     // A plug-in made without a library reads the same drop as files.

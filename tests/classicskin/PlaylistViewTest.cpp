@@ -2,7 +2,7 @@
 #include "FakePlaylist.h"
 
 #include "classicskin/PlaylistView.h"
-#include "medialibrary/MLPasteboardCodec.h"
+#include "medialibrary/MLClipboardCodec.h"
 #include "skin/SkinTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -428,10 +428,10 @@ TEST_F(PlaylistViewTest, DropsInsertAtTheRowUnderThePointer)
 {
     make(5, 8);
     view->setLibraryRowsReader([](const QMimeData& mime) -> std::optional<QStringList> {
-        const auto payload = MLPasteboardCodec::read(mime);
+        const auto payload = MLClipboardCodec::read(mime);
         if (!payload)
             return std::nullopt;
-        return MLPasteboardCodec::dropPaths(*payload);
+        return MLClipboardCodec::dropPaths(*payload);
     });
 
     QMimeData files;
@@ -445,12 +445,12 @@ TEST_F(PlaylistViewTest, DropsInsertAtTheRowUnderThePointer)
     EXPECT_TRUE(drop(files, yOf(7))); // below the last row: the index goes on as is
     EXPECT_EQ(queue->inserts.back().second, 7);
 
-    MLPasteboardCodec::Payload payload;
+    MLClipboardCodec::Payload payload;
     payload.items = {{std::nullopt, QStringLiteral("/lib/x.mp3"), {}},
                      {std::nullopt, {}, QStringLiteral("https://radio/y")},
                      {std::nullopt, {}, QStringLiteral("ftp://radio/z")}};
     QMimeData rows;
-    MLPasteboardCodec::write(rows, payload);
+    MLClipboardCodec::write(rows, payload);
     rows.setUrls({QUrl::fromLocalFile(QStringLiteral("/ignored.mp3"))});
     EXPECT_TRUE(drop(rows, yOf(0)));
     EXPECT_EQ(queue->inserts.back().first,
@@ -459,7 +459,7 @@ TEST_F(PlaylistViewTest, DropsInsertAtTheRowUnderThePointer)
 
     const auto before = queue->inserts.size();
     QMimeData bad;
-    bad.setData(MLPasteboardCodec::mimeType(), "{\"source\":\"songs\",\"items\":[{\"path\":5}]}");
+    bad.setData(MLClipboardCodec::mimeType(), "{\"source\":\"songs\",\"items\":[{\"path\":5}]}");
     EXPECT_FALSE(drop(bad, yOf(1)));
     QMimeData remoteOnly;
     remoteOnly.setUrls({QUrl(QStringLiteral("https://example.org/a.mp3"))});

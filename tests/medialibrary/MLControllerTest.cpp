@@ -7,7 +7,7 @@
 #include "medialibrary/MLController.h"
 #include "medialibrary/MLDatabase.h"
 #include "medialibrary/MLNameAlert.h"
-#include "medialibrary/MLPasteboardCodec.h"
+#include "medialibrary/MLClipboardCodec.h"
 #include "medialibrary/MLPlaylistManager.h"
 #include "medialibrary/MLPlaylistPane.h"
 #include "medialibrary/MLPlaylistRepository.h"
@@ -746,20 +746,20 @@ TEST_F(MLControllerTest, DroppedRowsAreReadOnlyFromValidLibraryData)
 
     for (const char* bytes : {"{\"source\":\"radio\",\"items\":[{\"url\":[]}]}", "{\"items\":[]}", "nope"}) {
         QMimeData bad;
-        bad.setData(MLPasteboardCodec::mimeType(), bytes);
+        bad.setData(MLClipboardCodec::mimeType(), bytes);
         EXPECT_FALSE(controller->droppedRows(bad)) << bytes;
     }
     EXPECT_TRUE(capture.containsError("Can't read the dropped library rows"));
 
-    MLPasteboardCodec::Payload payload;
-    payload.source = MLPasteboardCodec::Source::radio;
+    MLClipboardCodec::Payload payload;
+    payload.source = MLClipboardCodec::Source::radio;
     payload.items = {{std::nullopt, {}, QStringLiteral("mailto:someone@example.org")}};
     QMimeData unplayable;
-    MLPasteboardCodec::write(unplayable, payload);
+    MLClipboardCodec::write(unplayable, payload);
     EXPECT_FALSE(controller->droppedRows(unplayable));
     payload.items.push_back({std::nullopt, {}, QStringLiteral("https://radio.example/a")});
     QMimeData stations;
-    MLPasteboardCodec::write(stations, payload);
+    MLClipboardCodec::write(stations, payload);
     EXPECT_EQ(controller->droppedRows(stations), QStringList{QStringLiteral("https://radio.example/a")});
 }
 

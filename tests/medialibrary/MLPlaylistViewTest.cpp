@@ -3,7 +3,7 @@
 #include "MLViewTestSupport.h"
 
 #include "medialibrary/MLDatabase.h"
-#include "medialibrary/MLPasteboardCodec.h"
+#include "medialibrary/MLClipboardCodec.h"
 #include "medialibrary/MLPlaylistRepository.h"
 #include "medialibrary/MLPlaylistView.h"
 #include "medialibrary/MLSongsView.h"
@@ -334,9 +334,9 @@ TEST(MLPlaylistView, DragsCarryRowNumbersAndPathsOfTrackEntries)
     view.setItems({entry(11, "A"), bare(12, "http://radio/x"), entry(13, "C"), bare(14, "/music/bare.ogg")});
     std::unique_ptr<QMimeData> mime(view.mimeDataForRows({0, 1, 2, 3}));
     ASSERT_NE(mime, nullptr);
-    const auto payload = MLPasteboardCodec::read(*mime);
+    const auto payload = MLClipboardCodec::read(*mime);
     ASSERT_TRUE(payload);
-    EXPECT_EQ(payload->source, MLPasteboardCodec::Source::playlist);
+    EXPECT_EQ(payload->source, MLClipboardCodec::Source::playlist);
     const std::vector<MLPasteboardItem> expected{{0, "/music/A.mp3", ""}, {2, "/music/C.mp3", ""}};
     EXPECT_EQ(payload->items, expected);
     EXPECT_EQ(view.mimeDataForRows({1, 3}), nullptr);
@@ -376,12 +376,12 @@ TEST(MLPlaylistView, RefusesRowsThatAreNotRowsOfItsList)
     const QObject* self = view.tableView();
     MLSongsView songs;
 
-    auto rowsMime = [](MLPasteboardCodec::Source source, std::vector<std::optional<std::int64_t>> ids) {
-        MLPasteboardCodec::Payload payload{source, {}};
+    auto rowsMime = [](MLClipboardCodec::Source source, std::vector<std::optional<std::int64_t>> ids) {
+        MLClipboardCodec::Payload payload{source, {}};
         for (auto id : ids)
             payload.items.push_back({id, "/music/x.mp3", ""});
         auto mime = std::make_unique<QMimeData>();
-        MLPasteboardCodec::write(*mime, payload);
+        MLClipboardCodec::write(*mime, payload);
         return mime;
     };
     struct Case {
@@ -390,15 +390,15 @@ TEST(MLPlaylistView, RefusesRowsThatAreNotRowsOfItsList)
         const QObject* source;
     };
     Case cases[] = {
-        {"songs rows", rowsMime(MLPasteboardCodec::Source::songs, {0, 1}), songs.tableView()},
-        {"playlist rows from another table", rowsMime(MLPasteboardCodec::Source::playlist, {0}), songs.tableView()},
-        {"rows labelled songs from this table", rowsMime(MLPasteboardCodec::Source::songs, {0}), self},
-        {"ids outside the list", rowsMime(MLPasteboardCodec::Source::playlist, {-1, 5, 1000}), self},
-        {"no ids", rowsMime(MLPasteboardCodec::Source::playlist, {std::nullopt}), self},
+        {"songs rows", rowsMime(MLClipboardCodec::Source::songs, {0, 1}), songs.tableView()},
+        {"playlist rows from another table", rowsMime(MLClipboardCodec::Source::playlist, {0}), songs.tableView()},
+        {"rows labelled songs from this table", rowsMime(MLClipboardCodec::Source::songs, {0}), self},
+        {"ids outside the list", rowsMime(MLClipboardCodec::Source::playlist, {-1, 5, 1000}), self},
+        {"no ids", rowsMime(MLClipboardCodec::Source::playlist, {std::nullopt}), self},
         {"damaged rows", std::make_unique<QMimeData>(), self},
         {"nothing", std::make_unique<QMimeData>(), nullptr},
     };
-    cases[5].mime->setData(MLPasteboardCodec::mimeType(), "{\"source\":\"playlist\",\"items\":[{\"id\":1.5}]}");
+    cases[5].mime->setData(MLClipboardCodec::mimeType(), "{\"source\":\"playlist\",\"items\":[{\"id\":1.5}]}");
     for (Case& c : cases) {
         SCOPED_TRACE(c.name);
         // Each is taken as a drag started here, so only the rows decide.
@@ -409,7 +409,7 @@ TEST(MLPlaylistView, RefusesRowsThatAreNotRowsOfItsList)
     EXPECT_EQ(r.reordered, 0);
 
     // Ids outside the list beside one inside: the one inside moves.
-    auto mixed = rowsMime(MLPasteboardCodec::Source::playlist, {-3, 4, 77});
+    auto mixed = rowsMime(MLClipboardCodec::Source::playlist, {-3, 4, 77});
     std::unique_ptr<QMimeData> started(view.mimeDataForRows({4}));
     EXPECT_TRUE(view.acceptDrop(test::drop(*mixed, 0, Position::above, self)));
     EXPECT_EQ(titles(view.items()), "EABCD");

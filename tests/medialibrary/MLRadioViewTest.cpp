@@ -7,7 +7,7 @@
 #include "RadioTestServer.h"
 
 #include "dialogs/ProgressPanel.h"
-#include "medialibrary/MLPasteboardCodec.h"
+#include "medialibrary/MLClipboardCodec.h"
 #include "medialibrary/MLRadioView.h"
 #include "medialibrary/MLTableHeaderView.h"
 #include "medialibrary/MLTableView.h"
@@ -683,12 +683,12 @@ TEST_F(MLRadioViewTest, DraggedStationsCarryTheirStreamUrlOnly)
     auto view = shownView();
     std::unique_ptr<QMimeData> mime(view->mimeDataForRows({0, 2}));
     ASSERT_NE(mime, nullptr);
-    const auto payload = MLPasteboardCodec::read(*mime);
+    const auto payload = MLClipboardCodec::read(*mime);
     ASSERT_TRUE(payload);
-    EXPECT_EQ(payload->source, MLPasteboardCodec::Source::radio);
+    EXPECT_EQ(payload->source, MLClipboardCodec::Source::radio);
     EXPECT_EQ(payload->items,
               (std::vector<MLPasteboardItem>{{std::nullopt, "", urlOf(1)}, {std::nullopt, "", urlOf(3)}}));
-    EXPECT_EQ(MLPasteboardCodec::dropPaths(*payload), QStringList({urlOf(1), urlOf(3)}));
+    EXPECT_EQ(MLClipboardCodec::dropPaths(*payload), QStringList({urlOf(1), urlOf(3)}));
     EXPECT_EQ(view->mimeDataForRows({5}), nullptr);
 
     QMimeData dropped;

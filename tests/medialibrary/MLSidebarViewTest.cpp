@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "medialibrary/MLPasteboardCodec.h"
+#include "medialibrary/MLClipboardCodec.h"
 #include "medialibrary/MLSidebarModel.h"
 #include "medialibrary/MLSidebarView.h"
 
@@ -245,12 +245,12 @@ TEST_F(MLSidebarViewTest, DropsOntoAPlaylistTakeTrackIdsOnlyFromTheSongsList)
 {
     struct DropCase {
         const char* name;
-        MLPasteboardCodec::Source source;
+        MLClipboardCodec::Source source;
         std::vector<MLPasteboardItem> items;
         std::vector<std::int64_t> ids;
         QStringList texts;
     };
-    using Source = MLPasteboardCodec::Source;
+    using Source = MLClipboardCodec::Source;
     const std::vector<DropCase> cases{
         {"songs", Source::songs, {{4, "/m/a.mp3", {}}, {5, "/m/b.mp3", {}}, {6, "/m/c.mp3", {}}}, {4, 5, 6}, {}},
         {"playlist rows carry row numbers",
@@ -271,7 +271,7 @@ TEST_F(MLSidebarViewTest, DropsOntoAPlaylistTakeTrackIdsOnlyFromTheSongsList)
         sidebar_.addToPlaylistHandler = [&](std::int64_t id, const std::vector<std::int64_t>& ids,
                                             const QStringList& texts) { got.emplace(id, ids, texts); };
         QMimeData mime;
-        MLPasteboardCodec::write(mime, {c.source, c.items});
+        MLClipboardCodec::write(mime, {c.source, c.items});
         EXPECT_TRUE(drop(centreOf(playlistIndex(2)), mime));
         ASSERT_TRUE(got);
         EXPECT_EQ(std::get<0>(*got), 12);
@@ -289,7 +289,7 @@ TEST_F(MLSidebarViewTest, DropsAnywhereButOntoAPlaylistAreRefused)
         ++calls;
     };
     QMimeData rows;
-    MLPasteboardCodec::write(rows, {MLPasteboardCodec::Source::songs, {{4, "/m/a.mp3", {}}}});
+    MLClipboardCodec::write(rows, {MLClipboardCodec::Source::songs, {{4, "/m/a.mp3", {}}}});
     const QRect first = sidebar_.visualRect(playlistIndex(0));
     EXPECT_FALSE(drop(centreOf(sectionIndex(1)), rows)) << "onto a section";
     EXPECT_FALSE(drop(centreOf(audioIndex()), rows)) << "onto Audio";
@@ -299,7 +299,7 @@ TEST_F(MLSidebarViewTest, DropsAnywhereButOntoAPlaylistAreRefused)
     files.setUrls({QUrl::fromLocalFile("/m/a.mp3")});
     EXPECT_FALSE(drop(centreOf(playlistIndex(0)), files)) << "plain files";
     QMimeData damaged;
-    damaged.setData(MLPasteboardCodec::mimeType(), "{\"source\":\"songs\",\"items\":[{\"id\":\"x\"}");
+    damaged.setData(MLClipboardCodec::mimeType(), "{\"source\":\"songs\",\"items\":[{\"id\":\"x\"}");
     bool offered = false;
     EXPECT_FALSE(drop(centreOf(playlistIndex(0)), damaged, &offered)) << "damaged rows";
     EXPECT_EQ(calls, 0);

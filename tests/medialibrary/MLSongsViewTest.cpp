@@ -6,7 +6,7 @@
 #include "foundation/FilesUtil.h"
 #include "medialibrary/MLDatabase.h"
 #include "medialibrary/MLFilesProcessor.h"
-#include "medialibrary/MLPasteboardCodec.h"
+#include "medialibrary/MLClipboardCodec.h"
 #include "medialibrary/MLPlaylistRepository.h"
 #include "medialibrary/MLSongsView.h"
 #include "medialibrary/MLTableHeaderView.h"
@@ -463,9 +463,9 @@ TEST(MLSongsView, DraggedRowsCarryTrackIdsAndPaths)
     view.setItems(tracks(5));
     std::unique_ptr<QMimeData> mime(view.mimeDataForRows({1, 2, 4}));
     ASSERT_NE(mime, nullptr);
-    const auto payload = MLPasteboardCodec::read(*mime);
+    const auto payload = MLClipboardCodec::read(*mime);
     ASSERT_TRUE(payload);
-    EXPECT_EQ(payload->source, MLPasteboardCodec::Source::songs);
+    EXPECT_EQ(payload->source, MLClipboardCodec::Source::songs);
     const std::vector<MLPasteboardItem> expected{
         {101, "/music/101.mp3", ""}, {102, "/music/102.mp3", ""}, {104, "/music/104.mp3", ""}};
     EXPECT_EQ(payload->items, expected);
@@ -492,7 +492,7 @@ TEST(MLSongsView, TakesFileDropsOnlyFromOtherPrograms)
     };
     std::unique_ptr<QMimeData> ownRows(view.mimeDataForRows({0}));
     auto ownRowsWithFiles = test::fileMime({"/music/100.mp3"});
-    MLPasteboardCodec::write(*ownRowsWithFiles, *MLPasteboardCodec::read(*ownRows));
+    MLClipboardCodec::write(*ownRowsWithFiles, *MLClipboardCodec::read(*ownRows));
     Case cases[] = {
         {"rows of this table", std::move(ownRowsWithFiles), view.tableView(), false},
         {"files from the play queue", test::fileMime({"/music/q.mp3"}), &view, false},
@@ -677,7 +677,7 @@ TEST(MLSongsView, BuildsOnlyTheRecordsOfRowsDrawnOrUsed)
 
     std::unique_ptr<QMimeData> mime(view.mimeDataForRows({2999, 1}));
     ASSERT_TRUE(mime);
-    const auto payload = MLPasteboardCodec::read(*mime);
+    const auto payload = MLClipboardCodec::read(*mime);
     ASSERT_TRUE(payload);
     ASSERT_EQ(payload->items.size(), 2u);
     EXPECT_EQ(payload->items[0].path, "/m/2999.mp3");

@@ -3,7 +3,7 @@
 
 #include "skinpreview/ErrorReporter.h"
 #include "skinpreview/PreviewViewController.h"
-#include "skinpreview/SkinArchive.h"
+#include "skinpreview/SkinArchiveReader.h"
 
 #include "support/TestEnvironment.h"
 
@@ -139,7 +139,7 @@ TEST(PreviewViewControllerTest, EveryFailureIsReportedAndKeepsThePreviousPicture
     const QImage equalizer = patternImage(275, 315, 2);
     const QByteArray mainBmp = bmpBytes(main);
     const QByteArray equalizerBmp = bmpBytes(equalizer);
-    const QByteArray zeros(static_cast<qsizetype>(kavio::SkinArchive::kMaxEntryBytes + 1), '\0');
+    const QByteArray zeros(static_cast<qsizetype>(kavio::SkinArchiveReader::kMaxEntryBytes + 1), '\0');
 
     struct Case {
         const char* what;

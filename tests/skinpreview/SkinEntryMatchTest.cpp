@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-using kavio::SkinArchive;
+using kavio::SkinArchiveReader;
 using kavio::findEntryByLastComponent;
 using kavio::lastPathComponent;
 
@@ -26,7 +26,7 @@ TEST(SkinEntryMatch, LastPathComponent)
 
 TEST(SkinEntryMatch, FindsTheFirstStoredEntryWhoseLastComponentMatchesIgnoringCase)
 {
-    using Entries = std::vector<SkinArchive::Entry>;
+    using Entries = std::vector<SkinArchiveReader::Entry>;
     struct Case {
         const char* what;
         Entries entries;
@@ -58,7 +58,7 @@ TEST(SkinEntryMatch, FindsTheFirstStoredEntryWhoseLastComponentMatchesIgnoringCa
 TEST(SkinEntryMatch, FoldsCaseBeyondAscii)
 {
     // Names are UTF-8; folding is Unicode's, byte-wise ASCII would miss it.
-    const std::vector<SkinArchive::Entry> entries = {{"Überskin/ÉQMAIN.BMP"}};
+    const std::vector<SkinArchiveReader::Entry> entries = {{"Überskin/ÉQMAIN.BMP"}};
     EXPECT_EQ(findEntryByLastComponent(entries, "équain.bmp"), std::nullopt);
     EXPECT_EQ(findEntryByLastComponent(entries, "éqmain.bmp"), 0u);
 }

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "SkinPeekTestSupport.h"
 
-#include "skinpreview/SkinArchive.h"
+#include "skinpreview/SkinArchiveReader.h"
 #include "skinpreview/SkinPeekCommand.h"
 
 #include "support/TestEnvironment.h"
@@ -103,7 +103,7 @@ TEST(SkinPeekExecutable, FailuresExitWithTheirCodeAndMessageAndWriteNothing)
     crc.add("main.bmp", mainBmp, ZipWriter::Method::Stored).add("eqmain.bmp", equalizerBmp, ZipWriter::Method::Stored);
     QByteArray crcBytes = crc.bytes();
     crcBytes[crc.dataOffset(0) + 60] = static_cast<char>(crcBytes[crc.dataOffset(0) + 60] ^ 0x10);
-    const QByteArray zeros(static_cast<qsizetype>(kavio::SkinArchive::kMaxEntryBytes * 2), '\0');
+    const QByteArray zeros(static_cast<qsizetype>(kavio::SkinArchiveReader::kMaxEntryBytes * 2), '\0');
     const QByteArray good = simpleSkin(classicMain(), classicEqualizer()).bytes();
     const QString goodSkin = file("good.wsz", good);
 

@@ -21,7 +21,7 @@ namespace kavio {
 // receiver decodes with it. Pure functions, any thread; decoding never throws:
 // data that isn't valid UTF-8, isn't of that shape, or holds more than
 // kMaxItems rows gives none (with the reason in `error`).
-class MLPasteboardCodec {
+class MLClipboardCodec {
 public:
     enum class Source { songs, playlist, radio };
     struct Payload {

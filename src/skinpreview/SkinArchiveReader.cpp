@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "skinpreview/SkinArchive.h"
+#include "skinpreview/SkinArchiveReader.h"
 
 #include <zip.h>
 
@@ -35,7 +35,7 @@ struct FileCloser {
 
 } // namespace
 
-SkinArchive SkinArchive::open(const std::string& path)
+SkinArchiveReader SkinArchiveReader::open(const std::string& path)
 {
     int code = 0;
     zip_t* archive = zip_open(path.c_str(), ZIP_RDONLY, &code);
@@ -44,9 +44,9 @@ SkinArchive SkinArchive::open(const std::string& path)
         zip_error_init_with_code(&error, code);
         std::string text = errorText(&error);
         zip_error_fini(&error);
-        throw SkinArchiveError(text);
+        throw SkinArchiveReadError(text);
     }
-    SkinArchive result(archive);
+    SkinArchiveReader result(archive);
     const zip_int64_t count = zip_get_num_entries(archive, 0);
     result.entries_.reserve(count > 0 ? static_cast<std::size_t>(count) : 0);
     for (zip_int64_t i = 0; i < count; ++i) {
@@ -57,18 +57,18 @@ SkinArchive SkinArchive::open(const std::string& path)
     return result;
 }
 
-SkinArchive::SkinArchive(zip* archive)
+SkinArchiveReader::SkinArchiveReader(zip* archive)
     : archive_(archive)
 {
 }
 
-SkinArchive::SkinArchive(SkinArchive&& other) noexcept
+SkinArchiveReader::SkinArchiveReader(SkinArchiveReader&& other) noexcept
     : archive_(std::exchange(other.archive_, nullptr))
     , entries_(std::move(other.entries_))
 {
 }
 
-SkinArchive& SkinArchive::operator=(SkinArchive&& other) noexcept
+SkinArchiveReader& SkinArchiveReader::operator=(SkinArchiveReader&& other) noexcept
 {
     if (this != &other) {
         if (archive_)
@@ -79,33 +79,33 @@ SkinArchive& SkinArchive::operator=(SkinArchive&& other) noexcept
     return *this;
 }
 
-SkinArchive::~SkinArchive()
+SkinArchiveReader::~SkinArchiveReader()
 {
     // Read-only: nothing to write back, so discard rather than close.
     if (archive_)
         zip_discard(archive_);
 }
 
-QByteArray SkinArchive::read(std::size_t index, std::size_t maxBytes) const
+QByteArray SkinArchiveReader::read(std::size_t index, std::size_t maxBytes) const
 {
     if (index >= entries_.size())
-        throw SkinArchiveError("No such entry");
+        throw SkinArchiveReadError("No such entry");
     const Entry& entry = entries_[index];
     if (entry.symlink)
-        throw SkinArchiveError("Entry is a symbolic link: " + entry.path);
+        throw SkinArchiveReadError("Entry is a symbolic link: " + entry.path);
 
     zip_stat_t stat;
     zip_stat_init(&stat);
     if (zip_stat_index(archive_, index, 0, &stat) != 0)
-        throw SkinArchiveError(errorText(zip_get_error(archive_)));
+        throw SkinArchiveReadError(errorText(zip_get_error(archive_)));
     if (!(stat.valid & ZIP_STAT_SIZE))
-        throw SkinArchiveError("Entry has no size: " + entry.path);
+        throw SkinArchiveReadError("Entry has no size: " + entry.path);
     if (stat.size > maxBytes)
-        throw SkinArchiveError("Entry is too large: " + entry.path);
+        throw SkinArchiveReadError("Entry is too large: " + entry.path);
 
     zip_file_t* file = zip_fopen_index(archive_, index, 0);
     if (!file)
-        throw SkinArchiveError(errorText(zip_get_error(archive_)));
+        throw SkinArchiveReadError(errorText(zip_get_error(archive_)));
     FileCloser closer{file};
 
     // One byte more than the header promises shows an entry that inflates
@@ -116,15 +116,15 @@ QByteArray SkinArchive::read(std::size_t index, std::size_t maxBytes) const
     for (;;) {
         const zip_int64_t n = zip_fread(file, data.data() + total, data.size() - total);
         if (n < 0)
-            throw SkinArchiveError(errorText(zip_file_get_error(file)));
+            throw SkinArchiveReadError(errorText(zip_file_get_error(file)));
         if (n == 0)
             break;
         total += static_cast<std::size_t>(n);
         if (total > expected)
-            throw SkinArchiveError("Entry is larger than its header says: " + entry.path);
+            throw SkinArchiveReadError("Entry is larger than its header says: " + entry.path);
     }
     if (total != expected)
-        throw SkinArchiveError("Entry is shorter than its header says: " + entry.path);
+        throw SkinArchiveReadError("Entry is shorter than its header says: " + entry.path);
     data.resize(static_cast<qsizetype>(total));
     return data;
 }

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "medialibrary/MLPasteboardCodec.h"
+#include "medialibrary/MLClipboardCodec.h"
 
 #include <gtest/gtest.h>
 
@@ -8,9 +8,9 @@
 namespace kavio {
 namespace {
 
-using Codec = MLPasteboardCodec;
+using Codec = MLClipboardCodec;
 
-TEST(MLPasteboardCodec, RoundTripKeepsOrderAndLeavesOutAbsentFields)
+TEST(MLClipboardCodec, RoundTripKeepsOrderAndLeavesOutAbsentFields)
 {
     Codec::Payload payload;
     payload.source = Codec::Source::playlist;
@@ -32,7 +32,7 @@ TEST(MLPasteboardCodec, RoundTripKeepsOrderAndLeavesOutAbsentFields)
     EXPECT_FALSE(Codec::read(QMimeData()));
 }
 
-TEST(MLPasteboardCodec, RefusesBadData)
+TEST(MLClipboardCodec, RefusesBadData)
 {
     const struct {
         const char* name;
@@ -62,7 +62,7 @@ TEST(MLPasteboardCodec, RefusesBadData)
     EXPECT_TRUE(Codec::decode(R"({"source":"radio","items":[{"id":-2,"url":"http://a/"}],"extra":1})"));
 }
 
-TEST(MLPasteboardCodec, CapsTheItemCount)
+TEST(MLClipboardCodec, CapsTheItemCount)
 {
     QByteArray bytes = R"({"source":"songs","items":[)";
     for (int i = 0; i <= Codec::kMaxItems; ++i)
@@ -73,7 +73,7 @@ TEST(MLPasteboardCodec, CapsTheItemCount)
     EXPECT_EQ(error, QStringLiteral("too many items"));
 }
 
-TEST(MLPasteboardCodec, DropPathsTakePathElseAcceptedUrl)
+TEST(MLClipboardCodec, DropPathsTakePathElseAcceptedUrl)
 {
     Codec::Payload payload;
     payload.items = {{std::nullopt, QStringLiteral("/a.mp3"), QStringLiteral("http://ignored/")},

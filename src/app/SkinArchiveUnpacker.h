@@ -13,7 +13,7 @@ namespace kavio {
 
 // Thrown when a skin archive can't be unpacked; what() is a readable English
 // sentence (the archive's path is not part of it).
-class SkinArchiveError : public std::runtime_error {
+class SkinUnpackError : public std::runtime_error {
 public:
     using std::runtime_error::runtime_error;
 };
@@ -29,7 +29,7 @@ public:
 // unpacking.
 //
 // Any thread (one call touches only its own archive and destination).
-class SkinArchive {
+class SkinArchiveUnpacker {
 public:
     static constexpr std::size_t kMaxEntries = 2000;
     // Folders above an entry at most (a skin keeps its files at the top or
@@ -46,7 +46,7 @@ public:
     static std::optional<std::string> safeRelativePath(std::string_view storedName, std::string* reason = nullptr);
 
     // Unpacks the archive at `archivePath` into `destination`, an existing
-    // folder that should be empty. Throws SkinArchiveError when the archive
+    // folder that should be empty. Throws SkinUnpackError when the archive
     // is missing, no ZIP file, refused by the checks above (then nothing is
     // written), or when an entry can't be read, fails its checksum or can't
     // be written (then what was written so far stays; the caller decides).

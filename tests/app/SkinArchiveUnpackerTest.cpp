@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "app/SkinArchive.h"
+#include "app/SkinArchiveUnpacker.h"
 #include "fixtures/skinpeek/ZipWriter.h"
 #include "support/TestEnvironment.h"
 
@@ -54,7 +54,7 @@ TEST_P(SafeRelativePathTest, MapsOrRefusesTheStoredName)
 {
     const NameCase& c = GetParam();
     std::string reason;
-    const std::optional<std::string> path = SkinArchive::safeRelativePath(c.stored, &reason);
+    const std::optional<std::string> path = SkinArchiveUnpacker::safeRelativePath(c.stored, &reason);
     EXPECT_EQ(path, c.expected) << "stored name: " << c.stored;
     if (!c.expected) {
         EXPECT_FALSE(reason.empty()) << "a refusal says why";
@@ -76,10 +76,10 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(SafeRelativePathTest, RefusesANulInsideTheName)
 {
-    EXPECT_EQ(SkinArchive::safeRelativePath(std::string_view("a\0b", 3)), std::nullopt);
+    EXPECT_EQ(SkinArchiveUnpacker::safeRelativePath(std::string_view("a\0b", 3)), std::nullopt);
 }
 
-class SkinArchiveTest : public ::testing::Test {
+class SkinArchiveUnpackerTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
@@ -97,8 +97,8 @@ protected:
     std::string extract(const fs::path& archive)
     {
         try {
-            SkinArchive::extract(q(archive), q(destination));
-        } catch (const SkinArchiveError& e) {
+            SkinArchiveUnpacker::extract(q(archive), q(destination));
+        } catch (const SkinUnpackError& e) {
             return e.what();
         }
         return {};
@@ -108,7 +108,7 @@ protected:
     fs::path destination;
 };
 
-TEST_F(SkinArchiveTest, UnpacksFilesAndFoldersPrivately)
+TEST_F(SkinArchiveUnpackerTest, UnpacksFilesAndFoldersPrivately)
 {
     const QByteArray bitmap(3000, 'x');
     ZipWriter zip;
@@ -130,7 +130,7 @@ TEST_F(SkinArchiveTest, UnpacksFilesAndFoldersPrivately)
     EXPECT_EQ(st.st_mode & 0777, 0700u);
 }
 
-TEST_F(SkinArchiveTest, AnEntryEightFoldersDownIsUnpacked)
+TEST_F(SkinArchiveUnpackerTest, AnEntryEightFoldersDownIsUnpacked)
 {
     ZipWriter zip;
     zip.add("a/b/c/d/e/f/g/h/main.bmp", "deep");
@@ -138,16 +138,16 @@ TEST_F(SkinArchiveTest, AnEntryEightFoldersDownIsUnpacked)
     EXPECT_EQ(readFile(destination / "a/b/c/d/e/f/g/h/main.bmp"), QByteArray("deep"));
 }
 
-TEST_F(SkinArchiveTest, TheEntryCapIsTwoThousand)
+TEST_F(SkinArchiveUnpackerTest, TheEntryCapIsTwoThousand)
 {
-    for (const std::size_t count : {SkinArchive::kMaxEntries, SkinArchive::kMaxEntries + 1}) {
+    for (const std::size_t count : {SkinArchiveUnpacker::kMaxEntries, SkinArchiveUnpacker::kMaxEntries + 1}) {
         fs::remove_all(destination);
         fs::create_directory(destination);
         ZipWriter zip;
         for (std::size_t i = 0; i < count; ++i)
             zip.add("f" + std::to_string(i), "", ZipWriter::Method::Stored);
         const std::string error = extract(write(zip, "many" + std::to_string(count) + ".wsz"));
-        if (count == SkinArchive::kMaxEntries) {
+        if (count == SkinArchiveUnpacker::kMaxEntries) {
             EXPECT_EQ(error, "");
             EXPECT_EQ(listing(destination).size(), count);
         } else {
@@ -179,7 +179,7 @@ ZipWriter::Entry entry(const std::string& name, const QByteArray& data, std::uin
     return e;
 }
 
-class HostileArchiveTest : public SkinArchiveTest, public ::testing::WithParamInterface<HostileCase> { };
+class HostileArchiveTest : public SkinArchiveUnpackerTest, public ::testing::WithParamInterface<HostileCase> { };
 
 TEST_P(HostileArchiveTest, IsRefusedBeforeAnythingIsWritten)
 {
@@ -222,7 +222,7 @@ INSTANTIATE_TEST_SUITE_P(
                     "folder with contents"},
         HostileCase{"one entry over the size cap",
                     [](ZipWriter& z, const fs::path&) {
-                        z.add(entry("outside", "small", 0100644, SkinArchive::kMaxTotalBytes + 1));
+                        z.add(entry("outside", "small", 0100644, SkinArchiveUnpacker::kMaxTotalBytes + 1));
                     },
                     "MiB"},
         HostileCase{"entry nine folders deep",
@@ -239,8 +239,8 @@ INSTANTIATE_TEST_SUITE_P(
                     "folders deep"},
         HostileCase{"entries together over the size cap",
                     [](ZipWriter& z, const fs::path&) {
-                        z.add(entry("outside1", "small", 0100644, SkinArchive::kMaxTotalBytes / 2 + 1));
-                        z.add(entry("outside2", "small", 0100644, SkinArchive::kMaxTotalBytes / 2 + 1));
+                        z.add(entry("outside1", "small", 0100644, SkinArchiveUnpacker::kMaxTotalBytes / 2 + 1));
+                        z.add(entry("outside2", "small", 0100644, SkinArchiveUnpacker::kMaxTotalBytes / 2 + 1));
                     },
                     "MiB"}),
     [](const ::testing::TestParamInfo<HostileCase>& info) {
@@ -250,7 +250,7 @@ INSTANTIATE_TEST_SUITE_P(
         return name;
     });
 
-TEST_F(SkinArchiveTest, DamagedDataFailsTheUnpacking)
+TEST_F(SkinArchiveUnpackerTest, DamagedDataFailsTheUnpacking)
 {
     struct Damage {
         const char* what;
@@ -286,7 +286,7 @@ TEST_F(SkinArchiveTest, DamagedDataFailsTheUnpacking)
     EXPECT_NE(extract(work / "missing.wsz"), "");
 }
 
-TEST_F(SkinArchiveTest, NeverWritesThroughALinkOrOverAFile)
+TEST_F(SkinArchiveUnpackerTest, NeverWritesThroughALinkOrOverAFile)
 {
     // What the destination already holds is left alone: an entry under a
     // link planted there, and an entry named like an existing file, fail.
@@ -306,7 +306,7 @@ TEST_F(SkinArchiveTest, NeverWritesThroughALinkOrOverAFile)
 
 // Archives written by another archiver (Python's zipfile module) than our
 // own test writer.
-TEST_F(SkinArchiveTest, ArchivesFromPythonsZipfile)
+TEST_F(SkinArchiveUnpackerTest, ArchivesFromPythonsZipfile)
 {
     const fs::path good = work / "python.wsz";
     const fs::path bad = work / "python-link.wsz";
@@ -338,9 +338,9 @@ TEST_F(SkinArchiveTest, ArchivesFromPythonsZipfile)
 }
 
 // Seeded random damage to a valid archive, names included: unpacking
-// either succeeds or throws SkinArchiveError, and whatever it writes is a
+// either succeeds or throws SkinUnpackError, and whatever it writes is a
 // plain file or folder inside the destination.
-TEST_F(SkinArchiveTest, RandomlyDamagedArchivesNeverWriteOutside)
+TEST_F(SkinArchiveUnpackerTest, RandomlyDamagedArchivesNeverWriteOutside)
 {
     ZipWriter zip;
     zip.addFolder("Skin/");
@@ -379,9 +379,9 @@ TEST_F(SkinArchiveTest, RandomlyDamagedArchivesNeverWriteOutside)
         fs::remove_all(destination);
         fs::create_directory(destination);
         try {
-            SkinArchive::extract(q(path), q(destination));
+            SkinArchiveUnpacker::extract(q(path), q(destination));
             ++unpacked;
-        } catch (const SkinArchiveError&) {
+        } catch (const SkinUnpackError&) {
         }
         for (auto it = fs::recursive_directory_iterator(destination); it != fs::recursive_directory_iterator(); ++it)
             ASSERT_TRUE(it->is_regular_file() || (it->is_directory() && !it->is_symlink())) << it->path();

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "SkinPeekTestSupport.h"
 
-#include "skinpreview/SkinArchive.h"
+#include "skinpreview/SkinArchiveReader.h"
 
 #include "support/TestEnvironment.h"
 
@@ -9,8 +9,8 @@
 
 #include <QFile>
 
-using kavio::SkinArchive;
-using kavio::SkinArchiveError;
+using kavio::SkinArchiveReader;
+using kavio::SkinArchiveReadError;
 using kavio::test::ZipWriter;
 
 namespace {
@@ -18,18 +18,19 @@ namespace {
 std::string openError(const std::filesystem::path& path)
 {
     try {
-        SkinArchive::open(path.string());
-    } catch (const SkinArchiveError& e) {
+        SkinArchiveReader::open(path.string());
+    } catch (const SkinArchiveReadError& e) {
         return e.what();
     }
     return {};
 }
 
-std::string readError(const SkinArchive& archive, std::size_t index, std::size_t maxBytes = SkinArchive::kMaxEntryBytes)
+std::string readError(const SkinArchiveReader& archive, std::size_t index,
+                      std::size_t maxBytes = SkinArchiveReader::kMaxEntryBytes)
 {
     try {
         archive.read(index, maxBytes);
-    } catch (const SkinArchiveError& e) {
+    } catch (const SkinArchiveReadError& e) {
         return e.what();
     }
     return {};
@@ -37,7 +38,7 @@ std::string readError(const SkinArchive& archive, std::size_t index, std::size_t
 
 } // namespace
 
-TEST(SkinArchive, ListsEveryEntryInStoredOrderWithFolders)
+TEST(SkinArchiveReader, ListsEveryEntryInStoredOrderWithFolders)
 {
     ZipWriter zip;
     zip.addFolder("Skin/");
@@ -45,7 +46,7 @@ TEST(SkinArchive, ListsEveryEntryInStoredOrderWithFolders)
     zip.add("Skin/alpha.txt", "a", ZipWriter::Method::Stored);
     zip.addSymlink("Skin/link.bmp", "../../etc/passwd");
     zip.add("Skin/zeta.txt", "second");
-    const auto archive = SkinArchive::open(kavio::test::writeSkin(zip).string());
+    const auto archive = SkinArchiveReader::open(kavio::test::writeSkin(zip).string());
 
     const auto& entries = archive.entries();
     ASSERT_EQ(entries.size(), 5u);
@@ -63,7 +64,7 @@ TEST(SkinArchive, ListsEveryEntryInStoredOrderWithFolders)
     EXPECT_NE(readError(archive, 3).find("symbolic link"), std::string::npos) << "a link is never followed nor read";
 }
 
-TEST(SkinArchive, RefusesFilesThatAreNoArchive)
+TEST(SkinArchiveReader, RefusesFilesThatAreNoArchive)
 {
     const auto dir = kavio::test::makeTempDir("notzip");
     const auto write = [&](const std::string& name, const QByteArray& bytes) {
@@ -83,7 +84,7 @@ TEST(SkinArchive, RefusesFilesThatAreNoArchive)
         EXPECT_FALSE(openError(input).empty()) << input;
 }
 
-TEST(SkinArchive, RefusesEveryTruncationOfAnArchive)
+TEST(SkinArchiveReader, RefusesEveryTruncationOfAnArchive)
 {
     const QByteArray whole =
         kavio::test::simpleSkin(kavio::test::patternImage(40, 20, 1), kavio::test::patternImage(40, 30, 2)).bytes();
@@ -104,7 +105,7 @@ TEST(SkinArchive, RefusesEveryTruncationOfAnArchive)
     }
 }
 
-TEST(SkinArchive, ChecksumAndSizeFaultsFailTheRead)
+TEST(SkinArchiveReader, ChecksumAndSizeFaultsFailTheRead)
 {
     const QByteArray payload = kavio::test::bmpBytes(kavio::test::patternImage(64, 32, 3));
     struct Case {
@@ -145,15 +146,15 @@ TEST(SkinArchive, ChecksumAndSizeFaultsFailTheRead)
         file.write(bytes);
         file.close();
 
-        const auto archive = SkinArchive::open(path.string());
+        const auto archive = SkinArchiveReader::open(path.string());
         EXPECT_EQ(readError(archive, 0), c.error) << c.what;
     }
 }
 
-TEST(SkinArchive, ZipBombsAreStoppedAtTheCap)
+TEST(SkinArchiveReader, ZipBombsAreStoppedAtTheCap)
 {
     // 17 MiB of zeros deflate to a few kilobytes.
-    const QByteArray zeros(static_cast<qsizetype>(SkinArchive::kMaxEntryBytes + 1024 * 1024), '\0');
+    const QByteArray zeros(static_cast<qsizetype>(SkinArchiveReader::kMaxEntryBytes + 1024 * 1024), '\0');
     ZipWriter zip;
     zip.add("honest.bmp", zeros);
     ZipWriter::Entry lying;
@@ -165,7 +166,7 @@ TEST(SkinArchive, ZipBombsAreStoppedAtTheCap)
     const auto path = kavio::test::writeSkin(zip);
     ASSERT_LT(std::filesystem::file_size(path), 200u * 1024u);
 
-    const auto archive = SkinArchive::open(path.string());
+    const auto archive = SkinArchiveReader::open(path.string());
     EXPECT_NE(readError(archive, 0).find("too large"), std::string::npos);
     EXPECT_EQ(readError(archive, 1), "Entry is larger than its header says: lying.bmp");
     // The cap is the caller's: the same entry under a smaller cap is refused.

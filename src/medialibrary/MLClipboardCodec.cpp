@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "medialibrary/MLPasteboardCodec.h"
+#include "medialibrary/MLClipboardCodec.h"
 
 #include <nlohmann/json.hpp>
 
@@ -15,7 +15,7 @@ namespace {
 
 using nlohmann::json;
 
-std::optional<MLPasteboardCodec::Payload> fail(QString* error, const QString& why)
+std::optional<MLClipboardCodec::Payload> fail(QString* error, const QString& why)
 {
     if (error)
         *error = why;
@@ -31,9 +31,9 @@ bool validUtf8(const QByteArray& bytes)
 
 } // namespace
 
-QString MLPasteboardCodec::mimeType() { return QStringLiteral("application/x-kavio-ml-items"); }
+QString MLClipboardCodec::mimeType() { return QStringLiteral("application/x-kavio-ml-items"); }
 
-QString MLPasteboardCodec::sourceName(Source source)
+QString MLClipboardCodec::sourceName(Source source)
 {
     switch (source) {
     case Source::songs:
@@ -46,7 +46,7 @@ QString MLPasteboardCodec::sourceName(Source source)
     return QStringLiteral("songs");
 }
 
-std::optional<MLPasteboardCodec::Source> MLPasteboardCodec::sourceFromName(const QString& name)
+std::optional<MLClipboardCodec::Source> MLClipboardCodec::sourceFromName(const QString& name)
 {
     for (Source s : {Source::songs, Source::playlist, Source::radio}) {
         if (sourceName(s) == name)
@@ -55,7 +55,7 @@ std::optional<MLPasteboardCodec::Source> MLPasteboardCodec::sourceFromName(const
     return std::nullopt;
 }
 
-QByteArray MLPasteboardCodec::encode(const Payload& payload)
+QByteArray MLClipboardCodec::encode(const Payload& payload)
 {
     json items = json::array();
     for (const MLPasteboardItem& item : payload.items) {
@@ -72,7 +72,7 @@ QByteArray MLPasteboardCodec::encode(const Payload& payload)
     return QByteArray::fromStdString(doc.dump());
 }
 
-std::optional<MLPasteboardCodec::Payload> MLPasteboardCodec::decode(const QByteArray& bytes, QString* error)
+std::optional<MLClipboardCodec::Payload> MLClipboardCodec::decode(const QByteArray& bytes, QString* error)
 {
     if (bytes.size() > kMaxBytes)
         return fail(error, QStringLiteral("too large"));
@@ -125,9 +125,9 @@ std::optional<MLPasteboardCodec::Payload> MLPasteboardCodec::decode(const QByteA
     return payload;
 }
 
-void MLPasteboardCodec::write(QMimeData& mime, const Payload& payload) { mime.setData(mimeType(), encode(payload)); }
+void MLClipboardCodec::write(QMimeData& mime, const Payload& payload) { mime.setData(mimeType(), encode(payload)); }
 
-QMimeData* MLPasteboardCodec::toMimeData(const Payload& payload)
+QMimeData* MLClipboardCodec::toMimeData(const Payload& payload)
 {
     if (payload.items.empty())
         return nullptr;
@@ -136,14 +136,14 @@ QMimeData* MLPasteboardCodec::toMimeData(const Payload& payload)
     return mime;
 }
 
-std::optional<MLPasteboardCodec::Payload> MLPasteboardCodec::read(const QMimeData& mime, QString* error)
+std::optional<MLClipboardCodec::Payload> MLClipboardCodec::read(const QMimeData& mime, QString* error)
 {
     if (!mime.hasFormat(mimeType()))
         return fail(error, QStringLiteral("no library rows"));
     return decode(mime.data(mimeType()), error);
 }
 
-QStringList MLPasteboardCodec::dropPaths(const Payload& payload)
+QStringList MLClipboardCodec::dropPaths(const Payload& payload)
 {
     QStringList paths;
     for (const MLPasteboardItem& item : payload.items) {

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "app/SkinArchive.h"
+#include "app/SkinArchiveUnpacker.h"
 
 #include <QFile>
 
@@ -122,10 +122,10 @@ std::vector<Plan> checkEntries(zip_t* archive)
 {
     const zip_int64_t count = zip_get_num_entries(archive, 0);
     if (count < 0)
-        throw SkinArchiveError("The archive's entries can't be listed");
-    if (static_cast<std::uint64_t>(count) > SkinArchive::kMaxEntries)
-        throw SkinArchiveError("The archive has " + std::to_string(count) + " entries; at most " +
-                               std::to_string(SkinArchive::kMaxEntries) + " are unpacked");
+        throw SkinUnpackError("The archive's entries can't be listed");
+    if (static_cast<std::uint64_t>(count) > SkinArchiveUnpacker::kMaxEntries)
+        throw SkinUnpackError("The archive has " + std::to_string(count) + " entries; at most " +
+                              std::to_string(SkinArchiveUnpacker::kMaxEntries) + " are unpacked");
 
     std::vector<Plan> plans;
     plans.reserve(static_cast<std::size_t>(count));
@@ -135,42 +135,42 @@ std::vector<Plan> checkEntries(zip_t* archive)
         plan.index = static_cast<zip_uint64_t>(i);
         const char* name = zip_get_name(archive, plan.index, ZIP_FL_ENC_GUESS);
         if (!name)
-            throw SkinArchiveError("Entry " + std::to_string(i) + " has no readable name");
+            throw SkinUnpackError("Entry " + std::to_string(i) + " has no readable name");
         plan.storedName = name;
 
         std::string reason;
-        const std::optional<std::string> path = SkinArchive::safeRelativePath(plan.storedName, &reason);
+        const std::optional<std::string> path = SkinArchiveUnpacker::safeRelativePath(plan.storedName, &reason);
         if (!path)
-            throw SkinArchiveError("Refused entry " + inQuotes(plan.storedName) + ": " + reason);
+            throw SkinUnpackError("Refused entry " + inQuotes(plan.storedName) + ": " + reason);
 
         const Kind kind = entryKind(archive, plan.index);
         if (kind == Kind::other)
-            throw SkinArchiveError("Refused entry " + inQuotes(plan.storedName) +
-                                   ": it is a link or another kind of special file");
+            throw SkinUnpackError("Refused entry " + inQuotes(plan.storedName) +
+                                  ": it is a link or another kind of special file");
         const bool folder = kind == Kind::folder || path->back() == '/';
 
         zip_stat_t stat;
         zip_stat_init(&stat);
         if (zip_stat_index(archive, plan.index, 0, &stat) != 0)
-            throw SkinArchiveError("Entry " + inQuotes(plan.storedName) + ": " + archiveError(zip_get_error(archive)));
+            throw SkinUnpackError("Entry " + inQuotes(plan.storedName) + ": " + archiveError(zip_get_error(archive)));
         if (!(stat.valid & ZIP_STAT_SIZE))
-            throw SkinArchiveError("Entry " + inQuotes(plan.storedName) + " has no size");
+            throw SkinUnpackError("Entry " + inQuotes(plan.storedName) + " has no size");
         if (folder && stat.size != 0)
-            throw SkinArchiveError("Refused entry " + inQuotes(plan.storedName) + ": a folder with contents");
+            throw SkinUnpackError("Refused entry " + inQuotes(plan.storedName) + ": a folder with contents");
         plan.size = stat.size;
         total += stat.size; // each size is below 2^64 and there are at most kMaxEntries of them
-        if (stat.size > SkinArchive::kMaxTotalBytes || total > SkinArchive::kMaxTotalBytes)
-            throw SkinArchiveError("The archive unpacks to more than " +
-                                   std::to_string(SkinArchive::kMaxTotalBytes / (1024 * 1024)) + " MiB");
+        if (stat.size > SkinArchiveUnpacker::kMaxTotalBytes || total > SkinArchiveUnpacker::kMaxTotalBytes)
+            throw SkinUnpackError("The archive unpacks to more than " +
+                                  std::to_string(SkinArchiveUnpacker::kMaxTotalBytes / (1024 * 1024)) + " MiB");
 
         plan.folders = components(*path);
         if (!folder) {
             plan.fileName = plan.folders.back();
             plan.folders.pop_back();
         }
-        if (plan.folders.size() > SkinArchive::kMaxFolderDepth)
-            throw SkinArchiveError("Refused entry " + inQuotes(plan.storedName) + ": it lies more than " +
-                                   std::to_string(SkinArchive::kMaxFolderDepth) + " folders deep");
+        if (plan.folders.size() > SkinArchiveUnpacker::kMaxFolderDepth)
+            throw SkinUnpackError("Refused entry " + inQuotes(plan.storedName) + ": it lies more than " +
+                                  std::to_string(SkinArchiveUnpacker::kMaxFolderDepth) + " folders deep");
         plans.push_back(std::move(plan));
     }
     return plans;
@@ -180,10 +180,10 @@ std::vector<Plan> checkEntries(zip_t* archive)
 Descriptor openFolder(const Descriptor& parent, const std::string& name, const std::string& storedName)
 {
     if (::mkdirat(parent.get(), name.c_str(), 0700) != 0 && errno != EEXIST)
-        throw SkinArchiveError("Can't make a folder for " + inQuotes(storedName) + ": " + systemError(errno));
+        throw SkinUnpackError("Can't make a folder for " + inQuotes(storedName) + ": " + systemError(errno));
     Descriptor folder(::openat(parent.get(), name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
     if (!folder.valid())
-        throw SkinArchiveError("Can't open the folder for " + inQuotes(storedName) + ": " + systemError(errno));
+        throw SkinUnpackError("Can't open the folder for " + inQuotes(storedName) + ": " + systemError(errno));
     return folder;
 }
 
@@ -194,7 +194,7 @@ void writeAll(int fd, const char* data, std::size_t size, const std::string& sto
         if (n < 0) {
             if (errno == EINTR)
                 continue;
-            throw SkinArchiveError("Can't write " + inQuotes(storedName) + ": " + systemError(errno));
+            throw SkinUnpackError("Can't write " + inQuotes(storedName) + ": " + systemError(errno));
         }
         data += n;
         size -= static_cast<std::size_t>(n);
@@ -205,11 +205,11 @@ void unpackFile(zip_t* archive, const Plan& plan, const Descriptor& folder)
 {
     EntryFilePtr entry(zip_fopen_index(archive, plan.index, 0));
     if (!entry)
-        throw SkinArchiveError("Can't read " + inQuotes(plan.storedName) + ": " + archiveError(zip_get_error(archive)));
+        throw SkinUnpackError("Can't read " + inQuotes(plan.storedName) + ": " + archiveError(zip_get_error(archive)));
     Descriptor out(
         ::openat(folder.get(), plan.fileName.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
     if (!out.valid())
-        throw SkinArchiveError("Can't create " + inQuotes(plan.storedName) + ": " + systemError(errno));
+        throw SkinUnpackError("Can't create " + inQuotes(plan.storedName) + ": " + systemError(errno));
 
     // Reading on to the end makes libzip check the CRC; more bytes than the
     // header promises is a lying archive, stopped at once.
@@ -218,22 +218,22 @@ void unpackFile(zip_t* archive, const Plan& plan, const Descriptor& folder)
     for (;;) {
         const zip_int64_t n = zip_fread(entry.get(), buffer.data(), buffer.size());
         if (n < 0)
-            throw SkinArchiveError("Can't read " + inQuotes(plan.storedName) + ": " +
-                                   archiveError(zip_file_get_error(entry.get())));
+            throw SkinUnpackError("Can't read " + inQuotes(plan.storedName) + ": " +
+                                  archiveError(zip_file_get_error(entry.get())));
         if (n == 0)
             break;
         written += static_cast<zip_uint64_t>(n);
         if (written > plan.size)
-            throw SkinArchiveError("Entry " + inQuotes(plan.storedName) + " is larger than its header says");
+            throw SkinUnpackError("Entry " + inQuotes(plan.storedName) + " is larger than its header says");
         writeAll(out.get(), buffer.data(), static_cast<std::size_t>(n), plan.storedName);
     }
     if (written != plan.size)
-        throw SkinArchiveError("Entry " + inQuotes(plan.storedName) + " is shorter than its header says");
+        throw SkinUnpackError("Entry " + inQuotes(plan.storedName) + " is shorter than its header says");
 }
 
 } // namespace
 
-std::optional<std::string> SkinArchive::safeRelativePath(std::string_view storedName, std::string* reason)
+std::optional<std::string> SkinArchiveUnpacker::safeRelativePath(std::string_view storedName, std::string* reason)
 {
     const auto refuse = [&](const char* why) -> std::optional<std::string> {
         if (reason)
@@ -272,7 +272,7 @@ std::optional<std::string> SkinArchive::safeRelativePath(std::string_view stored
     return path;
 }
 
-void SkinArchive::extract(const QString& archivePath, const QString& destination)
+void SkinArchiveUnpacker::extract(const QString& archivePath, const QString& destination)
 {
     int code = 0;
     ArchivePtr archive(zip_open(QFile::encodeName(archivePath).constData(), ZIP_RDONLY, &code));
@@ -281,7 +281,7 @@ void SkinArchive::extract(const QString& archivePath, const QString& destination
         zip_error_init_with_code(&error, code);
         std::string text = archiveError(&error);
         zip_error_fini(&error);
-        throw SkinArchiveError("Can't open the skin archive: " + text);
+        throw SkinUnpackError("Can't open the skin archive: " + text);
     }
 
     const std::vector<Plan> plans = checkEntries(archive.get());
@@ -289,7 +289,7 @@ void SkinArchive::extract(const QString& archivePath, const QString& destination
     Descriptor root(
         ::open(QFile::encodeName(destination).constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
     if (!root.valid())
-        throw SkinArchiveError("Can't open the folder to unpack into: " + systemError(errno));
+        throw SkinUnpackError("Can't open the folder to unpack into: " + systemError(errno));
 
     for (const Plan& plan : plans) {
         Descriptor folder;
