@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-#include "platform/MprisArtwork.h"
+#include "app/MprisArtwork.h"
 #include "playback/State.h"
 
 #include <QImage>

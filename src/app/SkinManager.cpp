@@ -5,6 +5,7 @@
 #include "app/SkinArchiveUnpacker.h"
 #include "app/api/SkinPlugin.h"
 #include "app/api/SkinPluginDescriptor.h"
+#include "foundation/AtomicFile.h"
 #include "foundation/FileError.h"
 #include "foundation/FileManager.h"
 #include "foundation/RegularFile.h"
@@ -221,27 +222,21 @@ std::optional<QString> SkinManager::copySkin(const QString& source)
     if (QFileInfo::exists(target) || QFileInfo(target).isSymLink())
         return refuse(source, QStringLiteral("a skin of that name is installed already"));
     // Copied under a name no skin list shows, tested there, then moved into
-    // place: the source is read once, and nothing half-checked is installed.
-    const QString staged = folder + QStringLiteral("/.") + fileName + QStringLiteral(".part");
-    QFile::remove(staged);
+    // place without replacing anything: the source is read once, and nothing
+    // half-checked is installed.
     QString error;
-    if (!RegularFile::copy(source, staged, kMaxArchiveBytes, error))
+    const int in = RegularFile::openDescriptor(source, error);
+    if (in < 0)
         return refuse(source, error);
-    if (const std::optional<QString> reason = refusalReason(staged, pathExtension(fileName))) {
-        QFile::remove(staged);
+    AtomicFile staged(target);
+    const bool copied = staged.open(error) && staged.copyFrom(in, kMaxArchiveBytes, error);
+    ::close(in);
+    if (!copied)
+        return refuse(source, error);
+    if (const std::optional<QString> reason = refusalReason(staged.temporaryPath(), pathExtension(fileName)))
         return refuse(source, *reason);
-    }
-    // A hard link never replaces an existing name; where the file system
-    // has none, the move checks once more.
-    const QByteArray from = QFile::encodeName(staged);
-    const QByteArray to = QFile::encodeName(target);
-    bool installed = ::link(from.constData(), to.constData()) == 0;
-    if (!installed && errno != EEXIST && !QFileInfo::exists(target))
-        installed = ::rename(from.constData(), to.constData()) == 0;
-    const int why = errno;
-    QFile::remove(staged);
-    if (!installed)
-        return refuse(source, QString::fromLocal8Bit(std::strerror(why)));
+    if (!staged.commit(error, AtomicFile::Replace::never))
+        return refuse(source, error);
     return fileName;
 }
 

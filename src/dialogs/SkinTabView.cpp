@@ -3,6 +3,7 @@
 
 #include "dialogs/OpenPanel.h"
 #include "dialogs/PreferencesPanel.h"
+#include "foundation/AtomicFile.h"
 #include "foundation/DirectoryWalk.h"
 #include "foundation/RegularFile.h"
 #include "foundation/SelectorWrapper.h"
@@ -197,19 +198,15 @@ QString SkinTabView::readmeText(const std::optional<QString>& skinName) const
     const std::optional<QString> readme = chooseReadme(files);
     if (!readme)
         return {};
-    QFile file(host_.extractedSkinFolder + QLatin1Char('/') + *readme);
-    if (!file.open(QIODevice::ReadOnly)) {
-        log().error("Error read skin readme: %@", {file.errorString()});
-        return {};
-    }
     // A skin is outside input: a huge readme is refused unread.
-    const QByteArray bytes = file.size() > kMaxReadmeBytes ? QByteArray() : file.read(kMaxReadmeBytes + 1);
-    if (file.size() > kMaxReadmeBytes || bytes.size() > kMaxReadmeBytes) {
-        log().error("Error read skin readme: %@",
-                    {QStringLiteral("%1 is larger than %2 bytes").arg(*readme).arg(kMaxReadmeBytes)});
+    QString error;
+    const std::optional<QByteArray> bytes = RegularFile::read(host_.extractedSkinFolder + QLatin1Char('/') + *readme,
+                                                              kMaxReadmeBytes, error);
+    if (!bytes) {
+        log().error("Error read skin readme: %@", {QStringLiteral("%1: %2").arg(*readme, error)});
         return {};
     }
-    return Windows1251::decode(bytes);
+    return Windows1251::decode(*bytes);
 }
 
 void SkinTabView::installChosenSkins(bool folders)
@@ -269,8 +266,8 @@ void SkinTabView::installSkins(const QStringList& paths)
         }
         const QString name = QFileInfo(path).fileName();
         QString error = QStringLiteral("names no file");
-        if (name.isEmpty() ||
-            !RegularFile::copy(path, host_.skinsFolder + QLatin1Char('/') + name, kMaxCopiedBytes, error))
+        if (name.isEmpty() || !AtomicFile::copy(path, host_.skinsFolder + QLatin1Char('/') + name, kMaxCopiedBytes,
+                                                error, AtomicFile::Replace::never))
             log().error("Can't copy skin: %@", {QStringLiteral("%1: %2").arg(path, error)});
     }
     loadSkinNames();

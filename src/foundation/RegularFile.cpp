@@ -19,22 +19,6 @@ QString errnoText(int code) { return QString::fromLocal8Bit(std::strerror(code))
 
 QString tooLarge(qint64 maxBytes) { return QStringLiteral("The file is larger than %1 bytes").arg(maxBytes); }
 
-// Writes all of `data`, retrying short writes and interrupted calls.
-bool writeAll(int fd, const char* data, qint64 size)
-{
-    while (size > 0) {
-        const ssize_t n = ::write(fd, data, static_cast<size_t>(size));
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            return false;
-        }
-        data += n;
-        size -= n;
-    }
-    return true;
-}
-
 } // namespace
 
 int RegularFile::openDescriptor(const QString& path, QString& error, qint64* size)
@@ -118,60 +102,6 @@ std::optional<QByteArray> RegularFile::read(const QString& path, qint64 maxBytes
         want = std::min(step, maxBytes + 1 - bytes.size());
     }
     return bytes;
-}
-
-bool RegularFile::copy(const QString& source, const QString& destination, qint64 maxBytes, QString& error)
-{
-    qint64 size = 0;
-    const int in = openDescriptor(source, error, &size);
-    if (in < 0)
-        return false;
-    if (size > maxBytes) {
-        ::close(in);
-        error = tooLarge(maxBytes);
-        return false;
-    }
-    const QByteArray target = QFile::encodeName(destination);
-    const int out = ::open(target.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
-    if (out < 0) {
-        error = errnoText(errno);
-        ::close(in);
-        return false;
-    }
-    bool ok = true;
-    qint64 copied = 0;
-    char buffer[64 * 1024];
-    for (;;) {
-        const ssize_t n = ::read(in, buffer, sizeof buffer);
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            error = errnoText(errno);
-            ok = false;
-            break;
-        }
-        if (n == 0)
-            break;
-        copied += n;
-        if (copied > maxBytes) {
-            error = tooLarge(maxBytes);
-            ok = false;
-            break;
-        }
-        if (!writeAll(out, buffer, n)) {
-            error = errnoText(errno);
-            ok = false;
-            break;
-        }
-    }
-    ::close(in);
-    if (::close(out) != 0 && ok) {
-        error = errnoText(errno);
-        ok = false;
-    }
-    if (!ok)
-        ::unlink(target.constData());
-    return ok;
 }
 
 } // namespace kavio

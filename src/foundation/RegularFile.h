@@ -15,7 +15,8 @@ namespace kavio {
 // descriptor itself, and the open never blocks. A FIFO, a device node, a
 // socket or a folder - also through a link - is refused before a byte is
 // read, so a name like "x.wsz" on a FIFO or a link to /dev/zero can neither
-// hang the caller nor feed it endless bytes. Every read and copy is capped.
+// hang the caller nor feed it endless bytes. Every read is capped; copies
+// are saves (AtomicFile::copy).
 //
 // Any thread; no state. Failures return false/none with a readable reason
 // in `error`.
@@ -34,12 +35,6 @@ public:
     // (decided by its size first and again by what is actually read, so a
     // file growing meanwhile is caught too).
     static std::optional<QByteArray> read(const QString& path, qint64 maxBytes, QString& error);
-
-    // Copies the regular file `source` to the new file `destination`
-    // (created, never replaced: an existing destination fails) with the
-    // usual permissions. A source larger than `maxBytes` is refused; a
-    // failed copy leaves no destination behind.
-    static bool copy(const QString& source, const QString& destination, qint64 maxBytes, QString& error);
 };
 
 } // namespace kavio

@@ -2,6 +2,8 @@
 #include "playback/Equalizer.h"
 
 #include "settings/SettingsLocation.h"
+#include "foundation/AtomicFile.h"
+#include "foundation/RegularFile.h"
 #include "foundation/UrlUtil.h"
 #include "platform/DispatchQueue.h"
 #include "platform/QtLogText.h"
@@ -12,10 +14,8 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QPointer>
-#include "foundation/AtomicFile.h"
 
 #include <algorithm>
-#include <filesystem>
 
 namespace kavio {
 
@@ -64,9 +64,10 @@ void Equalizer::load()
         applyCurrent();
         return;
     }
-    QFile file(presetsPath());
-    if (!file.open(QIODevice::ReadOnly))
-        return restoreDefault(file.errorString().toStdString());
+    QFile file;
+    QString openError;
+    if (!RegularFile::open(file, presetsPath(), openError))
+        return restoreDefault(openError.toStdString());
     if (file.size() > maxFileSize) {
         keepRejected();
         return restoreDefault("the file is too large");
@@ -92,11 +93,9 @@ void Equalizer::load()
 
 void Equalizer::keepRejected() const
 {
-    std::error_code ec;
-    std::filesystem::copy_file(presetsPath().toStdString(), rejectedPresetsPath().toStdString(),
-                               std::filesystem::copy_options::overwrite_existing, ec);
-    if (ec)
-        logger_.error("Can't keep the unreadable equalizer data: %@", {ec.message()});
+    QString error;
+    if (!AtomicFile::copy(presetsPath(), rejectedPresetsPath(), maxFileSize * 2, error))
+        logger_.error("Can't keep the unreadable equalizer data: %@", {error});
     else
         logger_.info("Unreadable equalizer data kept as %@", {rejectedPresetsPath()});
 }

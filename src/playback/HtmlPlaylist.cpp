@@ -1,7 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "playback/HtmlPlaylist.h"
 
+#include "foundation/AtomicFile.h"
 #include "foundation/FileManager.h"
+#include "platform/QtLogText.h"
+#include "platform/log/Logger.h"
 
 #include <QDesktopServices>
 #include <QDir>
@@ -165,13 +168,12 @@ void HtmlPlaylist::generateHtmlPlaylist(const QString& path, const std::function
 
 bool HtmlPlaylist::writePage(const QString& path) const
 {
-    const QByteArray bytes = page(items_, path).toUtf8();
-    // A plain write in place: the export is a throw-away file.
-    QFile file(path);
-    const bool written = file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(bytes) == bytes.size() &&
-                         file.flush();
-    file.close();
-    return written;
+    QString error;
+    if (AtomicFile::write(path, page(items_, path).toUtf8(), error))
+        return true;
+    static const Logger logger("HtmlPlaylist");
+    logger.error("Can't write the HTML playlist: %@", {error});
+    return false;
 }
 
 } // namespace kavio

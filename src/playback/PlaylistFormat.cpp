@@ -15,10 +15,14 @@ void PlaylistFormat::readInParts(const QString& path, const Parts& parts) const
         parts.take(items);
 }
 
-void PlaylistFormat::save(const std::vector<PlaylistItem>&, const QString& destination, bool) const
+bool PlaylistFormat::save(const std::vector<PlaylistItem>&, const QString& destination, bool, QString* error) const
 {
     static const Logger logger("PlaylistFormat");
-    logger.error("Can't save playlist: %@ : %@", {destination, description() + QStringLiteral(" is read only")});
+    const QString why = description() + QStringLiteral(" is read only");
+    logger.error("Can't save playlist: %@ : %@", {destination, why});
+    if (error)
+        *error = why;
+    return false;
 }
 
 } // namespace kavio

@@ -64,10 +64,12 @@ public:
 
     // Writes `items` to the file at `destination`, replacing it atomically.
     // When `absolutePaths` is false, local paths are written relative to the
-    // folder that holds the destination. Never fails: a problem is logged and
-    // the previous file stays as it was. A format that can't save logs an
-    // error and writes nothing.
-    virtual void save(const std::vector<PlaylistItem>& items, const QString& destination, bool absolutePaths) const;
+    // folder that holds the destination. Returns whether the file was
+    // written; on failure the reason is logged (and put in `error` when
+    // given) and the previous file stays as it was. A format that can't save
+    // logs an error and writes nothing.
+    virtual bool save(const std::vector<PlaylistItem>& items, const QString& destination, bool absolutePaths,
+                      QString* error = nullptr) const;
 };
 
 } // namespace kavio

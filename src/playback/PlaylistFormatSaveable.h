@@ -10,8 +10,8 @@ namespace kavio {
 class PlaylistFormatSaveable : public PlaylistFormat {
 public:
     bool canSave() const final { return true; }
-    void save(const std::vector<PlaylistItem>& items, const QString& destination,
-              bool absolutePaths) const override = 0;
+    bool save(const std::vector<PlaylistItem>& items, const QString& destination, bool absolutePaths,
+              QString* error = nullptr) const override = 0;
 };
 
 } // namespace kavio

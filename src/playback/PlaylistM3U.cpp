@@ -276,12 +276,17 @@ QString PlaylistM3U::render(const std::vector<PlaylistItem>& items, const QStrin
     return text;
 }
 
-void PlaylistM3U::save(const std::vector<PlaylistItem>& items, const QString& destination, bool absolutePaths) const
+bool PlaylistM3U::save(const std::vector<PlaylistItem>& items, const QString& destination, bool absolutePaths,
+                       QString* error) const
 {
     const QByteArray bytes = render(items, PlaylistText::folderOf(destination), absolutePaths).toUtf8();
-    QString error;
-    if (!PlaylistText::writeAtomically(destination, bytes, error))
-        logger_.error("Error saving M3U: %@", {error});
+    QString why;
+    if (PlaylistText::writeAtomically(destination, bytes, why))
+        return true;
+    logger_.error("Error saving M3U: %@", {why});
+    if (error)
+        *error = why;
+    return false;
 }
 
 } // namespace kavio

@@ -20,7 +20,8 @@ public:
     QString description() const override;
     std::vector<PlaylistItem> read(const QString& path) const override;
     void readInParts(const QString& path, const Parts& parts) const override;
-    void save(const std::vector<PlaylistItem>& items, const QString& destination, bool absolutePaths) const override;
+    bool save(const std::vector<PlaylistItem>& items, const QString& destination, bool absolutePaths,
+              QString* error = nullptr) const override;
 
     // The entries of M3U text. `base` is where the playlist lives: the path
     // of a local file, or, with `remote` set, the address it was downloaded

@@ -1193,14 +1193,16 @@ void PlaylistManager::sortByPathAndFilename()
 
 // ---- saving
 
-void PlaylistManager::savePlaylist(const QString& destination, bool absolutePaths)
+void PlaylistManager::savePlaylist(const QString& destination, bool absolutePaths, SavedCallback done)
 {
-    edit([this, destination, absolutePaths] {
-        if (const PlaylistFormat* format = PlaylistFormats::saverForExtension(pathExtension(destination))) {
-            format->save(items_, destination, absolutePaths);
-            return;
-        }
-        logger_.error("Can't save playlist: %@", {destination});
+    edit([this, destination, absolutePaths, done = std::move(done)] {
+        QString error = QStringLiteral("No playlist format saves this file");
+        const PlaylistFormat* format = PlaylistFormats::saverForExtension(pathExtension(destination));
+        const bool saved = format && format->save(items_, destination, absolutePaths, &error);
+        if (!format)
+            logger_.error("Can't save playlist: %@", {destination});
+        if (done)
+            done(saved, error);
     });
 }
 

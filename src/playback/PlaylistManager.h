@@ -91,8 +91,10 @@ public:
     // Writes the whole list in the writable format (M3U, PLS) that the
     // destination's extension names (async; runs after every edit queued
     // before it). Another extension logs "Can't save playlist: %@" and
-    // writes nothing.
-    void savePlaylist(const QString& destination, bool absolutePaths);
+    // writes nothing. `done`, when given, is told on the queue whether the
+    // file was written, and why not.
+    using SavedCallback = std::function<void(bool saved, const QString& error)>;
+    void savePlaylist(const QString& destination, bool absolutePaths, SavedCallback done = {});
 
     // The HTML export of the entries in at the call (a running fill's so
     // far): the page is made and written to `path` off the main thread, and

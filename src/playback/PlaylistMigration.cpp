@@ -4,6 +4,7 @@
 #include "playback/OldPlaylistItem.h"
 
 #include "foundation/FileManager.h"
+#include "foundation/RegularFile.h"
 #include "foundation/UrlUtil.h"
 #include "platform/QtLogText.h"
 #include "playback/PlaylistManager.h"
@@ -153,9 +154,10 @@ std::optional<std::vector<PlaylistItem>> PlaylistMigration::migrate() const
         logger_.error("Can't migrate old playlist: %@", {reason});
         return std::nullopt;
     };
-    QFile file(oldPlaylistPath());
-    if (!file.open(QIODevice::ReadOnly))
-        return fail(file.errorString());
+    QFile file;
+    QString error;
+    if (!RegularFile::open(file, oldPlaylistPath(), error))
+        return fail(error);
     if (file.size() > maxFileSize)
         return fail(QStringLiteral("The file is too large"));
     const QByteArray bytes = file.read(maxFileSize + 1);
@@ -171,8 +173,9 @@ std::optional<std::vector<PlaylistItem>> PlaylistMigration::migrate() const
     } catch (const DecodeError& e) {
         return fail(QString::fromUtf8(e.what()));
     }
-    if (!file.remove())
-        return fail(file.errorString());
+    QFile old(oldPlaylistPath());
+    if (!old.remove())
+        return fail(old.errorString());
     logger_.debug("Old playlist migrated: %d entries", {static_cast<int64_t>(items.size())});
     return items;
 }

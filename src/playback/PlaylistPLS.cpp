@@ -154,12 +154,17 @@ QString PlaylistPLS::render(const std::vector<PlaylistItem>& items, const QStrin
     return text;
 }
 
-void PlaylistPLS::save(const std::vector<PlaylistItem>& items, const QString& destination, bool absolutePaths) const
+bool PlaylistPLS::save(const std::vector<PlaylistItem>& items, const QString& destination, bool absolutePaths,
+                       QString* error) const
 {
     const QByteArray bytes = render(items, PlaylistText::folderOf(destination), absolutePaths).toUtf8();
-    QString error;
-    if (!PlaylistText::writeAtomically(destination, bytes, error))
-        logger_.error("Error saving PLS: %@", {error});
+    QString why;
+    if (PlaylistText::writeAtomically(destination, bytes, why))
+        return true;
+    logger_.error("Error saving PLS: %@", {why});
+    if (error)
+        *error = why;
+    return false;
 }
 
 } // namespace kavio

@@ -22,7 +22,8 @@ public:
     std::vector<PlaylistItem> read(const QString& path) const override;
     // The audio engine plays a stream's PLS playlist itself.
     RemoteAddress remoteAddress() const override { return RemoteAddress::stream; }
-    void save(const std::vector<PlaylistItem>& items, const QString& destination, bool absolutePaths) const override;
+    bool save(const std::vector<PlaylistItem>& items, const QString& destination, bool absolutePaths,
+              QString* error = nullptr) const override;
 
     // Why parse() gave no entries for a text that has some.
     enum class ParseError { None, CountMismatch };

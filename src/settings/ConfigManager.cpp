@@ -2,6 +2,8 @@
 #include "settings/ConfigManager.h"
 
 #include "settings/SettingsLocation.h"
+#include "foundation/AtomicFile.h"
+#include "foundation/RegularFile.h"
 #include "platform/QtLogText.h"
 #include "settings/ConfigCodec.h"
 #include "settings/ConfigDecodeError.h"
@@ -11,7 +13,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include "foundation/AtomicFile.h"
 
 #include <algorithm>
 #include <filesystem>
@@ -38,16 +39,9 @@ struct FileRead {
 FileRead readFile(const QString& path)
 {
     FileRead result;
-    const QFileInfo info(path);
-    if (info.exists() && !info.isFile()) {
-        result.error = QStringLiteral("Not a regular file");
+    QFile file;
+    if (!RegularFile::open(file, path, result.error))
         return result;
-    }
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        result.error = file.errorString();
-        return result;
-    }
     // Sized from what the file holds rather than from the limit, which would
     // allocate the whole limit at every launch. One byte more than the file's
     // size is asked for, and the reading goes on to the end, in case it grew
@@ -152,11 +146,9 @@ Config ConfigManager::load() const
 
 void ConfigManager::keepRejected() const
 {
-    std::error_code ec;
-    std::filesystem::copy_file(fsPath(configPath()), fsPath(rejectedConfigPath()),
-                               std::filesystem::copy_options::overwrite_existing, ec);
-    if (ec)
-        logger_.error("Can't keep the unreadable config: %@", {ec.message()});
+    QString error;
+    if (!AtomicFile::copy(configPath(), rejectedConfigPath(), maxFileSize * 2, error))
+        logger_.error("Can't keep the unreadable config: %@", {error});
     else
         logger_.info("Unreadable config kept as %@", {rejectedConfigPath()});
 }

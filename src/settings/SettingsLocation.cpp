@@ -32,34 +32,6 @@ constexpr qint64 maxCopySize = 64 * 1024 * 1024;
 
 QString errnoText(int error) { return QString::fromLocal8Bit(std::strerror(error)); }
 
-// The whole of a regular file, opened without blocking (never a FIFO).
-bool readRegularFile(const QByteArray& path, QByteArray* bytes, QString* error)
-{
-    const int fd = ::open(path.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOFOLLOW);
-    if (fd < 0) {
-        *error = errnoText(errno);
-        return false;
-    }
-    struct stat st { };
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size > maxCopySize) {
-        *error = QStringLiteral("Not a regular settings file");
-        ::close(fd);
-        return false;
-    }
-    QFile file;
-    if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
-        *error = file.errorString();
-        ::close(fd);
-        return false;
-    }
-    *bytes = file.read(maxCopySize + 1);
-    if (file.error() != QFileDevice::NoError) {
-        *error = file.errorString();
-        return false;
-    }
-    return true;
-}
-
 } // namespace
 
 QString SettingsLocation::folder()
@@ -117,10 +89,7 @@ SettingsLocation::Move SettingsLocation::moveFile(const QString& from, const QSt
         return Move::failed;
     }
     // Another file system: a complete copy goes into place first.
-    QByteArray bytes;
-    if (!readRegularFile(source, &bytes, error))
-        return Move::failed;
-    if (!AtomicFile::write(to, bytes, *error))
+    if (!AtomicFile::copy(from, to, maxCopySize, *error, AtomicFile::Replace::never))
         return Move::failed;
     if (::unlink(source.constData()) != 0)
         log().error("Can't remove the moved settings file %@: %@", {from, errnoText(errno)});

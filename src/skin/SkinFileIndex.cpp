@@ -2,6 +2,7 @@
 #include "skin/SkinFileIndex.h"
 
 #include "foundation/DirectoryWalk.h"
+#include "foundation/RegularFile.h"
 #include "platform/log/Logger.h"
 
 #include <QFile>
@@ -104,9 +105,10 @@ std::optional<fs::path> SkinFileIndex::find(const QString& name) const
 
 std::optional<QByteArray> SkinFileIndex::readFile(const fs::path& path, std::int64_t maxBytes)
 {
-    QFile file(QString::fromStdString(path.string()));
-    if (!file.open(QIODevice::ReadOnly)) {
-        log().error("Can't read skin file %@: %@", {path, file.errorString().toStdString()});
+    QFile file;
+    QString error;
+    if (!RegularFile::open(file, QString::fromStdString(path.string()), error)) {
+        log().error("Can't read skin file %@: %@", {path, error.toStdString()});
         return std::nullopt;
     }
     if (file.size() > maxBytes) {

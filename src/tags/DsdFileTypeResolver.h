@@ -7,10 +7,13 @@ namespace kavio {
 
 // Lets TagLib's FileRef open DSF and DSDIFF files (by their extensions
 // .dsf and .dff, in any case) with our own file types.
-class DsdFileTypeResolver : public TagLib::FileRef::FileTypeResolver {
+class DsdFileTypeResolver : public TagLib::FileRef::StreamTypeResolver {
 public:
     TagLib::File* createFile(TagLib::FileName fileName, bool readAudioProperties,
                              TagLib::AudioProperties::ReadStyle style) const override;
+    // The same by the stream's name, for a FileRef made over a stream.
+    TagLib::File* createFileFromStream(TagLib::IOStream* stream, bool readAudioProperties,
+                                       TagLib::AudioProperties::ReadStyle style) const override;
 
     // Adds the resolver to FileRef once; later calls do nothing. TagLib's
     // resolver list is not thread-safe: call before other threads use TagLib.

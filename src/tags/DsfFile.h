@@ -11,12 +11,17 @@ class DsfFile : public DsdFile {
 public:
     DsfFile(TagLib::FileName name, bool readProperties = true,
             TagLib::AudioProperties::ReadStyle style = TagLib::AudioProperties::Average);
+    DsfFile(TagLib::IOStream* stream, bool readProperties = true,
+            TagLib::AudioProperties::ReadStyle style = TagLib::AudioProperties::Average);
 
     // Rewrites the ID3v2 block at the end of the file and updates the
     // metadata pointer and the total size in the "DSD " chunk. Fails
     // (errorText() says why) on a read-only, truncated or inconsistent file,
     // which is then left as it was.
     bool save() override;
+
+private:
+    void parse(bool readProperties, TagLib::AudioProperties::ReadStyle style);
 };
 
 } // namespace kavio

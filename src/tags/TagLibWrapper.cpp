@@ -1,10 +1,12 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "tags/TagLibWrapper.h"
 
+#include "foundation/AtomicFile.h"
 #include "platform/QtLogText.h"
 #include "platform/log/Logger.h"
 #include "tags/DsdFile.h"
 #include "tags/DsdFileTypeResolver.h"
+#include "tags/TagFileStream.h"
 #include "tags/TagPictures.h"
 #include "tags/TagProperties.h"
 
@@ -12,7 +14,10 @@
 #include <taglib/mpegfile.h>
 #include <taglib/tpropertymap.h>
 
+#include <QFile>
+
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace kavio {
 
@@ -175,21 +180,41 @@ TagLibItem TagLibWrapper::getItemInfo(const QString& path) const
 bool TagLibWrapper::saveItem(const TagLibItem& item) const
 {
     const QString path = item.path.value_or(QString());
-    const QByteArray name = path.toUtf8();
-    if (!isRegularFile(name)) {
-        log().error("Can't save tags, not a regular file: %@", {path});
+    // The tags are written into a copy beside the file (the file a link
+    // leads to), which replaces it only once every write went through: a
+    // full disk or any other failure leaves the file as it was.
+    AtomicFile edited(path);
+    QString error;
+    if (!edited.open(error, AtomicFile::Start::copyOfCurrent)) {
+        log().error("Can't save tags, not a regular file: %@ (%@)", {path, error});
         return false;
     }
-    TagLib::FileRef ref = openRef(name);
+    if (::access(QFile::encodeName(edited.target().path).constData(), W_OK) != 0) {
+        log().error("Can't save tags, the file is read-only: %@", {path});
+        return false;
+    }
+    TagFileStream stream(edited.descriptor(), edited.target().path);
+    if (!writeTags(item, stream, path))
+        return false;
+    if (stream.failed()) {
+        log().error("Can't save tags: %@ %@", {path, stream.error()});
+        return false;
+    }
+    if (!edited.commit(error)) {
+        log().error("Can't save tags: %@ %@", {path, error});
+        return false;
+    }
+    return true;
+}
+
+bool TagLibWrapper::writeTags(const TagLibItem& item, TagLib::IOStream& stream, const QString& path)
+{
+    TagLib::FileRef ref(&stream, true, TagLib::AudioProperties::Average);
     if (!usable(ref)) {
         log().error("Can't save tags, unsupported or unreadable file: %@", {path});
         return false;
     }
     TagLib::File* file = ref.file();
-    if (file->readOnly()) {
-        log().error("Can't save tags, the file is read-only: %@", {path});
-        return false;
-    }
 
     TagLib::PropertyMap map = propertiesOf(file);
     TagProperties::mergeItemInto(item, map);

@@ -5,6 +5,10 @@
 
 #include <QString>
 
+namespace TagLib {
+class IOStream;
+}
+
 namespace kavio {
 
 // The only place where the program reads or writes the metadata inside audio
@@ -51,6 +55,10 @@ public:
     // run before any thread uses TagLib; the constructor calls it too, and
     // calls after the first do nothing.
     static void registerFileTypes();
+
+private:
+    // saveItem's edit of the file open in `stream`; `path` for the log.
+    static bool writeTags(const TagLibItem& item, TagLib::IOStream& stream, const QString& path);
 };
 
 } // namespace kavio

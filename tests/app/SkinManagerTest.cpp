@@ -412,7 +412,7 @@ TEST_F(SkinManagerTest, OnlyArchivesThatTestWellAreInstalled)
     };
     const std::vector<Case> cases = {
         {"fifo.wsz", hostile(HostileKind::Fifo), "Not a regular file"},
-        {"zero.wsz", hostile(HostileKind::LinkToZero), "Not a regular file"},
+        {"zero.wsz", hostile(HostileKind::LinkToFifo), "Not a regular file"},
         {"folder.wsz", hostile(HostileKind::Folder), "Not a regular file"},
         {"linked.wsz", hostile(HostileKind::LinkToFolder), "Not a regular file"},
         {"text.wsz", bytes("just some text, no archive"), "Can't open the skin archive"},

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "foundation/RegularFile.h"
 
+#include "foundation/AtomicFile.h"
+
 #include "fixtures/hostile/HostileFiles.h"
 #include "support/TestEnvironment.h"
 
@@ -89,7 +91,7 @@ TEST(RegularFileTest, RefusesEveryOtherKindOfFileWithoutBlocking)
         int fd = 0;
         EXPECT_TRUE(test::returnsWithoutBlocking(path, [&] {
             bytes = RegularFile::read(q(path), 1 << 20, readError);
-            copied = RegularFile::copy(q(path), q(dir / "copy"), 1 << 20, copyError);
+            copied = AtomicFile::copy(q(path), q(dir / "copy"), 1 << 20, copyError, AtomicFile::Replace::never);
             fd = RegularFile::openDescriptor(q(path), openError);
         }));
         EXPECT_FALSE(bytes.has_value());
@@ -108,7 +110,8 @@ TEST(RegularFileTest, ALargeFileIsRefusedByItsSizeBeforeAnythingIsRead)
     QString error;
     EXPECT_FALSE(RegularFile::read(q(dir / "huge.pls"), 1 << 20, error).has_value());
     EXPECT_TRUE(error.contains(QStringLiteral("larger than"))) << error.toStdString();
-    EXPECT_FALSE(RegularFile::copy(q(dir / "huge.pls"), q(dir / "copy.pls"), 1 << 20, error));
+    EXPECT_FALSE(
+        AtomicFile::copy(q(dir / "huge.pls"), q(dir / "copy.pls"), 1 << 20, error, AtomicFile::Replace::never));
     EXPECT_FALSE(fs::exists(dir / "copy.pls"));
 }
 
@@ -130,7 +133,9 @@ TEST(RegularFileTest, CopiesIntoANewFileOnly)
     };
     for (const Case& c : cases) {
         QString error;
-        EXPECT_EQ(RegularFile::copy(q(dir / "skin.wsz"), q(dir / c.destination), c.cap, error), c.copied)
+        EXPECT_EQ(
+            AtomicFile::copy(q(dir / "skin.wsz"), q(dir / c.destination), c.cap, error, AtomicFile::Replace::never),
+            c.copied)
             << c.destination << ": " << error.toStdString();
         EXPECT_EQ(contents(dir / c.destination), c.after) << c.destination;
     }

@@ -310,7 +310,7 @@ TEST_F(M3UFiles, UnreadableInputGivesEmptyListAndMessage)
     const auto fifo = dir / "fifo.m3u";
     ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
     const auto zero = dir / "zero.m3u";
-    makeHostileFile(zero, HostileKind::LinkToZero);
+    makeHostileFile(zero, HostileKind::LinkToFifo);
     for (const auto& path : {fifo, zero, dir / "missing.m3u", dir}) {
         SCOPED_TRACE(path.string());
         LogCapture capture;

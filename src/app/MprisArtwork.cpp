@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "platform/MprisArtwork.h"
+#include "app/MprisArtwork.h"
 
+#include "foundation/AtomicFile.h"
 #include "platform/PrivateFolder.h"
 #include "platform/QtLogText.h"
 #include "platform/log/Logger.h"
@@ -9,7 +10,6 @@
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
-#include <QSaveFile>
 
 namespace kavio {
 
@@ -80,9 +80,9 @@ std::optional<QUrl> MprisArtwork::show(const QImage& image)
 
     // Written under a temporary name and renamed, so a client never reads
     // half a picture.
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(png) != png.size() || !file.commit()) {
-        log().error("Can't write the cover picture: %@", {file.errorString()});
+    QString error;
+    if (!AtomicFile::write(path, png, error)) {
+        log().error("Can't write the cover picture: %@", {error});
         clear();
         return std::nullopt;
     }

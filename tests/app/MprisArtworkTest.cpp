@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "platform/MprisArtwork.h"
+#include "app/MprisArtwork.h"
 
 #include "platform/PrivateFolder.h"
 #include "support/TestEnvironment.h"
