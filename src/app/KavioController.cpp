@@ -9,6 +9,7 @@
 #include "app/DeferredLibraryView.h"
 #include "app/MainMenu.h"
 #include "app/NowPlaying.h"
+#include "app/SaveFailureNotice.h"
 #include "app/SkinManager.h"
 #include "app/api/SkinPlugin.h"
 #include "classicskin/Window.h"
@@ -67,6 +68,9 @@ KavioController::KavioController()
 
 KavioController::KavioController(Parts parts)
 {
+    // QSettings reads its file as soon as one is made (the engine below
+    // makes one): a FIFO or a link to one there must not block the launch.
+    SettingsLocation::prepareUserDefaults();
     // The folders come first: the configured skin is extracted below and the
     // settings and the library live in them.
     try {
@@ -107,6 +111,7 @@ KavioController::KavioController(Parts parts)
         [this] { return std::make_unique<MLController>(*coreApi_, config_); });
     mainMenu_ = std::make_unique<MainMenu>(*coreApi_, *playlist_);
     mpris_ = std::make_unique<MprisService>();
+    saveFailureNotice_ = std::make_unique<SaveFailureNotice>();
     // A playlist format's MIME types are offered as soon as it is registered.
     QStringList mimeTypes = MprisService::defaultMimeTypes();
     for (const QString& type : PlaylistFormats::mimeTypes())
@@ -140,6 +145,12 @@ KavioController::~KavioController()
     coreApi_->setVolumeObserver({});
     nowPlaying_.reset();
     coreApi_->setHostCommands(nullptr);
+    // The unpacked skin and the HTML export go with the run.
+    try {
+        FileManager::removeTemporaryFolder();
+    } catch (const FileError& e) {
+        log_.error("Can't remove the temporary folder: %@", {e.message()});
+    }
 }
 
 void KavioController::onMain(std::function<void()> block)
@@ -388,16 +399,26 @@ void KavioController::saveState()
     playlist_->cancelFills();
     const std::optional<int> active = playlist_->activeIndex();
     config_.common.playlistActiveItem = active ? std::optional<int64_t>(*active) : std::nullopt;
-    playlist_->savePlaylist(playlistFilePath(), true);
     // The save is queued like every edit; a read queued after it returns
-    // only once the file is written.
+    // only once the file is written (and the callback has run).
+    std::optional<QString> queueError;
+    playlist_->savePlaylist(playlistFilePath(), true, [&queueError](bool saved, const QString& error) {
+        if (!saved)
+            queueError = error;
+    });
     playlist_->queue().sync([] {});
 
     if (MLController* library = mediaLibrary_->built())
         library->saveConfig();
     config_.sound.equalizerEnable = audioEngine_->equalizerEnabled();
-    configManager_.save(config_);
-    equalizer_->save();
+    QString error;
+    if (!configManager_.save(config_, &error))
+        saveFailureNotice_->add(SaveFailureNotice::What::settings, error);
+    if (!equalizer_->save(&error))
+        saveFailureNotice_->add(SaveFailureNotice::What::presets, error);
+    if (queueError)
+        saveFailureNotice_->add(SaveFailureNotice::What::queue, *queueError);
+    saveFailureNotice_->send();
     coreApi_->waitForPlayWorker();
 }
 

@@ -37,6 +37,7 @@ class Equalizer;
 class MainMenu;
 class MprisService;
 class NowPlaying;
+class SaveFailureNotice;
 class MLController;
 class PlaylistManager;
 class SkinManager;
@@ -122,9 +123,11 @@ public:
     void openFiles(const QStringList& paths);
     // The quit sequence: the plug-in's settings, stop, the queue and its
     // active entry, the equalizer switch, the settings file, then the
-    // presets file (also when the settings file could not be written). Runs
-    // once; later calls do nothing.
+    // presets file (also when the settings file could not be written); when
+    // any of the three saves failed, one notice tells the user. Runs once;
+    // later calls do nothing.
     void saveState();
+    const SaveFailureNotice& saveFailureNotice() const { return *saveFailureNotice_; }
 
     // ------------------------------------------------ skins
     // Makes the named skin current (none: the built-in images).
@@ -231,6 +234,9 @@ private:
     std::unique_ptr<MprisService> mpris_;
     std::unique_ptr<NowPlaying> nowPlaying_;
     NoSoundNotice noSoundNotice_;
+    // Told at the quit when the settings, the presets or the queue could
+    // not be saved.
+    std::unique_ptr<SaveFailureNotice> saveFailureNotice_;
     bool updateCheckAsked_ = false;
     // Declared last, destroyed first: it owns the skin plug-in, whose
     // windows go before the services they show.

@@ -32,7 +32,16 @@ MprisArtwork::MprisArtwork(QString folder)
 {
 }
 
-MprisArtwork::~MprisArtwork() { clear(); }
+MprisArtwork::~MprisArtwork()
+{
+    clear();
+    // The folder goes with the last picture, when this object made it.
+    if (prepared_) {
+        QString error;
+        if (!PrivateFolder::remove(folder_, &error))
+            log().error("Can't remove the cover picture folder: %@", {error});
+    }
+}
 
 bool MprisArtwork::prepareFolder()
 {

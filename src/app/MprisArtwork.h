@@ -14,8 +14,9 @@ namespace kavio {
 // (mode 0700), apart from the temporary folder so a skin change, which
 // empties that one, never takes the picture away. Each picture gets a name
 // of its own (clients cache by URL); the file of the previous picture is
-// removed once the new one is in place, and pictures left by an earlier
-// run are removed on the first write.
+// removed once the new one is in place, pictures left by an earlier run are
+// removed on the first write, and the folder goes with the object that
+// wrote into it.
 //
 // Main thread (or any one thread). Failures are logged and give no URL.
 class MprisArtwork {

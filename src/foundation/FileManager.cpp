@@ -86,6 +86,13 @@ void FileManager::clearTemporaryFolder()
     createAppFolders();
 }
 
+void FileManager::removeTemporaryFolder()
+{
+    QString error;
+    if (!PrivateFolder::remove(temporaryFolder(), &error))
+        throw FileError(error);
+}
+
 std::optional<QString> FileManager::findFile(const QString& folder, const QString& name)
 {
     const QString wanted = foldName(name);

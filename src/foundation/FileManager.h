@@ -34,6 +34,10 @@ public:
     // folder is refused or can't be removed or made; nothing is removed
     // from a refused folder.
     static void clearTemporaryFolder();
+    // Removes the temporary folder and what the run put in it (the
+    // unpacked skin, the HTML export), at the end of a run. Throws
+    // FileError when it is refused or can't be removed.
+    static void removeTemporaryFolder();
 
     // The first regular file below `folder`, at any depth, whose name equals
     // `name` ignoring case (after NFC normalisation, so precomposed and

@@ -9,22 +9,69 @@
 #include "medialibrary/MLOpenError.h"
 #include "medialibrary/MLPlaylistRepository.h"
 #include "medialibrary/MLTracksRepository.h"
+#include "foundation/AtomicFile.h"
+#include "platform/QtLogText.h"
+#include "platform/log/Logger.h"
 
 #include <SQLiteCpp/Database.h>
 #include <SQLiteCpp/Statement.h>
 
 #include <sqlite3.h>
 
+#include <QFile>
+
+#include <unistd.h>
+
 namespace kavio {
 
 namespace {
+
+const Logger& log()
+{
+    static const Logger logger{"MLDatabase"};
+    return logger;
+}
+
+// The file SQLite is to open, and its side files, as every save treats a
+// name: a regular file, or a link to one, is the library (SQLite keeps its
+// journal beside the file the link leads to); a FIFO, a socket, a link to
+// anything else or to nowhere becomes a new empty library file (SQLite
+// would block on a FIFO, or create the file a dangling link names, outside
+// the folder); a folder or a device is refused. A side file (the journals)
+// that is a FIFO, a socket or a link to no regular file is removed: it
+// holds nothing, and SQLite makes a regular one in its place; a folder or a
+// device there refuses the library. Returns the path to open.
+QString vetLibraryFiles(const QString& path)
+{
+    if (path.isEmpty() || path == QLatin1String(":memory:"))
+        return path;
+    QString error;
+    std::optional<AtomicFile::Target> target = AtomicFile::resolve(path, error);
+    if (!target)
+        throw MLOpenError("The library file can't be used: " + error.toStdString());
+    if (!target->replacedNote.isEmpty() && !AtomicFile::write(path, QByteArray(), error))
+        throw MLOpenError("The library file can't be used: " + error.toStdString());
+    for (const char* suffix : {"-wal", "-shm", "-journal"}) {
+        const QString side = target->path + QLatin1String(suffix);
+        const std::optional<AtomicFile::Target> sideTarget = AtomicFile::resolve(side, error);
+        if (!sideTarget)
+            throw MLOpenError("The library's side file can't be used: " + error.toStdString());
+        if (sideTarget->replacedNote.isEmpty())
+            continue;
+        log().info("The library's side file is no regular file, it is removed: %@", {sideTarget->replacedNote});
+        if (::unlink(QFile::encodeName(side).constData()) != 0)
+            throw MLOpenError("The library's side file can't be removed: " + side.toStdString());
+    }
+    return target->path;
+}
 
 SQLite::Database openConnection(const QString& path)
 {
     // Multi-thread mode: SQLite takes no lock of its own on each call (a
     // fetch makes millions of them), as every use of the connection already
     // runs under MLConnection's lock.
-    SQLite::Database database(path.toStdString(), SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE | SQLite::OPEN_NOMUTEX);
+    const QString file = vetLibraryFiles(path);
+    SQLite::Database database(file.toStdString(), SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE | SQLite::OPEN_NOMUTEX);
     // SQLite quietly falls back to reading when the file can't be written;
     // the library would then fail on every change, so such a file is refused.
     if (sqlite3_db_readonly(database.getHandle(), "main") == 1)

@@ -2,9 +2,11 @@
 #include "platform/PrivateFolder.h"
 
 #include <QDir>
+#include <QFile>
 
 #include <cerrno>
 #include <cstring>
+#include <filesystem>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -30,6 +32,26 @@ QString PrivateFolder::path(const QString& name)
     if (!runtime.isEmpty() && QDir::isAbsolutePath(runtime))
         return QDir::cleanPath(runtime + QLatin1Char('/') + name);
     return QDir::cleanPath(QDir::tempPath() + QLatin1Char('/') + name + QLatin1Char('-') + QString::number(geteuid()));
+}
+
+bool PrivateFolder::remove(const QString& path, QString* error)
+{
+    struct stat st { };
+    if (::lstat(QFile::encodeName(path).constData(), &st) != 0)
+        return errno == ENOENT ||
+               fail(error, QStringLiteral("Can't read the temporary folder %1: %2").arg(path, systemError(errno)));
+    if (S_ISLNK(st.st_mode))
+        return fail(error, QStringLiteral("The temporary folder %1 is a symbolic link").arg(path));
+    if (!S_ISDIR(st.st_mode))
+        return fail(error, QStringLiteral("The temporary folder %1 is not a folder").arg(path));
+    if (st.st_uid != geteuid())
+        return fail(error, QStringLiteral("The temporary folder %1 is owned by another user").arg(path));
+    std::error_code ec;
+    std::filesystem::remove_all(QFile::encodeName(path).toStdString(), ec);
+    if (ec)
+        return fail(error, QStringLiteral("Can't remove the temporary folder %1: %2")
+                               .arg(path, QString::fromLocal8Bit(ec.message().c_str())));
+    return true;
 }
 
 bool PrivateFolder::ensure(const QString& path, QString* error)

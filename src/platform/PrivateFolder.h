@@ -21,6 +21,12 @@ public:
     // Returns false with a readable `error` when it can't be made or is
     // refused.
     static bool ensure(const QString& path, QString* error);
+
+    // Removes the folder and all it holds, for the end of a run; a missing
+    // folder counts as success. A link, a non-folder or a folder of another
+    // user is refused (false with `error`) and nothing is removed; links
+    // inside are removed, never followed.
+    static bool remove(const QString& path, QString* error);
 };
 
 } // namespace kavio

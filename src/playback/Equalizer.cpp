@@ -100,17 +100,19 @@ void Equalizer::keepRejected() const
         logger_.info("Unreadable equalizer data kept as %@", {rejectedPresetsPath()});
 }
 
-bool Equalizer::save() const
+bool Equalizer::save(QString* error) const
 {
     std::string bytes;
     {
         std::lock_guard lock(mutex_);
         bytes = presets_.encode();
     }
-    QString error;
-    const bool written = AtomicFile::write(presetsPath(), QByteArray::fromStdString(bytes), error);
+    QString why;
+    const bool written = AtomicFile::write(presetsPath(), QByteArray::fromStdString(bytes), why);
     if (!written)
-        logger_.error("Can't save equalizer presets: %@", {error});
+        logger_.error("Can't save equalizer presets: %@", {why});
+    if (!written && error)
+        *error = why;
     return written;
 }
 

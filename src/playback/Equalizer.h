@@ -51,9 +51,9 @@ public:
 
     // Writes the presets file atomically (a temporary file renamed over the
     // old one), so a crash never leaves a truncated file. On failure logs
-    // "Can't save equalizer presets: %@" and returns false; the old file is
-    // then unchanged.
-    bool save() const;
+    // "Can't save equalizer presets: %@" and returns false (the reason in
+    // `error` when given); the old file is then unchanged.
+    bool save(QString* error = nullptr) const;
 
     // Pushes the first 11 current values into the engine and applies them.
     void applyCurrent();

@@ -153,13 +153,15 @@ void ConfigManager::keepRejected() const
         logger_.info("Unreadable config kept as %@", {rejectedConfigPath()});
 }
 
-bool ConfigManager::save(const Config& config) const
+bool ConfigManager::save(const Config& config, QString* error) const
 {
     const std::string bytes = ConfigCodec::encode(config);
-    QString error;
-    const bool written = AtomicFile::write(configPath(), QByteArray::fromStdString(bytes), error);
+    QString why;
+    const bool written = AtomicFile::write(configPath(), QByteArray::fromStdString(bytes), why);
     if (!written)
-        logger_.error("Can't save config: %@", {error});
+        logger_.error("Can't save config: %@", {why});
+    if (!written && error)
+        *error = why;
     return written;
 }
 

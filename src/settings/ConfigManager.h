@@ -43,8 +43,9 @@ public:
     // Writes the tree to "config" atomically (a temporary file, synced and
     // renamed over the old one), so a crash or a full disk never leaves a
     // truncated file. On failure logs "Can't save config: %@" and returns
-    // false; the old file is then unchanged.
-    bool save(const Config& config) const;
+    // false (the reason in `error` when given); the old file is then
+    // unchanged.
+    bool save(const Config& config, QString* error = nullptr) const;
 
 private:
     QString file(const char* name) const;

@@ -42,6 +42,32 @@ QString SettingsLocation::folder()
     return base + QLatin1Char('/') + Bundle::executableName();
 }
 
+QString SettingsLocation::userDefaultsPath()
+{
+    QString base = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation);
+    if (base.isEmpty())
+        base = QDir::homePath() + QStringLiteral("/.config");
+    return base + QStringLiteral("/Kavio/Kavio.conf");
+}
+
+bool SettingsLocation::prepareUserDefaults()
+{
+    const QString path = userDefaultsPath();
+    QString error;
+    const std::optional<AtomicFile::Target> target = AtomicFile::resolve(path, error);
+    if (!target) {
+        log().error("The user defaults can't be kept in %@: %@", {path, error});
+        return false;
+    }
+    if (target->replacedNote.isEmpty())
+        return true;
+    if (!QDir().mkpath(QFileInfo(path).path()) || !AtomicFile::write(path, QByteArray(), error)) {
+        log().error("The user defaults can't be kept in %@: %@", {path, error});
+        return false;
+    }
+    return true;
+}
+
 bool SettingsLocation::ensureFolder(const QString& folder)
 {
     if (QFileInfo(folder).isDir())

@@ -22,6 +22,18 @@ class SettingsLocation {
 public:
     // The settings folder; not created here.
     static QString folder();
+
+    // The file QSettings keeps the program's own defaults in
+    // (<config folder>/Kavio/Kavio.conf).
+    static QString userDefaultsPath();
+    // QSettings opens that file without a care (a FIFO there would block
+    // the launch) and saves through any link. Before the first QSettings is
+    // made: a name there that is no regular file and no link to one (a
+    // FIFO, a socket, a link to anything else or to nowhere) becomes an
+    // empty regular file, as a save replaces it, with the reason logged.
+    // Returns whether QSettings can use the file (a folder or a device of
+    // that name can't be replaced: logged, false).
+    static bool prepareUserDefaults();
     // Makes `folder` (mode 0700) and its missing parents; an existing
     // folder counts as success. False with the reason logged otherwise.
     static bool ensureFolder(const QString& folder);

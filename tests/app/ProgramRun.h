@@ -1,0 +1,157 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+// The real kavio program as a subprocess, in a home of its own, on the
+// no-sound device and the private session bus; its log is read as it comes.
+
+#include "support/PrivateBus.h"
+#include "support/TestEnvironment.h"
+
+#include <QCoreApplication>
+#include <QDBusArgument>
+#include <QDBusConnection>
+#include <QDBusInterface>
+#include <QDBusReply>
+#include <QDBusVariant>
+#include <QDeadlineTimer>
+#include <QProcess>
+
+#include <sys/resource.h>
+
+#include <csignal>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <string>
+
+namespace kavio::test {
+
+inline std::string readText(const std::filesystem::path& path)
+{
+    std::ifstream in(path);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+inline void writeText(const std::filesystem::path& path, const std::string& text)
+{
+    std::ofstream out(path, std::ios::trunc);
+    out << text;
+}
+
+// Not a first launch: the player starts with an empty queue, no demo.
+inline void markLaunchedBefore(const std::filesystem::path& home)
+{
+    std::filesystem::create_directories(home / "config" / "Kavio");
+    writeText(home / "config" / "Kavio" / "Kavio.conf", "[General]\nappIsRunnedEarly=true\n");
+}
+
+// One run of the program; its log (stderr) is read as it comes.
+class ProgramRun {
+public:
+    // `fileSizeLimit`: no file the program writes can grow past it (a
+    // write beyond fails as a write to a full disk does).
+    ProgramRun(const std::filesystem::path& home, const QStringList& arguments = {},
+               const std::filesystem::path& workingFolder = {}, std::optional<rlim_t> fileSizeLimit = {})
+    {
+        if (fileSizeLimit) {
+            process_.setChildProcessModifier([limit = *fileSizeLimit] {
+                std::signal(SIGXFSZ, SIG_IGN);
+                rlimit r{};
+                ::getrlimit(RLIMIT_FSIZE, &r);
+                r.rlim_cur = limit;
+                ::setrlimit(RLIMIT_FSIZE, &r);
+            });
+        }
+        if (!workingFolder.empty())
+            process_.setWorkingDirectory(QString::fromStdString(workingFolder.string()));
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        const auto dir = [&](const char* name) {
+            std::filesystem::create_directories(home / name);
+            return QString::fromStdString((home / name).string());
+        };
+        env.insert(QStringLiteral("HOME"), QString::fromStdString(home.string()));
+        env.insert(QStringLiteral("XDG_DATA_HOME"), dir("data"));
+        env.insert(QStringLiteral("XDG_CONFIG_HOME"), dir("config"));
+        env.insert(QStringLiteral("XDG_CACHE_HOME"), dir("cache"));
+        env.insert(QStringLiteral("XDG_RUNTIME_DIR"), dir("runtime"));
+        std::filesystem::permissions(home / "runtime", std::filesystem::perms::owner_all,
+                                     std::filesystem::perm_options::replace);
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        env.insert(QStringLiteral("KAVIO_AUDIO_DEVICE"), QStringLiteral("none"));
+        env.insert(QStringLiteral("KAVIO_LOG"), QStringLiteral("stderr"));
+        env.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), PrivateBus::instance().address);
+        process_.setProcessEnvironment(env);
+        process_.setReadChannel(QProcess::StandardError);
+        process_.start(QString::fromStdString((binaryDir() / "bin" / "kavio").string()), arguments);
+    }
+    ~ProgramRun()
+    {
+        if (process_.state() != QProcess::NotRunning) {
+            process_.kill();
+            process_.waitForFinished();
+        }
+    }
+
+    // Waits until the log holds `text` (false when the program ended first).
+    bool waitForLog(const QByteArray& text)
+    {
+        const QDeadlineTimer deadline(60000);
+        while (!log_.contains(text)) {
+            if (process_.state() == QProcess::NotRunning || deadline.hasExpired())
+                return false;
+            process_.waitForReadyRead(static_cast<int>(deadline.remainingTime()));
+            log_ += process_.readAllStandardError();
+        }
+        return true;
+    }
+
+    // Waits for the program to end by itself; the exit code, -1 for a crash.
+    // The test's own event loop runs meanwhile (for services it offers on
+    // the bus).
+    int waitForExit()
+    {
+        const QDeadlineTimer deadline(60000);
+        while (!process_.waitForFinished(20)) {
+            if (deadline.hasExpired())
+                return -2;
+            QCoreApplication::processEvents();
+        }
+        log_ += process_.readAllStandardError();
+        return process_.exitStatus() == QProcess::NormalExit ? process_.exitCode() : -1;
+    }
+
+    // Sends `signal` and waits for the end; the exit code, -1 for a crash.
+    int endWith(int signal)
+    {
+        ::kill(static_cast<pid_t>(process_.processId()), signal);
+        return waitForExit();
+    }
+
+    const QByteArray& log() const { return log_; }
+    pid_t pid() const { return static_cast<pid_t>(process_.processId()); }
+
+private:
+    QProcess process_;
+    QByteArray log_;
+};
+
+// The running player's MPRIS properties, read over the private bus.
+inline QVariant mprisProperty(const QString& name)
+{
+    QDBusConnection bus = QDBusConnection::connectToBus(PrivateBus::instance().address, QStringLiteral("program-test"));
+    QDBusInterface properties(QStringLiteral("org.mpris.MediaPlayer2.kavio"), QStringLiteral("/org/mpris/MediaPlayer2"),
+                              QStringLiteral("org.freedesktop.DBus.Properties"), bus);
+    const QDBusReply<QDBusVariant> reply = properties.call(QStringLiteral("Get"),
+                                                           QStringLiteral("org.mpris.MediaPlayer2.Player"), name);
+    return reply.isValid() ? reply.value().variant() : QVariant();
+}
+
+inline QString mprisTitle()
+{
+    const QVariant metadata = mprisProperty(QStringLiteral("Metadata"));
+    if (!metadata.canConvert<QDBusArgument>())
+        return {};
+    return qdbus_cast<QVariantMap>(metadata.value<QDBusArgument>()).value(QStringLiteral("xesam:title")).toString();
+}
+
+} // namespace kavio::test
