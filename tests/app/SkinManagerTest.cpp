@@ -5,6 +5,7 @@
 #include "app/SkinManager.h"
 #include "app/api/SkinPlugin.h"
 #include "classicskin/ClassicSkinCheck.h"
+#include "fixtures/hostile/FileSizeLimit.h"
 #include "fixtures/hostile/HostileFiles.h"
 #include "dialogs/PreferencesPanel.h"
 #include "dialogs/SkinTabView.h"
@@ -450,6 +451,35 @@ TEST_F(SkinManagerTest, OnlyArchivesThatTestWellAreInstalled)
     EXPECT_EQ(manager->copySkin(paths.back()), std::nullopt);
     ASSERT_EQ(refusals.size(), 1u);
     EXPECT_TRUE(refusals[0].second.contains(QStringLiteral("installed already")));
+}
+
+// A skin that doesn't fit on the disk (0, 1 KB or 100 KB free) is refused
+// and leaves nothing in the skins folder, not even a part.
+TEST_F(SkinManagerTest, ACopyThatDoesNotFitOnTheDiskInstallsNothing)
+{
+    useTypes({fakeType(journal, "A", "wsz")});
+    ZipWriter zip;
+    zip.add("Skin/main.bmp", smallBmp(), ZipWriter::Method::Stored);
+    QByteArray filler;
+    for (int i = 0; filler.size() < 150 * 1024; ++i)
+        filler += static_cast<char>((i * 131) ^ (i >> 7));
+    zip.add("Skin/filler.bin", filler, ZipWriter::Method::Stored);
+    ASSERT_TRUE(zip.write((incoming / "Large.wsz").string()));
+    for (const rlim_t free : kFreeSpaces) {
+        expectWithFileSizeLimit(free, [&] {
+            std::optional<QString> reason;
+            manager->setRefusedHandler([&](const QString&, const QString& why) { reason = why; });
+            const bool installed =
+                manager->copySkin(QString::fromStdString((incoming / "Large.wsz").string())).has_value();
+            const std::vector<std::string> left = namesIn(skins());
+            if (installed || !reason || !left.empty()) {
+                say() << "installed " << installed << ", " << left.size() << " names left in the skins folder"
+                      << std::endl;
+                return false;
+            }
+            return true;
+        });
+    }
 }
 
 // Random damage to a good archive: each copy is either installed (and then

@@ -16,8 +16,8 @@ namespace kavio {
 namespace {
 
 namespace fs = std::filesystem;
-using test::fileBytes;
-using test::folderNames;
+using test::bytesOf;
+using test::namesIn;
 using test::HostileKind;
 
 QString q(const fs::path& p) { return QString::fromStdString(p.string()); }
@@ -78,7 +78,7 @@ TEST(AtomicFileTest, ARegularFileAndALinkToOneAreReplacedInTheirOwnFolderKeeping
         QString error;
         ASSERT_TRUE(AtomicFile::write(q(settings / c.name), QByteArray::fromStdString(bytes), error))
             << error.toStdString();
-        EXPECT_EQ(fileBytes(c.replaced), bytes);
+        EXPECT_EQ(bytesOf(c.replaced), bytes);
         EXPECT_EQ(modeOf(c.replaced), c.mode);
         // Replaced by a rename, not written over in place.
         EXPECT_NE(inodeOf(c.replaced), before);
@@ -88,8 +88,8 @@ TEST(AtomicFileTest, ARegularFileAndALinkToOneAreReplacedInTheirOwnFolderKeeping
     EXPECT_TRUE(fs::is_symlink(settings / "linked"));
     EXPECT_EQ(fs::read_symlink(settings / "linked"), "../dotfiles/config");
     EXPECT_TRUE(fs::is_symlink(settings / "chained"));
-    EXPECT_EQ(folderNames(settings), (std::vector<std::string>{"chained", "linked", "new", "plain"}));
-    EXPECT_EQ(folderNames(dotfiles), (std::vector<std::string>{"config"}));
+    EXPECT_EQ(namesIn(settings), (std::vector<std::string>{"chained", "linked", "new", "plain"}));
+    EXPECT_EQ(namesIn(dotfiles), (std::vector<std::string>{"config"}));
 }
 
 TEST(AtomicFileTest, WhatIsNoRegularFileIsNeverOpenedTheNameItselfBecomesARegularFile)
@@ -111,7 +111,7 @@ TEST(AtomicFileTest, WhatIsNoRegularFileIsNeverOpenedTheNameItselfBecomesARegula
             std::chrono::seconds(10)));
         ASSERT_TRUE(saved) << error.toStdString();
         EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(path)));
-        EXPECT_EQ(fileBytes(path), "regular now");
+        EXPECT_EQ(bytesOf(path), "regular now");
         // What the link led to is as it was.
         if (!target.empty()) {
             EXPECT_EQ(fs::symlink_status(target).type(), targetType);
@@ -120,7 +120,7 @@ TEST(AtomicFileTest, WhatIsNoRegularFileIsNeverOpenedTheNameItselfBecomesARegula
         EXPECT_TRUE(capture.contains(path.string()));
     }
     // The folder the link led to (the test's own) holds no stray file.
-    for (const std::string& name : folderNames(dir))
+    for (const std::string& name : namesIn(dir))
         EXPECT_NE(name.front(), '.') << name;
 }
 
@@ -132,7 +132,7 @@ TEST(AtomicFileTest, AFolderIsNotSaved)
     EXPECT_FALSE(AtomicFile::write(q(dir / "config"), "x", error));
     EXPECT_TRUE(error.contains(QStringLiteral("is a folder"))) << error.toStdString();
     EXPECT_TRUE(fs::is_directory(dir / "config"));
-    EXPECT_EQ(folderNames(dir), (std::vector<std::string>{"config"}));
+    EXPECT_EQ(namesIn(dir), (std::vector<std::string>{"config"}));
 }
 
 TEST(AtomicFileTest, ASaveThatFailsAtAnyStepLeavesTheOldFileByteForByte)
@@ -142,19 +142,19 @@ TEST(AtomicFileTest, ASaveThatFailsAtAnyStepLeavesTheOldFileByteForByte)
     writeFile(dir / "plain", "the old bytes\n", 0600);
     writeFile(elsewhere / "target", "the old linked bytes\n", 0640);
     fs::create_symlink(elsewhere / "target", dir / "linked");
-    const auto dirBefore = folderNames(dir);
+    const auto dirBefore = namesIn(dir);
     for (const test::SaveFault& fault : test::kSaveFaults) {
         SCOPED_TRACE(fault.name);
         const AtomicFileTestPeer failing(fault.step, fault.error);
         for (const char* name : {"plain", "linked"}) {
-            const std::string before = fileBytes(dir / name);
+            const std::string before = bytesOf(dir / name);
             QString error;
             EXPECT_FALSE(AtomicFile::write(q(dir / name), QByteArray(64 * 1024, 'n'), error)) << name;
             EXPECT_TRUE(error.contains(QString::fromLocal8Bit(std::strerror(fault.error)))) << error.toStdString();
-            EXPECT_EQ(fileBytes(dir / name), before) << name;
+            EXPECT_EQ(bytesOf(dir / name), before) << name;
         }
-        EXPECT_EQ(folderNames(dir), dirBefore);
-        EXPECT_EQ(folderNames(elsewhere), (std::vector<std::string>{"target"}));
+        EXPECT_EQ(namesIn(dir), dirBefore);
+        EXPECT_EQ(namesIn(elsewhere), (std::vector<std::string>{"target"}));
         EXPECT_EQ(modeOf(elsewhere / "target"), 0640u);
     }
     QString error;
@@ -176,20 +176,20 @@ TEST(AtomicFileTest, AFullDiskLeavesTheOldFileAndRoomEnoughTakesTheNewOne)
                 const bool saved = AtomicFile::write(q(dir / "config"), QByteArray::fromStdString(*bytes), error);
                 const bool fits = bytes->size() <= free;
                 if (saved != fits) {
-                    std::cerr << bytes->size() << " bytes with " << free << " free: saved " << saved << " "
-                              << error.toStdString() << "\n";
+                    test::say() << bytes->size() << " bytes with " << free << " free: saved " << saved << " "
+                                << error.toStdString() << std::endl;
                     held = false;
                 }
-                held = test::sameOrSay("config", fileBytes(dir / "config"), saved ? *bytes : old) && held;
+                held = test::sameOrSay("config", bytesOf(dir / "config"), saved ? *bytes : old) && held;
                 if (!saved && !error.contains(QStringLiteral("File too large"))) {
-                    std::cerr << "the reason is not told: " << error.toStdString() << "\n";
+                    test::say() << "the reason is not told: " << error.toStdString() << std::endl;
                     held = false;
                 }
                 if (saved)
                     writeFile(dir / "config", old);
             }
-            if (folderNames(dir) != std::vector<std::string>{"config"}) {
-                std::cerr << "a temporary file was left\n";
+            if (namesIn(dir) != std::vector<std::string>{"config"}) {
+                test::say() << "a temporary file was left\n";
                 held = false;
             }
             return held;
@@ -205,12 +205,12 @@ TEST(AtomicFileTest, AnEditInPlaceStartsFromACopyAndNeedsARegularFile)
         AtomicFile file(q(dir / "song.mp3"));
         QString error;
         ASSERT_TRUE(file.open(error, AtomicFile::Start::copyOfCurrent)) << error.toStdString();
-        EXPECT_EQ(fileBytes(file.temporaryPath().toStdString()), "ID3 and the sound");
+        EXPECT_EQ(bytesOf(file.temporaryPath().toStdString()), "ID3 and the sound");
         ASSERT_TRUE(file.write(" + more", error));
         // Not committed: the original stays, the copy goes.
     }
-    EXPECT_EQ(fileBytes(dir / "song.mp3"), "ID3 and the sound");
-    EXPECT_EQ(folderNames(dir), (std::vector<std::string>{"song.mp3"}));
+    EXPECT_EQ(bytesOf(dir / "song.mp3"), "ID3 and the sound");
+    EXPECT_EQ(namesIn(dir), (std::vector<std::string>{"song.mp3"}));
     {
         AtomicFile file(q(dir / "song.mp3"));
         QString error;
@@ -218,7 +218,7 @@ TEST(AtomicFileTest, AnEditInPlaceStartsFromACopyAndNeedsARegularFile)
         ASSERT_TRUE(file.write(" + more", error));
         ASSERT_TRUE(file.commit(error)) << error.toStdString();
     }
-    EXPECT_EQ(fileBytes(dir / "song.mp3"), "ID3 and the sound + more");
+    EXPECT_EQ(bytesOf(dir / "song.mp3"), "ID3 and the sound + more");
     EXPECT_EQ(modeOf(dir / "song.mp3"), 0604u);
 
     // Nothing to edit: no file, or a link to something else, which stays.
@@ -243,16 +243,16 @@ TEST(AtomicFileTest, ACopyThatMayReplaceNothingLeavesEveryExistingName)
         EXPECT_FALSE(AtomicFile::copy(q(dir / "source.wsz"), q(dir / name), 1 << 20, error, AtomicFile::Replace::never))
             << name;
     }
-    EXPECT_EQ(fileBytes(dir / "taken.wsz"), "installed before");
+    EXPECT_EQ(bytesOf(dir / "taken.wsz"), "installed before");
     EXPECT_TRUE(fs::is_symlink(dir / "dangling.wsz"));
     EXPECT_TRUE(AtomicFile::copy(q(dir / "source.wsz"), q(dir / "new.wsz"), 1 << 20, error, AtomicFile::Replace::never))
         << error.toStdString();
-    EXPECT_EQ(fileBytes(dir / "new.wsz"), "skin bytes");
+    EXPECT_EQ(bytesOf(dir / "new.wsz"), "skin bytes");
     // Over the cap, and from something that is no regular file: nothing.
     EXPECT_FALSE(AtomicFile::copy(q(dir / "source.wsz"), q(dir / "capped.wsz"), 4, error));
     test::makeHostileFile(dir / "fifo.wsz", HostileKind::Fifo);
     EXPECT_FALSE(AtomicFile::copy(q(dir / "fifo.wsz"), q(dir / "piped.wsz"), 1 << 20, error));
-    EXPECT_EQ(folderNames(dir),
+    EXPECT_EQ(namesIn(dir),
               (std::vector<std::string>{"dangling.wsz", "fifo.wsz", "new.wsz", "source.wsz", "taken.wsz"}));
 }
 

@@ -5,6 +5,9 @@
 #include "settings/ConfigMigration.h"
 #include "support/TestEnvironment.h"
 
+#include "fixtures/hostile/FileSizeLimit.h"
+#include "fixtures/hostile/HostileFiles.h"
+
 #include <fcntl.h>
 #include <linux/fs.h>
 #include <sys/ioctl.h>
@@ -166,6 +169,70 @@ TEST_F(ConfigManagerTest, FailedSaveLogsAndKeepsTheOldFile)
     EXPECT_FALSE(manager.save(Config{}));
     EXPECT_TRUE(log.containsError("Can't save config: "));
     EXPECT_EQ(readBytes(config), test::fullConfigJson);
+}
+
+TEST_F(ConfigManagerTest, AFullDiskKeepsTheOldSettingsByteForByte)
+{
+    writeBytes(config, test::fullConfigJson);
+    // Larger than every free space tried, and one that fits in the largest.
+    Config large = test::fullConfig();
+    QStringList history;
+    for (int i = 0; i < 4000; ++i)
+        history << QStringLiteral("http://radio.example/%1/stream.mp3").arg(i);
+    large.urlRecentItems = history;
+    const Config small;
+    ASSERT_GT(ConfigCodec::encode(large).size(), 100u * 1024);
+    for (const rlim_t free : test::kFreeSpaces) {
+        test::expectWithFileSizeLimit(free, [&] {
+            bool held = true;
+            for (const Config* saved : std::initializer_list<const Config*>{&large, &small}) {
+                const Config& value = *saved;
+                const std::string bytes = ConfigCodec::encode(value);
+                const std::string before = readBytes(config);
+                LogCapture log;
+                const bool written = manager.save(value);
+                const std::string expected = written ? bytes : before;
+                held = test::sameOrSay("config", readBytes(config), expected) && held;
+                if (written != (bytes.size() <= free) || (!written && !log.containsError("Can't save config: "))) {
+                    test::say() << bytes.size() << " bytes with " << free << " free: written " << written << std::endl;
+                    held = false;
+                }
+            }
+            return held && files() == std::set<std::string>{"config"};
+        });
+    }
+}
+
+TEST_F(ConfigManagerTest, TheSettingsAndTheirKeptCopyFollowALinkOnlyToARegularFile)
+{
+    const fs::path dotfiles = test::makeTempDir("dotfiles");
+    writeBytes(dotfiles / "config", "{ unreadable");
+    fs::create_symlink(dotfiles / "config", config);
+    // The unreadable settings are read through the link and kept; the kept
+    // copy's own name is a link to a FIFO, which is replaced, not opened.
+    test::makeHostileFile(rejected, test::HostileKind::LinkToFifo);
+    bool loaded = false;
+    EXPECT_TRUE(test::returnsWithoutBlocking(test::hostileTarget(rejected, test::HostileKind::LinkToFifo),
+                                             [&] { loaded = manager.load() == Config{}; }));
+    EXPECT_TRUE(loaded);
+    EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(rejected)));
+    EXPECT_EQ(readBytes(rejected), "{ unreadable");
+    // The save goes through the link to the dotfiles' copy.
+    ASSERT_TRUE(manager.save(test::fullConfig()));
+    EXPECT_TRUE(fs::is_symlink(config));
+    EXPECT_EQ(readBytes(dotfiles / "config"), test::fullConfigJson);
+    // A link to a FIFO is never opened: the defaults, and the save makes
+    // the link a regular file.
+    fs::remove(config);
+    test::makeHostileFile(config, test::HostileKind::LinkToFifo);
+    LogCapture log;
+    EXPECT_TRUE(test::returnsWithoutBlocking(test::hostileTarget(config, test::HostileKind::LinkToFifo),
+                                             [&] { loaded = manager.load() == Config{}; }));
+    EXPECT_TRUE(loaded);
+    EXPECT_TRUE(log.containsError("Can't read config: Not a regular file"));
+    ASSERT_TRUE(manager.save(test::fullConfig()));
+    EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(config)));
+    EXPECT_TRUE(fs::is_fifo(test::hostileTarget(config, test::HostileKind::LinkToFifo)));
 }
 
 TEST_F(ConfigManagerTest, UnreadableSettingsGiveDefaultsAndAreKept)

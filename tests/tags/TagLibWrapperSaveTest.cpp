@@ -2,6 +2,8 @@
 #include "PictureReadback.h"
 #include "TagTestSupport.h"
 
+#include "fixtures/hostile/FileSizeLimit.h"
+#include "fixtures/hostile/HostileFiles.h"
 #include "support/TestEnvironment.h"
 #include "tags/DsdFile.h"
 #include "tags/TagLibWrapper.h"
@@ -14,6 +16,8 @@
 #include <taglib/xiphcomment.h>
 
 #include <set>
+
+#include <sys/stat.h>
 
 namespace kavio {
 namespace {
@@ -113,6 +117,51 @@ TEST_P(SaveFormats, SavingWhatWasReadChangesNoField)
     const TagLibItem read = wrapper.getItemInfo(qpath(file));
     ASSERT_TRUE(wrapper.saveItem(read));
     EXPECT_EQ(wrapper.getItemInfo(qpath(file)), read);
+}
+
+// A tag edit that doesn't fit on the disk (a large cover on a disk with 0,
+// 1 KB or 100 KB free) leaves the file byte for byte and nothing beside it;
+// a title on its own is saved whole or not at all.
+TEST_P(SaveFormats, AFullDiskLeavesTheFileAsItWas)
+{
+    const auto& fx = AudioFixtures::fixture(GetParam());
+    QByteArray cover("\xFF\xD8\xFF\xE0", 4);
+    for (int i = 0; cover.size() < 200 * 1024; ++i)
+        cover += static_cast<char>(i * 37);
+    for (const rlim_t free : test::kFreeSpaces) {
+        const auto dir = test::makeTempDir("full-" + std::to_string(free));
+        const auto file = AudioFixtures::copy(fx.name, dir);
+        const std::string before = test::bytesOf(file);
+        test::expectWithFileSizeLimit(free, [&] {
+            TagLibWrapper wrapper;
+            TagLibItem item = wrapper.getItemInfo(qpath(file));
+            item.title = QStringLiteral("Never written");
+            item.albumImageData = cover;
+            bool held = true;
+            if (wrapper.saveItem(item)) {
+                test::say() << "a 200 KB cover was saved with " << free << " bytes free" << std::endl;
+                held = false;
+            }
+            held = test::sameOrSay(fx.name, test::bytesOf(file), before) && held;
+            TagLibItem title = wrapper.getItemInfo(qpath(file));
+            title.title = QStringLiteral("Short");
+            // Saved whole, or not at all.
+            const bool saved = wrapper.saveItem(title);
+            if (saved && before.size() > free) {
+                test::say() << before.size() << " bytes saved with " << free << " free" << std::endl;
+                held = false;
+            }
+            if (!saved)
+                held = test::sameOrSay(fx.name, test::bytesOf(file), before) && held;
+            else if (wrapper.getItemInfo(qpath(file)).title != QStringLiteral("Short"))
+                held = false;
+            if (test::namesIn(dir) != std::vector<std::string>{file.filename().string()}) {
+                test::say() << "a temporary file was left beside " << file << std::endl;
+                held = false;
+            }
+            return held;
+        });
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Fixtures, SaveFormats, ::testing::ValuesIn(AudioFixtures::names(AudioFixtures::Kind::Tagged)),
@@ -216,6 +265,43 @@ TEST(TagLibWrapperSave, FailuresAreReportedAndLeaveTheFileAlone)
     }
     TagLibItem noPath;
     EXPECT_FALSE(wrapper.saveItem(noPath));
+}
+
+// A link to a tagged file elsewhere is saved through (the file it leads to
+// is replaced in its own folder, its mode kept); a link to a FIFO is never
+// opened, and stays.
+TEST(TagLibWrapperSave, ALinkIsFollowedOnlyToARegularFile)
+{
+    const auto music = test::makeTempDir("music");
+    const auto library = test::makeTempDir("links");
+    const auto file = AudioFixtures::copy("tagged.flac", music);
+    ::chmod(file.c_str(), 0640);
+    std::filesystem::create_symlink(file, library / "song.flac");
+    TagLibWrapper wrapper;
+    TagLibItem item = wrapper.getItemInfo(qpath(library / "song.flac"));
+    item.title = QStringLiteral("Through the link");
+    ASSERT_TRUE(wrapper.saveItem(item));
+    EXPECT_TRUE(std::filesystem::is_symlink(library / "song.flac"));
+    EXPECT_EQ(wrapper.getItemInfo(qpath(file)).title, QStringLiteral("Through the link"));
+    struct stat st { };
+    ASSERT_EQ(::stat(file.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0640u);
+    EXPECT_EQ(test::namesIn(music), std::vector<std::string>{file.filename().string()});
+    EXPECT_EQ(test::namesIn(library), std::vector<std::string>{"song.flac"});
+
+    const auto piped = library / "piped.flac";
+    test::makeHostileFile(piped, test::HostileKind::LinkToFifo);
+    test::LogCapture capture;
+    TagLibItem pipedItem;
+    pipedItem.path = qpath(piped);
+    pipedItem.title = QStringLiteral("Never");
+    bool saved = true;
+    EXPECT_TRUE(test::returnsWithoutBlocking(test::hostileTarget(piped, test::HostileKind::LinkToFifo),
+                                             [&] { saved = wrapper.saveItem(pipedItem); }));
+    EXPECT_FALSE(saved);
+    EXPECT_TRUE(capture.containsError("Can't save tags, not a regular file"));
+    EXPECT_TRUE(std::filesystem::is_symlink(piped));
+    EXPECT_TRUE(std::filesystem::is_fifo(test::hostileTarget(piped, test::HostileKind::LinkToFifo)));
 }
 
 // ---- pictures ------------------------------------------------------------
