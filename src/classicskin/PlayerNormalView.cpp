@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "classicskin/PlayerNormalView.h"
 
+#include "foundation/DroppedPaths.h"
 #include "skin/AniCursor.h"
 #include "skin/BalanceCell.h"
 #include "skin/PositionSliderCell.h"
@@ -173,11 +174,7 @@ std::optional<QStringList> PlayerNormalView::droppedPaths(const QMimeData* data)
     const QList<QUrl> urls = data->urls();
     if (urls.isEmpty())
         return std::nullopt;
-    QStringList paths;
-    for (const QUrl& url : urls)
-        if (url.isLocalFile())
-            paths << url.toLocalFile();
-    return paths;
+    return DroppedPaths::of(urls);
 }
 
 void PlayerNormalView::dragEnterEvent(QDragEnterEvent* event)

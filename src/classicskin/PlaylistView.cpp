@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "classicskin/PlaylistView.h"
 
+#include "foundation/DroppedPaths.h"
 #include "classicskin/FeedbackTexts.h"
 #include "classicskin/PlaylistViewDataSource.h"
 #include "classicskin/PlaylistViewDelegate.h"
@@ -626,11 +627,7 @@ bool PlaylistView::dropMime(const QMimeData& mime, const QPointF& point)
             return true;
         }
     }
-    QStringList paths;
-    for (const QUrl& url : mime.urls()) {
-        if (url.isLocalFile() && !url.toLocalFile().isEmpty())
-            paths.push_back(url.toLocalFile());
-    }
+    const QStringList paths = DroppedPaths::of(mime.urls());
     if (paths.isEmpty())
         return false;
     delegate_->insert(paths, k);

@@ -3,6 +3,7 @@
 
 #include "dialogs/UrlAddress.h"
 #include "dialogs/UrlPanelView.h"
+#include "platform/AddressLimit.h"
 #include "platform/StringTable.h"
 #include "settings/Config.h"
 
@@ -92,9 +93,15 @@ void UrlPanel::openAction()
         closePanel(1);
         return;
     }
-    const auto address = UrlAddress::address(typed);
-    if (!address) {
-        view_->errorLabel()->setText(text("urlPanel.invalidAddress"));
+    // Too long for the queue to keep: refused before it is parsed or goes
+    // into the history.
+    const bool fits = AddressLimit::fits(typed);
+    const auto address = fits ? UrlAddress::address(typed) : std::nullopt;
+    if (!address || !AddressLimit::fits(*address)) {
+        view_->errorLabel()->setText(fits && !address
+                                         ? text("urlPanel.invalidAddress")
+                                         : StringTable::format(StringTable::main, QStringLiteral("urlPanel.tooLong"),
+                                                               QString::number(AddressLimit::maxBytes)));
         view_->errorLabel()->show();
         return;
     }

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "medialibrary/MLBaseTableView.h"
 
+#include "foundation/DroppedPaths.h"
 #include "medialibrary/MLTableHeaderView.h"
 #include "medialibrary/MLTableModel.h"
 #include "medialibrary/MLTableView.h"
@@ -250,11 +251,7 @@ std::optional<QStringList> MLBaseTableView::droppedFiles(const MLTableDrop& drop
     if (drop.source || !drop.mime || !drop.mime->hasUrls())
         return std::nullopt;
     const QList<QUrl> urls = drop.mime->urls();
-    QStringList paths;
-    for (const QUrl& url : urls) {
-        if (url.isLocalFile() && !url.toLocalFile().isEmpty())
-            paths.push_back(url.toLocalFile());
-    }
+    const QStringList paths = DroppedPaths::of(urls);
     if (!urls.isEmpty() && paths.isEmpty())
         return std::nullopt;
     return paths;

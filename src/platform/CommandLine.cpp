@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "platform/CommandLine.h"
 
+#include "platform/AddressLimit.h"
+
 #include "KavioVersion.h"
 
 #include <QCommandLineOption>
@@ -122,11 +124,15 @@ CommandLine::Checked CommandLine::check(const QStringList& files, const QString&
     for (const QString& file : files) {
         if (file.isEmpty())
             continue;
+        if (!AddressLimit::fits(file)) {
+            checked.refused << AddressLimit::quoted(file) + QStringLiteral(": ") + AddressLimit::refusal();
+            continue;
+        }
         if (isWebUrl(file)) {
             if (QUrl(file, QUrl::StrictMode).isValid() && !QUrl(file).host().isEmpty())
                 checked.openable << file;
             else
-                checked.refused << file + QStringLiteral(": Not a valid address");
+                checked.refused << AddressLimit::quoted(file) + QStringLiteral(": Not a valid address");
             continue;
         }
         QString path = file;
@@ -134,16 +140,19 @@ CommandLine::Checked CommandLine::check(const QStringList& files, const QString&
             const QUrl url(file);
             path = url.isLocalFile() && url.host().isEmpty() ? url.toLocalFile() : QString();
             if (path.isEmpty() || !QDir::isAbsolutePath(path)) {
-                checked.refused << file + QStringLiteral(": Not a local file address");
+                checked.refused << AddressLimit::quoted(file) + QStringLiteral(": Not a local file address");
                 continue;
             }
         } else if (file.contains(QLatin1String("://"))) {
-            checked.refused << file + QStringLiteral(": Only files and http(s) addresses can be opened");
+            checked.refused << AddressLimit::quoted(file) +
+                                   QStringLiteral(": Only files and http(s) addresses can be opened");
             continue;
         }
         const QString absolute = QDir::cleanPath(base.absoluteFilePath(path));
-        if (!QFileInfo::exists(absolute))
-            checked.refused << file + QStringLiteral(": No such file or folder");
+        if (!AddressLimit::fits(absolute))
+            checked.refused << AddressLimit::quoted(file) + QStringLiteral(": ") + AddressLimit::refusal();
+        else if (!QFileInfo::exists(absolute))
+            checked.refused << AddressLimit::quoted(file) + QStringLiteral(": No such file or folder");
         else
             checked.openable << absolute;
     }

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "platform/MprisPlayerAdaptor.h"
 
+#include "platform/AddressLimit.h"
 #include "platform/MprisService.h"
 
 #include <QDir>
@@ -54,7 +55,7 @@ void MprisPlayerAdaptor::setLoopStatus(const QString& status)
 {
     // The queue repeats as a whole or not at all.
     if (status != QLatin1String("Playlist") && status != QLatin1String("None")) {
-        service_.refuseCall(QStringLiteral("LoopStatus %1 is not offered").arg(status));
+        service_.refuseCall(QStringLiteral("LoopStatus %1 is not offered").arg(AddressLimit::quoted(status)));
         return;
     }
     if (service_.commands().setRepeat)
@@ -128,10 +129,16 @@ void MprisPlayerAdaptor::SetPosition(const QDBusObjectPath& TrackId, qlonglong P
 
 void MprisPlayerAdaptor::OpenUri(const QString& Uri)
 {
+    // Checked before anything is made of it; the reply quotes only its start.
+    if (!AddressLimit::fits(Uri)) {
+        service_.refuseCall(
+            QStringLiteral("Can't open %1: %2").arg(AddressLimit::quoted(Uri), AddressLimit::refusal()));
+        return;
+    }
     const QUrl url(Uri, QUrl::StrictMode);
     QString why;
     if (!MprisService::admitsUri(url, service_.supportedMimeTypes(), &why)) {
-        service_.refuseCall(QStringLiteral("Can't open %1: %2").arg(Uri, why));
+        service_.refuseCall(QStringLiteral("Can't open %1: %2").arg(AddressLimit::quoted(Uri), why));
         return;
     }
     if (service_.commands().openUri)

@@ -259,6 +259,7 @@ void MprisService::notifySeeked(int64_t position)
 
 void MprisService::refuseCall(const QString& message)
 {
+    log().info("Refused: %@", {message});
     if (calledFromDBus())
         sendErrorReply(QDBusError::NotSupported, message);
 }

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "platform/SingleInstance.h"
 
+#include "platform/AddressLimit.h"
 #include "platform/QtLogText.h"
 #include "platform/log/Logger.h"
 
@@ -130,7 +131,9 @@ void SingleInstance::OpenFiles(const QStringList& paths)
     // absolute paths and http(s) URLs are passed on.
     QStringList accepted;
     for (const QString& path : paths) {
-        if (isWebUrl(path))
+        if (!AddressLimit::fits(path))
+            log().error("Refused a file handed over: %@: %@", {AddressLimit::quoted(path), AddressLimit::refusal()});
+        else if (isWebUrl(path))
             accepted << path;
         else if (QDir::isAbsolutePath(path))
             accepted << QDir::cleanPath(path);

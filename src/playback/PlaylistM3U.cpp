@@ -6,6 +6,7 @@
 #include "foundation/UrlUtil.h"
 #include "playback/PlaylistDownloader.h"
 #include "playback/PlaylistText.h"
+#include "platform/AddressLimit.h"
 
 #include <QFileInfo>
 #include <QUrl>
@@ -164,6 +165,13 @@ void PlaylistM3U::parse(QStringView text, const QString& base, bool remote, cons
         }
         if (line.startsWith(u'#'))
             continue;
+        // A name holds no NUL (the system would read it cut short there).
+        if (line.contains(QChar(0))) {
+            title.reset();
+            duration.reset();
+            offset.reset();
+            continue;
+        }
 
         const QString lineText = line.toString();
         if (isRemoteURL(lineText)) {
@@ -192,7 +200,9 @@ void PlaylistM3U::parse(QStringView text, const QString& base, bool remote, cons
                 if (!decoded.isEmpty())
                     path = std::move(decoded);
             }
-            if (path) {
+            // Resolved against the playlist's folder, a name may outgrow
+            // what the saved queue keeps: it is left out here.
+            if (path && AddressLimit::fits(*path)) {
                 PlaylistItem item(std::move(*path));
                 item.title = title;
                 item.beginOffset = offset;
@@ -224,6 +234,11 @@ bool PlaylistM3U::readText(const QString& path, QString& text, QString& base, bo
     if (!bytes) {
         logger_.error("Error reading M3U: %@", {error});
         return false;
+    }
+    if (!remote) {
+        if (const qsizetype n = PlaylistText::collapseClimbsAboveRoot(*bytes, PlaylistText::folderDepth(path)))
+            logger_.info("Reading M3U %@: %d lines climb above the root folder, read from the root",
+                         {path, static_cast<int64_t>(n)});
     }
     PlaylistText::DecodedText decoded = PlaylistText::decodeText(*bytes);
     if (const QString notice = PlaylistText::decodingNotice(decoded); !notice.isEmpty())

@@ -5,6 +5,7 @@
 
 #include "foundation/UrlUtil.h"
 #include "playback/PlaylistText.h"
+#include "platform/AddressLimit.h"
 
 #include <QFileInfo>
 #include <QHash>
@@ -66,6 +67,8 @@ std::vector<PlaylistItem> PlaylistPLS::parse(QStringView text, const QString& ba
 
     std::vector<PlaylistItem> items;
     int64_t declared = 0;
+    // Entries that name no file the player can take: counted, left out.
+    int64_t invalid = 0;
     for (QStringView rawLine : raw) {
         const QStringView line = PlaylistText::trimmed(rawLine);
         if (line.isEmpty() || line.startsWith(u"[playlist]"))
@@ -90,6 +93,12 @@ std::vector<PlaylistItem> PlaylistPLS::parse(QStringView text, const QString& ba
             path = PlaylistText::resolveLiteralReference(value, basePath);
         if (!path)
             continue;
+        // A name holds no NUL (the system would read it cut short there),
+        // and one longer than the saved queue keeps is not taken.
+        if (path->contains(QChar(0)) || !AddressLimit::fits(*path)) {
+            ++invalid;
+            continue;
+        }
 
         PlaylistItem item(std::move(*path));
         if (const auto t = field(u"Title", number))
@@ -104,7 +113,7 @@ std::vector<PlaylistItem> PlaylistPLS::parse(QStringView text, const QString& ba
         items.push_back(std::move(item));
     }
 
-    if (declared != static_cast<int64_t>(items.size())) {
+    if (declared != static_cast<int64_t>(items.size()) + invalid) {
         if (error)
             *error = ParseError::CountMismatch;
         return {};

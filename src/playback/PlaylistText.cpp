@@ -14,6 +14,7 @@
 #include <QUrl>
 
 #include <algorithm>
+#include <cstring>
 #include <limits>
 
 namespace kavio {
@@ -31,6 +32,66 @@ std::optional<QString> PlaylistText::decodeUtf8(const QByteArray& bytes)
     if (decoder.hasError())
         return std::nullopt;
     return text;
+}
+
+qsizetype PlaylistText::collapseClimbsAboveRoot(QByteArray& bytes, int folderDepth)
+{
+    const auto isByteBreak = [](char c) { return c >= 0x0A && c <= 0x0D; };
+    const qsizetype n = bytes.size();
+    char* data = bytes.data();
+    qsizetype read = 0;
+    qsizetype write = 0;
+    qsizetype rewritten = 0;
+    while (read < n) {
+        qsizetype lineEnd = read;
+        while (lineEnd < n && !isByteBreak(data[lineEnd]))
+            ++lineEnd;
+        qsizetype runStart = read;
+        while (runStart < lineEnd && (data[runStart] == ' ' || data[runStart] == '\t'))
+            ++runStart;
+        // The leading "." and ".." segments, each ended by a "/".
+        qsizetype runEnd = runStart;
+        qsizetype climbs = 0;
+        for (;;) {
+            if (runEnd + 1 < lineEnd && data[runEnd] == '.' && data[runEnd + 1] == '/') {
+                runEnd += 2;
+            } else if (runEnd + 2 < lineEnd && data[runEnd] == '.' && data[runEnd + 1] == '.' &&
+                       data[runEnd + 2] == '/') {
+                runEnd += 3;
+                ++climbs;
+            } else {
+                break;
+            }
+            while (runEnd < lineEnd && data[runEnd] == '/')
+                ++runEnd;
+        }
+        const auto copy = [&](qsizetype from, qsizetype to) {
+            if (write != from)
+                std::memmove(data + write, data + from, static_cast<size_t>(to - from));
+            write += to - from;
+        };
+        if (climbs > folderDepth) {
+            copy(read, runStart);
+            data[write++] = '/';
+            copy(runEnd, lineEnd);
+            ++rewritten;
+        } else {
+            copy(read, lineEnd);
+        }
+        read = lineEnd;
+        while (read < n && isByteBreak(data[read]))
+            data[write++] = data[read++];
+    }
+    if (rewritten > 0) {
+        bytes.resize(write);
+        bytes.squeeze();
+    }
+    return rewritten;
+}
+
+int PlaylistText::folderDepth(const QString& path)
+{
+    return static_cast<int>(QFileInfo(absoluteFilePath(path)).absolutePath().split(u'/', Qt::SkipEmptyParts).size());
 }
 
 PlaylistText::DecodedText PlaylistText::decodeText(QByteArrayView bytes)

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "platform/AddressLimit.h"
+
 #include <QByteArray>
 #include <QList>
 #include <QString>
@@ -30,14 +32,26 @@ public:
         int droppedLines = 0;
     };
     // The longest line a playlist may hold; no real path, URL or title
-    // comes near it.
-    static constexpr qsizetype kMaxLineBytes = 64 * 1024;
+    // comes near it. The longest address the player takes in, so every
+    // entry of the queue reads back from its saved file.
+    static constexpr qsizetype kMaxLineBytes = AddressLimit::maxBytes;
     // Playlist text as files in the wild hold it: a leading byte-order mark
     // is skipped, then each line (cut at the bytes 0x0A-0x0D) is read as
     // UTF-8 when it is valid UTF-8 and as Windows-1252 otherwise, so one line
     // written on another system never costs the file. Lines over
     // kMaxLineBytes are left out. Never fails.
     static DecodedText decodeText(QByteArrayView bytes);
+    // Lines of a local playlist that climb above the root: a line whose
+    // leading "." and ".." segments climb more often than the playlist's
+    // folder has segments (`folderDepth`) names the same file as the line
+    // with that run replaced by one "/" (a ".." above the root stays at the
+    // root), and is rewritten so, in place, before the bytes are decoded: a
+    // list of absurdly deep climbs costs no more memory than its names.
+    // Leading blanks stay. Returns how many lines were rewritten.
+    static qsizetype collapseClimbsAboveRoot(QByteArray& bytes, int folderDepth);
+    // How many segments the folder of the local file `path` has ("/" 0).
+    static int folderDepth(const QString& path);
+
     // A sentence for the log about what decodeText had to do with a file's
     // lines; empty when every line was UTF-8 and none too long.
     static QString decodingNotice(const DecodedText& decoded);

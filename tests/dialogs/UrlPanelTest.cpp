@@ -153,6 +153,25 @@ TEST(UrlPanel, EmptyTextClosesWithoutCallbacksAndBadSchemeStaysOpen)
     EXPECT_FALSE(outcome.cancelled);
 }
 
+TEST(UrlPanel, AnAddressLongerThanTheQueueKeepsStaysOutAndIsSaidSo)
+{
+    UrlPanel panel;
+    Outcome outcome;
+    watch(panel, outcome);
+    panel.show();
+    // Pasted: the box takes 32767 characters, whose UTF-8 can go past the
+    // limit.
+    panel.view()->comboBox()->lineEdit()->setText(QStringLiteral("http://radio.example/") +
+                                                  QString(30000, QChar(0x20AC)));
+    QTest::mouseClick(panel.view()->openButton(), Qt::LeftButton);
+    EXPECT_TRUE(panel.isVisible());
+    EXPECT_FALSE(outcome.finished);
+    EXPECT_FALSE(panel.view()->errorLabel()->isHidden());
+    EXPECT_TRUE(panel.view()->errorLabel()->text().contains(QStringLiteral("longer than 65536 bytes")))
+        << panel.view()->errorLabel()->text().toStdString();
+    EXPECT_TRUE(panel.historyItems().isEmpty());
+}
+
 TEST(UrlPanel, UserInfoNeverReachesHistory)
 {
     UrlPanel panel;

@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "platform/CommandLine.h"
+#include "platform/AddressLimit.h"
 
 #include "support/TestEnvironment.h"
 
@@ -86,6 +87,24 @@ TEST(CommandLine, OnlyWhatExistsOrIsAWebAddressIsOpened)
     EXPECT_TRUE(checked.refused[1].startsWith("file://host/a.mp3: "));
     EXPECT_TRUE(checked.refused[2].startsWith("gopher://host/x: "));
     EXPECT_TRUE(checked.refused[3].startsWith("http:///no-host: "));
+}
+
+TEST(CommandLine, NamesLongerThanTheQueueKeepsAreRefusedWithAShortMessage)
+{
+    const std::filesystem::path dir = makeTempDir("long-arguments");
+    const QString base = QString::fromStdString(dir.string());
+    // Too long as given, as an address, and once made absolute.
+    const QString longName = QString(70 * 1024, u'x') + QStringLiteral(".mp3");
+    const QString longUrl = QStringLiteral("https://radio.example/") + QString(10 * 1024 * 1024, u'a');
+    const QString nearlyLong = QString(AddressLimit::maxBytes - 2, u'y');
+    const CommandLine::Checked checked = CommandLine::check({longName, longUrl, nearlyLong}, base);
+    EXPECT_TRUE(checked.openable.isEmpty());
+    ASSERT_EQ(checked.refused.size(), 3);
+    for (const QString& refusal : checked.refused) {
+        EXPECT_TRUE(refusal.endsWith(QStringLiteral("The address is longer than 65536 bytes")))
+            << refusal.left(200).toStdString();
+        EXPECT_LT(refusal.size(), 300);
+    }
 }
 
 } // namespace

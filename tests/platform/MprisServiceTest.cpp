@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "platform/MprisService.h"
+#include "platform/AddressLimit.h"
 
 #include "support/BusClient.h"
 #include "support/PrivateBus.h"
@@ -309,6 +310,29 @@ TEST_F(MprisServiceTest, RefusedCommandsReachNoCallback)
         EXPECT_EQ(reply.type(), c.errorReply ? QDBusMessage::ErrorMessage : QDBusMessage::ReplyMessage);
         EXPECT_TRUE(calls.empty()) << calls.front();
     }
+}
+
+TEST_F(MprisServiceTest, AnAddressLongerThanTheQueueKeepsIsRefusedAndNotEchoed)
+{
+    service->setCapabilities(everything());
+    // A 10 MB address, and one just over the limit in characters the UTF-8
+    // of which counts three bytes each.
+    const QString huge = QStringLiteral("http://radio.example/") + QString(10 * 1024 * 1024, u'a');
+    const QString wide = QStringLiteral("http://radio.example/") + QString(AddressLimit::maxBytes / 3, u'\u20ac');
+    const QString fits = QStringLiteral("http://radio.example/") + QString(AddressLimit::maxBytes - 40, u'a');
+    for (const QString& address : {huge, wide}) {
+        calls.clear();
+        const QDBusMessage reply = client->call(MprisService::playerInterface, QStringLiteral("OpenUri"), {address});
+        EXPECT_EQ(reply.type(), QDBusMessage::ErrorMessage);
+        EXPECT_TRUE(reply.errorMessage().contains(QStringLiteral("longer than 65536 bytes")))
+            << reply.errorMessage().left(300).toStdString();
+        EXPECT_LT(reply.errorMessage().size(), 400) << "the reply quotes only the address's start";
+        EXPECT_TRUE(calls.empty());
+    }
+    calls.clear();
+    const QDBusMessage reply = client->call(MprisService::playerInterface, QStringLiteral("OpenUri"), {fits});
+    EXPECT_EQ(reply.type(), QDBusMessage::ReplyMessage) << reply.errorMessage().left(300).toStdString();
+    EXPECT_EQ(calls.size(), 1u);
 }
 
 TEST_F(MprisServiceTest, VolumeWritesReachTheCallbackNeverBelowZero)

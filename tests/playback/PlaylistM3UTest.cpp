@@ -2,10 +2,13 @@
 #include "playback/PlaylistM3U.h"
 
 #include "PlaylistTestUtil.h"
+#include "fixtures/hostile/FileSizeLimit.h"
 #include "fixtures/hostile/HostileFiles.h"
+#include "fixtures/hostile/HostilePlaylists.h"
 #include "playback/PlaylistText.h"
 #include "support/TestEnvironment.h"
 
+#include <sys/resource.h>
 #include <sys/stat.h>
 
 namespace kavio::test {
@@ -303,6 +306,84 @@ TEST_F(M3UFiles, OverlongLinesAndOversizedFilesAreRefused)
     makeSparseFile(huge, PlaylistText::kMaxLocalFileBytes + 1);
     EXPECT_TRUE(format.read(qpath(huge)).empty());
     EXPECT_TRUE(capture.containsError("Error reading M3U: The file is larger than"));
+}
+
+TEST_F(M3UFiles, ANameWithANulIsAnInvalidLine)
+{
+    const auto file = dir / "nul.m3u";
+    static const char raw[] = "#EXTM3U\n#EXTINF:5,Cut short\ntone.flac\0/etc/passwd\n/b.mp3\n"
+                              "http://radio.example/a\0b\n";
+    writeBytes(file, QByteArray(raw, sizeof raw - 1));
+    // The title of the invalid line goes with it.
+    expectItems(format.read(qpath(file)), {{"/b.mp3"}});
+}
+
+TEST_F(M3UFiles, ANameResolvedLongerThanTheQueueKeepsIsLeftOut)
+{
+    // Each line fits, but not joined to the playlist's folder.
+    const auto deep = dir / QString(200, u'd').toStdString();
+    std::filesystem::create_directories(deep);
+    const auto file = deep / "list.m3u";
+    const QByteArray name = QByteArray(PlaylistText::kMaxLineBytes - 10, 'n');
+    writeBytes(file, "/a.mp3\n" + name + "\n/b.mp3\n");
+    expectItems(format.read(qpath(file)), {{"/a.mp3"}, {"/b.mp3"}});
+}
+
+TEST_F(M3UFiles, ClimbsAboveTheRootAreReadFromTheRoot)
+{
+    const auto nested = dir / "a" / "b";
+    std::filesystem::create_directories(nested);
+    const auto file = nested / "list.m3u";
+    const int depth = PlaylistText::folderDepth(qpath(file));
+    const QByteArray up = QByteArray("../").repeated(depth);
+    // Each line as the reader reads it, whether or not it is rewritten
+    // first: resolved the same (RFC 3986 keeps ".." at the root).
+    const QByteArray text = "#EXTM3U\n#EXTINF:7,Far up\n" + up + "../../tone.flac\n" + // above: rewritten
+                            up + "x.mp3\n" + // exactly at the root
+                            QByteArray("../") + "sibling.mp3\n" + // within the tree
+                            "  ./" + up + ".././y z.mp3\n" + // blanks, "." segments
+                            up + "..//../w.mp3\n" + // doubled slashes
+                            "../" + QByteArray("../").repeated(depth + 3) + "\n" + // the root itself
+                            "#" + up + "../comment.mp3\n" + "..." + up + "dots.mp3\n";
+    writeBytes(file, text);
+    const auto read = format.read(qpath(file));
+    const auto unrewritten = PlaylistM3U::parse(QString::fromUtf8(text), qpath(file), false);
+    ASSERT_EQ(read.size(), unrewritten.size());
+    for (std::size_t i = 0; i < read.size(); ++i) {
+        EXPECT_EQ(read[i].path, unrewritten[i].path) << i;
+        EXPECT_EQ(read[i].title, unrewritten[i].title) << i;
+    }
+    ASSERT_GE(read.size(), 5u);
+    EXPECT_EQ(read[0].path, QStringLiteral("/tone.flac"));
+    EXPECT_EQ(read[0].title, QStringLiteral("Far up"));
+    EXPECT_EQ(read[1].path, QStringLiteral("/x.mp3"));
+    EXPECT_EQ(read[2].path, qpath(dir / "a" / "sibling.mp3"));
+    EXPECT_EQ(read[3].path, QStringLiteral("/y z.mp3"));
+    EXPECT_TRUE(log.contains("lines climb above the root folder"));
+}
+
+// 100,000 lines of 500 "../" each (151 MB): the list costs no more than the
+// file's bytes and its entries, however deep the climbs. Measured in a
+// child process of its own.
+TEST_F(M3UFiles, AListOfAbsurdClimbsCostsNoMoreThanItsBytes)
+{
+    const auto file = dir / "absurd.m3u";
+    writeClimbingPlaylist(file, 100000, 500);
+    const auto size = static_cast<long>(std::filesystem::file_size(file));
+    test::expectWithFileSizeLimit(RLIM_INFINITY, [&] {
+        rusage before{};
+        ::getrusage(RUSAGE_SELF, &before);
+        const auto items = PlaylistM3U().read(qpath(file));
+        rusage after{};
+        ::getrusage(RUSAGE_SELF, &after);
+        const long grownKiB = after.ru_maxrss - before.ru_maxrss;
+        const bool held = items.size() == 100000 && items.back().path == QStringLiteral("/tone.flac") &&
+                          grownKiB < (size + (100L << 20)) / 1024;
+        if (!held)
+            test::say() << items.size() << " entries, the peak grew by " << grownKiB / 1024 << " MiB for a file of "
+                        << size / (1 << 20) << " MiB" << std::endl;
+        return held;
+    });
 }
 
 TEST_F(M3UFiles, UnreadableInputGivesEmptyListAndMessage)
