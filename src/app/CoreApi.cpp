@@ -299,11 +299,13 @@ void CoreApi::runPlayRequest(const PlayRequest& request)
     audioEngine_.setDsdPlayType(config_.sound.dsdPlayMode);
     try {
         audioEngine_.openStream(item->path, item->beginOffset, item->duration);
-    } catch (const AudioEngineError&) {
+    } catch (const AudioEngineError& error) {
         // The engine has logged it; the player rests stopped. An open given
         // up because of a stop moves nowhere.
         if (closing_ || request.stopGeneration != stopGeneration_.load())
             return;
+        if (AudioEngineDelegate* d = delegate_.load())
+            d->openFailed(*active, item->path, error.localizedDescription());
         if (!config_.common.playlistManuallyAdvanced)
             playlist_.next();
         return;

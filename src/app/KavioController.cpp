@@ -39,6 +39,7 @@
 #include <QDir>
 #include <QEvent>
 #include <QFileInfo>
+#include <QTimer>
 
 #include <algorithm>
 #include <climits>
@@ -385,6 +386,8 @@ void KavioController::saveState()
         return;
     stateSaved_ = true;
 
+    // A stream's failure shown in its title is no title to keep.
+    clearFailureTitle();
     // Windows hidden by Hide are the user's windows all the same: the
     // plug-in records them as they were.
     showHiddenWindows();
@@ -598,6 +601,43 @@ void KavioController::showConnecting(const QString& url)
         return;
     writeActiveTitle(connectingTitle(url));
     updateNowPlayingInfo();
+}
+
+void KavioController::openFailed(int index, const QString& path, const QString& reason)
+{
+    onMain([this, index, path, reason] {
+        // Only a stream whose title said it was connecting: a file keeps
+        // the title its tags gave it.
+        const std::optional<PlaylistItem> item = playlist_->item(index);
+        if (!item || item->path != path || item->title != connectingTitle(path))
+            return;
+        clearFailureTitle();
+        failureShown_ = FailureShown{index, path, failureTitle(reason, path)};
+        playlist_->updateItem(index, failureShown_->title, std::nullopt);
+        updateNowPlayingInfo();
+        QTimer::singleShot(failureShownMs, this, [this] {
+            clearFailureTitle();
+            updateNowPlayingInfo();
+        });
+    });
+}
+
+void KavioController::clearFailureTitle()
+{
+    const std::optional<FailureShown> shown = std::exchange(failureShown_, std::nullopt);
+    if (!shown)
+        return;
+    const std::optional<PlaylistItem> item = playlist_->item(shown->index);
+    if (item && item->path == shown->path && item->title == shown->title)
+        playlist_->updateItem(shown->index, shown->path, std::nullopt);
+}
+
+QString KavioController::failureTitle(const QString& reason, const QString& url)
+{
+    QString why = reason;
+    if (!why.isEmpty())
+        why[0] = why[0].toUpper();
+    return QLatin1Char('[') + why + QStringLiteral("] ") + url;
 }
 
 void KavioController::metadataUpdated()

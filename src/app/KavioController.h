@@ -165,6 +165,7 @@ public:
     void playbackStateChanged() override;
     void trackEnded() override;
     void showConnecting(const QString& url) override;
+    void openFailed(int index, const QString& path, const QString& reason) override;
     // The engine's stream metadata or buffering changed. Any thread.
     void metadataUpdated();
     // Rebuilds the Now Playing information from the active entry (on the
@@ -178,6 +179,10 @@ public:
     // The titles the controller writes into the active entry.
     static QString bufferingTitle(int64_t percent);
     static QString connectingTitle(const QString& url);
+    // "[<reason>] <url>": a stream that could not be opened says why, for
+    // failureShownMs, then its title is its address again.
+    static QString failureTitle(const QString& reason, const QString& url);
+    static constexpr int failureShownMs = 8000;
     static QString metadataTitle(const std::optional<AudioEngineMeta>& meta);
 
     // The file the queue is kept in between runs.
@@ -198,6 +203,9 @@ private:
     // Puts the address back as the active entry's title when it still says
     // it is connecting; whether it did.
     bool clearConnectingTitle();
+    // Puts the address back as the title of the entry that shows why it
+    // failed, when it still does.
+    void clearFailureTitle();
     // After a change of the queue: Now Playing follows the count and the
     // active entry (its title often arrives with the tags, after playback
     // started), not the titles of the other entries.
@@ -254,6 +262,13 @@ private:
     QElapsedTimer lastQueueChange_;
     QList<QPointer<QWidget>> hiddenWindows_;
     bool stateSaved_ = false;
+    // The entry whose title says why its stream failed, while it does.
+    struct FailureShown {
+        int index;
+        QString path;
+        QString title;
+    };
+    std::optional<FailureShown> failureShown_;
     // The library file chosen at launch and not opened yet.
     std::optional<QString> pendingLibrary_;
     QPointer<QWidget> watchedLibraryView_;

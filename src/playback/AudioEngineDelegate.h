@@ -22,6 +22,14 @@ public:
     virtual void trackEnded() = 0;
     // A connection to `url` is about to be made.
     virtual void showConnecting(const QString& url) = 0;
+    // Entry `index` of the play queue (`path`) couldn't be opened, for the
+    // readable `reason`; after it the queue moves on as it does.
+    virtual void openFailed(int index, const QString& path, const QString& reason)
+    {
+        (void)index;
+        (void)path;
+        (void)reason;
+    }
 };
 
 } // namespace kavio

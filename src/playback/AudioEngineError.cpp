@@ -26,6 +26,14 @@ QString AudioEngineError::descriptionOf(int32_t code)
         return QStringLiteral("opening took too long");
     case KA_ERROR_CANCELLED:
         return QStringLiteral("opening was cancelled");
+    case KA_ERROR_CERT:
+        return QStringLiteral("the server's certificate was not trusted");
+    case KA_ERROR_SSL:
+        return QStringLiteral("the secure connection failed");
+    case KA_ERROR_NONET:
+        return QStringLiteral("the server can't be reached");
+    case KA_ERROR_PROTOCOL:
+        return QStringLiteral("only http and https addresses can be played");
     default:
         return QStringLiteral("Unknown error");
     }

@@ -17,7 +17,10 @@ public:
 
     int32_t code() const { return code_; }
     // "Can't open audio stream" (2), "Invalid handle" (5), "unsupported
-    // file format" (41), "Unknown error" for any other code.
+    // file format" (41), the time-out, the cancel and the network's
+    // failures (an untrusted certificate, another TLS failure, no route to
+    // the server, a scheme other than http(s)); "Unknown error" for any
+    // other code.
     QString localizedDescription() const;
     const char* what() const noexcept override { return what_.c_str(); }
 

@@ -20,6 +20,7 @@
 #include "playback/PlaylistManager.h"
 #include "settings/SettingsLocation.h"
 #include "skin/SkinnedWindowRegistry.h"
+#include "platform/LocalHttpsServer.h"
 #include "support/TestEnvironment.h"
 
 #include <gtest/gtest.h>
@@ -534,6 +535,38 @@ TEST_F(ControllerTest, TitlesWrittenIntoTheActiveEntry)
     EXPECT_EQ(k.mpris().playbackStatus(), MprisPlaybackStatus::Stopped);
     k.metadataUpdated();
     EXPECT_EQ(k.playlist().item(0)->title, QStringLiteral(" - ")) << "no stream: no metadata";
+}
+
+// A stream on a server whose certificate no trusted authority signed: the
+// entry and Now Playing say why it didn't play, the log says it plainly,
+// and then the title is the address again.
+TEST_F(ControllerTest, AStreamWithAnUntrustedCertificateSaysSoThenShowsItsAddress)
+{
+    LocalHttpsServer server;
+    ASSERT_TRUE(server.ok());
+    userDefaults().setValue(MainApp::appRunnedEarlyKey, true);
+    auto app = launch();
+    KavioController& k = app->controller();
+    const QString url = server.url(QStringLiteral("/stream")).toString();
+    const QString failure = QStringLiteral("[The server's certificate was not trusted] ") + url;
+    EXPECT_EQ(KavioController::failureTitle(QStringLiteral("the server's certificate was not trusted"), url), failure);
+    LogCapture log;
+    k.playlist().add({url});
+    // What the launch left to do (its queue's changes) is done first.
+    k.playlist().queue().sync([] {});
+    QTest::qWait(100);
+    k.coreApi().play(0);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return k.playlist().item(0)->title == failure; }, 20000))
+        << k.playlist().item(0)->title.value_or(QString()).toStdString();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return k.mpris().metadata().title == failure; }, 5000))
+        << k.mpris().metadata().title.value_or(QString()).toStdString();
+    EXPECT_TRUE(log.containsError("Code:11, the server's certificate was not trusted"));
+    EXPECT_TRUE(log.containsError("certificate problem")) << "the TLS library's own words";
+    EXPECT_FALSE(log.contains("Unknown error"));
+    EXPECT_TRUE(
+        QTest::qWaitFor([&] { return k.playlist().item(0)->title == url; }, KavioController::failureShownMs + 5000))
+        << k.playlist().item(0)->title.value_or(QString()).toStdString();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return k.mpris().metadata().title == url; }, 5000));
 }
 
 TEST_F(ControllerTest, HideHidesEverySkinnedWindowAndReopenShowsThemAgain)

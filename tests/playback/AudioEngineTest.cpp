@@ -86,6 +86,10 @@ TEST(AudioEngineErrorTest, DescribesTheCodesCallersShow)
         {0, "Unknown error"},
         {KA_ERROR_TIMEOUT, "opening took too long"},
         {KA_ERROR_CANCELLED, "opening was cancelled"},
+        {KA_ERROR_CERT, "the server's certificate was not trusted"},
+        {KA_ERROR_SSL, "the secure connection failed"},
+        {KA_ERROR_NONET, "the server can't be reached"},
+        {KA_ERROR_PROTOCOL, "only http and https addresses can be played"},
     };
     for (const auto& [code, text] : cases) {
         const AudioEngineError error(code);

@@ -57,7 +57,8 @@ int64_t IcyParser::parseMetaInt(const std::string& value)
         --e;
     if (b == e)
         return 0;
-    if (e - b > 8)
+    // 18 digits always fit: an interval no stream reaches is as good as none.
+    if (e - b > 18)
         return -1;
     int64_t v = 0;
     for (size_t i = b; i < e; ++i) {
@@ -65,7 +66,7 @@ int64_t IcyParser::parseMetaInt(const std::string& value)
             return -1;
         v = v * 10 + (value[i] - '0');
     }
-    return v >= 1 && v <= kMaxMetaInt ? v : -1;
+    return v;
 }
 
 } // namespace kavio::audio

@@ -46,7 +46,8 @@ constexpr int KA_ERROR_FORMAT = 6; // sample format not supported by the device
 constexpr int KA_ERROR_POSITION = 7; // invalid position
 constexpr int KA_ERROR_INIT = 8; // KA_Init has not been called
 constexpr int KA_ERROR_START = 9; // the output can't be started
-constexpr int KA_ERROR_SSL = 10; // TLS failure (certificate, handshake)
+constexpr int KA_ERROR_SSL = 10; // TLS failure (handshake, cipher, the trusted certificates' file)
+constexpr int KA_ERROR_CERT = 11; // the server's certificate is not trusted
 constexpr int KA_ERROR_ALREADY = 14; // already initialised / already playing
 constexpr int KA_ERROR_NOTAUDIO = 17; // the file holds no audio
 constexpr int KA_ERROR_ILLTYPE = 19; // unknown type (sync, effect, tag, attribute)
@@ -305,7 +306,8 @@ KA_HSTREAM KA_StreamCreateFile(bool mem, const void* file, uint64_t offset, uint
 // KA_CONFIG_NET_PLAYLIST is 1. Fails (0): KA_ERROR_PROTOCOL (not http(s),
 // also a redirect elsewhere), KA_ERROR_FILEOPEN (HTTP error status, refused
 // connection, too many redirects, oversized headers), KA_ERROR_TIMEOUT,
-// KA_ERROR_SSL, KA_ERROR_FILEFORM. `proc` (may be null) sees the data.
+// KA_ERROR_CERT (the server's certificate is not trusted), KA_ERROR_SSL (any
+// other TLS failure), KA_ERROR_FILEFORM. `proc` (may be null) sees the data.
 KA_HSTREAM KA_StreamCreateURL(const char* url, uint32_t offset, uint32_t flags, KA_DOWNLOADPROC proc, void* user);
 // Creates a stream from a DSF or DFF file. Without DoP flags the DSD is
 // converted to PCM at `freq` (0: KA_CONFIG_DSD_FREQ, else the output's

@@ -43,8 +43,12 @@ int errorOfCurl(CURLcode rc)
         return KA_ERROR_PROTOCOL;
     case CURLE_OPERATION_TIMEDOUT:
         return KA_ERROR_TIMEOUT;
-    case CURLE_SSL_CONNECT_ERROR:
     case CURLE_PEER_FAILED_VERIFICATION:
+#if LIBCURL_VERSION_NUM >= 0x074400
+    case CURLE_SSL_ISSUER_ERROR:
+#endif
+        return KA_ERROR_CERT;
+    case CURLE_SSL_CONNECT_ERROR:
     case CURLE_SSL_CERTPROBLEM:
     case CURLE_SSL_CIPHER:
     case CURLE_SSL_CACERT_BADFILE:
@@ -131,7 +135,7 @@ std::shared_ptr<NetStream> NetStream::open(const std::string& url, uint32_t flag
         std::shared_ptr<NetStream> s(new NetStream(current, flags, proc, user));
         const int e = s->start(timeoutMs);
         if (e != KA_OK) {
-            log.error("Can't open stream %@: code %d", {Logger::redactUrl(current), e});
+            log.error("Can't open stream %@: %@ (code %d)", {Logger::redactUrl(current), s->errorText(e), e});
             error = e;
             return nullptr;
         }
@@ -158,6 +162,23 @@ std::shared_ptr<NetStream> NetStream::open(const std::string& url, uint32_t flag
     }
     error = KA_ERROR_FILEOPEN;
     return nullptr;
+}
+
+std::string NetStream::errorText(int code) const
+{
+    {
+        std::lock_guard lock(mutex_);
+        if (!errorText_.empty())
+            return errorText_;
+    }
+    switch (code) {
+    case KA_ERROR_TIMEOUT:
+        return "no answer in time";
+    case KA_ERROR_FILEFORM:
+        return "the reply is no stream the player reads";
+    default:
+        return "the reply was refused";
+    }
 }
 
 std::unique_ptr<SampleSource> NetStream::makeSource(const std::shared_ptr<NetStream>& net, int& error)
@@ -249,12 +270,16 @@ void NetStream::run()
     curl_easy_setopt(curl, CURLOPT_XFERINFODATA, this);
     curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
     curl_easy_setopt(curl, CURLOPT_PRIVATE, this);
+    char words[CURL_ERROR_SIZE] = {};
+    curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, words);
     curlHandle_ = curl;
     const CURLcode rc = curl_easy_perform(curl);
     {
         std::lock_guard lock(mutex_);
-        if (!connected_ && error_ == KA_OK)
+        if (!connected_ && error_ == KA_OK) {
             error_ = errorOfCurl(rc);
+            errorText_ = words[0] ? words : curl_easy_strerror(rc);
+        }
         if (connected_ && rc != CURLE_OK && rc != CURLE_WRITE_ERROR && rc != CURLE_ABORTED_BY_CALLBACK)
             log_.error("Stream %@ ended: %@", {Logger::redactUrl(url_), curl_easy_strerror(rc)});
         phase_ = Phase::Done;

@@ -47,6 +47,8 @@ public:
     int headerBitrate() const { return bitrate_.load(); }
     void setMetaListener(std::function<void()> listener);
     bool timedOut() const { return timedOut_.load(); }
+    // Why the connection failed with `code`, in words for the log.
+    std::string errorText(int code) const;
     // True while the decoder waits for bytes from the network (a dry buffer
     // is then a real stall, not a decoder running behind).
     bool readerWaiting() const { return readerWaiting_.load(); }
@@ -77,6 +79,7 @@ private:
     std::thread thread_;
     Phase phase_ = Phase::Connecting;
     int error_ = KA_OK;
+    std::string errorText_; // the transfer's own words for a failed connection
     bool connected_ = false;
     std::atomic<bool> aborted_{false};
     std::atomic<bool> timedOut_{false};

@@ -119,6 +119,35 @@ TEST_F(NetStreams, IcyStreamGivesHeadersAndChangingTitlesInOrder)
     KA_StreamFree(s);
 }
 
+// icy-metaint 0 means no metadata; an interval the stream never reaches, or
+// one wider than any read, is counted down across the reads: all play
+// their whole audio.
+TEST_F(NetStreams, IcyIntervalsOfZeroAndBeyondAnyReadPlay)
+{
+    struct Case {
+        const char* path;
+        bool titles; // a metadata block comes
+    };
+    for (const Case& c : {Case{"/metaint-0", false}, Case{"/metaint-huge", false}, Case{"/metaint-wide", true}}) {
+        SCOPED_TRACE(c.path);
+        const KA_HSTREAM s = KA_StreamCreateURL(server.url(c.path).c_str(), 0, KA_SAMPLE_FLOAT, nullptr, nullptr);
+        ASSERT_NE(s, 0u) << KA_ErrorGetCode();
+        SyncRecorder rec;
+        rec.watch(s, KA_SYNC_END);
+        ASSERT_TRUE(KA_ChannelPlay(s, false));
+        ASSERT_TRUE(rec.waitForCount(KA_SYNC_END, 1));
+        EXPECT_NEAR(KA_ChannelBytes2Seconds(s, KA_ChannelGetPosition(s, KA_POS_BYTE)), 8.0, 0.2);
+        const char* meta = KA_ChannelGetTags(s, KA_TAG_META);
+        if (c.titles) {
+            ASSERT_NE(meta, nullptr);
+            EXPECT_TRUE(std::regex_match(meta, std::regex("StreamTitle='Song [0-9]+';StreamUrl='';"))) << meta;
+        } else {
+            EXPECT_EQ(meta, nullptr) << meta;
+        }
+        KA_StreamFree(s);
+    }
+}
+
 TEST_F(NetStreams, HttpRepliesRedirectsAndPlaylists)
 {
     struct Case {
@@ -272,8 +301,14 @@ TEST(NetStreamsTls, HttpsWithTheTestCaAndWithout)
     const auto certs = TestCertificates::make();
     StreamServer server(streamMp3(), certs.cert, certs.key);
     ASSERT_GT(server.port(), 0);
-    EXPECT_EQ(KA_StreamCreateURL(server.url("/plain").c_str(), 0, KA_SAMPLE_FLOAT, nullptr, nullptr), 0u);
-    EXPECT_EQ(KA_ErrorGetCode(), KA_ERROR_SSL);
+    {
+        // A certificate no trusted authority signed: refused, and the log
+        // says why in the words of the TLS library.
+        test::LogCapture logs;
+        EXPECT_EQ(KA_StreamCreateURL(server.url("/plain").c_str(), 0, KA_SAMPLE_FLOAT, nullptr, nullptr), 0u);
+        EXPECT_EQ(KA_ErrorGetCode(), KA_ERROR_CERT);
+        EXPECT_TRUE(logs.containsError("certificate")) << (logs.entries().empty() ? "" : logs.entries().back().message);
+    }
     KA_SetConfigPtr(KA_CONFIG_NET_CAINFO, certs.ca.c_str());
     const KA_HSTREAM s = KA_StreamCreateURL(server.url("/icy").c_str(), 0, KA_SAMPLE_FLOAT, nullptr, nullptr);
     ASSERT_NE(s, 0u) << KA_ErrorGetCode();

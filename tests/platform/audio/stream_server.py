@@ -19,16 +19,16 @@ RESUME = threading.Event()
 METAINT = 4096
 
 
-def icy_body(audio, titles_every):
-    """Audio with a metadata block after every METAINT bytes; a new title every
-    `titles_every` blocks, an empty block otherwise."""
+def icy_body(audio, titles_every, metaint=METAINT):
+    """Audio with a metadata block after every `metaint` bytes; a new title
+    every `titles_every` blocks, an empty block otherwise."""
     out = bytearray()
     block = 0
     song = 0
-    for i in range(0, len(audio), METAINT):
-        chunk = audio[i:i + METAINT]
+    for i in range(0, len(audio), metaint):
+        chunk = audio[i:i + metaint]
         out += chunk
-        if len(chunk) < METAINT:
+        if len(chunk) < metaint:
             break
         if block % titles_every == 0:
             song += 1
@@ -106,6 +106,17 @@ class Handler(BaseHTTPRequestHandler):
                 n = rnd.randrange(0, 256)
                 out += bytes([n]) + bytes(rnd.getrandbits(8) for _ in range(n * 16))
             self.raw("HTTP/1.0 200 OK", [("Content-Type", "audio/mpeg"), ("icy-metaint", "1000")], bytes(out))
+        elif p == "/metaint-0":
+            # 0: no metadata at all, every byte is audio.
+            self.raw("HTTP/1.0 200 OK", [("Content-Type", "audio/mpeg"), ("icy-metaint", "0")], AUDIO)
+        elif p == "/metaint-huge":
+            # An interval the stream never reaches: no block comes.
+            self.raw("HTTP/1.0 200 OK", [("Content-Type", "audio/mpeg"), ("icy-metaint", "2147483647")], AUDIO)
+        elif p == "/metaint-wide":
+            # An interval wider than any read: each block is found across reads.
+            body, songs = icy_body(AUDIO, 1, 50000)
+            self.raw("HTTP/1.0 200 OK", [("Content-Type", "audio/mpeg"), ("icy-metaint", "50000"),
+                                         ("x-songs", str(songs))], body)
         elif p == "/bad-metaint":
             self.raw("HTTP/1.0 200 OK", [("Content-Type", "audio/mpeg"), ("icy-metaint", "lots")], AUDIO)
         elif p == "/big-headers":
