@@ -76,7 +76,7 @@ SkinFileIndex SkinFileIndex::build(const fs::path& folder)
                 }
                 self(self, child.path(), childRelative, depth + 1);
             } else if (fs::is_regular_file(status)) {
-                index.byName_.try_emplace(name, index.entries_.size());
+                index.byName_[name].push_back(index.entries_.size());
                 index.entries_.push_back({childRelative, child.path()});
             }
         }
@@ -100,7 +100,16 @@ std::optional<fs::path> SkinFileIndex::find(const QString& name) const
     const auto it = byName_.find(foldName(name));
     if (it == byName_.end())
         return std::nullopt;
-    return entries_[it->second].path;
+    return entries_[it->second.front()].path;
+}
+
+std::vector<fs::path> SkinFileIndex::findAll(const QString& name) const
+{
+    std::vector<fs::path> paths;
+    if (const auto it = byName_.find(foldName(name)); it != byName_.end())
+        for (const std::size_t i : it->second)
+            paths.push_back(entries_[i].path);
+    return paths;
 }
 
 std::optional<QByteArray> SkinFileIndex::readFile(const fs::path& path, std::int64_t maxBytes)

@@ -18,7 +18,8 @@ namespace kavio {
 // in the byte order of their names, a folder's contents right after it), at
 // most kMaxDepth folders deep and at most kMaxEntries entries in all. A file
 // is found by its name without regard to case; when several share a name,
-// the first listed wins. Building it is the only time the folder is read;
+// find() gives the first listed and findAll() every one of them, so a reader
+// can take the one that reads. Building it is the only time the folder is read;
 // lookups touch no disk. Any thread for one index.
 class SkinFileIndex {
 public:
@@ -37,6 +38,8 @@ public:
 
     // The first file named `name` (without regard to case) at any depth.
     std::optional<std::filesystem::path> find(const QString& name) const;
+    // Every file of that name, in the listing's order.
+    std::vector<std::filesystem::path> findAll(const QString& name) const;
     const std::vector<Entry>& entries() const { return entries_; }
     bool truncated() const { return truncated_; }
 
@@ -49,7 +52,7 @@ public:
 
 private:
     std::vector<Entry> entries_;
-    std::map<QString, std::size_t> byName_;
+    std::map<QString, std::vector<std::size_t>> byName_;
     bool truncated_ = false;
 };
 

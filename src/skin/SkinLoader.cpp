@@ -40,6 +40,18 @@ void initBuiltIns()
 #endif
 }
 
+// "a, b and c" of the files' names, for the log.
+std::string namesOf(const std::vector<fs::path>& paths)
+{
+    std::string names;
+    for (std::size_t i = 0; i < paths.size(); ++i) {
+        if (i > 0)
+            names += i + 1 == paths.size() ? " and " : ", ";
+        names += paths[i].filename().string();
+    }
+    return names;
+}
+
 std::optional<QByteArray> readResource(const QString& path)
 {
     QFile file(path);
@@ -147,39 +159,44 @@ std::shared_ptr<const Skin> SkinLoader::load(const SkinFileIndex& index)
     // Sheets, each file decoded once, within the skin's budget.
     std::int64_t budget = kMaxDecodedBytes;
     for (const QString& name : sheetNames()) {
-        auto path = index.find(name + QStringLiteral(".bmp"));
-        if (!path && name == QStringLiteral("NUMBERS"))
-            path = index.find(QStringLiteral("nums_ex.bmp"));
-        if (!path && name == QStringLiteral("BALANCE"))
-            path = index.find(QStringLiteral("volume.bmp"));
-        if (!path) {
+        auto paths = index.findAll(name + QStringLiteral(".bmp"));
+        if (paths.empty() && name == QStringLiteral("NUMBERS"))
+            paths = index.findAll(QStringLiteral("nums_ex.bmp"));
+        if (paths.empty() && name == QStringLiteral("BALANCE"))
+            paths = index.findAll(QStringLiteral("volume.bmp"));
+        if (paths.empty()) {
             skin->sheets_[name] = fallback->sheet(name);
             continue;
         }
-        const auto bytes = SkinFileIndex::readFile(*path, kMaxSheetBytes);
-        if (!bytes) {
-            skin->sheets_[name] = nullptr;
-            continue;
-        }
-        ++skin->decodedSheetCount_;
-        std::string error;
-        const auto image = SkinSheet::decode(*bytes, &error, budget);
-        if (!image) {
-            if (error == SkinSheet::kOverBudget) {
-                log().error("Can't load skin image %@: the skin's sheets take more than %@ bytes; the "
-                            "built-in sheet stands in",
-                            {*path, std::to_string(kMaxDecodedBytes)});
-                skin->sheets_[name] = fallback->sheet(name);
-            } else {
-                log().error("Can't load skin image %@: %@", {*path, error});
-                skin->sheets_[name] = nullptr;
+        // Names that differ only in case: the first that decodes is the sheet.
+        skin->sheets_[name] = nullptr;
+        for (const fs::path& path : paths) {
+            const auto bytes = SkinFileIndex::readFile(path, kMaxSheetBytes);
+            if (!bytes)
+                continue;
+            ++skin->decodedSheetCount_;
+            std::string error;
+            const auto image = SkinSheet::decode(*bytes, &error, budget);
+            if (!image) {
+                if (error == SkinSheet::kOverBudget) {
+                    log().error("Can't load skin image %@: the skin's sheets take more than %@ bytes; the "
+                                "built-in sheet stands in",
+                                {path, std::to_string(kMaxDecodedBytes)});
+                    skin->sheets_[name] = fallback->sheet(name);
+                    break;
+                }
+                log().error("Can't load skin image %@: %@", {path, error});
+                continue;
             }
-            continue;
+            if (paths.size() > 1)
+                log().info("Skin images %@ differ only in case: %@ is used, the first that decodes",
+                           {namesOf(paths), path.filename()});
+            auto sheet = std::make_shared<const SkinSheet>(*image);
+            budget -= sheet->decodedBytes();
+            skin->decodedBytes_ += sheet->decodedBytes();
+            skin->sheets_[name] = std::move(sheet);
+            break;
         }
-        auto sheet = std::make_shared<const SkinSheet>(*image);
-        budget -= sheet->decodedBytes();
-        skin->decodedBytes_ += sheet->decodedBytes();
-        skin->sheets_[name] = std::move(sheet);
     }
 
     // The text files.

@@ -114,6 +114,35 @@ TEST_F(SkinLoaderTest, MissingSheetTakesTheBuiltInOneDamagedSheetIsAbsent)
     EXPECT_TRUE(capture.containsError("Can't load skin image"));
 }
 
+// An archive holding both MAIN.BMP and main.bmp: whichever of the two
+// decodes is the sheet, whatever the order, and the log names the one used.
+TEST_F(SkinLoaderTest, OfNamesThatDifferOnlyInCaseTheSheetThatDecodesIsTaken)
+{
+    const QByteArray garbage = QByteArray("BM") + QByteArray(60, '\x7f');
+    for (const auto& [broken, good] : {std::pair<const char*, const char*>{"MAIN.BMP", "main.bmp"},
+                                       std::pair<const char*, const char*>{"main.bmp", "MAIN.BMP"},
+                                       std::pair<const char*, const char*>{"Main.bmp", "main.BMP"}}) {
+        SCOPED_TRACE(std::string(broken) + " broken, " + good + " good");
+        std::filesystem::remove_all(skinDir);
+        skins::writeFile(skinDir / broken, garbage);
+        writeCodedSheet(skinDir, sheetSpec("MAIN"), good);
+        EXPECT_EQ(SkinFileIndex::build(skinDir).findAll("main.bmp").size(), 2u);
+        LogCapture capture;
+        const SkinImage sheet = skin().sheet("MAIN");
+        ASSERT_TRUE(sheet);
+        EXPECT_EQ(sheet->width(), 275);
+        EXPECT_EQ(sheet->pixelColor(3, 7)->rgba(), codedColor(1, 3, 7));
+        EXPECT_TRUE(capture.contains("differ only in case: " + std::string(good) + " is used")) << good;
+    }
+    // Neither decodes: no sheet, as for one damaged file.
+    std::filesystem::remove_all(skinDir);
+    skins::writeFile(skinDir / "MAIN.BMP", garbage);
+    skins::writeFile(skinDir / "main.bmp", garbage);
+    LogCapture capture;
+    EXPECT_FALSE(skin().sheet("MAIN"));
+    EXPECT_TRUE(capture.containsError("Can't load skin image"));
+}
+
 TEST_F(SkinLoaderTest, ResolutionOfTheFileDoesNotChangeTheSize)
 {
     QImage sheet = skins::codedSheet(1, 275, 116);
