@@ -20,6 +20,7 @@
 
 #include <QFile>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace kavio {
@@ -45,14 +46,26 @@ QString vetLibraryFiles(const QString& path)
 {
     if (path.isEmpty() || path == QLatin1String(":memory:"))
         return path;
+    const auto exists = [](const QString& name) {
+        struct stat st { };
+        return ::lstat(QFile::encodeName(name).constData(), &st) == 0;
+    };
+    // Nothing there (or no folder to hold it): SQLite makes the file or
+    // says why it can't.
+    QString file = path;
     QString error;
-    std::optional<AtomicFile::Target> target = AtomicFile::resolve(path, error);
-    if (!target)
-        throw MLOpenError("The library file can't be used: " + error.toStdString());
-    if (!target->replacedNote.isEmpty() && !AtomicFile::write(path, QByteArray(), error))
-        throw MLOpenError("The library file can't be used: " + error.toStdString());
+    if (exists(path)) {
+        const std::optional<AtomicFile::Target> target = AtomicFile::resolve(path, error);
+        if (!target)
+            throw MLOpenError("The library file can't be used: " + error.toStdString());
+        if (!target->replacedNote.isEmpty() && !AtomicFile::write(path, QByteArray(), error))
+            throw MLOpenError("The library file can't be used: " + error.toStdString());
+        file = target->path;
+    }
     for (const char* suffix : {"-wal", "-shm", "-journal"}) {
-        const QString side = target->path + QLatin1String(suffix);
+        const QString side = file + QLatin1String(suffix);
+        if (!exists(side))
+            continue;
         const std::optional<AtomicFile::Target> sideTarget = AtomicFile::resolve(side, error);
         if (!sideTarget)
             throw MLOpenError("The library's side file can't be used: " + error.toStdString());
@@ -62,7 +75,7 @@ QString vetLibraryFiles(const QString& path)
         if (::unlink(QFile::encodeName(side).constData()) != 0)
             throw MLOpenError("The library's side file can't be removed: " + side.toStdString());
     }
-    return target->path;
+    return file;
 }
 
 SQLite::Database openConnection(const QString& path)

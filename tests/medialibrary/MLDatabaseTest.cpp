@@ -13,6 +13,7 @@
 #include "medialibrary/MLOpenError.h"
 #include "medialibrary/MLPlaylistRepository.h"
 #include "medialibrary/MLTracksRepository.h"
+#include "fixtures/hostile/HostileFiles.h"
 #include "support/TestEnvironment.h"
 
 #include <SQLiteCpp/Statement.h>
@@ -465,6 +466,62 @@ TEST(MLDatabase, UnwritableLocationFailsConstruction)
     EXPECT_THROW(MLDatabase database(below), SQLite::Exception);
     // A folder as the library path.
     EXPECT_THROW(MLDatabase database(QString::fromStdString(dir.string())), std::exception);
+}
+
+// The library file and its journals, as every saved file: a link to a
+// library elsewhere is opened there (its journals beside it); a link that
+// leads nowhere or to a FIFO becomes a new library file of its own, the
+// FIFO untouched; a journal that is a link to a FIFO is removed, one that is
+// a folder refuses the library.
+TEST(MLDatabase, TheLibraryAndItsJournalsFollowALinkOnlyToARegularFile)
+{
+    namespace fs = std::filesystem;
+    const auto dir = test::makeTempDir("linked-library");
+    const auto elsewhere = test::makeTempDir("library-elsewhere");
+    const QString real = QString::fromStdString((elsewhere / "real.kmldb").string());
+    {
+        MLDatabase database(real);
+        database.playlists().createPlaylist(QStringLiteral("Kept"), {}, {});
+    }
+    fs::create_symlink(elsewhere / "real.kmldb", dir / "linked.kmldb");
+    {
+        MLDatabase database(QString::fromStdString((dir / "linked.kmldb").string()));
+        ASSERT_EQ(database.playlists().allPlaylists().size(), 1u);
+        database.playlists().createPlaylist(QStringLiteral("Through the link"), {}, {});
+        for (const auto& entry : fs::directory_iterator(dir))
+            EXPECT_EQ(entry.path().filename(), "linked.kmldb") << "no journal beside the link";
+    }
+    EXPECT_TRUE(fs::is_symlink(dir / "linked.kmldb"));
+    SQLite::Database check = inspect(real);
+    EXPECT_EQ(scalar(check, "SELECT COUNT(*) FROM playlists"), 2);
+
+    for (const test::HostileKind kind : {test::HostileKind::DanglingLink, test::HostileKind::LinkToFifo}) {
+        SCOPED_TRACE(test::describe(kind));
+        const fs::path file = dir / (std::string(test::describe(kind)) + ".kmldb");
+        test::makeHostileFile(file, kind);
+        EXPECT_TRUE(test::returnsWithoutBlocking(test::hostileTarget(file, kind), [&] {
+            MLDatabase database(QString::fromStdString(file.string()));
+            database.playlists().createPlaylist(QStringLiteral("New"), {}, {});
+        }));
+        EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(file)));
+        if (kind == test::HostileKind::LinkToFifo) {
+            EXPECT_TRUE(fs::is_fifo(test::hostileTarget(file, kind)));
+        } else {
+            EXPECT_FALSE(fs::exists(fs::symlink_status(test::hostileTarget(file, kind))))
+                << "nothing is made where a dangling link points";
+        }
+    }
+
+    const fs::path journaled = dir / "journaled.kmldb";
+    test::makeHostileFile(dir / "journaled.kmldb-wal", test::HostileKind::LinkToFifo);
+    EXPECT_TRUE(test::returnsWithoutBlocking(dir / "journaled.kmldb-wal.target", [&] {
+        MLDatabase database(QString::fromStdString(journaled.string()));
+        database.playlists().createPlaylist(QStringLiteral("Journaled"), {}, {});
+    }));
+    EXPECT_TRUE(fs::is_fifo(dir / "journaled.kmldb-wal.target"));
+    fs::create_directory(dir / "folder.kmldb-shm");
+    EXPECT_THROW(MLDatabase database(QString::fromStdString((dir / "folder.kmldb").string())), MLOpenError);
+    EXPECT_TRUE(fs::is_directory(dir / "folder.kmldb-shm"));
 }
 
 TEST(MLDatabase, ReadOnlyFolderAndFileFailConstruction)

@@ -11,6 +11,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <optional>
 #include <string>
@@ -129,6 +130,42 @@ TEST(PrivateFolder, SymlinkTargetIsLeftAlone)
     fs::create_directory_symlink(base / "elsewhere", base / "Kavio");
     EXPECT_FALSE(PrivateFolder::ensure(QString::fromStdString((base / "Kavio").string()), nullptr));
     EXPECT_EQ(modeOf(base / "elsewhere"), 0755u);
+}
+
+// The end of a run: the folder goes with all it holds; a link (and what it
+// leads to), a file or another user's folder is left alone.
+TEST(PrivateFolder, RemoveTakesOnlyAFolderOfOursWithWhatItHolds)
+{
+    const auto base = test::makeTempDir("private-remove");
+    const QString folder = QString::fromStdString((base / "Kavio").string());
+    ASSERT_TRUE(PrivateFolder::ensure(folder, nullptr));
+    fs::create_directories(base / "Kavio" / "skin" / "inner");
+    std::ofstream(base / "Kavio" / "skin" / "inner" / "main.bmp") << "BM";
+    fs::create_directory(base / "kept");
+    std::ofstream(base / "kept" / "file") << "x";
+    fs::create_directory_symlink(base / "kept", base / "Kavio" / "link");
+    QString error;
+    EXPECT_TRUE(PrivateFolder::remove(folder, &error)) << error.toStdString();
+    EXPECT_FALSE(fs::exists(fs::symlink_status(base / "Kavio")));
+    EXPECT_TRUE(fs::exists(base / "kept" / "file")) << "a link inside is removed, never followed";
+    EXPECT_TRUE(PrivateFolder::remove(folder, &error)) << "nothing to remove";
+
+    fs::create_directory_symlink(base / "kept", base / "Kavio");
+    EXPECT_FALSE(PrivateFolder::remove(folder, &error));
+    EXPECT_TRUE(error.contains(QStringLiteral("symbolic link")));
+    EXPECT_TRUE(fs::exists(base / "kept" / "file"));
+    fs::remove(base / "Kavio");
+    std::ofstream(base / "Kavio") << "a file";
+    EXPECT_FALSE(PrivateFolder::remove(folder, &error));
+    EXPECT_TRUE(fs::exists(base / "Kavio"));
+    if (geteuid() == 0) {
+        fs::remove(base / "Kavio");
+        fs::create_directory(base / "Kavio");
+        ASSERT_EQ(::chown((base / "Kavio").c_str(), 65534, 65534), 0);
+        EXPECT_FALSE(PrivateFolder::remove(folder, &error));
+        EXPECT_TRUE(error.contains(QStringLiteral("another user")));
+        EXPECT_TRUE(fs::is_directory(base / "Kavio"));
+    }
 }
 
 } // namespace

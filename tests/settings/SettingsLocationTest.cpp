@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "settings/SettingsLocation.h"
+#include "fixtures/hostile/HostileFiles.h"
 #include "support/TestEnvironment.h"
 
 #include <gtest/gtest.h>
@@ -34,6 +35,54 @@ std::string read(const fs::path& path)
 TEST(SettingsLocation, IsTheKavioFolderInTheConfigHome)
 {
     EXPECT_EQ(SettingsLocation::folder().toStdString(), (test::testHome() / ".config/Kavio").string());
+    EXPECT_EQ(SettingsLocation::userDefaultsPath().toStdString(),
+              (test::testHome() / ".config/Kavio/Kavio.conf").string());
+}
+
+// QSettings would wait on a FIFO and save through any link: before it reads
+// the file, what is no regular file nor a link to one becomes an empty
+// regular file; a regular file, or a link to one, is QSettings' own.
+TEST(SettingsLocation, TheUserDefaultsFileIsRegularBeforeQSettingsReadsIt)
+{
+    const fs::path file = SettingsLocation::userDefaultsPath().toStdString();
+    fs::create_directories(file.parent_path());
+    const auto reset = [&] {
+        fs::remove_all(file);
+        fs::remove_all(file.parent_path() / "Kavio.conf.target");
+    };
+    for (const test::HostileKind kind : test::kReplacedBySaves) {
+        SCOPED_TRACE(test::describe(kind));
+        reset();
+        test::makeHostileFile(file, kind);
+        const fs::path target = test::hostileTarget(file, kind);
+        const auto targetType = target.empty() ? fs::file_type::none : fs::symlink_status(target).type();
+        test::LogCapture log;
+        bool usable = false;
+        EXPECT_TRUE(test::returnsWithoutBlocking(fs::is_symlink(file) ? target : file,
+                                                 [&] { usable = SettingsLocation::prepareUserDefaults(); }));
+        EXPECT_TRUE(usable);
+        EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(file)));
+        EXPECT_EQ(fs::file_size(file), 0u);
+        if (!target.empty()) {
+            EXPECT_EQ(fs::symlink_status(target).type(), targetType);
+        }
+        EXPECT_TRUE(log.contains("replaced by a regular file"));
+    }
+    reset();
+    const fs::path dotfiles = test::makeTempDir("dotfiles");
+    write(dotfiles / "Kavio.conf", "[General]\nappIsRunnedEarly=true\n");
+    fs::create_symlink(dotfiles / "Kavio.conf", file);
+    EXPECT_TRUE(SettingsLocation::prepareUserDefaults());
+    EXPECT_TRUE(fs::is_symlink(file)) << "a link to a regular file is left to QSettings";
+    EXPECT_EQ(read(dotfiles / "Kavio.conf"), "[General]\nappIsRunnedEarly=true\n");
+    reset();
+    fs::create_directory(file);
+    test::LogCapture log;
+    EXPECT_FALSE(SettingsLocation::prepareUserDefaults());
+    EXPECT_TRUE(log.containsError("The user defaults can't be kept in"));
+    reset();
+    EXPECT_TRUE(SettingsLocation::prepareUserDefaults()) << "no file yet";
+    EXPECT_FALSE(fs::exists(fs::symlink_status(file)));
 }
 
 // What an earlier version left in the data folder, what the settings folder
