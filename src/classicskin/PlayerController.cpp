@@ -166,7 +166,7 @@ void PlayerController::updateClutterBar()
     auto* normal = viewOf<PlayerNormalView>(window_);
     if (!normal)
         return;
-    normal->clutterBar->setVisible(ClassicSkinConfig::shared().common.alwaysShowClutterbar);
+    normal->setClutterBarShown(ClassicSkinConfig::shared().common.alwaysShowClutterbar);
     normal->clutterBar->alwaysOnTopEnabled = host_.alwaysOnTop();
     normal->clutterBar->doubleSizedEnabled = host_.doubleSized();
     normal->clutterBar->update();
