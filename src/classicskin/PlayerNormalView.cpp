@@ -91,11 +91,11 @@ void PlayerNormalView::applyLayout(const SkinHints& hints)
     place(playlistButton, Place::playlistButton, 23, 12);
     place(shuffleButton, Place::shuffle, 47, 15);
     place(repeatButton, Place::repeat, 28, 15);
-    // The hints place the first character cell; the display's frame has a
-    // pixel before it and 3 rows above it, for the font-drawn title.
+    // The hints place the text's top-left corner; the display's frame has 3
+    // rows above it, for the font-drawn title.
     const QPoint text = hints.place(Place::text);
-    titleDisplay->setFrame(text.x() - 1, text.y() - 3, hints.textWidth + 1, 12);
-    titleDisplay->maxNonScrollTextWidth = hints.textWidth + 1 - 8;
+    titleDisplay->setFrame(text.x(), text.y() - 3, hints.textWidth, 12);
+    titleDisplay->maxNonScrollTextWidth = hints.textWidth - 8;
     bitrateDisplay->setFrame(111, 43, 15, 6);
     mixrateDisplay->setFrame(156, 43, 10, 6);
     // The time's frame holds its five cells, however the hints spread them.

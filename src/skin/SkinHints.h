@@ -21,7 +21,7 @@ struct SkinHints {
     // The placed elements, each read from "mainwin<stem>X" and "...Y".
     enum class Place : std::size_t {
         visualizer, // "Vis": the 76 x 16 visualizer
-        text, // "Text": the first character cell of the scrolling title
+        text, // "Text": where the scrolling title's text starts (its top 3 below)
         infobar, // "Infobar": the one-line stream text (othertext)
         number0, // "Number0" .. "Number4": the time's five 9 x 13 cells
         number1, // (minus or hundreds, minutes, minutes, seconds, seconds)
@@ -51,7 +51,7 @@ struct SkinHints {
     // The classic main window's places.
     static constexpr std::array<QPoint, kPlaceCount> classicPlaces()
     {
-        return {QPoint(24, 43),  QPoint(112, 27), QPoint(112, 43), QPoint(36, 26),  QPoint(48, 26),
+        return {QPoint(24, 43),  QPoint(111, 27), QPoint(112, 43), QPoint(36, 26),  QPoint(48, 26),
                 QPoint(60, 26),  QPoint(78, 26),  QPoint(90, 26),  QPoint(24, 28),  QPoint(107, 57),
                 QPoint(177, 57), QPoint(16, 72),  QPoint(16, 88),  QPoint(39, 88),  QPoint(62, 88),
                 QPoint(85, 88),  QPoint(108, 88), QPoint(136, 89), QPoint(219, 58), QPoint(242, 58),
@@ -62,7 +62,7 @@ struct SkinHints {
 
     std::array<QPoint, kPlaceCount> places = classicPlaces();
     QSize mainWindowSize{275, 116}; // "mainwinWidth", "mainwinHeight"
-    int textWidth = 153; // "mainwinTextWidth": the title's width from its first cell
+    int textWidth = 154; // "mainwinTextWidth": the scrolling title's width
     bool visualizerVisible = true; // "mainwinVisVisible"
     bool textVisible = true; // "mainwinTextVisible"
     bool othertextVisible = false; // "mainwinOthertextVisible": the stream text line

@@ -222,9 +222,9 @@ TEST_F(PlayerEqualizerViewsTest, TheSkinsHintsSizeTheMainWindowPlaceItsControlsA
     EXPECT_TRUE(shows(image, 264, 3, kTitlebar, 291, 3));
     EXPECT_EQ(view->volumeSlider->frame(), QRectF(126, 22, 68, 13));
     EXPECT_EQ(view->positionSlider->frame(), QRectF(130, 80, 249, 10));
-    // The title: a pixel before its first cell and 3 rows above it.
-    EXPECT_EQ(view->titleDisplay->frame(), QRectF(92, 39, 320, 12));
-    EXPECT_EQ(view->titleDisplay->maxNonScrollTextWidth, 312);
+    // The title's text starts where the hints say; its frame has 3 rows above.
+    EXPECT_EQ(view->titleDisplay->frame(), QRectF(93, 39, 319, 12));
+    EXPECT_EQ(view->titleDisplay->maxNonScrollTextWidth, 311);
     // The time holds its five cells where the hints put them.
     EXPECT_EQ(view->timerDisplay->frame(), QRectF(105, 57, 66, 16));
     EXPECT_EQ(view->timerDisplay->cells[3], QPoint(45, 0));

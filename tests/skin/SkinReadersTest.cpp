@@ -282,7 +282,8 @@ TEST(SkinHintsReaderParse, KeysValuesAndWhatIsSkipped)
     // The classic layout, which a skin without the file keeps.
     const SkinHints classic;
     EXPECT_EQ(classic.mainWindowSize, QSize(275, 116));
-    EXPECT_EQ(classic.place(Place::text), QPoint(112, 27));
+    EXPECT_EQ(classic.place(Place::text), QPoint(111, 27));
+    EXPECT_EQ(classic.textWidth, 154);
     EXPECT_EQ(classic.place(Place::number4), QPoint(90, 26));
     EXPECT_EQ(classic.place(Place::close), QPoint(264, 3));
     EXPECT_FALSE(classic.othertextVisible);
