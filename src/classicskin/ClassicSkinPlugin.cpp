@@ -478,11 +478,11 @@ void ClassicSkinPlugin::updateTitleText()
     playlistController_->showActiveEntry(text, length);
     updateMainWindowTitle();
     if (!text)
-        playerController_->showFeedback(defaultTitle_);
+        playerController_->showTitle(defaultTitle_);
     else if (length)
-        playerController_->showFeedback(*text + QStringLiteral(" (") + *length + QLatin1Char(')'));
+        playerController_->showTitle(*text + QStringLiteral(" (") + *length + QLatin1Char(')'));
     else
-        playerController_->showFeedback(*text);
+        playerController_->showTitle(*text);
 }
 
 void ClassicSkinPlugin::updateMainWindowTitle()

@@ -187,12 +187,19 @@ void PlayerController::updateTitleDisplaySettings()
     title->rebuildText();
 }
 
-void PlayerController::showFeedback(const QString& text)
+void PlayerController::showTitle(const QString& text)
 {
     if (auto* normal = viewOf<PlayerNormalView>(window_)) {
+        normal->showFeedback(std::nullopt);
         normal->titleDisplay->text = text;
         normal->titleDisplay->rebuildText();
     }
+}
+
+void PlayerController::showFeedback(const QString& text)
+{
+    if (auto* normal = viewOf<PlayerNormalView>(window_))
+        normal->showFeedback(text);
 }
 
 void PlayerController::setDuration(std::optional<double> duration)

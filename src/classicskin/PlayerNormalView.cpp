@@ -15,6 +15,8 @@
 #include <QPointer>
 #include <QUrl>
 
+#include <utility>
+
 namespace kavio {
 
 PlayerNormalView::PlayerNormalView(QWidget* parent)
@@ -146,6 +148,22 @@ bool PlayerNormalView::layoutShows(const QWidget* display) const
     return true;
 }
 
+void PlayerNormalView::showFeedback(const std::optional<QString>& text)
+{
+    if (!text) {
+        if (std::exchange(showsFeedback_, false))
+            streamLine->setText(streamText_);
+        return;
+    }
+    if (layout_.othertextVisible && layout_.othertextIsStatus) {
+        showsFeedback_ = true;
+        streamLine->setText(*text);
+        return;
+    }
+    titleDisplay->text = *text;
+    titleDisplay->rebuildText();
+}
+
 void PlayerNormalView::setClutterBarShown(bool shown)
 {
     clutterBarShown_ = shown;
@@ -157,8 +175,9 @@ void PlayerNormalView::setStreamInfo(int bitrate, int sampleRate, int channels)
     bitrateDisplay->value = bitrate;
     mixrateDisplay->value = sampleRate;
     monoStereoView->channels = channels;
-    if (layout_.othertextVisible)
-        streamLine->setText(FeedbackTexts::streamInfo(bitrate, sampleRate, channels));
+    streamText_ = FeedbackTexts::streamInfo(bitrate, sampleRate, channels);
+    if (layout_.othertextVisible && !showsFeedback_)
+        streamLine->setText(streamText_);
     bitrateDisplay->update();
     mixrateDisplay->update();
     monoStereoView->update();

@@ -60,6 +60,10 @@ public:
     void reloadSkin() override;
     void updateState() override;
     void setStreamInfo(int bitrate, int sampleRate, int channels);
+    // A feedback text (volume, balance, seek): in the stream line when the
+    // skin's layout shows feedback there, else in the title until the next
+    // title. None ends it, the stream line showing the stream again.
+    void showFeedback(const std::optional<QString>& text);
     // Shows the clutter bar when `shown` and the skin's layout has one.
     void setClutterBarShown(bool shown);
     // The layout the view is in: the skin's hints as of the last reload.
@@ -86,6 +90,9 @@ private:
 
     SkinHints layout_;
     bool clutterBarShown_ = true;
+    // The stream line's text while no feedback shows in it.
+    QString streamText_;
+    bool showsFeedback_ = false;
 };
 
 } // namespace kavio

@@ -66,6 +66,9 @@ struct SkinHints {
     bool visualizerVisible = true; // "mainwinVisVisible"
     bool textVisible = true; // "mainwinTextVisible"
     bool othertextVisible = false; // "mainwinOthertextVisible": the stream text line
+    // "mainwinOthertextIsStatus": feedback (volume, balance, seek) shows in
+    // the stream text line rather than in the title.
+    bool othertextIsStatus = false;
     bool streaminfoVisible = true; // "mainwinStreaminfoVisible": kbps, kHz, mono/stereo
     bool menurowVisible = true; // "mainwinMenurowVisible": the clutter bar
     // "textboxBGColor", "textboxFGColor": the title's and the stream text's

@@ -27,16 +27,24 @@ enum class Key : std::size_t {
     visVisible,
     textVisible,
     othertextVisible,
+    othertextIsStatus,
     streaminfoVisible,
     menurowVisible,
     textboxBackground,
     textboxText,
     count
 };
-constexpr std::array<const char*, std::size_t(Key::count)> kKeyNames = {
-    "mainwinWidth",       "mainwinHeight",           "mainwinTextWidth",         "mainwinVisVisible",
-    "mainwinTextVisible", "mainwinOthertextVisible", "mainwinStreaminfoVisible", "mainwinMenurowVisible",
-    "textboxBGColor",     "textboxFGColor"};
+constexpr std::array<const char*, std::size_t(Key::count)> kKeyNames = {"mainwinWidth",
+                                                                        "mainwinHeight",
+                                                                        "mainwinTextWidth",
+                                                                        "mainwinVisVisible",
+                                                                        "mainwinTextVisible",
+                                                                        "mainwinOthertextVisible",
+                                                                        "mainwinOthertextIsStatus",
+                                                                        "mainwinStreaminfoVisible",
+                                                                        "mainwinMenurowVisible",
+                                                                        "textboxBGColor",
+                                                                        "textboxFGColor"};
 
 bool sameKey(QStringView key, const QString& name) { return key.compare(name, Qt::CaseInsensitive) == 0; }
 
@@ -149,11 +157,12 @@ SkinHints SkinHintsReader::parse(const QString& text)
             case Key::visVisible:
             case Key::textVisible:
             case Key::othertextVisible:
+            case Key::othertextIsStatus:
             case Key::streaminfoVisible:
             case Key::menurowVisible:
                 if (const auto v = flag(value)) {
-                    bool* const target[] = {&hints.visualizerVisible, &hints.textVisible, &hints.othertextVisible,
-                                            &hints.streaminfoVisible, &hints.menurowVisible};
+                    bool* const target[] = {&hints.visualizerVisible, &hints.textVisible,       &hints.othertextVisible,
+                                            &hints.othertextIsStatus, &hints.streaminfoVisible, &hints.menurowVisible};
                     *target[i - std::size_t(Key::visVisible)] = *v;
                     read = true;
                 }

@@ -601,6 +601,33 @@ TEST_F(ClassicSkinPluginTest, VolumeAndBalanceShowFeedbackUntilRelease)
     EXPECT_EQ(title(), "Volume: 80%");
 }
 
+TEST_F(ClassicSkinPluginTest, ASkinWhoseHintsSaySoShowsFeedbackInTheStreamLine)
+{
+    const auto dir = makeTempDir("status");
+    skins::writeCompleteSkin(dir);
+    skins::writeFile(dir / "skin.hints", "[skin]\nmainwinOthertextVisible=1\nmainwinOthertextIsStatus=1\n");
+    host.bitrate_ = 128;
+    host.sampleRate_ = 44100;
+    host.channels_ = 2;
+    make();
+    plugin->skinFolder = [dir] { return dir; };
+    plugin->reloadSkin();
+    plugin->start();
+    settle();
+    const QString trackTitle = title();
+    const QString stream = QStringLiteral("128 kbps, 44 kHz, stereo");
+    EXPECT_EQ(mainView()->streamLine->text, stream);
+    Slider* volume = mainView()->volumeSlider;
+    volume->setIntegerValue(45);
+    plugin->playerController().volumeChanged(volume);
+    EXPECT_EQ(mainView()->streamLine->text, QStringLiteral("Volume: 45%"));
+    EXPECT_EQ(title(), trackTitle);
+    release(volume);
+    settle();
+    EXPECT_EQ(mainView()->streamLine->text, stream);
+    EXPECT_EQ(title(), trackTitle);
+}
+
 TEST_F(ClassicSkinPluginTest, PositionSeeksOnlyOnRelease)
 {
     host.state = State::playing();

@@ -237,6 +237,7 @@ TEST(SkinHintsReaderParse, KeysValuesAndWhatIsSkipped)
              h.textWidth = 319;
              h.visualizerVisible = false;
              h.othertextVisible = true;
+             h.othertextIsStatus = true;
          }},
         {"keys in any case, blanks around keys and values, LF lines",
          "[SKIN]\n  MAINWINnumber0x =  105 \n\tmainwinNumber0Y\t=\t57\n",
