@@ -99,23 +99,16 @@ void PlaylistController::wireTransport()
 void PlaylistController::updatePlaylistSettings()
 {
     const ClassicSkinCommonConfig& common = ClassicSkinConfig::shared().common;
+    const PlaylistRowOptions rows = host_.playlistRowOptions();
     if (auto* list = viewOf<PlaylistNormalView>(window_)) {
-        PlaylistView* view = list->playlistView;
-        view->fontName = host_.fontName();
-        view->fontSize = host_.playlistTextSize();
-        view->useSkinFont = host_.useSkinFont();
-        view->showPlaylistNumbers = host_.showPlaylistNumbers();
-        view->showZeroPadNumbers = host_.showZeroPadNumbers();
-        view->antialiasText = common.enableFontAntialiasing;
-        view->updateFont();
-        view->update();
+        list->playlistView->setRowOptions(rows, common.enableFontAntialiasing);
         list->oldSchoolMode = common.oldSchoolPlaylistButtonBehavior;
         list->applyOldSchoolMode();
     }
     if (auto* shade = viewOf<PlaylistShadeView>(window_)) {
         PlSongDisplay* line = shade->plSongDisplay;
-        line->fontName = host_.fontName();
-        line->useSkinFont = host_.useSkinFont();
+        line->fontName = rows.fontName;
+        line->useSkinFont = rows.skinFont;
         line->antialiasText = common.enableFontAntialiasing;
         line->updateFont();
         line->update();

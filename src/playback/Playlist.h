@@ -65,8 +65,9 @@ public:
     virtual bool next() = 0;
     virtual bool previous() = 0;
 
-    // Reads title and duration of entries from their tags, in the
-    // background. Absent: every local entry without a title.
+    // Reads the tags of entries (title, artist, album, track number,
+    // duration), in the background. Absent: every local entry whose tags
+    // were not read yet.
     virtual void readTags(const std::optional<std::vector<int>>& indexes = std::nullopt) = 0;
 
     // A copy of the entry; absent outside 0 to count - 1 (sync).
@@ -111,7 +112,8 @@ public:
     virtual void deselectAll() = 0;
     virtual void invertSelection() = 0;
     virtual void clear() = 0;
-    // Forgets title and duration of the selected entries and reads them again.
+    // Forgets what the selected entries know of their tracks (title, artist,
+    // album, track number, duration) and reads their tags again.
     virtual void rebuildSelectedTitles() = 0;
     // Removes the local entries whose file does not exist.
     virtual void removeMissingFiles() = 0;

@@ -10,10 +10,11 @@
 
 namespace kavio {
 
-// CUE sheets (read only): each TRACK becomes an entry of its FILE, titled
-// "PERFORMER - TITLE", starting at its INDEX 01 time and lasting until the
-// next track's start. A track before any usable FILE or a bad INDEX 01 time
-// empties the whole sheet.
+// CUE sheets (read only): each TRACK becomes an entry of its FILE with the
+// track's PERFORMER as artist, its TITLE as title, its number and the
+// sheet's own TITLE as album, starting at its INDEX 01 time and lasting
+// until the next track's start. A track before any usable FILE or a bad
+// INDEX 01 time empties the whole sheet.
 class PlaylistCUE : public PlaylistFormat {
 public:
     // The error that ends a reading.

@@ -307,9 +307,14 @@ void PlaylistManager::updateItem(int index, std::optional<QString> title, std::o
     edit([this, index, title = std::move(title), duration] {
         if (!entries_.contains(index))
             return;
+        // The entry shows the title as it is until its tags are read.
         entries_.modify(static_cast<size_t>(index), [&](PlaylistItem& item) {
             item.title = title;
             item.duration = duration;
+            item.artist.reset();
+            item.album.reset();
+            item.trackNumber.reset();
+            item.tags = PlaylistItem::Tags::pending;
         });
         tell();
     });
@@ -669,7 +674,13 @@ void PlaylistManager::rebuildSelectedTitles()
     edit([this] {
         withTagReadingSuspended([&] {
             for (int i : entries_.selectedIndexes()) {
-                entries_.modify(static_cast<size_t>(i), [](PlaylistItem& item) { item.title.reset(); });
+                entries_.modify(static_cast<size_t>(i), [](PlaylistItem& item) {
+                    item.title.reset();
+                    item.artist.reset();
+                    item.album.reset();
+                    item.trackNumber.reset();
+                    item.tags = PlaylistItem::Tags::pending;
+                });
                 tell();
                 entries_.modify(static_cast<size_t>(i), [](PlaylistItem& item) { item.duration.reset(); });
                 tell();

@@ -952,6 +952,41 @@ TEST_F(ClassicSkinPluginTest, TitleLineAndPlaylistTimes)
     EXPECT_EQ(shade->plSongDisplay->text, "No file");
 }
 
+TEST_F(ClassicSkinPluginTest, RowsAndTitleDisplaysShowTheEntryByTheUsersTemplate)
+{
+    queue.fill(2);
+    PlaylistItem& entry = queue.items[0];
+    entry.tags = PlaylistItem::Tags::read;
+    entry.artist = QStringLiteral("Artist");
+    entry.title = QStringLiteral("Song");
+    entry.album = QStringLiteral("Album");
+    entry.trackNumber = 3;
+    entry.duration = 125;
+    queue.active = 0;
+    host.state = State::playing();
+    ClassicSkinPlugin& p = started();
+    const PlaylistRowDrawer& rows = listView()->playlistView->rowDrawer();
+    EXPECT_EQ(title(), "1. Artist - Song (2:05)");
+    EXPECT_EQ(rows.rowText(entry, 1, 2), "1. Artist - Song");
+    EXPECT_EQ(p.mainWindow()->desktopTitle(), "Artist - Song - Kavio");
+
+    // A new template reaches the rows and both title displays with the
+    // settings, from the one value the host hands out.
+    host.rows.titleFormat = QStringLiteral("%track%. %title% (%album%)");
+    p.updateAll();
+    EXPECT_EQ(title(), "1. 3. Song (Album) (2:05)");
+    EXPECT_EQ(rows.rowText(entry, 1, 2), "1. 3. Song (Album)");
+    EXPECT_EQ(p.mainWindow()->desktopTitle(), "3. Song (Album) - Kavio");
+    p.playlistWindow()->setShaded(true);
+    settle();
+    auto* shade = qobject_cast<PlaylistShadeView*>(p.playlistWindow()->contentView());
+    ASSERT_NE(shade, nullptr);
+    EXPECT_EQ(shade->plSongDisplay->text, "1. 3. Song (Album)");
+    // An entry with nothing to show by shows its path, as before.
+    queue.items[1].title.reset();
+    EXPECT_EQ(rows.rowText(queue.items[1], 2, 2), "2. /music/1.mp3");
+}
+
 TEST_F(ClassicSkinPluginTest, TitleUpdatesFromAnotherThreadRunOnTheMainThread)
 {
     queue.active = 0;
@@ -1211,13 +1246,13 @@ TEST_F(ClassicSkinPluginTest, ShadingRewiresEveryWindow)
 
 TEST_F(ClassicSkinPluginTest, PreferencesAndSettingsReachTheWindows)
 {
-    host.font = "Courier";
-    host.textSize = 15;
-    host.numbers = false;
+    host.rows.fontName = "Courier";
+    host.rows.textSize = 15;
+    host.rows.numbers = false;
     ClassicSkinPlugin& p = started();
-    EXPECT_EQ(listView()->playlistView->fontName, "Courier");
-    EXPECT_EQ(listView()->playlistView->fontSize, 15);
-    EXPECT_FALSE(listView()->playlistView->showPlaylistNumbers);
+    EXPECT_EQ(listView()->playlistView->rowOptions().fontName, "Courier");
+    EXPECT_EQ(listView()->playlistView->rowOptions().textSize, 15);
+    EXPECT_FALSE(listView()->playlistView->rowOptions().numbers);
     EXPECT_TRUE(mainView()->clutterBar->isVisibleTo(mainView()));
 
     ClassicSkinCommonConfig& common = ClassicSkinConfig::shared().common;

@@ -86,7 +86,9 @@ TEST_F(PlaylistViewTest, NumbersArePaddedByTheQueueLength)
                  {10000, true, 1, "00001."}, {250, false, 7, "7."},  {0, true, 3, "3."}};
     for (const auto& c : cases) {
         make(c.count, 10);
-        view->showZeroPadNumbers = c.pad;
+        PlaylistRowOptions options = view->rowOptions();
+        options.zeroPadNumbers = c.pad;
+        view->setRowOptions(options, true);
         EXPECT_EQ(view->numberText(c.number), QString::fromLatin1(c.text)) << c.count << " " << c.number;
     }
 }
@@ -498,8 +500,8 @@ TEST_F(PlaylistViewTest, DrawsRowsInTheSkinsColours)
     for (int scale : {1, 2}) {
         make(3, 5, scale);
         view->reloadSkin(skin());
-        EXPECT_EQ(view->textColor, QColor(0x10, 0x20, 0x30));
-        EXPECT_EQ(view->fontName, QStringLiteral("NoSuchFontAnywhere"));
+        EXPECT_EQ(view->rowDrawer().textColor, QColor(0x10, 0x20, 0x30));
+        EXPECT_EQ(view->rowOptions().fontName, QStringLiteral("NoSuchFontAnywhere"));
         EXPECT_EQ(view->font().family(), QStringLiteral("Arial")); // missing font: Arial at the same size
         queue->select({1});
         queue->active = 2;
@@ -549,7 +551,7 @@ TEST(PlaylistViewText, LongLinesAreCutExactlyAsElidingTheWholeLine)
         const QFontMetricsF metrics(font);
         for (const auto& l : lines) {
             for (double room : {0.0, 5.0, 211.0, 243.0, 1000.0}) {
-                EXPECT_EQ(PlaylistView::elideLine(metrics, l.line, room),
+                EXPECT_EQ(PlaylistRowDrawer::elideLine(metrics, l.line, room),
                           metrics.elidedText(l.line, Qt::ElideRight, room))
                     << l.name << " at " << pixelSize << " px in " << room;
             }
@@ -561,12 +563,13 @@ TEST_F(PlaylistViewTest, WithoutPleditTheDefaultsAndATinyFontStillWork)
 {
     make(3, 5);
     view->reloadSkin(skin());
-    EXPECT_EQ(view->textColor, QColor(0, 255, 0));
-    EXPECT_EQ(view->selectedBackgroundColor, QColor(0, 0, 198));
-    EXPECT_EQ(view->fontName, QStringLiteral("Arial"));
+    EXPECT_EQ(view->rowDrawer().textColor, QColor(0, 255, 0));
+    EXPECT_EQ(view->rowDrawer().selectedBackgroundColor, QColor(0, 0, 198));
+    EXPECT_EQ(view->rowOptions().fontName, QStringLiteral("Arial"));
     for (int size : {0, -4}) {
-        view->fontSize = size;
-        view->updateFont();
+        PlaylistRowOptions options = view->rowOptions();
+        options.textSize = size;
+        view->setRowOptions(options, true);
         EXPECT_GE(view->rowHeight(), 1);
         EXPECT_EQ(view->font().pixelSize(), 1);
         view->updateScroller();

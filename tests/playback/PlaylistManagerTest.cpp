@@ -415,7 +415,8 @@ TEST_F(FillTest, Insert)
 
 std::vector<PlaylistItem> abcdWithSelection()
 {
-    // Titled, so no tag reading starts after the edits.
+    // Titled, so the tag reads after the edits (files that don't exist)
+    // change nothing shown and tell nothing.
     std::vector<PlaylistItem> v = {makeItem("/a", QStringLiteral("a")), makeItem("/b", QStringLiteral("b")),
                                    makeItem("/c", QStringLiteral("c")), makeItem("/d", QStringLiteral("d"))};
     v[0].selected = v[2].selected = true;
@@ -678,7 +679,8 @@ protected:
 
     // A copy of a short FLAC tone (made by the ffmpeg encoder), tagged
     // through the tag bridge.
-    QString tagged(const std::string& name, std::optional<QString> artist, std::optional<QString> title)
+    QString tagged(const std::string& name, std::optional<QString> artist, std::optional<QString> title,
+                   std::optional<QString> album = std::nullopt, std::optional<int> track = std::nullopt)
     {
         static const std::filesystem::path base = AudioFixtures::tone("flac", 2.0);
         const auto path = dir / name;
@@ -687,16 +689,19 @@ protected:
         item.path = qpath(path);
         item.artist = artist;
         item.title = title;
+        item.album = album;
+        item.trackNumber = track;
         EXPECT_TRUE(TagLibWrapper().saveItem(item));
         return qpath(path);
     }
 
+    // Until every local entry's tags are read.
     bool waitForTitles()
     {
         return QTest::qWaitFor(
             [&] {
                 for (const auto& i : items())
-                    if (!i.title && !i.path.startsWith(u"http"))
+                    if (i.tags == PlaylistItem::Tags::pending && !i.path.startsWith(u"http"))
                         return false;
                 return true;
             },
@@ -723,6 +728,32 @@ TEST_F(TagTest, TitlesAndDurationsComeFromTheTags)
                       {"http://radio.example/live"}});
 }
 
+TEST_F(TagTest, EntriesKeepTheTagsFieldsAndTheSavedQueueKeepsTheShownText)
+{
+    const QString full = tagged("full.flac", QStringLiteral("Artist"), QStringLiteral("Song"), QStringLiteral("Album"),
+                                7);
+    const QString titleOnly = tagged("title.flac", std::nullopt, QStringLiteral("Lonely"));
+    queue->add({full, titleOnly});
+    ASSERT_TRUE(waitForTitles());
+    const auto got = items();
+    ASSERT_EQ(got.size(), 2u);
+    EXPECT_EQ(got[0].tags, PlaylistItem::Tags::read);
+    EXPECT_EQ(got[0].artist, QStringLiteral("Artist"));
+    EXPECT_EQ(got[0].title, QStringLiteral("Song"));
+    EXPECT_EQ(got[0].album, QStringLiteral("Album"));
+    EXPECT_EQ(got[0].trackNumber, 7);
+    EXPECT_EQ(got[0].duration, 2);
+    EXPECT_FALSE(got[1].artist.has_value());
+    EXPECT_EQ(got[1].title, QStringLiteral("Lonely"));
+    // The autosaved queue's #EXTINF titles are the shown texts, by the
+    // default template.
+    const auto file = dir / "playlist.m3u";
+    queue->savePlaylist(qpath(file), true);
+    drain();
+    EXPECT_EQ(readBytes(file),
+              ("#EXTM3U\n#EXTINF:2,Artist - Song\n" + full + "\n#EXTINF:2, - Lonely\n" + titleOnly + "\n").toUtf8());
+}
+
 TEST_F(TagTest, SheetTracksKeepTheirTitlesAndTheLastGetsTheRestOfTheFile)
 {
     const auto album = dir / "album.flac";
@@ -743,7 +774,9 @@ TEST_F(TagTest, ExplicitIndexesAreReadWhateverTheyHold)
     const QString a = tagged("a.flac", QStringLiteral("X"), QStringLiteral("Fresh"));
     fill({makeItem(a, QStringLiteral("Stale"), 99), makeItem("/nowhere.flac", QStringLiteral("Keep"))});
     queue->readTags(std::vector<int>{0});
-    ASSERT_TRUE(QTest::qWaitFor([&] { return items()[0].title == QStringLiteral("X - Fresh"); }, 20000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return shown(items()[0]) == QStringLiteral("X - Fresh"); }, 20000));
+    EXPECT_EQ(items()[0].artist, QStringLiteral("X"));
+    EXPECT_EQ(items()[0].title, QStringLiteral("Fresh"));
     EXPECT_EQ(items()[0].duration, 2);
     EXPECT_EQ(items()[1].title, QStringLiteral("Keep"));
 }
@@ -772,7 +805,7 @@ TEST_F(TagTest, ResultsLandOnTheirOwnEntriesWhileTheListMoves)
     ASSERT_TRUE(waitForTitles());
     for (const auto& item : items()) {
         const QString n = item.path.section(u'/', -1).mid(1).section(u'.', 0, 0);
-        EXPECT_EQ(item.title, QStringLiteral("A - T") + n) << item.path.toStdString();
+        EXPECT_EQ(shown(item), QStringLiteral("A - T") + n) << item.path.toStdString();
     }
 }
 
