@@ -224,21 +224,27 @@ void PlaylistController::selectMenuChosen(int item)
 
 void PlaylistController::miscMenuChosen(int item)
 {
-    runStripItem(
-        item, {[this] {
-                   showStripMenu({{"Playlist.GenerateHtmlPlaylist", [](Playlist& p) { p.generateHtmlPlaylist(); }},
-                                  {nullptr, nullptr},
-                                  {"Playlist.RebuildSelectedTitles", [](Playlist& p) { p.rebuildSelectedTitles(); }}});
-               },
-               [this] { host_.hostCommands().showInfo(); },
-               [this] {
-                   showStripMenu({{"Playlist.SortByTitle", [](Playlist& p) { p.sortByTitle(); }},
-                                  {"Playlist.SortByFileName", [](Playlist& p) { p.sortByFilename(); }},
-                                  {"Playlist.SortByPathAndFileName", [](Playlist& p) { p.sortByPathAndFilename(); }},
-                                  {nullptr, nullptr},
-                                  {"Playlist.ReverseList", [](Playlist& p) { p.reverseList(); }},
-                                  {"Playlist.RandomizeList", [](Playlist& p) { p.randomize(); }}});
-               }});
+    runStripItem(item, {[this] {
+                            showStripMenu(
+                                {{"Playlist.GenerateHtmlPlaylist", [](Playlist& p) { p.generateHtmlPlaylist(); }},
+                                 {nullptr, nullptr},
+                                 {"Playlist.RebuildSelectedTitles", [](Playlist& p) { p.rebuildSelectedTitles(); }}});
+                        },
+                        [this] { host_.hostCommands().showInfo(); },
+                        [this] {
+                            using Key = Playlist::SortKey;
+                            const auto by = [](Key key) { return [key](Playlist& p) { p.sort(key); }; };
+                            showStripMenu({{"Playlist.SortByTitle", by(Key::title)},
+                                           {"Playlist.SortByArtist", by(Key::artist)},
+                                           {"Playlist.SortByAlbum", by(Key::album)},
+                                           {"Playlist.SortByTrackNumber", by(Key::trackNumber)},
+                                           {"Playlist.SortByLength", by(Key::length)},
+                                           {"Playlist.SortByFileName", by(Key::fileName)},
+                                           {"Playlist.SortByPathAndFileName", by(Key::path)},
+                                           {nullptr, nullptr},
+                                           {"Playlist.ReverseList", [](Playlist& p) { p.reverseList(); }},
+                                           {"Playlist.RandomizeList", [](Playlist& p) { p.randomize(); }}});
+                        }});
 }
 
 void PlaylistController::listMenuChosen(int item)

@@ -120,10 +120,17 @@ public:
     // Has the file services delete the selected entries' files and removes
     // the entries of the files that are gone.
     virtual void physicallyRemoveSelected() = 0;
-    // Stable sorts by title, by file name, by whole path.
-    virtual void sortByTitle() = 0;
-    virtual void sortByFilename() = 0;
-    virtual void sortByPathAndFilename() = 0;
+    // What a sort orders the entries by: the title, the file name (the last
+    // path component), the whole path, the artist, the album, the track
+    // number within the album, the length.
+    enum class SortKey { title, fileName, path, artist, album, trackNumber, length };
+    // Stable sort, ascending: texts in the media library's collation (the
+    // locale's order; letter case only breaks ties), numbers by value;
+    // entries without the field come first (async).
+    virtual void sort(SortKey key) = 0;
+    void sortByTitle() { sort(SortKey::title); }
+    void sortByFilename() { sort(SortKey::fileName); }
+    void sortByPathAndFilename() { sort(SortKey::path); }
 
     // Writes the HTML export of the list and opens it (async: the page is
     // made off the main thread, from the entries in when a fill runs). Main

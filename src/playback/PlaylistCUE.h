@@ -34,6 +34,8 @@ public:
     const QStringList& mimeTypes() const override { return mimeTypes_; }
     QString description() const override;
     std::vector<PlaylistItem> read(const QString& path) const override;
+    // A sheet in an added folder stands for its tracks, not the file it cuts.
+    bool readInFolders() const override { return true; }
 
     // The entries of a sheet read from the local file `sheetPath`, against
     // which FILE names resolve. Throws CueParserError.

@@ -22,6 +22,8 @@
 
 namespace kavio {
 
+class TextCollator;
+
 // The play queue. Every read and write of the entries, the shuffled order
 // and its cursor goes through the concurrent queue "PlaylistQueue": reads
 // are synchronous blocks, edits asynchronous barrier blocks run in call
@@ -144,9 +146,7 @@ public:
     void rebuildSelectedTitles() override;
     void removeMissingFiles() override;
     void physicallyRemoveSelected() override;
-    void sortByTitle() override;
-    void sortByFilename() override;
-    void sortByPathAndFilename() override;
+    void sort(SortKey key) override;
     void generateHtmlPlaylist() override;
 
     // The entries that `paths` stand for (files, folders, playlists, stream
@@ -189,7 +189,6 @@ private:
     std::shared_lock<std::shared_mutex> lockForWindows() const;
     void letWindowsRead() const;
     bool windowsReadAtOnce() const;
-    void sortBy(const std::function<QString(const PlaylistItem&)>& key);
     // Queues an edit that drops the entries `predicate` picks.
     void removeIf(const std::function<bool(const PlaylistItem&)>& predicate);
     // Queues an edit that does nothing once the queue is being destroyed.
@@ -229,6 +228,9 @@ private:
     PlaylistTagReader tagReader_;
     mutable DispatchQueue queue_{QStringLiteral("PlaylistQueue"), DispatchQueue::Kind::Concurrent};
     PlaylistExport export_;
+    // The order of the sorts' texts; made by the first sort and used only
+    // inside the queue's exclusive blocks.
+    std::unique_ptr<TextCollator> collator_;
 };
 
 } // namespace kavio

@@ -23,6 +23,7 @@
 #include "medialibrary/MLController.h"
 #include "medialibrary/MLClipboardCodec.h"
 #include "platform/NotificationHub.h"
+#include "playback/PlaylistManager.h"
 #include "settings/Config.h"
 #include "skin/ConfigMapper.h"
 #include "skin/PlSongDisplay.h"
@@ -1079,7 +1080,10 @@ TEST_F(ClassicSkinPluginTest, PlaylistStripsRunTheQueueCommands)
     const std::vector<std::tuple<PopupButton*, int, std::vector<std::string>>> menus{
         {v->removeButton, 3, {"removeMissingFiles", "physicallyRemoveSelected"}},
         {v->miscButton, 0, {"generateHtmlPlaylist", "", "rebuildSelectedTitles"}},
-        {v->miscButton, 2, {"sortByTitle", "sortByFilename", "sortByPathAndFilename", "", "reverseList", "randomize"}}};
+        {v->miscButton,
+         2,
+         {"sortByTitle", "sortByArtist", "sortByAlbum", "sortByTrackNumber", "sortByLength", "sortByFilename",
+          "sortByPathAndFilename", "", "reverseList", "randomize"}}};
     for (const auto& [button, item, commands] : menus) {
         button->onAction(item);
         QMenu* menu = plugin->playlistController().lastStripMenu();
@@ -1096,6 +1100,71 @@ TEST_F(ClassicSkinPluginTest, PlaylistStripsRunTheQueueCommands)
         }
         menu->hide();
     }
+}
+
+TEST_F(ClassicSkinPluginTest, TheSortMenuSortsTheRealQueueByTheEntriesFields)
+{
+    PlaylistManager real;
+    const auto entry = [](const char* path, const char* title, std::optional<QString> artist, const char* album,
+                          int track, int64_t length) {
+        PlaylistItem item{QString::fromLatin1(path)};
+        item.tags = PlaylistItem::Tags::read;
+        item.title = QString::fromLatin1(title);
+        item.artist = std::move(artist);
+        item.album = QString::fromLatin1(album);
+        item.trackNumber = track;
+        item.duration = length;
+        return item;
+    };
+    real.appendRestoredItems({entry("/m/1.mp3", "Charlie", QStringLiteral("beta"), "B", 2, 30),
+                              entry("/m/2.mp3", "alpha", QStringLiteral("Alpha"), "B", 1, 10),
+                              entry("/m/3.mp3", "Bravo", std::nullopt, "A", 5, 20)});
+    plugin = std::make_unique<ClassicSkinPlugin>(host, real, &library, &system);
+    plugin->start();
+    settle();
+    PlaylistNormalView* v = listView();
+    QTest::mouseMove(v, QPoint(30, 100));
+    const auto choose = [&](const char* text) {
+        v->miscButton->onAction(2);
+        QMenu* menu = plugin->playlistController().lastStripMenu();
+        ASSERT_NE(menu, nullptr);
+        QAction* found = nullptr;
+        for (QAction* action : menu->actions())
+            if (action->text() == QLatin1String(text))
+                found = action;
+        ASSERT_NE(found, nullptr) << text;
+        found->trigger();
+        menu->hide();
+        real.queue().sync([] {});
+    };
+    const auto order = [&] {
+        QStringList paths;
+        for (int i = 0; i < plugin->playlistController().count(); ++i)
+            paths << plugin->playlistController().item(i)->path;
+        return paths;
+    };
+    const struct {
+        const char* item;
+        QStringList order;
+        const char* firstRow;
+    } cases[] = {
+        {"Sort list by artist", {"/m/3.mp3", "/m/2.mp3", "/m/1.mp3"}, "1.  - Bravo"},
+        {"Sort list by album", {"/m/3.mp3", "/m/1.mp3", "/m/2.mp3"}, "1.  - Bravo"},
+        {"Sort list by track number", {"/m/3.mp3", "/m/2.mp3", "/m/1.mp3"}, "1.  - Bravo"},
+        {"Sort list by length", {"/m/2.mp3", "/m/3.mp3", "/m/1.mp3"}, "1. Alpha - alpha"},
+        // Case doesn't order the titles: "alpha" comes before "Bravo" (by
+        // code points it would come last).
+        {"Sort list by title", {"/m/2.mp3", "/m/3.mp3", "/m/1.mp3"}, "1. Alpha - alpha"},
+    };
+    for (const auto& c : cases) {
+        choose("Sort list by path and file name");
+        EXPECT_EQ(order(), QStringList({"/m/1.mp3", "/m/2.mp3", "/m/3.mp3"}));
+        choose(c.item);
+        EXPECT_EQ(order(), c.order) << c.item;
+        const PlaylistRowDrawer& rows = listView()->playlistView->rowDrawer();
+        EXPECT_EQ(rows.rowText(*plugin->playlistController().item(0), 1, 3), QString::fromUtf8(c.firstRow)) << c.item;
+    }
+    plugin.reset();
 }
 
 TEST_F(ClassicSkinPluginTest, TheListReadsAndEditsTheQueueThroughThePlugin)

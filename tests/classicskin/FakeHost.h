@@ -207,9 +207,7 @@ public:
     void rebuildSelectedTitles() override { calls.push_back("rebuildSelectedTitles"); }
     void removeMissingFiles() override { calls.push_back("removeMissingFiles"); }
     void physicallyRemoveSelected() override { calls.push_back("physicallyRemoveSelected"); }
-    void sortByTitle() override { calls.push_back("sortByTitle"); }
-    void sortByFilename() override { calls.push_back("sortByFilename"); }
-    void sortByPathAndFilename() override { calls.push_back("sortByPathAndFilename"); }
+    void sort(SortKey key) override;
     void generateHtmlPlaylist() override { calls.push_back("generateHtmlPlaylist"); }
 
 private:
