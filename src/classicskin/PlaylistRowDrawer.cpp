@@ -38,7 +38,14 @@ void PlaylistRowDrawer::updateFont()
     font_ = QFont(QFontDatabase::hasFamily(name) ? name : QStringLiteral("Arial"));
     // A size of 0 or less would give rows of no height.
     font_.setPixelSize(std::max(1, options_.textSize));
-    rowHeight_ = std::max(1, static_cast<int>(std::lround(QFontMetricsF(font_).height())));
+    rowHeight_ = rowHeightFor(options_.textSize);
+}
+
+int PlaylistRowDrawer::rowHeightFor(int pixelSize)
+{
+    // Arial's ascent (1854) and descent (434) in its 2048 units per em.
+    constexpr double kArialLineBox = (1854.0 + 434.0) / 2048.0;
+    return std::max(1, static_cast<int>(std::lround(std::max(1, pixelSize) * kArialLineBox)));
 }
 
 QString PlaylistRowDrawer::numberText(int m, int count) const

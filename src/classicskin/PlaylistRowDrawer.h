@@ -45,6 +45,12 @@ public:
     // installed) and the row height in skin pixels (never below 1).
     const QFont& font() const { return font_; }
     int rowHeight() const { return rowHeight_; }
+    // The row height for text of `pixelSize` pixels: Arial's line box at
+    // that size (its ascent and descent, 2288/2048 of the size, rounded), 13
+    // at 12, whichever font draws the rows. A stand-in with a taller box
+    // (Nimbus Sans: 17 at 12) would otherwise show fewer rows than the
+    // design means.
+    static int rowHeightFor(int pixelSize);
 
     // The row number text of the 1-based number m in a list of `count`
     // ("7." or, padded to the widest number, "007.").
