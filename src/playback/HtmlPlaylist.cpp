@@ -5,6 +5,7 @@
 #include "foundation/FileManager.h"
 #include "platform/QtLogText.h"
 #include "platform/log/Logger.h"
+#include "playback/PlaylistTitleFormat.h"
 
 #include <QDesktopServices>
 #include <QDir>
@@ -130,7 +131,7 @@ QString HtmlPlaylist::page(const std::vector<PlaylistItem>& items, const QString
     if (n > 0) {
         html += QStringLiteral("<blockquote><font class=\"header\">Playlist files:</font><ol>");
         for (const PlaylistItem& item : items) {
-            html += QStringLiteral("<li>") + escaped(item.title ? *item.title : item.path);
+            html += QStringLiteral("<li>") + escaped(PlaylistTitleFormat::standard().textOrPath(item));
             if (item.duration && *item.duration >= 1) {
                 html += QStringLiteral(" (") + QString::number(*item.duration / 60) + u':' +
                         twoDigits(*item.duration % 60) + QStringLiteral(")</li>");
