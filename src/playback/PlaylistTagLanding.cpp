@@ -45,10 +45,10 @@ std::vector<PlaylistTagLanding::Request> PlaylistTagLanding::requests(const Play
                                                                       size_t to)
 {
     std::vector<Request> requests;
-    entries.forEach(from, to, [&](size_t i, const PlaylistItem& item) {
-        if (needsRead(item))
-            requests.push_back({static_cast<int>(i), item.path});
-    });
+    for (size_t i = from; i < std::min(to, entries.size()); ++i) {
+        if (entries.isUnread(i))
+            requests.push_back({static_cast<int>(i), entries.path(i)});
+    }
     return requests;
 }
 
@@ -59,7 +59,7 @@ bool PlaylistTagLanding::apply(PlaylistEntries& entries, const Result& result)
     if (!entries.contains(result.index))
         return false;
     const auto index = static_cast<size_t>(result.index);
-    if (entries.path(index) != result.path)
+    if (!entries.hasPath(index, result.path))
         return false;
     bool changed = false;
     entries.modify(index, [&](PlaylistItem& item) {
