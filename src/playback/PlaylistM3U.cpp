@@ -88,21 +88,36 @@ std::vector<PlaylistItem> PlaylistM3U::parse(QStringView text, const QString& ba
 
 void PlaylistM3U::parse(QStringView text, const QString& base, bool remote, const Parts& parts)
 {
-    const QUrl baseUrl = remote ? QUrl(base, QUrl::TolerantMode)
-                                : QUrl::fromLocalFile(PlaylistText::absoluteFilePath(base));
+    Lines lines{baseUrl(base, remote), remote};
+    parseLines(text, lines, parts, true);
+}
+
+QUrl PlaylistM3U::baseUrl(const QString& base, bool remote)
+{
+    return remote ? QUrl(base, QUrl::TolerantMode) : QUrl::fromLocalFile(PlaylistText::absoluteFilePath(base));
+}
+
+bool PlaylistM3U::parseLines(QStringView text, Lines& lines, const Parts& parts, bool last)
+{
+    const QUrl& baseUrl = lines.baseUrl;
+    const bool remote = lines.remote;
     const qsizetype length = text.size();
     std::vector<PlaylistItem> items;
-    std::optional<QString> title;
-    std::optional<int64_t> duration;
-    std::optional<int64_t> offset;
+    std::optional<QString>& title = lines.title;
+    std::optional<int64_t>& duration = lines.duration;
+    std::optional<int64_t>& offset = lines.offset;
     // Entries are handed over in parts of this many, so the first ones are
     // used while the rest of a long list is still being parsed.
     constexpr size_t partSize = 256;
     // The room hinted from the first part; above this many it is checked.
     constexpr size_t exactHintAbove = 65536;
-    bool expected = false;
+    bool& expected = lines.expected;
     const auto handOver = [&](qsizetype readTo) {
-        if (!expected && parts.expect && readTo > 0) {
+        if (!expected && parts.expect && readTo > 0 && lines.namedLeft) {
+            // A file read in stretches counted its lines first.
+            expected = true;
+            parts.expect(*lines.namedLeft);
+        } else if (!expected && parts.expect && readTo > 0) {
             // How many are still to come, told once: as many per character
             // as the first part had (a hint for the room to make).
             expected = true;
@@ -139,7 +154,10 @@ void PlaylistM3U::parse(QStringView text, const QString& base, bool remote, cons
         qsizetype end = next;
         while (end < length && !PlaylistText::isLineBreak(text[end].unicode()))
             ++end;
-        const QStringView line = PlaylistText::trimmed(text.sliced(next, end - next));
+        const QStringView raw = text.sliced(next, end - next);
+        if (lines.namedLeft && *lines.namedLeft > 0 && !raw.isEmpty() && raw[0] != u'#')
+            --*lines.namedLeft;
+        const QStringView line = PlaylistText::trimmed(raw);
         next = end + 1;
         if (line.isEmpty())
             continue;
@@ -205,11 +223,11 @@ void PlaylistM3U::parse(QStringView text, const QString& base, bool remote, cons
         duration.reset();
         offset.reset();
         if (items.size() >= partSize && !handOver(next))
-            return;
+            return false;
     }
-    if (!expected && parts.expect)
+    if (last && !expected && parts.expect)
         parts.expect(items.size());
-    handOver(length);
+    return handOver(length);
 }
 
 bool PlaylistM3U::readText(const QString& path, QString& text, QString& base, bool& remote) const
@@ -245,11 +263,61 @@ std::vector<PlaylistItem> PlaylistM3U::read(const QString& path) const
 
 void PlaylistM3U::readInParts(const QString& path, const Parts& parts) const
 {
-    QString text;
-    QString base;
-    bool remote = false;
-    if (readText(path, text, base, remote))
-        parse(text, base, remote, parts);
+    if (isRemoteURL(path)) {
+        QString text;
+        QString base;
+        bool remote = false;
+        if (readText(path, text, base, remote))
+            parse(text, base, remote, parts);
+        return;
+    }
+    // A local file is decoded and parsed a stretch of lines at a time, so a
+    // long list never stands in memory as a whole text beside its entries.
+    QString error;
+    const std::optional<QByteArray> bytes = PlaylistText::readRegularFile(path, error);
+    if (!bytes) {
+        logger_.error("Error reading M3U: %@", {error});
+        return;
+    }
+    const QByteArrayView all(*bytes);
+    const auto isByteBreak = [](char c) { return c >= 0x0A && c <= 0x0D; };
+    Lines lines{baseUrl(path, false), false};
+    if (parts.expect) {
+        // The lines that could name an entry: the room hinted is as many
+        // as are left after the first part.
+        size_t named = 0;
+        bool lineStart = true;
+        for (const char c : all) {
+            if (isByteBreak(c)) {
+                lineStart = true;
+            } else if (lineStart) {
+                named += c != '#' ? 1 : 0;
+                lineStart = false;
+            }
+        }
+        lines.namedLeft = named;
+    }
+    PlaylistText::DecodedText notices;
+    constexpr qsizetype stretch = 1 << 20;
+    for (qsizetype start = 0; start < all.size() || start == 0;) {
+        // A stretch ends before a line break, so the next one starts with
+        // it: every line stays whole, and only the file's start can be
+        // taken for a byte-order mark.
+        qsizetype end = std::min(all.size(), start + stretch);
+        while (end < all.size() && !isByteBreak(all[end]))
+            ++end;
+        PlaylistText::DecodedText decoded = PlaylistText::decodeText(all.sliced(start, end - start));
+        notices.windows1252Lines += decoded.windows1252Lines;
+        notices.droppedLines += decoded.droppedLines;
+        const bool last = end >= all.size();
+        if (!parseLines(decoded.text, lines, parts, last))
+            break;
+        if (last)
+            break;
+        start = end;
+    }
+    if (const QString notice = PlaylistText::decodingNotice(notices); !notice.isEmpty())
+        logger_.info("Reading M3U %@: %@", {path, notice});
 }
 
 QString PlaylistM3U::render(const std::vector<PlaylistItem>& items, const QString& destinationFolder,

@@ -41,17 +41,6 @@ bool PlaylistTagLanding::needsRead(const PlaylistItem& item)
     return true;
 }
 
-std::vector<PlaylistTagLanding::Request> PlaylistTagLanding::requests(const PlaylistEntries& entries, size_t from,
-                                                                      size_t to)
-{
-    std::vector<Request> requests;
-    for (size_t i = from; i < std::min(to, entries.size()); ++i) {
-        if (entries.isUnread(i))
-            requests.push_back({static_cast<int>(i), entries.path(i)});
-    }
-    return requests;
-}
-
 bool PlaylistTagLanding::apply(PlaylistEntries& entries, const Result& result)
 {
     // A late result must not land on an entry that an edit has put there

@@ -43,8 +43,6 @@ public:
     // Whether an entry is read: a local one whose tags were not read, except
     // a sheet's track that has its title and length from the sheet.
     static bool needsRead(const PlaylistItem& item);
-    // The reads of the entries from `from` to `to` that need one.
-    static std::vector<Request> requests(const PlaylistEntries& entries, size_t from, size_t to);
     // Writes a result into the entry it was read for: the tags' fields and
     // length replace what a playlist file or a stream gave (a given title
     // stays when the tags name neither artist nor title); a sheet's track
