@@ -88,7 +88,9 @@ std::vector<PlaylistItem> PlaylistM3U::parse(QStringView text, const QString& ba
 
 void PlaylistM3U::parse(QStringView text, const QString& base, bool remote, const Parts& parts)
 {
-    Lines lines{baseUrl(base, remote), remote};
+    Lines lines;
+    lines.baseUrl = baseUrl(base, remote);
+    lines.remote = remote;
     parseLines(text, lines, parts, true);
 }
 
@@ -272,50 +274,46 @@ void PlaylistM3U::readInParts(const QString& path, const Parts& parts) const
         return;
     }
     // A local file is decoded and parsed a stretch of lines at a time, so a
-    // long list never stands in memory as a whole text beside its entries.
+    // long list never stands in memory as a whole, neither its bytes nor its
+    // text.
     QString error;
-    const std::optional<QByteArray> bytes = PlaylistText::readRegularFile(path, error);
-    if (!bytes) {
-        logger_.error("Error reading M3U: %@", {error});
-        return;
-    }
-    const QByteArrayView all(*bytes);
-    const auto isByteBreak = [](char c) { return c >= 0x0A && c <= 0x0D; };
-    Lines lines{baseUrl(path, false), false};
+    Lines lines;
+    lines.baseUrl = baseUrl(path, false);
     if (parts.expect) {
         // The lines that could name an entry: the room hinted is as many
         // as are left after the first part.
         size_t named = 0;
         bool lineStart = true;
-        for (const char c : all) {
-            if (isByteBreak(c)) {
-                lineStart = true;
-            } else if (lineStart) {
-                named += c != '#' ? 1 : 0;
-                lineStart = false;
+        const bool counted = PlaylistText::readRegularFileInStretches(path, error, [&](QByteArrayView bytes) {
+            for (const char c : bytes) {
+                if (c >= 0x0A && c <= 0x0D) {
+                    lineStart = true;
+                } else if (lineStart) {
+                    named += c != '#' ? 1 : 0;
+                    lineStart = false;
+                }
             }
+            return true;
+        });
+        if (!counted) {
+            logger_.error("Error reading M3U: %@", {error});
+            return;
         }
         lines.namedLeft = named;
     }
     PlaylistText::DecodedText notices;
-    constexpr qsizetype stretch = 1 << 20;
-    for (qsizetype start = 0; start < all.size() || start == 0;) {
-        // A stretch ends before a line break, so the next one starts with
-        // it: every line stays whole, and only the file's start can be
-        // taken for a byte-order mark.
-        qsizetype end = std::min(all.size(), start + stretch);
-        while (end < all.size() && !isByteBreak(all[end]))
-            ++end;
-        PlaylistText::DecodedText decoded = PlaylistText::decodeText(all.sliced(start, end - start));
+    bool stopped = false;
+    const bool read = PlaylistText::readRegularFileInStretches(path, error, [&](QByteArrayView bytes) {
+        PlaylistText::DecodedText decoded = PlaylistText::decodeText(bytes);
         notices.windows1252Lines += decoded.windows1252Lines;
         notices.droppedLines += decoded.droppedLines;
-        const bool last = end >= all.size();
-        if (!parseLines(decoded.text, lines, parts, last))
-            break;
-        if (last)
-            break;
-        start = end;
-    }
+        stopped = !parseLines(decoded.text, lines, parts, false);
+        return !stopped;
+    });
+    if (!read)
+        logger_.error("Error reading M3U: %@", {error});
+    else if (!stopped)
+        parseLines({}, lines, parts, true);
     if (const QString notice = PlaylistText::decodingNotice(notices); !notice.isEmpty())
         logger_.info("Reading M3U %@: %@", {path, notice});
 }

@@ -433,10 +433,11 @@ void PlaylistManager::fill(const QStringList& paths, std::optional<int> index, b
         PlaylistFormat::Parts parts;
         parts.expect = [&](size_t more) {
             // Room for a long playlist's entries is made once, before
-            // they go in, not by growing the list under the lock.
+            // they go in, not by growing the list under the lock (`more`
+            // counts those after the part in hand).
             letWindowsRead();
             std::unique_lock lock(itemsLock_);
-            entries_.reserve(entries_.size() + found.size() + more);
+            entries_.reserve(entries_.size() + found.size() + more + PlaylistItemMaker::partSize);
         };
         parts.take = [&](std::vector<PlaylistItem>& part) {
             if (found.empty())
@@ -506,12 +507,16 @@ void PlaylistManager::startTagReads(std::vector<PlaylistTagReader::Request> requ
     });
 }
 
-void PlaylistManager::topUpTagReads()
+void PlaylistManager::topUpTagReads(bool direct)
 {
     const int out = tagReadsPosted_.load() + tagReader_.pending();
     if (out >= tagWindow / 2 || backlog_.size() == 0)
         return;
-    startTagReads(backlog_.take(entries_, static_cast<size_t>(tagWindow - out)));
+    std::vector<PlaylistTagReader::Request> requests = backlog_.take(entries_, static_cast<size_t>(tagWindow - out));
+    if (direct)
+        tagReader_.read(std::move(requests));
+    else
+        startTagReads(std::move(requests));
 }
 
 void PlaylistManager::readMissingTags()
@@ -542,13 +547,7 @@ void PlaylistManager::landTagResults(std::vector<PlaylistTagReader::Result> resu
     // fill holding the queue never holds up the reads, and a block of the
     // queue never waits for a pool thread. One block at a time applies
     // whatever has landed by then.
-    const bool queueApply = landing_.land(std::move(results));
-    if (backlog_.size() > 0) {
-        // The next requests go out now, not after a fill holding the queue.
-        const auto lock = lockForWindows();
-        topUpTagReads();
-    }
-    if (!queueApply)
+    if (!landing_.land(std::move(results)))
         return;
     queue_.asyncBarrier([this, alive = alive_] {
         if (alive->load())
@@ -570,6 +569,13 @@ void PlaylistManager::applyLandedTagResults()
         landing_.applied(end - from);
         if (changed)
             tell();
+    }
+    if (backlog_.size() > 0) {
+        // The next requests go straight to the reader: these entries were
+        // told long ago. Edits of entries outside the queue take the lock
+        // whole, so a shared one keeps them out.
+        std::shared_lock lock(itemsLock_);
+        topUpTagReads(true);
     }
 }
 

@@ -185,8 +185,10 @@ private:
     // (PlaylistTagLanding::needsRead). Inside a block.
     void readMissingTags();
     // Hands the reader requests from the backlog while it has fewer than
-    // half a window to read. With the entries' lock held (shared will do).
-    void topUpTagReads();
+    // half a window to read: through the main loop (startTagReads()), or
+    // `direct`ly from a reading thread. With the entries' lock held (shared
+    // will do).
+    void topUpTagReads(bool direct = false);
     void startTagReads(std::vector<PlaylistTagReader::Request> requests);
     // Called on a reading thread: keeps the results for one block to apply.
     void landTagResults(std::vector<PlaylistTagReader::Result> results);
