@@ -113,7 +113,7 @@ def launch(command, plugin, play_seconds, prepare=None, service=None):
         trips = []
         if probe:
             probe.stop()
-            trips = [rt for at, rt in probe.latencies if at <= idle[0]]
+            trips = [(rt, at) for at, rt in probe.latencies if at <= idle[0]]
         rss, peak = pc.rss_mib(p.pid), peak_rss_mib(p.pid)
         c0, t0 = process_cpu_seconds(p.pid), time.monotonic()
         time.sleep(play_seconds)
@@ -128,8 +128,8 @@ def launch(command, plugin, play_seconds, prepare=None, service=None):
         if not alive:
             raise RuntimeError(f"{command[0]} ended while measured")
         return {"idle": idle[0], "cpu": idle[1], "rss": rss, "peak": peak, "play": 100 * (c1 - c0) / (t1 - t0),
-                "trips": len(trips), "longest": 1000 * max(trips, default=0.0),
-                "stalls": sum(1 for t in trips if t > STALL)}
+                "trips": len(trips), "longest": 1000 * max(trips, default=(0.0, 0.0))[0],
+                "longest_at": max(trips, default=(0.0, 0.0))[1], "stalls": sum(1 for t, _ in trips if t > STALL)}
     finally:
         if probe:
             probe.stop()
@@ -160,7 +160,7 @@ def main():
             for name, (cmd, prepare, service) in players.items():
                 m = launch(cmd, a.plugin, a.play_seconds, prepare, service)
                 results[name].append(m)
-                trips = (f"  MPRIS {m['trips']} calls, longest {m['longest']:6.1f} ms, {m['stalls']} over 50 ms"
+                trips = (f"  MPRIS {m['trips']} calls, longest {m['longest']:6.1f} ms (at {m['longest_at']:.1f} s), {m['stalls']} over 50 ms"
                          if service else "")
                 print(f"round {r + 1} {name:10s} launch to idle {m['idle']:6.2f} s  {m['cpu']:6.2f} CPU-s  "
                       f"RSS {m['rss']:6.1f} MiB  peak {m['peak']:6.1f} MiB  playing {m['play']:5.2f}%{trips}  "

@@ -29,9 +29,13 @@ constexpr qsizetype quickFillPaths = 256;
 // Tag results are applied a slice at a time, so the windows' reads wait
 // for the lock no longer than for a batch of the old size.
 constexpr size_t tagSlice = 1024;
+// Tag results one block of the queue applies; more go in the next block, so
+// a read that waits for the queue (a window's, the desktop controls') waits
+// for a few milliseconds of them, never for all that landed meanwhile.
+constexpr size_t tagBlock = 4 * tagSlice;
 // Tag requests handed to the reader at a time: enough to keep every reading
 // thread busy between two top-ups, few enough that their paths cost little.
-constexpr int tagWindow = 8192;
+constexpr int tagWindow = 16384;
 
 } // namespace
 
@@ -547,17 +551,22 @@ void PlaylistManager::landTagResults(std::vector<PlaylistTagReader::Result> resu
     // fill holding the queue never holds up the reads, and a block of the
     // queue never waits for a pool thread. One block at a time applies
     // whatever has landed by then.
-    if (!landing_.land(std::move(results)))
-        return;
+    if (landing_.land(std::move(results)))
+        queueTagApply();
+}
+
+void PlaylistManager::queueTagApply()
+{
     queue_.asyncBarrier([this, alive = alive_] {
-        if (alive->load())
-            applyLandedTagResults();
+        if (alive->load() && applyLandedTagResults(tagBlock))
+            queueTagApply();
     });
 }
 
-void PlaylistManager::applyLandedTagResults()
+bool PlaylistManager::applyLandedTagResults(size_t max)
 {
-    const std::vector<PlaylistTagReader::Result> results = landing_.take();
+    bool more = false;
+    const std::vector<PlaylistTagReader::Result> results = landing_.take(max, more);
     for (size_t from = 0; from < results.size(); from += tagSlice) {
         letWindowsRead();
         std::unique_lock lock(itemsLock_);
@@ -577,6 +586,7 @@ void PlaylistManager::applyLandedTagResults()
         std::shared_lock lock(itemsLock_);
         topUpTagReads(true);
     }
+    return more;
 }
 
 // ---- edits

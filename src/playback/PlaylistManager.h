@@ -15,6 +15,7 @@
 #include <QString>
 
 #include <atomic>
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <memory>
@@ -192,8 +193,12 @@ private:
     void startTagReads(std::vector<PlaylistTagReader::Request> requests);
     // Called on a reading thread: keeps the results for one block to apply.
     void landTagResults(std::vector<PlaylistTagReader::Result> results);
-    // Applies what has landed so far. Inside a block that excludes the others.
-    void applyLandedTagResults();
+    // Applies up to `max` of the results landed so far; true when more are
+    // left and the caller queues their block. Inside a block that excludes
+    // the others.
+    bool applyLandedTagResults(size_t max = SIZE_MAX);
+    // Queues a block that applies the next results landed.
+    void queueTagApply();
     // Drops what the fills queued before would still put in (the destructor).
     void dropFills();
     // The windows' reads take the entries' lock through here; a fill lets

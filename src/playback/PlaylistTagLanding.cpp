@@ -23,12 +23,19 @@ bool PlaylistTagLanding::land(std::vector<Result> results)
     return queueApply;
 }
 
-std::vector<PlaylistTagLanding::Result> PlaylistTagLanding::take()
+std::vector<PlaylistTagLanding::Result> PlaylistTagLanding::take(size_t max, bool& more)
 {
     std::vector<Result> batch;
     std::lock_guard lock(mutex_);
-    batch.swap(waiting_);
-    applyQueued_ = false;
+    if (waiting_.size() <= max) {
+        batch.swap(waiting_);
+    } else {
+        batch.assign(std::make_move_iterator(waiting_.begin()),
+                     std::make_move_iterator(waiting_.begin() + static_cast<std::ptrdiff_t>(max)));
+        waiting_.erase(waiting_.begin(), waiting_.begin() + static_cast<std::ptrdiff_t>(max));
+    }
+    more = !waiting_.empty();
+    applyQueued_ = more;
     return batch;
 }
 
