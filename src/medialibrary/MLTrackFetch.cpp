@@ -71,6 +71,52 @@ QByteArray likePattern(const QString& text)
     return pattern;
 }
 
+// What a search matches of a row: the texts of the fields the songs list
+// shows, as it shows them, and always the file's name; ?1 is the LIKE
+// pattern of the folded search. The stored search texts are folded as the
+// collation matches letters; a row or name without one (written by another
+// tool) is matched by its text as stored. The names are matched in their
+// own tables, once each, instead of joining each track to its names.
+std::string searchCondition(const MLSearchFields& fields)
+{
+    const std::string like = " LIKE ?1 ESCAPE '\\'";
+    std::vector<std::string> terms;
+    if (fields.has(MLSortType::title))
+        terms.push_back("ifnull(t.titleSearch, t.title)" + like);
+    for (const MLSortType field : {MLSortType::artist, MLSortType::album, MLSortType::genre, MLSortType::mediaType}) {
+        if (!fields.has(field))
+            continue;
+        const NameTable& table = nameTables[field == MLSortType::artist  ? 0
+                                            : field == MLSortType::album ? 1
+                                            : field == MLSortType::genre ? 2
+                                                                         : 3];
+        terms.push_back(std::string("t.") + table.idColumn + " IN (SELECT " + table.idColumn + " FROM " + table.table +
+                        " WHERE ifnull(searchName, name)" + like + ")");
+    }
+    // Numbers as their decimal text, the length as its time text (see
+    // TimeUtil::format), years and dates as stored.
+    for (const MLSortType field :
+         {MLSortType::year, MLSortType::track, MLSortType::tracks, MLSortType::disc, MLSortType::discs,
+          MLSortType::bitrate, MLSortType::frequency, MLSortType::addedAt, MLSortType::updatedAt}) {
+        if (fields.has(field))
+            terms.push_back(std::string("t.") + rawValue(field) + like);
+    }
+    if (fields.has(MLSortType::duration))
+        terms.push_back("(CASE WHEN t.duration > -3600 AND t.duration < 3600 "
+                        "THEN printf('%02d:%02d', t.duration % 3600 / 60, t.duration % 60) "
+                        "ELSE printf('%02d:%02d:%02d', t.duration / 3600, t.duration % 3600 / 60, "
+                        "t.duration % 60) END)" +
+                        like);
+    if (fields.has(MLSortType::filePath))
+        terms.push_back("ifnull(t.pathSearch, t.filePath)" + like);
+    else
+        terms.push_back("ml_file_name(ifnull(t.pathSearch, t.filePath))" + like);
+    std::string condition;
+    for (const std::string& term : terms)
+        condition += (condition.empty() ? "(" : " OR ") + term;
+    return condition + ")";
+}
+
 // The number of stored tracks, to size the list of a whole-library fetch;
 // 0 when it can't be counted (the list then grows as it is read).
 std::size_t trackCount(sqlite3* handle)
@@ -224,12 +270,7 @@ MLTrackFetch::MLTrackFetch(sqlite3* handle, const MLCollator& collator, const Lo
         filter_ = Filter::ids;
         json_ = idListJson(request_.ids);
     } else if (request_.query && !request_.query->isEmpty()) {
-        // The search texts are folded as the collation matches letters; the
-        // artist names are matched in their own table, once, instead of
-        // joining each track to its artist. A row without its search text
-        // (written by another tool) is matched by its text as stored.
-        filterSql_ = " WHERE ifnull(t.titleSearch, t.title) LIKE ?1 ESCAPE '\\' OR t.artistId IN "
-                     "(SELECT artistId FROM artists WHERE ifnull(searchName, name) LIKE ?1 ESCAPE '\\')";
+        filterSql_ = " WHERE " + searchCondition(request_.fields);
         filter_ = Filter::query;
         pattern_ = likePattern(collator_.searchText(*request_.query));
     }
@@ -323,15 +364,13 @@ MLTrackFetch::SortEntry MLTrackFetch::readEntry(sqlite3_stmt* statement, const E
     const int first = c.sort;
     switch (columns_) {
     case SortColumns::title:
-        if (row.isText(first)) {
-            if (sqlite3_column_type(statement, first + 1) == SQLITE_BLOB) {
-                setKey(entry, {static_cast<const char*>(sqlite3_column_blob(statement, first + 1)),
-                               static_cast<std::size_t>(sqlite3_column_bytes(statement, first + 1))});
-            } else {
-                std::string key; // a row written without its key
-                collator_.appendSortKey(row.text(first), key);
-                setKey(entry, key);
-            }
+        if (sqlite3_column_type(statement, first + 1) == SQLITE_BLOB) {
+            setKey(entry, {static_cast<const char*>(sqlite3_column_blob(statement, first + 1)),
+                           static_cast<std::size_t>(sqlite3_column_bytes(statement, first + 1))});
+        } else if (row.isText(first) || row.isText(c.filePath)) {
+            std::string key; // a row written without its key
+            collator_.appendSortKey(MLTrackItem::shownTitle(row.optionalText(first), row.text(c.filePath)), key);
+            setKey(entry, key);
         }
         break;
     case SortColumns::names:

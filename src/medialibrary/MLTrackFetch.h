@@ -2,6 +2,7 @@
 #pragma once
 
 #include "medialibrary/MLRowReader.h"
+#include "medialibrary/MLSearchFields.h"
 #include "medialibrary/MLSortType.h"
 #include "medialibrary/MLTrackItem.h"
 #include "platform/log/Logger.h"
@@ -37,6 +38,7 @@ public:
         std::vector<std::int64_t> ids;
         MLSortType sortType = MLSortType::title;
         bool ascending = true;
+        MLSearchFields fields = MLSearchFields::songsColumns(); // what a query is looked for in
     };
     MLTrackFetch(sqlite3* handle, const MLCollator& collator, const Logger& logger, Request request);
     ~MLTrackFetch();

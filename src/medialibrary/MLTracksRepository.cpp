@@ -57,19 +57,20 @@ MLTracksRepository::MLTracksRepository(std::shared_ptr<MLConnection> connection,
 
 std::vector<MLTrackItem> MLTracksRepository::fetchTracks(const std::optional<QString>& query,
                                                          const std::vector<std::int64_t>& ids, MLSortType sortType,
-                                                         bool ascending) const
+                                                         bool ascending, const MLSearchFields& fields) const
 {
     std::size_t rowsRead = 0;
-    return fetch(query, ids, sortType, ascending, std::nullopt, rowsRead);
+    return fetch(query, ids, sortType, ascending, fields, std::nullopt, rowsRead);
 }
 
 MLTracksRepository::Page MLTracksRepository::fetchFirstTracks(const std::optional<QString>& query, MLSortType sortType,
-                                                              bool ascending, std::size_t count) const
+                                                              bool ascending, std::size_t count,
+                                                              const MLSearchFields& fields) const
 {
     count = std::max<std::size_t>(count, 1);
     std::size_t rowsRead = 0;
     Page page;
-    page.tracks = fetch(query, {}, sortType, ascending, count, rowsRead);
+    page.tracks = fetch(query, {}, sortType, ascending, fields, count, rowsRead);
     // A page that filled its limit may or may not have been followed by
     // more rows: only the whole fetch tells.
     page.complete = rowsRead < count;
@@ -78,11 +79,11 @@ MLTracksRepository::Page MLTracksRepository::fetchFirstTracks(const std::optiona
 
 MLTrackList MLTracksRepository::fetchTrackList(const std::optional<QString>& query,
                                                const std::vector<std::int64_t>& ids, MLSortType sortType,
-                                               bool ascending) const
+                                               bool ascending, const MLSearchFields& fields) const
 {
     std::size_t rowsRead = 0;
     std::vector<std::int64_t> order;
-    fetch(query, ids, sortType, ascending, std::nullopt, rowsRead, &order);
+    fetch(query, ids, sortType, ascending, fields, std::nullopt, rowsRead, &order);
     std::weak_ptr<const MLTracksRepository> source = weak_from_this();
     return MLTrackList(
         std::move(order),
@@ -144,18 +145,19 @@ std::vector<MLTrackItem> MLTracksRepository::readTracks(const std::vector<std::i
     if (ids.empty())
         return {};
     std::size_t rowsRead = 0;
-    return fetch(std::nullopt, ids, MLSortType::duration, true, std::nullopt, rowsRead);
+    return fetch(std::nullopt, ids, MLSortType::duration, true, {}, std::nullopt, rowsRead);
 }
 
 std::vector<MLTrackItem> MLTracksRepository::fetch(const std::optional<QString>& query,
                                                    const std::vector<std::int64_t>& ids, MLSortType sortType,
-                                                   bool ascending, std::optional<std::size_t> limit,
-                                                   std::size_t& rowsRead, std::vector<std::int64_t>* order) const
+                                                   bool ascending, const MLSearchFields& fields,
+                                                   std::optional<std::size_t> limit, std::size_t& rowsRead,
+                                                   std::vector<std::int64_t>* order) const
 {
     rowsRead = 0;
     auto held = connection_->lock();
     MLTrackFetch fetch(connection_->database().getHandle(), connection_->collator(), logger_,
-                       {query, ids, sortType, ascending});
+                       {query, ids, sortType, ascending, fields});
     if (!fetch.load())
         return {};
     if (order) {
@@ -177,17 +179,21 @@ void MLTracksRepository::refreshSortKeys()
     auto held = connection_->lock();
     SQLite::Database& db = connection_->database();
     const MLCollator& collator = connection_->collator();
-    SQLite::Statement select(db, "SELECT trackId, title FROM tracks WHERE title IS NOT NULL");
-    SQLite::Statement update(db, "UPDATE tracks SET titleKey = ?, titleSearch = ? WHERE trackId = ?");
+    SQLite::Statement select(db, "SELECT trackId, title, filePath FROM tracks");
+    SQLite::Statement update(db, "UPDATE tracks SET titleKey = ?, titleSearch = ?, pathSearch = ? WHERE trackId = ?");
     std::string key;
     while (select.executeStep()) {
-        const QString title = QString::fromStdString(select.getColumn(1).getString());
+        const SQLite::Column title = select.getColumn(1);
+        const QString path = QString::fromStdString(select.getColumn(2).getString());
+        const QString shown = MLTrackItem::shownTitle(
+            title.isNull() ? std::nullopt : std::optional<QString>(QString::fromStdString(title.getString())), path);
         key.clear();
-        collator.appendSortKey(title, key);
+        collator.appendSortKey(shown, key);
         update.reset();
         update.bind(1, key.data(), static_cast<int>(key.size()));
-        update.bind(2, collator.searchText(title).toStdString());
-        update.bind(3, select.getColumn(0).getInt64());
+        update.bind(2, collator.searchText(shown).toStdString());
+        update.bind(3, collator.searchText(path).toStdString());
+        update.bind(4, select.getColumn(0).getInt64());
         update.exec();
     }
 }
@@ -222,15 +228,11 @@ void MLTracksRepository::saveTracks(const std::vector<MLTrackItem>& items, bool 
                     bindInt(statement, 8, artistId);
                     bindInt(statement, 9, albumId);
                     bindInt(statement, 10, genreId);
-                    if (item.title) {
-                        key.clear();
-                        connection_->collator().appendSortKey(*item.title, key);
-                        statement.bind(11, key.data(), static_cast<int>(key.size()));
-                        statement.bind(12, connection_->collator().searchText(*item.title).toStdString());
-                    } else {
-                        statement.bind(11, "", 0); // empty: before every title
-                        statement.bind(12);
-                    }
+                    const QString shownTitle = item.shownTitle();
+                    key.clear();
+                    connection_->collator().appendSortKey(shownTitle, key);
+                    statement.bind(11, key.data(), static_cast<int>(key.size()));
+                    statement.bind(12, connection_->collator().searchText(shownTitle).toStdString());
                     statement.bind(13, static_cast<int64_t>(item.trackId));
                     statement.exec();
                 } catch (const SQLite::Exception& e) {
