@@ -4,6 +4,7 @@
 #include "platform/QtLogText.h"
 #include "platform/StringTable.h"
 #include "platform/log/Logger.h"
+#include "tags/TagPictures.h"
 #include "tags/editor/EditableImageView.h"
 #include "tags/editor/LimitedImageDecoder.h"
 #include "tags/editor/MetadataPanelView.h"
@@ -389,7 +390,7 @@ void MetadataPanel::setItems(std::vector<TagLibItem> items)
         // The file's picture is outside input like a dropped one.
         const QImage image = LimitedImageDecoder::decode(*picture);
         if (!image.isNull()) {
-            view_->artworkImageView->setImage(image);
+            view_->artworkImageView->setImage(image, *picture);
         }
     }
     for (QAbstractButton* button : view_->findChildren<QAbstractButton*>(Qt::FindDirectChildrenOnly)) {
@@ -400,6 +401,7 @@ void MetadataPanel::setItems(std::vector<TagLibItem> items)
     const Qt::CheckState state = compilationState(items);
     view_->compilationCheckBox->setTristate(state == Qt::PartiallyChecked);
     view_->compilationCheckBox->setCheckState(state);
+    shownCompilation_ = state;
     updatePanelTitle(static_cast<int>(items.size()));
     tagLibItems_ = std::move(items);
 }
@@ -434,8 +436,11 @@ void MetadataPanel::applyChanges(TagLibItem& item) const
     }
     if (view_->artworkCheckBox->isChecked()) {
         const QImage& image = view_->artworkImageView->image();
+        const QByteArray& encoded = view_->artworkImageView->encodedBytes();
         if (image.isNull()) {
             item.albumImageData = std::nullopt;
+        } else if (!TagPictures::mimeTypeOf(encoded).isEmpty()) {
+            item.albumImageData = encoded; // a JPEG or PNG file's cover as it was
         } else {
             QByteArray jpeg;
             QBuffer buffer(&jpeg);
@@ -448,7 +453,13 @@ void MetadataPanel::applyChanges(TagLibItem& item) const
             }
         }
     }
-    switch (view_->compilationCheckBox->checkState()) {
+    // The compilation box is written only when the user changed it: an item
+    // keeps the value it had (none included) otherwise.
+    const Qt::CheckState compilation = view_->compilationCheckBox->checkState();
+    if (compilation == shownCompilation_) {
+        return;
+    }
+    switch (compilation) {
     case Qt::PartiallyChecked:
         break;
     case Qt::Checked:
