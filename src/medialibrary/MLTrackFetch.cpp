@@ -6,6 +6,7 @@
 #include "platform/QtLogText.h"
 
 #include <algorithm>
+#include <cstring>
 #include <limits>
 #include <tuple>
 
@@ -77,8 +78,17 @@ QByteArray likePattern(const QString& text)
 // collation matches letters; a row or name without one (written by another
 // tool) is matched by its text as stored. The names are matched in their
 // own tables, once each, instead of joining each track to its names.
-std::string searchCondition(const MLSearchFields& fields)
+std::string searchCondition(const MLSearchFields& fields, const QString& folded)
 {
+    // A number, a length or a date holds only some characters: a search
+    // with any other can't match them, and their texts aren't made.
+    auto onlyOf = [&folded](const char* allowed) {
+        return std::all_of(folded.begin(), folded.end(),
+                           [&](QChar c) { return c.unicode() < 128 && std::strchr(allowed, c.toLatin1()); });
+    };
+    const bool number = onlyOf("0123456789");
+    const bool time = onlyOf("0123456789:");
+    const bool date = onlyOf("0123456789-: ");
     const std::string like = " LIKE ?1 ESCAPE '\\'";
     std::vector<std::string> terms;
     if (fields.has(MLSortType::title))
@@ -95,13 +105,18 @@ std::string searchCondition(const MLSearchFields& fields)
     }
     // Numbers as their decimal text, the length as its time text (see
     // TimeUtil::format), years and dates as stored.
-    for (const MLSortType field :
-         {MLSortType::year, MLSortType::track, MLSortType::tracks, MLSortType::disc, MLSortType::discs,
-          MLSortType::bitrate, MLSortType::frequency, MLSortType::addedAt, MLSortType::updatedAt}) {
-        if (fields.has(field))
+    if (fields.has(MLSortType::year))
+        terms.push_back("t.year" + like);
+    for (const MLSortType field : {MLSortType::track, MLSortType::tracks, MLSortType::disc, MLSortType::discs,
+                                   MLSortType::bitrate, MLSortType::frequency}) {
+        if (number && fields.has(field))
             terms.push_back(std::string("t.") + rawValue(field) + like);
     }
-    if (fields.has(MLSortType::duration))
+    for (const MLSortType field : {MLSortType::addedAt, MLSortType::updatedAt}) {
+        if (date && fields.has(field))
+            terms.push_back(std::string("t.") + rawValue(field) + like);
+    }
+    if (time && fields.has(MLSortType::duration))
         terms.push_back("(CASE WHEN t.duration > -3600 AND t.duration < 3600 "
                         "THEN printf('%02d:%02d', t.duration % 3600 / 60, t.duration % 60) "
                         "ELSE printf('%02d:%02d:%02d', t.duration / 3600, t.duration % 3600 / 60, "
@@ -270,9 +285,10 @@ MLTrackFetch::MLTrackFetch(sqlite3* handle, const MLCollator& collator, const Lo
         filter_ = Filter::ids;
         json_ = idListJson(request_.ids);
     } else if (request_.query && !request_.query->isEmpty()) {
-        filterSql_ = " WHERE " + searchCondition(request_.fields);
+        const QString folded = collator_.searchText(*request_.query);
+        filterSql_ = " WHERE " + searchCondition(request_.fields, folded);
         filter_ = Filter::query;
-        pattern_ = likePattern(collator_.searchText(*request_.query));
+        pattern_ = likePattern(folded);
     }
     // The name tables whose places the columns 7 to 9 of a names sort give.
     switch (request_.sortType) {
