@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "tags/editor/MetadataPanel.h"
 
+#include "foundation/TimeUtil.h"
 #include "platform/QtLogText.h"
 #include "platform/StringTable.h"
 #include "platform/log/Logger.h"
@@ -13,6 +14,9 @@
 #include <QBuffer>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFileInfo>
+#include <QLabel>
+#include <QLocale>
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
@@ -402,8 +406,70 @@ void MetadataPanel::setItems(std::vector<TagLibItem> items)
     view_->compilationCheckBox->setTristate(state == Qt::PartiallyChecked);
     view_->compilationCheckBox->setCheckState(state);
     shownCompilation_ = state;
+    const FileFacts facts = fileFacts(items);
+    view_->fileFactsLabel->setText(facts.facts);
+    view_->filePathField->setText(facts.path);
+    view_->filePathField->setCursorPosition(0);
+    view_->filePathField->setToolTip(facts.path);
     updatePanelTitle(static_cast<int>(items.size()));
     tagLibItems_ = std::move(items);
+}
+
+MetadataPanel::FileFacts MetadataPanel::fileFacts(const std::vector<TagLibItem>& items)
+{
+    FileFacts shown;
+    if (items.empty())
+        return shown;
+    // A fact all items share, else none.
+    auto common = [&items](auto TagLibItem::*property) {
+        auto value = items.front().*property;
+        for (const TagLibItem& item : items)
+            if (!(item.*property == value))
+                return decltype(value)();
+        return value;
+    };
+    const QLocale locale;
+    QStringList facts;
+    if (const auto codec = common(&TagLibItem::codec))
+        facts << *codec;
+    if (const auto bits = common(&TagLibItem::bitsPerSample))
+        facts << StringTable::format(StringTable::main, QStringLiteral("MetadataFactsBitsKey"), *bits);
+    if (const auto rate = common(&TagLibItem::sampleRate); rate && *rate > 0)
+        facts << locale.toString(*rate) + QStringLiteral(" Hz");
+    if (const auto channels = common(&TagLibItem::channels); channels && *channels > 0)
+        facts << (*channels == 2
+                      ? StringTable::text(StringTable::main, QStringLiteral("MetadataFactsStereoKey"))
+                      : StringTable::plural(StringTable::main, QStringLiteral("MetadataFactsChannelsKey"), *channels));
+    if (const auto bitrate = common(&TagLibItem::bitrate); bitrate && *bitrate > 0)
+        facts << locale.toString(*bitrate) + QStringLiteral(" kb/s");
+    if (items.size() > 1)
+        facts << StringTable::plural(StringTable::main, QStringLiteral("MetadataFactsFilesKey"),
+                                     static_cast<long long>(items.size()));
+    std::optional<qint64> length, size;
+    for (const TagLibItem& item : items) {
+        if (item.length)
+            length = length.value_or(0) + *item.length;
+        if (item.fileSize)
+            size = size.value_or(0) + *item.fileSize;
+    }
+    if (length && *length > 0)
+        facts << TimeUtil::format(static_cast<int>(std::min<qint64>(*length, std::numeric_limits<int>::max())), false,
+                                  true, true);
+    if (size)
+        facts << locale.formattedDataSize(*size);
+    shown.facts = facts.isEmpty() ? StringTable::text(StringTable::main, QStringLiteral("MetadataFactsNoneKey"))
+                                  : facts.join(QStringLiteral(" \u00B7 "));
+
+    if (items.size() == 1) {
+        shown.path = items.front().path.value_or(QString());
+    } else {
+        QString folder = QFileInfo(items.front().path.value_or(QString())).absolutePath();
+        for (const TagLibItem& item : items)
+            if (QFileInfo(item.path.value_or(QString())).absolutePath() != folder)
+                folder.clear();
+        shown.path = folder;
+    }
+    return shown;
 }
 
 Qt::CheckState MetadataPanel::compilationState(const std::vector<TagLibItem>& items)

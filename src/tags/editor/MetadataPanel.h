@@ -41,6 +41,17 @@ public:
     // changed, written into `item`.
     void applyChanges(TagLibItem& item) const;
 
+    // What the panel shows of the items' files: their technical facts on
+    // one line (codec, bit depth, sample rate, channels, bit rate, length,
+    // size; of several files those they share, their number, total length
+    // and size) and the path (of several files their common folder, if
+    // any).
+    struct FileFacts {
+        QString facts;
+        QString path;
+    };
+    static FileFacts fileFacts(const std::vector<TagLibItem>& items);
+
     // Mixed when the items' values differ (an absent value counting as a
     // value of its own), on when all are "1", off otherwise.
     static Qt::CheckState compilationState(const std::vector<TagLibItem>& items);
