@@ -96,4 +96,13 @@ MLDatabase::~MLDatabase() = default;
 
 void MLDatabase::transaction(const std::function<void()>& body) { connection_->transaction(body); }
 
+std::int64_t MLDatabase::cachedBytes() const
+{
+    auto held = connection_->lock();
+    int used = 0;
+    int highwater = 0;
+    sqlite3_db_status(connection_->database().getHandle(), SQLITE_DBSTATUS_CACHE_USED, &used, &highwater, 0);
+    return used;
+}
+
 } // namespace kavio

@@ -156,22 +156,31 @@ std::vector<MLTrackItem> MLTracksRepository::fetch(const std::optional<QString>&
 {
     rowsRead = 0;
     auto held = connection_->lock();
-    MLTrackFetch fetch(connection_->database().getHandle(), connection_->collator(), logger_,
-                       {query, ids, sortType, ascending, fields});
-    if (!fetch.load())
-        return {};
-    if (order) {
-        fetch.readOrder(*order, rowsRead);
-        return {};
-    }
-    if (limit) {
-        // The first rows by title come from a walk of the titles' index
-        // where it finds them soon; else every row is read for them.
-        if (auto walked = fetch.walkTitleIndex(*limit, rowsRead))
-            return std::move(*walked);
-        return fetch.readFirstRows(*limit, rowsRead);
-    }
-    return fetch.readAll(rowsRead);
+    auto read = [&]() -> std::vector<MLTrackItem> {
+        MLTrackFetch fetch(connection_->database().getHandle(), connection_->collator(), logger_,
+                           {query, ids, sortType, ascending, fields});
+        if (!fetch.load())
+            return {};
+        if (order) {
+            fetch.readOrder(*order, rowsRead);
+            return {};
+        }
+        if (limit) {
+            // The first rows by title come from a walk of the titles' index
+            // where it finds them soon; else every row is read for them.
+            if (auto walked = fetch.walkTitleIndex(*limit, rowsRead))
+                return std::move(*walked);
+            return fetch.readFirstRows(*limit, rowsRead);
+        }
+        return fetch.readAll(rowsRead);
+    };
+    std::vector<MLTrackItem> tracks = read();
+    // A pass over every row (the whole library, a search) leaves the file's
+    // pages cached: given back, they are not held while the list is shown.
+    // A first page and a few ids read little and keep theirs.
+    if (!limit && ids.empty())
+        connection_->releaseCache();
+    return tracks;
 }
 
 void MLTracksRepository::refreshSortKeys()

@@ -351,6 +351,31 @@ TEST_F(MLTracksRepositoryTest, SearchesEveryShownFieldAndTheFileName)
     EXPECT_EQ(byTitle[2].shownTitle(), "Track_04 (live)");
 }
 
+// A pass over every row gives the pages it read back: what stays cached
+// after the whole library's list or a search is no part of the file's size,
+// while a first page keeps the little it read.
+TEST_F(MLTracksRepositoryTest, AWholeFetchHoldsNoCachedPages)
+{
+    std::vector<MLTrackItem> items;
+    for (int i = 0; i < 20000; ++i)
+        items.push_back(makeTrack(QString("/music/folder %1/track %2.mp3").arg(i % 97).arg(i),
+                                  QString("Song %1").arg(i), QString("Artist %1").arg(i % 300)));
+    tracks().saveTracks(items, false);
+    const auto page = tracks().fetchFirstTracks(std::nullopt, MLSortType::title, true, 50);
+    ASSERT_EQ(page.tracks.size(), 50u);
+    const std::int64_t afterPage = database_->cachedBytes();
+    EXPECT_GT(afterPage, 0);
+
+    constexpr std::int64_t fewPages = 64 * 1024; // the file is several MiB
+    EXPECT_EQ(tracks().fetchTrackList(std::nullopt, {}, MLSortType::artist, true).size(), 20000u);
+    EXPECT_LT(database_->cachedBytes(), fewPages);
+    tracks().fetchFirstTracks(std::nullopt, MLSortType::title, true, 50);
+    EXPECT_EQ(tracks().fetchTracks(QString("song 1"), {}, MLSortType::title, true).size(), 11111u);
+    EXPECT_LT(database_->cachedBytes(), fewPages);
+    EXPECT_EQ(tracks().fetchTracks(std::nullopt, {}, MLSortType::duration, false).size(), 20000u);
+    EXPECT_LT(database_->cachedBytes(), fewPages);
+}
+
 TEST_F(MLTracksRepositoryTest, EverySortAndSearchGivesTheSameNames)
 {
     const std::vector<MLTrackItem> saved = {
