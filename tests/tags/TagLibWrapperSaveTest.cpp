@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include <taglib/fileref.h>
 #include <taglib/flacfile.h>
 #include <taglib/tpropertymap.h>
@@ -116,7 +118,11 @@ TEST_P(SaveFormats, SavingWhatWasReadChangesNoField)
     TagLibWrapper wrapper;
     const TagLibItem read = wrapper.getItemInfo(qpath(file));
     ASSERT_TRUE(wrapper.saveItem(read));
-    EXPECT_EQ(wrapper.getItemInfo(qpath(file)), read);
+    TagLibItem again = wrapper.getItemInfo(qpath(file));
+    // The file's size is no field: a tag written anew may take more room.
+    EXPECT_EQ(again.fileSize, static_cast<qint64>(std::filesystem::file_size(file)));
+    again.fileSize = read.fileSize;
+    EXPECT_EQ(again, read);
 }
 
 // A tag edit that doesn't fit on the disk (a large cover on a disk with 0,
