@@ -2,6 +2,8 @@
 #include "tags/TagLibWrapper.h"
 
 #include "platform/QtLogText.h"
+#include "platform/audio/FileInput.h"
+#include "platform/audio/Mp4AtomWalk.h"
 #include "platform/log/Logger.h"
 #include "tags/DsdFile.h"
 #include "tags/DsdFileTypeResolver.h"
@@ -10,9 +12,12 @@
 
 #include <taglib/fileref.h>
 #include <taglib/mpegfile.h>
+#include <taglib/tfilestream.h>
 #include <taglib/tpropertymap.h>
 
 #include <sys/stat.h>
+
+#include <memory>
 
 namespace kavio {
 
@@ -32,6 +37,37 @@ bool isRegularFile(const QByteArray& path)
     return !path.isEmpty() && ::stat(path.constData(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
+// Whether TagLib may be given the file: a regular file (checked on the
+// opened descriptor, which never waits on a FIFO) whose MP4 atoms, if it has
+// any, nest and number within what real files do. TagLib recurses into
+// every level and keeps every atom.
+bool safeForTagLib(const QString& path, const QByteArray& name)
+{
+    int error = 0;
+    const auto input = audio::FileInput::open(name.toStdString(), 0, 0, error);
+    if (!input)
+        return false;
+    if (!audio::Mp4AtomWalk::acceptable(audio::Mp4AtomWalk::check(*input))) {
+        log().error("Tags not read: the MP4 atoms of %@ nest deeper than %d levels or number more than %d",
+                    {path, audio::Mp4AtomWalk::kMaxDepth, static_cast<int>(audio::Mp4AtomWalk::kMaxAtoms)});
+        return false;
+    }
+    return true;
+}
+
+// A file opened for reading only: TagLib's stream (read-only) and the
+// reference over it, which must not outlive the stream.
+struct ReadOnlyFile {
+    explicit ReadOnlyFile(const QByteArray& name)
+        : stream(std::make_unique<TagLib::FileStream>(name.constData(), true))
+        , ref(stream.get(), true, TagLib::AudioProperties::Average)
+    {
+    }
+    std::unique_ptr<TagLib::FileStream> stream;
+    TagLib::FileRef ref;
+};
+
+// For a save: TagLib opens the file for writing.
 TagLib::FileRef openRef(const QByteArray& path)
 {
     return TagLib::FileRef(path.constData(), true, TagLib::AudioProperties::Average);
@@ -89,25 +125,25 @@ bool hasAudio(const TagLib::FileRef& ref)
 // A file reference that is usable for tags: has a file, is not null and has a tag.
 bool usable(const TagLib::FileRef& ref) { return ref.file() && !ref.isNull() && ref.tag() && hasAudio(ref); }
 
-// The file of a read, or nullopt when the item can carry only its path.
-std::optional<TagLib::FileRef> openForRead(const QString& path)
+// The file of a read, or null when the item can carry only its path.
+std::unique_ptr<ReadOnlyFile> openForRead(const QString& path)
 {
     const QByteArray name = path.toUtf8();
-    if (!isRegularFile(name))
-        return std::nullopt;
-    TagLib::FileRef ref = openRef(name);
-    if (!usable(ref))
-        return std::nullopt;
-    return ref;
+    if (name.isEmpty() || !safeForTagLib(path, name))
+        return nullptr;
+    auto file = std::make_unique<ReadOnlyFile>(name);
+    if (!usable(file->ref))
+        return nullptr;
+    return file;
 }
 
 // The short reads' start: the item's path, the file opened and its length.
-std::optional<TagLib::FileRef> openWithLength(const QString& path, TagLibItem& item)
+std::unique_ptr<ReadOnlyFile> openWithLength(const QString& path, TagLibItem& item)
 {
     item.path = path;
     auto opened = openForRead(path);
     if (opened) {
-        if (const auto* props = opened->audioProperties())
+        if (const auto* props = opened->ref.audioProperties())
             item.length = lengthInSeconds(props);
     }
     return opened;
@@ -125,8 +161,7 @@ TagLibItem TagLibWrapper::getShortItemInfo(const QString& path) const
     const auto opened = openWithLength(path, item);
     if (!opened)
         return item;
-    const TagLib::FileRef& ref = *opened;
-    const TagLib::PropertyMap map = propertiesOf(ref.file());
+    const TagLib::PropertyMap map = propertiesOf(opened->ref.file());
     if (map.isEmpty())
         return item;
     TagProperties::readShortFields(map, item);
@@ -139,7 +174,7 @@ TagLibItem TagLibWrapper::getTitleInfo(const QString& path) const
     const auto opened = openWithLength(path, item);
     if (!opened)
         return item;
-    const TagLib::Tag* tag = opened->tag();
+    const TagLib::Tag* tag = opened->ref.tag();
     const auto text = [](const TagLib::String& value) -> std::optional<QString> {
         if (value.isEmpty())
             return std::nullopt;
@@ -157,7 +192,7 @@ TagLibItem TagLibWrapper::getItemInfo(const QString& path) const
     const auto opened = openForRead(path);
     if (!opened)
         return item;
-    const TagLib::FileRef& ref = *opened;
+    const TagLib::FileRef& ref = opened->ref;
     if (const auto* props = ref.audioProperties()) {
         item.length = lengthInSeconds(props);
         item.bitrate = props->bitrate();
@@ -178,6 +213,10 @@ bool TagLibWrapper::saveItem(const TagLibItem& item) const
     const QByteArray name = path.toUtf8();
     if (!isRegularFile(name)) {
         log().error("Can't save tags, not a regular file: %@", {path});
+        return false;
+    }
+    if (!safeForTagLib(path, name)) {
+        log().error("Can't save tags, unreadable file: %@", {path});
         return false;
     }
     TagLib::FileRef ref = openRef(name);
