@@ -11,7 +11,10 @@
 #include "tags/TagProperties.h"
 
 #include <taglib/fileref.h>
+#include <taglib/apetag.h>
+#include <taglib/mp4file.h>
 #include <taglib/mpegfile.h>
+#include <taglib/opusfile.h>
 #include <taglib/tfilestream.h>
 #include <taglib/tpropertymap.h>
 
@@ -58,9 +61,9 @@ bool safeForTagLib(const QString& path, const QByteArray& name)
 // A file opened for reading only: TagLib's stream (read-only) and the
 // reference over it, which must not outlive the stream.
 struct ReadOnlyFile {
-    explicit ReadOnlyFile(const QByteArray& name)
+    ReadOnlyFile(const QByteArray& name, bool audioProperties)
         : stream(std::make_unique<TagLib::FileStream>(name.constData(), true))
-        , ref(stream.get(), true, TagLib::AudioProperties::Average)
+        , ref(stream.get(), audioProperties, TagLib::AudioProperties::Average)
     {
     }
     std::unique_ptr<TagLib::FileStream> stream;
@@ -126,12 +129,12 @@ bool hasAudio(const TagLib::FileRef& ref)
 bool usable(const TagLib::FileRef& ref) { return ref.file() && !ref.isNull() && ref.tag() && hasAudio(ref); }
 
 // The file of a read, or null when the item can carry only its path.
-std::unique_ptr<ReadOnlyFile> openForRead(const QString& path)
+std::unique_ptr<ReadOnlyFile> openForRead(const QString& path, bool audioProperties = true)
 {
     const QByteArray name = path.toUtf8();
     if (name.isEmpty() || !safeForTagLib(path, name))
         return nullptr;
-    auto file = std::make_unique<ReadOnlyFile>(name);
+    auto file = std::make_unique<ReadOnlyFile>(name, audioProperties);
     if (!usable(file->ref))
         return nullptr;
     return file;
@@ -205,6 +208,31 @@ TagLibItem TagLibWrapper::getItemInfo(const QString& path) const
         return item;
     TagProperties::readAllFields(map, item);
     return item;
+}
+
+ReplayGain TagLibWrapper::getReplayGain(const QString& path) const
+{
+    const auto opened = openForRead(path, false);
+    if (!opened)
+        return {};
+    TagLib::File* file = opened->ref.file();
+    const bool opus = dynamic_cast<TagLib::Ogg::Opus::File*>(file) != nullptr;
+    ReplayGain gain = ReplayGain::fromProperties(propertiesOf(file), opus);
+    // An MP3's properties are its ID3v2 tag's when it has one; its gains may
+    // be in an APE tag beside it.
+    if (auto* mp3 = dynamic_cast<TagLib::MPEG::File*>(file); mp3 && mp3->hasAPETag())
+        gain.fillFrom(ReplayGain::fromProperties(mp3->APETag()->properties(), false));
+    // TagLib's MP4 properties leave out freeform atoms it doesn't know:
+    // "----:com.apple.iTunes:replaygain_track_gain" in any case.
+    if (auto* mp4 = dynamic_cast<TagLib::MP4::File*>(file); mp4 && mp4->hasMP4Tag()) {
+        static const TagLib::String prefix("----:com.apple.iTunes:");
+        TagLib::PropertyMap freeform;
+        for (const auto& [key, value] : mp4->tag()->itemMap())
+            if (key.startsWith(prefix) && value.toStringList().size() > 0)
+                freeform.insert(key.substr(prefix.size()).upper(), value.toStringList());
+        gain.fillFrom(ReplayGain::fromProperties(freeform, false));
+    }
+    return gain;
 }
 
 bool TagLibWrapper::saveItem(const TagLibItem& item) const

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "tags/ReplayGain.h"
 #include "tags/TagLibItem.h"
 
 #include <QString>
@@ -35,6 +36,12 @@ public:
     // Everything: path, length, bit rate, sample rate, channels, the cover
     // picture and all tag fields of TagLibItem.
     TagLibItem getItemInfo(const QString& path) const;
+
+    // The file's ReplayGain (and Opus R128) tags, without its audio
+    // properties or pictures: quick enough for the play worker to call
+    // before it opens the stream. Empty for a file without them, or one that
+    // can't be read.
+    ReplayGain getReplayGain(const QString& path) const;
 
     // Writes the item's tag fields and its picture into the file at
     // `item.path`. Starts from the file's own properties and sets or erases
