@@ -5,21 +5,27 @@
 #include "platform/audio/FileInput.h"
 #include "platform/audio/Mp4AtomWalk.h"
 #include "platform/log/Logger.h"
+#include "tags/AdtsFileTypeResolver.h"
 #include "tags/DsdFile.h"
 #include "tags/DsdFileTypeResolver.h"
+#include "tags/ModuleTitle.h"
 #include "tags/TagPictures.h"
 #include "tags/TagProperties.h"
 
 #include <taglib/fileref.h>
+#include <taglib/apefooter.h>
 #include <taglib/apetag.h>
+#include <taglib/modfilebase.h>
 #include <taglib/mp4file.h>
 #include <taglib/mpegfile.h>
 #include <taglib/opusfile.h>
 #include <taglib/tfilestream.h>
 #include <taglib/tpropertymap.h>
+#include <taglib/trueaudiofile.h>
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <memory>
 
 namespace kavio {
@@ -76,6 +82,24 @@ TagLib::FileRef openRef(const QByteArray& path)
     return TagLib::FileRef(path.constData(), true, TagLib::AudioProperties::Average);
 }
 
+// The APEv2 tag at the end of a TrueAudio file (before an ID3v1 tag), which
+// ffmpeg writes and TagLib's TrueAudio type doesn't read; null for none.
+std::unique_ptr<TagLib::APE::Tag> apeTagOfTrueAudio(TagLib::File* file)
+{
+    if (!dynamic_cast<TagLib::TrueAudio::File*>(file))
+        return nullptr;
+    const long length = file->length();
+    for (const long id3v1 : {0L, 128L}) {
+        const long footer = length - id3v1 - static_cast<long>(TagLib::APE::Footer::size());
+        if (footer < 0)
+            continue;
+        file->seek(footer);
+        if (file->readBlock(8) == TagLib::APE::Footer::fileIdentifier())
+            return std::make_unique<TagLib::APE::Tag>(file, footer);
+    }
+    return nullptr;
+}
+
 // TagLib 1.13 dispatches File::properties(), File::setProperties() and
 // AudioProperties::lengthInSeconds() on its own types only; our DSD types get
 // their ID3v2 tag's and their own versions here.
@@ -84,6 +108,19 @@ TagLib::PropertyMap propertiesOf(TagLib::File* file)
     if (auto* dsd = dynamic_cast<DsdFile*>(file))
         return dsd->ID3v2Tag()->properties();
     return file->properties();
+}
+
+// What a read shows: the properties TagLib writes back, and a TrueAudio
+// file's APE tag filling in what its ID3 tags lack (TagLib can't write that
+// one, so a save leaves it as it is).
+TagLib::PropertyMap readablePropertiesOf(TagLib::File* file)
+{
+    TagLib::PropertyMap map = propertiesOf(file);
+    if (const auto ape = apeTagOfTrueAudio(file))
+        for (const auto& [key, values] : ape->properties())
+            if (!map.contains(key))
+                map.insert(key, values);
+    return map;
 }
 
 TagLib::PropertyMap setPropertiesOf(TagLib::File* file, const TagLib::PropertyMap& map)
@@ -118,11 +155,28 @@ bool saveFile(TagLib::File* file)
 }
 
 // A file TagLib accepts but in which it found no audio at all (a text file
-// named .mp3) is no audio file.
+// named .mp3) is no audio file. Tracker modules have no sample rate.
 bool hasAudio(const TagLib::FileRef& ref)
 {
     const auto* props = ref.audioProperties();
-    return !props || props->sampleRate() > 0;
+    return !props || props->sampleRate() > 0 || dynamic_cast<TagLib::Mod::FileBase*>(ref.file());
+}
+
+// The song name of a module TagLib has no type for (ModuleTitle), for a
+// file named as one.
+std::optional<QString> moduleTitle(const QString& path)
+{
+    const QString suffix = path.section(QLatin1Char('.'), -1).toLower();
+    if (suffix != QLatin1String("mtm") && suffix != QLatin1String("669"))
+        return std::nullopt;
+    int error = 0;
+    const auto input = audio::FileInput::open(path.toStdString(), 0, 0, error);
+    if (!input)
+        return std::nullopt;
+    QByteArray header(ModuleTitle::kHeaderBytes, '\0');
+    const int64_t n = input->read(reinterpret_cast<uint8_t*>(header.data()), header.size());
+    header.truncate(static_cast<int>(std::max<int64_t>(0, n)));
+    return ModuleTitle::read(header);
 }
 
 // A file reference that is usable for tags: has a file, is not null and has a tag.
@@ -156,15 +210,21 @@ std::unique_ptr<ReadOnlyFile> openWithLength(const QString& path, TagLibItem& it
 
 TagLibWrapper::TagLibWrapper() { registerFileTypes(); }
 
-void TagLibWrapper::registerFileTypes() { DsdFileTypeResolver::install(); }
+void TagLibWrapper::registerFileTypes()
+{
+    DsdFileTypeResolver::install();
+    AdtsFileTypeResolver::install();
+}
 
 TagLibItem TagLibWrapper::getShortItemInfo(const QString& path) const
 {
     TagLibItem item;
     const auto opened = openWithLength(path, item);
-    if (!opened)
+    if (!opened) {
+        item.title = moduleTitle(path);
         return item;
-    const TagLib::PropertyMap map = propertiesOf(opened->ref.file());
+    }
+    const TagLib::PropertyMap map = readablePropertiesOf(opened->ref.file());
     if (map.isEmpty())
         return item;
     TagProperties::readShortFields(map, item);
@@ -175,8 +235,10 @@ TagLibItem TagLibWrapper::getTitleInfo(const QString& path) const
 {
     TagLibItem item;
     const auto opened = openWithLength(path, item);
-    if (!opened)
+    if (!opened) {
+        item.title = moduleTitle(path);
         return item;
+    }
     const TagLib::Tag* tag = opened->ref.tag();
     const auto text = [](const TagLib::String& value) -> std::optional<QString> {
         if (value.isEmpty())
@@ -185,6 +247,19 @@ TagLibItem TagLibWrapper::getTitleInfo(const QString& path) const
     };
     item.artist = text(tag->artist());
     item.title = text(tag->title());
+    if (!item.artist || !item.title) {
+        // The tag FileRef offers is not every tag the file has (a WAV file's
+        // INFO chunk, a TrueAudio file's APE tag): the property map is.
+        const TagLib::PropertyMap map = readablePropertiesOf(opened->ref.file());
+        const auto value = [&](const char* key) -> std::optional<QString> {
+            const auto it = map.find(key);
+            return it == map.end() || it->second.isEmpty() ? std::nullopt : text(it->second.front());
+        };
+        if (!item.artist)
+            item.artist = value("ARTIST");
+        if (!item.title)
+            item.title = value("TITLE");
+    }
     return item;
 }
 
@@ -193,8 +268,10 @@ TagLibItem TagLibWrapper::getItemInfo(const QString& path) const
     TagLibItem item;
     item.path = path;
     const auto opened = openForRead(path);
-    if (!opened)
+    if (!opened) {
+        item.title = moduleTitle(path);
         return item;
+    }
     const TagLib::FileRef& ref = opened->ref;
     if (const auto* props = ref.audioProperties()) {
         item.length = lengthInSeconds(props);
@@ -203,7 +280,7 @@ TagLibItem TagLibWrapper::getItemInfo(const QString& path) const
         item.channels = props->channels();
     }
     item.albumImageData = TagPictures::readFirst(ref.file());
-    const TagLib::PropertyMap map = propertiesOf(ref.file());
+    const TagLib::PropertyMap map = readablePropertiesOf(ref.file());
     if (map.isEmpty())
         return item;
     TagProperties::readAllFields(map, item);
@@ -217,7 +294,7 @@ ReplayGain TagLibWrapper::getReplayGain(const QString& path) const
         return {};
     TagLib::File* file = opened->ref.file();
     const bool opus = dynamic_cast<TagLib::Ogg::Opus::File*>(file) != nullptr;
-    ReplayGain gain = ReplayGain::fromProperties(propertiesOf(file), opus);
+    ReplayGain gain = ReplayGain::fromProperties(readablePropertiesOf(file), opus);
     // An MP3's properties are its ID3v2 tag's when it has one; its gains may
     // be in an APE tag beside it.
     if (auto* mp3 = dynamic_cast<TagLib::MPEG::File*>(file); mp3 && mp3->hasAPETag())

@@ -29,8 +29,11 @@ public:
     TagLibItem getShortItemInfo(const QString& path) const;
 
     // The play queue's titles: path, length, artist and title, read from
-    // the file's tag as it is (no property map, no picture). An empty
-    // artist or title counts as absent.
+    // the file's tag as it is (no picture; the property map only when that
+    // tag lacks one of the two, as a WAV file's INFO chunk or a TrueAudio
+    // file's APE tag do). An empty artist or title counts as absent. A
+    // tracker module names its title; one TagLib doesn't read (MTM, 669)
+    // gives path and title only.
     TagLibItem getTitleInfo(const QString& path) const;
 
     // Everything: path, length, bit rate, sample rate, channels, the cover
@@ -54,7 +57,7 @@ public:
     // or TagLib can't write it; the file is then left as it was.
     bool saveItem(const TagLibItem& item) const;
 
-    // Registers the program's own TagLib file types (DSF and DSDIFF). Must
+    // Registers the program's own TagLib file types (DSF, DSDIFF, ADTS). Must
     // run before any thread uses TagLib; the constructor calls it too, and
     // calls after the first do nothing.
     static void registerFileTypes();
