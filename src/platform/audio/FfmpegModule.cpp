@@ -5,6 +5,7 @@
 #include "platform/audio/DsdHeaderCheck.h"
 #include "platform/audio/KavioAudio.h"
 #include "platform/audio/Mp4AtomWalk.h"
+#include "platform/audio/OggCommentLimit.h"
 #include "platform/log/Logger.h"
 
 #include <dlfcn.h>
@@ -95,7 +96,8 @@ std::unique_ptr<SampleSource> openPcm(std::unique_ptr<ByteInput>& input, const D
         error = KA_ERROR_FILEFORM;
         return nullptr;
     }
-    return std::unique_ptr<SampleSource>(api->open(input.release(), &options, &error));
+    return std::unique_ptr<SampleSource>(
+        api->open(OggCommentLimit::wrap(std::move(input)).release(), &options, &error));
 }
 
 bool probeDop(ByteInput&, const DecodeOptions& options) { return options.dop; }
