@@ -4,6 +4,7 @@
 // file (format, length, every sample, the position after a seek).
 
 #include "AudioTestKit.h"
+#include "fixtures/audio/AudioFixtures.h"
 
 #include "platform/audio/Decoders.h"
 #include "platform/audio/FfmpegModule.h"
@@ -20,6 +21,9 @@
 extern "C" {
 #include <libavformat/avformat.h>
 }
+
+#include <opusfile.h>
+#include <vorbis/vorbisfile.h>
 
 #include <gtest/gtest.h>
 
@@ -316,6 +320,87 @@ TEST(DecoderTable, NativeDecodersReadTheirFileInLargePieces)
         EXPECT_TRUE(readAll(*reference, 1000) == got) << c.file.name;
         EXPECT_EQ(s->bytesConsumed(), static_cast<uint64_t>(size)) << c.file.name << ": the whole file was read";
     }
+}
+
+TEST(DecoderTable, EachSourceSaysWhatItsCodecsOwnSamplesAre)
+{
+    struct Case {
+        const char* name;
+        const char* lavfi;
+        const char* codec;
+        NativeSamples native;
+        uint32_t bits; // of the integers
+    };
+    const char* tone = "sine=frequency=440:duration=0.5:sample_rate=48000";
+    const Case cases[] = {
+        {"native16.flac", tone, "-c:a flac -sample_fmt s16", NativeSamples::Integer, 16},
+        {"native24.flac", tone, "-c:a flac -sample_fmt s32 -bits_per_raw_sample 24", NativeSamples::Integer, 24},
+        {"native16.wav", tone, "-c:a pcm_s16le", NativeSamples::Integer, 16},
+        {"native24.wav", tone, "-c:a pcm_s24le", NativeSamples::Integer, 24},
+        {"nativef.wav", tone, "-c:a pcm_f32le", NativeSamples::Float, 32},
+        {"native.ogg", tone, "-c:a libvorbis", NativeSamples::Float, 0},
+        {"native.opus", tone, "-c:a libopus", NativeSamples::Float, 0},
+        {"native.mp3", tone, "-c:a libmp3lame", NativeSamples::Float, 0},
+        {"native.m4a", tone, "-c:a aac", NativeSamples::Float, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto path = makeAudio(c.name, c.lavfi, c.codec);
+        int error = KA_OK;
+        auto source = openDecoder(fileInput(path), DecodeOptions{}, error);
+        ASSERT_TRUE(source) << error;
+        EXPECT_EQ(source->format().native, c.native);
+        if (c.native != NativeSamples::Integer)
+            continue;
+        EXPECT_EQ(source->format().bits, c.bits);
+        // Integers come out as value / 2^(bits-1), exactly.
+        const double scale = std::ldexp(1.0, static_cast<int>(c.bits) - 1);
+        const auto all = readAll(*source);
+        ASSERT_FALSE(all.empty());
+        size_t fractional = 0;
+        for (float v : all)
+            fractional += static_cast<double>(v) * scale != std::round(static_cast<double>(v) * scale);
+        EXPECT_EQ(fractional, 0u);
+    }
+    // DSD converted to PCM has no such samples.
+    const auto dsf = kavio::test::AudioFixtures::tone("dsf", 0.2, 2822400, 2);
+    int error = KA_OK;
+    auto source = openDecoder(fileInput(dsf), DecodeOptions{}, error);
+    ASSERT_TRUE(source) << error;
+    EXPECT_EQ(source->format().native, NativeSamples::Unknown);
+}
+
+TEST(DecoderTable, VorbisAndOpusHandOutTheCodecsFloatsUntouched)
+{
+    // The library's own reads of the same files, straight from the codec.
+    const auto ogg = makeAudio(kVorbisCases[0].name, kVorbisCases[0].lavfi, kVorbisCases[0].codec);
+    OggVorbis_File vf;
+    ASSERT_EQ(ov_fopen(ogg.c_str(), &vf), 0);
+    std::vector<float> vorbis;
+    float** pcm = nullptr;
+    int link = 0;
+    for (long n; (n = ov_read_float(&vf, &pcm, 4096, &link)) > 0;)
+        for (long i = 0; i < n; ++i)
+            vorbis.insert(vorbis.end(), {pcm[0][i], pcm[1][i]});
+    ov_clear(&vf);
+    auto in = fileInput(ogg);
+    int error = KA_OK;
+    auto mine = VorbisSource::open(in, DecodeOptions{}, error);
+    ASSERT_TRUE(mine);
+    EXPECT_TRUE(readAll(*mine, 333) == vorbis);
+
+    const auto opus = makeAudio(kOpusCases[0].name, kOpusCases[0].lavfi, kOpusCases[0].codec);
+    OggOpusFile* of = op_open_file(opus.c_str(), &error);
+    ASSERT_NE(of, nullptr);
+    std::vector<float> reference;
+    std::vector<float> buf(11520);
+    for (int n; (n = op_read_float(of, buf.data(), static_cast<int>(buf.size()), nullptr)) > 0;)
+        reference.insert(reference.end(), buf.begin(), buf.begin() + 2 * n);
+    op_free(of);
+    auto in2 = fileInput(opus);
+    auto mineOpus = OpusSource::open(in2, DecodeOptions{}, error);
+    ASSERT_TRUE(mineOpus);
+    EXPECT_TRUE(readAll(*mineOpus, 333) == reference);
 }
 
 TEST(DecoderTable, ListsTheDecodersInTheOrderTheyAreTried)
