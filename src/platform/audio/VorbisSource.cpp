@@ -90,6 +90,10 @@ int VorbisSource::openInternal()
             frames += n;
         }
         format_.frames = frames;
+        // After opening a chain libvorbisfile goes on from the second link:
+        // back to the first sample.
+        if (links > 1 && ov_pcm_seek(&file_, 0) != 0)
+            return KA_ERROR_FILEFORM;
         const double seconds = static_cast<double>(frames) / format_.rate;
         if (seconds > 0 && input_->size() > 0)
             format_.bitrate = static_cast<float>(static_cast<double>(input_->size()) * 8.0 / seconds / 1000.0);

@@ -403,6 +403,55 @@ TEST(DecoderTable, VorbisAndOpusHandOutTheCodecsFloatsUntouched)
     EXPECT_TRUE(readAll(*mineOpus, 333) == reference);
 }
 
+TEST(DecoderTable, AChainedOggFilePlaysEveryLinkOfItsShapeAndSeeksAcrossThem)
+{
+    // Three links of one rate, then one at another rate: the chain's length
+    // is the first three, they play in order, a seek lands in any of them.
+    struct Link {
+        int frequency;
+        int rate;
+    };
+    for (const char* codec : {"libvorbis", "libopus"}) {
+        SCOPED_TRACE(codec);
+        const bool opus = std::string(codec) == "libopus";
+        const std::string ext = opus ? "opus" : "ogg";
+        std::vector<uint8_t> chain;
+        int64_t firstThree = 0;
+        int n = 0;
+        for (const Link& l : {Link{300, 44100}, Link{500, 44100}, Link{700, 44100}, Link{900, 22050}}) {
+            ++n;
+            const auto part = makeAudio("link" + std::to_string(n) + "." + ext,
+                                        "sine=frequency=" + std::to_string(l.frequency) +
+                                            ":duration=0.5:sample_rate=" + std::to_string(l.rate),
+                                        std::string("-ac ") + (opus && n == 4 ? "1" : "2") + " -c:a " + codec +
+                                            " -serial_offset " + std::to_string(n * 100));
+            const auto bytes = kavio::test::readFile(part);
+            chain.insert(chain.end(), bytes.begin(), bytes.end());
+            if (n < 4)
+                firstThree += opus ? 24000 : 22050;
+        }
+        const auto path = writeFile("chain." + ext, chain);
+        int error = KA_OK;
+        const char* chosen = nullptr;
+        auto whole = openDecoder(fileInput(path), DecodeOptions{}, error, &chosen);
+        ASSERT_TRUE(whole) << error;
+        EXPECT_STREQ(chosen, opus ? "opus" : "vorbis");
+        EXPECT_EQ(whole->format().frames, firstThree);
+        const auto all = readAll(*whole);
+        EXPECT_EQ(static_cast<int64_t>(all.size() / 2), firstThree) << "the link of another shape is not played";
+        // Into the second and the third link, and back into the first.
+        auto s = openDecoder(fileInput(path), DecodeOptions{}, error);
+        ASSERT_TRUE(s);
+        for (int64_t target : {firstThree / 2, firstThree - 1000, int64_t{100}}) {
+            ASSERT_TRUE(s->seek(target)) << target;
+            std::vector<float> got(2 * 500);
+            ASSERT_EQ(s->read(got.data(), 500), 500) << target;
+            EXPECT_LT(maxDifference(got, 0, all, static_cast<size_t>(target) * 2, got.size()), opus ? 0.02f : 1e-6f)
+                << target;
+        }
+    }
+}
+
 TEST(DecoderTable, ListsTheDecodersInTheOrderTheyAreTried)
 {
     std::vector<std::string> names;
