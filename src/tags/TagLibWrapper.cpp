@@ -23,7 +23,9 @@
 #include <taglib/tpropertymap.h>
 #include <taglib/trueaudiofile.h>
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <memory>
@@ -46,33 +48,98 @@ bool isRegularFile(const QByteArray& path)
     return !path.isEmpty() && ::stat(path.constData(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
-// Whether TagLib may be given the file: a regular file (checked on the
-// opened descriptor, which never waits on a FIFO) whose MP4 atoms, if it has
-// any, nest and number within what real files do. TagLib recurses into
-// every level and keeps every atom.
+// Whether TagLib may read the file as MP4: one of the MP4 family, or a name
+// TagLib has no type for (it then looks at the content).
+bool mayBeMp4(const QString& path)
+{
+    static const QStringList otherTypes = {
+        QStringLiteral("mp3"),  QStringLiteral("mp2"),    QStringLiteral("aac"),  QStringLiteral("adts"),
+        QStringLiteral("ogg"),  QStringLiteral("oga"),    QStringLiteral("opus"), QStringLiteral("spx"),
+        QStringLiteral("flac"), QStringLiteral("mpc"),    QStringLiteral("wv"),   QStringLiteral("tta"),
+        QStringLiteral("wma"),  QStringLiteral("asf"),    QStringLiteral("aif"),  QStringLiteral("aiff"),
+        QStringLiteral("aifc"), QStringLiteral("wav"),    QStringLiteral("ape"),  QStringLiteral("mod"),
+        QStringLiteral("nst"),  QStringLiteral("wow"),    QStringLiteral("s3m"),  QStringLiteral("it"),
+        QStringLiteral("xm"),   QStringLiteral("module"), QStringLiteral("dsf"),  QStringLiteral("dff")};
+    return !otherTypes.contains(path.section(QLatin1Char('.'), -1).toLower());
+}
+
+void logRefusedAtoms(const QString& path)
+{
+    log().error("Tags not read: the MP4 atoms of %@ nest deeper than %d levels or number more than %d",
+                {path, audio::Mp4AtomWalk::kMaxDepth, static_cast<int>(audio::Mp4AtomWalk::kMaxAtoms)});
+}
+
+// Whether TagLib may be given the file (for a save): a regular file (checked on the
+// opened descriptor, which never waits on a FIFO) whose MP4 atoms, if TagLib
+// may read it as MP4, nest and number within what real files do. TagLib
+// recurses into every level and keeps every atom.
 bool safeForTagLib(const QString& path, const QByteArray& name)
 {
     int error = 0;
     const auto input = audio::FileInput::open(name.toStdString(), 0, 0, error);
     if (!input)
         return false;
-    if (!audio::Mp4AtomWalk::acceptable(audio::Mp4AtomWalk::check(*input))) {
-        log().error("Tags not read: the MP4 atoms of %@ nest deeper than %d levels or number more than %d",
-                    {path, audio::Mp4AtomWalk::kMaxDepth, static_cast<int>(audio::Mp4AtomWalk::kMaxAtoms)});
+    if (mayBeMp4(path) && !audio::Mp4AtomWalk::acceptable(audio::Mp4AtomWalk::check(*input))) {
+        logRefusedAtoms(path);
         return false;
     }
     return true;
 }
 
-// A file opened for reading only: TagLib's stream (read-only) and the
-// reference over it, which must not outlive the stream.
+// TagLib's stream over a descriptor opened for reading only, under the
+// file's name (TagLib picks the file type by it). Takes the descriptor.
+class NamedFileStream final : public TagLib::FileStream {
+public:
+    NamedFileStream(int fd, const QByteArray& name)
+        : TagLib::FileStream(fd, true)
+        , name_(name)
+    {
+    }
+    TagLib::FileName name() const override { return name_.constData(); }
+
+private:
+    QByteArray name_;
+};
+
+// The atom walk's view of a descriptor it doesn't own.
+class DescriptorInput final : public audio::ByteInput {
+public:
+    DescriptorInput(int fd, int64_t size)
+        : fd_(fd)
+        , size_(size)
+    {
+    }
+    int64_t read(uint8_t* buf, int64_t size) override
+    {
+        const ssize_t n = ::pread(fd_, buf, static_cast<size_t>(std::max<int64_t>(0, size)), pos_);
+        if (n > 0)
+            pos_ += n;
+        return n;
+    }
+    bool seek(int64_t pos) override
+    {
+        pos_ = pos;
+        return pos >= 0;
+    }
+    int64_t size() const override { return size_; }
+    int64_t position() const override { return pos_; }
+    bool seekable() const override { return true; }
+
+private:
+    int fd_;
+    int64_t size_;
+    int64_t pos_ = 0;
+};
+
+// A file opened for reading only: TagLib's stream and the reference over
+// it, which must not outlive the stream.
 struct ReadOnlyFile {
-    ReadOnlyFile(const QByteArray& name, bool audioProperties)
-        : stream(std::make_unique<TagLib::FileStream>(name.constData(), true))
+    ReadOnlyFile(int fd, const QByteArray& name, bool audioProperties)
+        : stream(std::make_unique<NamedFileStream>(fd, name))
         , ref(stream.get(), audioProperties, TagLib::AudioProperties::Average)
     {
     }
-    std::unique_ptr<TagLib::FileStream> stream;
+    std::unique_ptr<NamedFileStream> stream;
     TagLib::FileRef ref;
 };
 
@@ -182,13 +249,35 @@ std::optional<QString> moduleTitle(const QString& path)
 // A file reference that is usable for tags: has a file, is not null and has a tag.
 bool usable(const TagLib::FileRef& ref) { return ref.file() && !ref.isNull() && ref.tag() && hasAudio(ref); }
 
-// The file of a read, or null when the item can carry only its path.
+// The file of a read, or null when the item can carry only its path. One
+// open, for reading only and without waiting on a FIFO; the type is checked
+// on the opened descriptor.
 std::unique_ptr<ReadOnlyFile> openForRead(const QString& path, bool audioProperties = true)
 {
     const QByteArray name = path.toUtf8();
-    if (name.isEmpty() || !safeForTagLib(path, name))
+    if (name.isEmpty())
         return nullptr;
-    auto file = std::make_unique<ReadOnlyFile>(name, audioProperties);
+    const int fd = ::open(name.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0)
+        return nullptr;
+    struct stat st { };
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        return nullptr;
+    }
+    if (mayBeMp4(path)) {
+        DescriptorInput input(fd, st.st_size);
+        if (!audio::Mp4AtomWalk::acceptable(audio::Mp4AtomWalk::check(input))) {
+            ::close(fd);
+            logRefusedAtoms(path);
+            return nullptr;
+        }
+    }
+    auto file = std::make_unique<ReadOnlyFile>(fd, name, audioProperties);
+    if (!file->stream->isOpen()) {
+        ::close(fd);
+        return nullptr;
+    }
     if (!usable(file->ref))
         return nullptr;
     return file;
