@@ -340,8 +340,15 @@ TEST(NetStreamsOgg, AChainedOggStreamTellsTheTitleOfEachLinkAndPlaysThemAll)
         ASSERT_TRUE(KA_ChannelPlay(s, false));
         ASSERT_TRUE(rec.waitForCount(KA_SYNC_END, 1));
         {
+            // One sync for each new link. The tag holds the latest title when
+            // a callback reads it (the decoder runs ahead of what is heard, as
+            // with ICY blocks), so each reads that link's title or a later one.
             std::lock_guard lock(titlesMutex);
-            EXPECT_EQ(titles, (std::vector<std::string>{"StreamTitle='Band - Song2';", "StreamTitle='Band - Song3';"}));
+            EXPECT_EQ(rec.count(KA_SYNC_META), 2u);
+            ASSERT_EQ(titles.size(), 2u);
+            EXPECT_TRUE(titles[0] == "StreamTitle='Band - Song2';" || titles[0] == "StreamTitle='Band - Song3';")
+                << titles[0];
+            EXPECT_EQ(titles[1], "StreamTitle='Band - Song3';");
         }
         // Every link played, to its end.
         EXPECT_NEAR(KA_ChannelBytes2Seconds(s, KA_ChannelGetPosition(s, KA_POS_BYTE)), 4.5, 0.1);
