@@ -30,6 +30,8 @@
 #include <algorithm>
 #include <memory>
 
+#include <climits>
+
 namespace kavio {
 
 namespace {
@@ -320,12 +322,15 @@ TagLibItem TagLibWrapper::getShortItemInfo(const QString& path) const
     return item;
 }
 
-TagLibItem TagLibWrapper::getTitleInfo(const QString& path) const
+std::optional<TagLibItem> TagLibWrapper::getTitleInfo(const QString& path) const
 {
     TagLibItem item;
     const auto opened = openWithLength(path, item);
     if (!opened) {
+        // A module TagLib has no type for still names its title.
         item.title = moduleTitle(path);
+        if (!item.title)
+            return std::nullopt;
         return item;
     }
     const TagLib::Tag* tag = opened->ref.tag();
@@ -336,7 +341,10 @@ TagLibItem TagLibWrapper::getTitleInfo(const QString& path) const
     };
     item.artist = text(tag->artist());
     item.title = text(tag->title());
-    if (!item.artist || !item.title) {
+    item.album = text(tag->album());
+    if (const unsigned int track = tag->track(); track > 0 && track <= static_cast<unsigned int>(INT_MAX))
+        item.trackNumber = static_cast<int>(track);
+    if (!item.artist || !item.title || !item.album) {
         // The tag FileRef offers is not every tag the file has (a WAV file's
         // INFO chunk, a TrueAudio file's APE tag): the property map is.
         const TagLib::PropertyMap map = readablePropertiesOf(opened->ref.file());
@@ -348,6 +356,8 @@ TagLibItem TagLibWrapper::getTitleInfo(const QString& path) const
             item.artist = value("ARTIST");
         if (!item.title)
             item.title = value("TITLE");
+        if (!item.album)
+            item.album = value("ALBUM");
     }
     return item;
 }

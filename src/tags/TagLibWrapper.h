@@ -6,6 +6,8 @@
 
 #include <QString>
 
+#include <optional>
+
 namespace kavio {
 
 // The only place where the program reads or writes the metadata inside audio
@@ -28,13 +30,13 @@ public:
     // other keys.
     TagLibItem getShortItemInfo(const QString& path) const;
 
-    // The play queue's titles: path, length, artist and title, read from
-    // the file's tag as it is (no picture; the property map only when that
-    // tag lacks one of the two, as a WAV file's INFO chunk or a TrueAudio
-    // file's APE tag do). An empty artist or title counts as absent. A
-    // tracker module names its title; one TagLib doesn't read (MTM, 669)
-    // gives path and title only.
-    TagLibItem getTitleInfo(const QString& path) const;
+    // The play queue's fields: path, length, artist, title, album and track
+    // number, read from the file's tag as it is (no picture; the property
+    // map only when that tag lacks artist, title or album, as a WAV file's
+    // INFO chunk or a TrueAudio file's APE tag do). An empty text or a track
+    // number of 0 counts as absent. None when the file can't be read, but for
+    // a tracker module TagLib doesn't read (MTM, 669): its path and title.
+    std::optional<TagLibItem> getTitleInfo(const QString& path) const;
 
     // Everything: path, length, bit rate, sample rate, channels, the cover
     // picture and all tag fields of TagLibItem.

@@ -143,16 +143,17 @@ TEST(PlayableFormats, EveryFormatOfferedPlaysFromAGeneratedFileAndShowsItsTitle)
         ASSERT_GT(rate, 0u) << "not opened";
         EXPECT_GT(static_cast<double>(frames) / rate, 0.8) << frames << " frames at " << rate;
         EXPECT_LT(static_cast<double>(frames) / rate, 2.0) << frames << " frames at " << rate;
-        const TagLibItem item = tags.getTitleInfo(QString::fromStdString(path.string()));
+        const std::optional<TagLibItem> item = tags.getTitleInfo(QString::fromStdString(path.string()));
+        const std::optional<QString> shown = item ? item->title : std::nullopt;
         const TagLibItem shortItem = tags.getShortItemInfo(QString::fromStdString(path.string()));
         if (!row.titled) {
-            EXPECT_FALSE(item.title.has_value()) << item.title->toStdString();
+            EXPECT_FALSE(shown.has_value()) << shown->toStdString();
             continue;
         }
         const QString expected = std::string(row.ext) == "dsf" || std::string(row.ext) == "dff"
                                      ? QStringLiteral("DSD Tïtle")
                                      : QString::fromStdString(title);
-        EXPECT_EQ(item.title, expected);
+        EXPECT_EQ(shown, expected);
         EXPECT_EQ(shortItem.title, expected);
     }
     // Every extension offered has its row, or is named as one no encoder writes.

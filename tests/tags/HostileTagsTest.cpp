@@ -43,7 +43,7 @@ TEST(HostileTags, Mp4AtomsNestedOrCountedBeyondRealFilesAreUnreadableTags)
         expected.path = p;
         EXPECT_EQ(wrapper.getItemInfo(p), expected);
         EXPECT_EQ(wrapper.getShortItemInfo(p), expected);
-        EXPECT_EQ(wrapper.getTitleInfo(p), expected);
+        EXPECT_EQ(wrapper.getTitleInfo(p), std::nullopt);
         TagLibItem edit = expected;
         edit.title = QStringLiteral("never written");
         EXPECT_FALSE(wrapper.saveItem(edit));
