@@ -38,8 +38,9 @@ public:
     // a tracker module TagLib doesn't read (MTM, 669): its path and title.
     std::optional<TagLibItem> getTitleInfo(const QString& path) const;
 
-    // Everything: path, length, bit rate, sample rate, channels, the cover
-    // picture and all tag fields of TagLibItem.
+    // Everything: path, length, bit rate, sample rate, channels, codec, bits
+    // per sample, file size, the cover picture and all tag fields of
+    // TagLibItem.
     TagLibItem getItemInfo(const QString& path) const;
 
     // The file's ReplayGain (and Opus R128) tags, without its audio
