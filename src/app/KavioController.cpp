@@ -43,13 +43,19 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <chrono>
 #include <climits>
+#include <cstdio>
+#include <cstdlib>
 #include <exception>
 #include <utility>
 
 namespace kavio {
 
 namespace {
+
+// How long a quit waits, after saving, for an open of the play worker.
+constexpr std::chrono::milliseconds kOpenPatienceAtQuit{800};
 
 std::optional<int> savedIndex(const std::optional<int64_t>& saved)
 {
@@ -152,7 +158,13 @@ KavioController::~KavioController()
     coreApi_->setVolumeObserver({});
     nowPlaying_.reset();
     coreApi_->setHostCommands(nullptr);
-    // The unpacked skin and the HTML export go with the run.
+    removeRunFolders();
+}
+
+void KavioController::removeRunFolders()
+{
+    if (nowPlaying_)
+        nowPlaying_->discardArtwork();
     try {
         FileManager::removeTemporaryFolder();
     } catch (const FileError& e) {
@@ -428,7 +440,16 @@ void KavioController::saveState()
     if (queueError)
         saveFailureNotice_->add(SaveFailureNotice::What::queue, *queueError);
     saveFailureNotice_->send();
-    coreApi_->waitForPlayWorker();
+    // Everything is saved. A stream still being opened gives up at its next
+    // read; one whose open reads nothing more (a decoder add-on, a long
+    // parse) is not waited for: the player leaves without it.
+    coreApi_->stop();
+    if (!coreApi_->waitForPlayWorker(kOpenPatienceAtQuit)) {
+        log_.info("Quitting without waiting for a stream still being opened");
+        removeRunFolders();
+        std::fflush(nullptr);
+        std::_Exit(0);
+    }
 }
 
 // ---------------------------------------------------------------- skins

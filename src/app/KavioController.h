@@ -125,7 +125,9 @@ public:
     // active entry, the equalizer switch, the settings file, then the
     // presets file (also when the settings file could not be written); when
     // any of the three saves failed, one notice tells the user. Runs once;
-    // later calls do nothing.
+    // later calls do nothing. When a stream still being opened doesn't give
+    // up within a moment, the process leaves from here (everything saved,
+    // the run's private folders removed).
     void saveState();
     const SaveFailureNotice& saveFailureNotice() const { return *saveFailureNotice_; }
 
@@ -197,6 +199,9 @@ public:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    // The unpacked skin, the HTML export and the cover pictures go with the
+    // run: their private folders are removed.
+    void removeRunFolders();
     void wire();
     // The file openMediaLibrary() opens for `path` (and what it remembers).
     QString chooseMediaLibraryFile(std::optional<QString> path);

@@ -32,11 +32,14 @@ MprisArtwork::MprisArtwork(QString folder)
 {
 }
 
-MprisArtwork::~MprisArtwork()
+MprisArtwork::~MprisArtwork() { discard(); }
+
+void MprisArtwork::discard()
 {
     clear();
     // The folder goes with the last picture, when this object made it.
     if (prepared_) {
+        prepared_ = false;
         QString error;
         if (!PrivateFolder::remove(folder_, &error))
             log().error("Can't remove the cover picture folder: %@", {error});

@@ -35,6 +35,9 @@ public:
     std::optional<QUrl> show(const QImage& image);
     // Removes the current file.
     void clear();
+    // Removes the current file and, when this object made it, the folder:
+    // the end of a run (also done when the object goes).
+    void discard();
 
     const QString& folder() const { return folder_; }
     // The file of the current picture; empty when none.

@@ -103,6 +103,9 @@ public:
     static QStringList playableFilesIn(const QString& folder, const QStringList& extensions);
     // The id under which the current entry is shown; empty without one.
     const QString& trackId() const { return trackId_; }
+    // Removes the cover picture and its folder, for a run that ends without
+    // this object going first.
+    void discardArtwork() { artwork_.discard(); }
 
 private:
     void installCommands();

@@ -6,16 +6,16 @@ namespace kavio {
 DffFile::DffFile(TagLib::FileName name, bool readProperties, TagLib::AudioProperties::ReadStyle style)
     : DsdFile(name)
 {
-    parse(readProperties, style);
+    read(readProperties, style);
 }
 
 DffFile::DffFile(TagLib::IOStream* stream, bool readProperties, TagLib::AudioProperties::ReadStyle style)
     : DsdFile(stream)
 {
-    parse(readProperties, style);
+    read(readProperties, style);
 }
 
-void DffFile::parse(bool readProperties, TagLib::AudioProperties::ReadStyle style)
+void DffFile::read(bool readProperties, TagLib::AudioProperties::ReadStyle style)
 {
     if (!isOpen())
         return;

@@ -30,7 +30,6 @@ public:
 
 protected:
     explicit DsdFile(TagLib::FileName name);
-    // Over a stream the caller keeps open for the life of the file.
     explicit DsdFile(TagLib::IOStream* stream);
 
     // Subclasses parse in their constructors and call this with the result.

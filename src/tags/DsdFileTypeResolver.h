@@ -6,12 +6,12 @@
 namespace kavio {
 
 // Lets TagLib's FileRef open DSF and DSDIFF files (by their extensions
-// .dsf and .dff, in any case) with our own file types.
+// .dsf and .dff, in any case) with our own file types, by name or over a
+// stream the caller opened (the stream's name gives the extension).
 class DsdFileTypeResolver : public TagLib::FileRef::StreamTypeResolver {
 public:
     TagLib::File* createFile(TagLib::FileName fileName, bool readAudioProperties,
                              TagLib::AudioProperties::ReadStyle style) const override;
-    // The same by the stream's name, for a FileRef made over a stream.
     TagLib::File* createFileFromStream(TagLib::IOStream* stream, bool readAudioProperties,
                                        TagLib::AudioProperties::ReadStyle style) const override;
 

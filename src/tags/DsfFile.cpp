@@ -15,16 +15,16 @@ TagLib::ByteVector uint64LE(std::uint64_t v)
 DsfFile::DsfFile(TagLib::FileName name, bool readProperties, TagLib::AudioProperties::ReadStyle style)
     : DsdFile(name)
 {
-    parse(readProperties, style);
+    read(readProperties, style);
 }
 
 DsfFile::DsfFile(TagLib::IOStream* stream, bool readProperties, TagLib::AudioProperties::ReadStyle style)
     : DsdFile(stream)
 {
-    parse(readProperties, style);
+    read(readProperties, style);
 }
 
-void DsfFile::parse(bool readProperties, TagLib::AudioProperties::ReadStyle style)
+void DsfFile::read(bool readProperties, TagLib::AudioProperties::ReadStyle style)
 {
     if (!isOpen())
         return;

@@ -11,6 +11,7 @@ class DsfFile : public DsdFile {
 public:
     DsfFile(TagLib::FileName name, bool readProperties = true,
             TagLib::AudioProperties::ReadStyle style = TagLib::AudioProperties::Average);
+    // Over a stream the caller keeps open for the file's life (read-only for reads).
     DsfFile(TagLib::IOStream* stream, bool readProperties = true,
             TagLib::AudioProperties::ReadStyle style = TagLib::AudioProperties::Average);
 
@@ -21,7 +22,7 @@ public:
     bool save() override;
 
 private:
-    void parse(bool readProperties, TagLib::AudioProperties::ReadStyle style);
+    void read(bool readProperties, TagLib::AudioProperties::ReadStyle style);
 };
 
 } // namespace kavio

@@ -49,9 +49,11 @@ inline void markLaunchedBefore(const std::filesystem::path& home)
 class ProgramRun {
 public:
     // `fileSizeLimit`: no file the program writes can grow past it (a
-    // write beyond fails as a write to a full disk does).
+    // write beyond fails as a write to a full disk does). `program`: the
+    // binary run, the build's by default.
     ProgramRun(const std::filesystem::path& home, const QStringList& arguments = {},
-               const std::filesystem::path& workingFolder = {}, std::optional<rlim_t> fileSizeLimit = {})
+               const std::filesystem::path& workingFolder = {}, std::optional<rlim_t> fileSizeLimit = {},
+               const std::filesystem::path& program = binaryDir() / "bin" / "kavio")
     {
         if (fileSizeLimit) {
             process_.setChildProcessModifier([limit = *fileSizeLimit] {
@@ -82,7 +84,7 @@ public:
         env.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), PrivateBus::instance().address);
         process_.setProcessEnvironment(env);
         process_.setReadChannel(QProcess::StandardError);
-        process_.start(QString::fromStdString((binaryDir() / "bin" / "kavio").string()), arguments);
+        process_.start(QString::fromStdString(program.string()), arguments);
     }
     ~ProgramRun()
     {
