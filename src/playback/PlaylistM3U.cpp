@@ -242,6 +242,13 @@ bool PlaylistM3U::parseLines(QStringView text, Lines& lines, const Parts& parts,
     return handOver(length);
 }
 
+void PlaylistM3U::logClimbs(const QString& path, qsizetype rewritten) const
+{
+    if (rewritten > 0)
+        logger_.info("Reading M3U %@: %d lines climb above the root folder, read from the root",
+                     {path, static_cast<int64_t>(rewritten)});
+}
+
 bool PlaylistM3U::readText(const QString& path, QString& text, QString& base, bool& remote) const
 {
     QString error;
@@ -256,11 +263,8 @@ bool PlaylistM3U::readText(const QString& path, QString& text, QString& base, bo
         logger_.error("Error reading M3U: %@", {error});
         return false;
     }
-    if (!remote) {
-        if (const qsizetype n = PlaylistText::collapseClimbsAboveRoot(*bytes, PlaylistText::folderDepth(path)))
-            logger_.info("Reading M3U %@: %d lines climb above the root folder, read from the root",
-                         {path, static_cast<int64_t>(n)});
-    }
+    if (!remote)
+        logClimbs(path, PlaylistText::collapseClimbsAboveRoot(*bytes, PlaylistText::folderDepth(path)));
     PlaylistText::DecodedText decoded = PlaylistText::decodeText(*bytes);
     if (const QString notice = PlaylistText::decodingNotice(decoded); !notice.isEmpty())
         logger_.info("Reading M3U %@: %@", {path, notice});
@@ -317,9 +321,15 @@ void PlaylistM3U::readInParts(const QString& path, const Parts& parts) const
         lines.namedLeft = named;
     }
     PlaylistText::DecodedText notices;
+    const int depth = PlaylistText::folderDepth(path);
+    qsizetype climbing = 0;
     bool stopped = false;
     const bool read = PlaylistText::readRegularFileInStretches(path, error, [&](QByteArrayView bytes) {
-        PlaylistText::DecodedText decoded = PlaylistText::decodeText(bytes);
+        // Each stretch holds whole lines, so its climbs are rewritten as
+        // those of a whole file are.
+        QByteArray stretch = bytes.toByteArray();
+        climbing += PlaylistText::collapseClimbsAboveRoot(stretch, depth);
+        PlaylistText::DecodedText decoded = PlaylistText::decodeText(stretch);
         notices.windows1252Lines += decoded.windows1252Lines;
         notices.droppedLines += decoded.droppedLines;
         stopped = !parseLines(decoded.text, lines, parts, false);
@@ -329,6 +339,7 @@ void PlaylistM3U::readInParts(const QString& path, const Parts& parts) const
         logger_.error("Error reading M3U: %@", {error});
     else if (!stopped)
         parseLines({}, lines, parts, true);
+    logClimbs(path, climbing);
     if (const QString notice = PlaylistText::decodingNotice(notices); !notice.isEmpty())
         logger_.info("Reading M3U %@: %@", {path, notice});
 }

@@ -59,6 +59,9 @@ private:
     // address) and the base its relative lines resolve against; false
     // (logged) when it can't be read.
     bool readText(const QString& path, QString& text, QString& base, bool& remote) const;
+    // Logs how many lines of the local playlist at `path` climbed above the
+    // root and were read from it (nothing when none did).
+    void logClimbs(const QString& path, qsizetype rewritten) const;
 
     QStringList fileExtensions_;
     QStringList mimeTypes_;

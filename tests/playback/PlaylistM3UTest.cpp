@@ -346,44 +346,69 @@ TEST_F(M3UFiles, ClimbsAboveTheRootAreReadFromTheRoot)
                             "../" + QByteArray("../").repeated(depth + 3) + "\n" + // the root itself
                             "#" + up + "../comment.mp3\n" + "..." + up + "dots.mp3\n";
     writeBytes(file, text);
-    const auto read = format.read(qpath(file));
     const auto unrewritten = PlaylistM3U::parse(QString::fromUtf8(text), qpath(file), false);
-    ASSERT_EQ(read.size(), unrewritten.size());
-    for (std::size_t i = 0; i < read.size(); ++i) {
-        EXPECT_EQ(read[i].path, unrewritten[i].path) << i;
-        EXPECT_EQ(read[i].title, unrewritten[i].title) << i;
+    // Read whole, and a stretch of lines at a time as the queue reads it.
+    for (const bool inParts : {false, true}) {
+        SCOPED_TRACE(inParts ? "in parts" : "whole");
+        LogCapture capture;
+        std::vector<PlaylistItem> read;
+        if (inParts) {
+            format.readInParts(qpath(file), {{}, [&](std::vector<PlaylistItem>& part) {
+                                                 read.insert(read.end(), part.begin(), part.end());
+                                                 return true;
+                                             }});
+        } else {
+            read = format.read(qpath(file));
+        }
+        ASSERT_EQ(read.size(), unrewritten.size());
+        for (std::size_t i = 0; i < read.size(); ++i) {
+            EXPECT_EQ(read[i].path, unrewritten[i].path) << i;
+            EXPECT_EQ(read[i].title, unrewritten[i].title) << i;
+        }
+        ASSERT_GE(read.size(), 5u);
+        EXPECT_EQ(read[0].path, QStringLiteral("/tone.flac"));
+        EXPECT_EQ(read[0].title, QStringLiteral("Far up"));
+        EXPECT_EQ(read[1].path, QStringLiteral("/x.mp3"));
+        EXPECT_EQ(read[2].path, qpath(dir / "a" / "sibling.mp3"));
+        EXPECT_EQ(read[3].path, QStringLiteral("/y z.mp3"));
+        EXPECT_TRUE(capture.contains("4 lines climb above the root folder"));
     }
-    ASSERT_GE(read.size(), 5u);
-    EXPECT_EQ(read[0].path, QStringLiteral("/tone.flac"));
-    EXPECT_EQ(read[0].title, QStringLiteral("Far up"));
-    EXPECT_EQ(read[1].path, QStringLiteral("/x.mp3"));
-    EXPECT_EQ(read[2].path, qpath(dir / "a" / "sibling.mp3"));
-    EXPECT_EQ(read[3].path, QStringLiteral("/y z.mp3"));
-    EXPECT_TRUE(log.contains("lines climb above the root folder"));
 }
 
 // 100,000 lines of 500 "../" each (151 MB): the list costs no more than the
-// file's bytes and its entries, however deep the climbs. Measured in a
-// child process of its own.
+// file's bytes and its entries, however deep the climbs, read whole or a
+// stretch at a time as the queue reads it. Each measured in a child process
+// of its own.
 TEST_F(M3UFiles, AListOfAbsurdClimbsCostsNoMoreThanItsBytes)
 {
     const auto file = dir / "absurd.m3u";
     writeClimbingPlaylist(file, 100000, 500);
     const auto size = static_cast<long>(std::filesystem::file_size(file));
-    test::expectWithFileSizeLimit(RLIM_INFINITY, [&] {
-        rusage before{};
-        ::getrusage(RUSAGE_SELF, &before);
-        const auto items = PlaylistM3U().read(qpath(file));
-        rusage after{};
-        ::getrusage(RUSAGE_SELF, &after);
-        const long grownKiB = after.ru_maxrss - before.ru_maxrss;
-        const bool held = items.size() == 100000 && items.back().path == QStringLiteral("/tone.flac") &&
-                          grownKiB < (size + (100L << 20)) / 1024;
-        if (!held)
-            test::say() << items.size() << " entries, the peak grew by " << grownKiB / 1024 << " MiB for a file of "
-                        << size / (1 << 20) << " MiB" << std::endl;
-        return held;
-    });
+    for (const bool inParts : {false, true}) {
+        SCOPED_TRACE(inParts ? "in parts" : "whole");
+        test::expectWithFileSizeLimit(RLIM_INFINITY, [&] {
+            rusage before{};
+            ::getrusage(RUSAGE_SELF, &before);
+            std::vector<PlaylistItem> items;
+            if (inParts) {
+                PlaylistM3U().readInParts(qpath(file), {{}, [&](std::vector<PlaylistItem>& part) {
+                                                            items.insert(items.end(), part.begin(), part.end());
+                                                            return true;
+                                                        }});
+            } else {
+                items = PlaylistM3U().read(qpath(file));
+            }
+            rusage after{};
+            ::getrusage(RUSAGE_SELF, &after);
+            const long grownKiB = after.ru_maxrss - before.ru_maxrss;
+            const bool held = items.size() == 100000 && items.back().path == QStringLiteral("/tone.flac") &&
+                              grownKiB < (size + (100L << 20)) / 1024;
+            if (!held)
+                test::say() << items.size() << " entries, the peak grew by " << grownKiB / 1024 << " MiB for a file of "
+                            << size / (1 << 20) << " MiB" << std::endl;
+            return held;
+        });
+    }
 }
 
 TEST_F(M3UFiles, UnreadableInputGivesEmptyListAndMessage)
