@@ -906,6 +906,22 @@ TEST_F(TagTest, ResultsLandOnTheirOwnEntriesWhileTheListMoves)
     }
 }
 
+TEST_F(TagTest, AQueueGoneBeforeItsTagReadsStartLeavesTheNextQueueAlone)
+{
+    const QString song = tagged("gone.flac", QStringLiteral("A"), QStringLiteral("T"));
+    queue->add({song, song, song, song});
+    drain();
+    // The reads are posted to the main loop, which hasn't run since.
+    ASSERT_GT(queue->pendingTagReads(), 0);
+    queue.reset();
+    // A new queue (where the allocator puts it, often the same place), then
+    // the main loop runs what the gone one posted: nothing of it may count
+    // for the new one.
+    queue = std::make_unique<PlaylistManager>();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(queue->pendingTagReads(), 0);
+}
+
 TEST_F(TagTest, ClearingTheQueueWhileTagsAreReadIsSafe)
 {
     QStringList files;
