@@ -314,8 +314,14 @@ TEST_F(M3UFiles, ANameWithANulIsAnInvalidLine)
     static const char raw[] = "#EXTM3U\n#EXTINF:5,Cut short\ntone.flac\0/etc/passwd\n/b.mp3\n"
                               "http://radio.example/a\0b\n";
     writeBytes(file, QByteArray(raw, sizeof raw - 1));
-    // The title of the invalid line goes with it.
+    // The title of the invalid line goes with it, read whole or in parts.
     expectItems(format.read(qpath(file)), {{"/b.mp3"}});
+    std::vector<PlaylistItem> inParts;
+    format.readInParts(qpath(file), {{}, [&](std::vector<PlaylistItem>& part) {
+                                         inParts.insert(inParts.end(), part.begin(), part.end());
+                                         return true;
+                                     }});
+    expectItems(inParts, {{"/b.mp3"}});
 }
 
 TEST_F(M3UFiles, ANameResolvedLongerThanTheQueueKeepsIsLeftOut)
