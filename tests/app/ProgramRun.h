@@ -114,8 +114,10 @@ public:
     {
         const QDeadlineTimer deadline(60000);
         while (!process_.waitForFinished(20)) {
-            if (deadline.hasExpired())
+            if (deadline.hasExpired()) {
+                noteThreads();
                 return -2;
+            }
             QCoreApplication::processEvents();
         }
         log_ += process_.readAllStandardError();
@@ -133,6 +135,19 @@ public:
     pid_t pid() const { return static_cast<pid_t>(process_.processId()); }
 
 private:
+    // A program that doesn't end: the log gets what it wrote since and the
+    // stacks of its threads (from gdb, where the machine has it).
+    void noteThreads()
+    {
+        log_ += process_.readAllStandardError();
+        QProcess gdb;
+        gdb.start(QStringLiteral("gdb"), {QStringLiteral("-p"), QString::number(process_.processId()),
+                                          QStringLiteral("-batch"), QStringLiteral("-ex"),
+                                          QStringLiteral("thread apply all bt")});
+        if (gdb.waitForFinished(60000))
+            log_ += "\n--- the program's threads, still running:\n" + gdb.readAllStandardOutput();
+    }
+
     QProcess process_;
     QByteArray log_;
 };
