@@ -130,10 +130,15 @@ public:
     // Makes the named skin current (none: the built-in images).
     void loadSkin(const std::optional<QString>& name);
     // Installs skin archives into the skins folder and loads the first one
-    // installed.
+    // installed or installed already (SkinManager::installSkins).
     void installSkins(const QStringList& paths);
     // The alert that names a skin archive that was not installed and why.
     static void showSkinRefused(const QString& path, const QString& reason);
+    // Asks, in a modal question that returns at once, whether the installed
+    // skin `name` is to be replaced by the different archive at `path`;
+    // `answered` gets the answer once it is given (Keep is the default, and
+    // so is closing the question).
+    static void askToReplaceSkin(const QString& name, const QString& path, std::function<void(bool)> answered);
 
     // ------------------------------------------------ updates
     // Looks for a newer release and shows what it found (the menu's Check
@@ -191,6 +196,10 @@ private:
     QString chooseMediaLibraryFile(std::optional<QString> path);
     void openMediaLibraryFile(const QString& file);
     void stateUpdate();
+    // Shuffle or repeat was switched: the settings, the plug-in's windows
+    // and Now Playing follow the queue.
+    void playModeChanged();
+    void storePlayMode();
     void writeActiveTitle(const QString& title);
     // Puts the address back as the active entry's title when it still says
     // it is connecting; whether it did.

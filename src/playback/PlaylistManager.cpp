@@ -175,6 +175,18 @@ void PlaylistManager::setHtmlExportFailedCallback(ChangedCallback callback)
     htmlExportFailed_ = std::move(callback);
 }
 
+void PlaylistManager::setShuffle(bool shuffle)
+{
+    if (shuffle_.exchange(shuffle) != shuffle && playModeChanged_)
+        playModeChanged_();
+}
+
+void PlaylistManager::setRepeating(bool repeating)
+{
+    if (repeating_.exchange(repeating) != repeating && playModeChanged_)
+        playModeChanged_();
+}
+
 void PlaylistManager::setSupportedExtensions(const QStringList& extensions)
 {
     queue_.syncBarrier([&] { supportedExtensions_ = QSet<QString>(extensions.begin(), extensions.end()); });

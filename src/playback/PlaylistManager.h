@@ -55,6 +55,10 @@ public:
     // Tells the user that the HTML export couldn't be written (an alert of
     // the host's); called on the main thread after the failure is logged.
     void setHtmlExportFailedCallback(ChangedCallback callback);
+    // Tells that shuffle or repeat was switched, on the thread that switched
+    // it (the main thread: the menu, the windows, the media controls); set
+    // like the last one.
+    void setPlayModeChangedCallback(ChangedCallback callback) { playModeChanged_ = std::move(callback); }
     // The audio file extensions accepted when filling (compared lowercase).
     void setSupportedExtensions(const QStringList& extensions);
 
@@ -105,9 +109,9 @@ public:
     std::optional<int64_t> totalDuration() const override;
     std::optional<std::vector<int>> selectedIndexes() const override;
     bool shuffle() const override { return shuffle_; }
-    void setShuffle(bool shuffle) override { shuffle_ = shuffle; }
+    void setShuffle(bool shuffle) override;
     bool repeating() const override { return repeating_; }
-    void setRepeating(bool repeating) override { repeating_ = repeating; }
+    void setRepeating(bool repeating) override;
     std::optional<int> activeIndex() const override;
     void setActiveIndex(std::optional<int> index) override;
     // The registry's formats (PlaylistFormats).
@@ -223,6 +227,7 @@ private:
     PhysicallyRemovedCallback physicallyRemovedItemCallback_;
     Logger logger_{"PlaylistManager"};
     ChangedCallback htmlExportFailed_;
+    ChangedCallback playModeChanged_;
     QSet<QString> supportedExtensions_;
 
     // Guarded by queue_; changed only with itemsLock_ held too where a step

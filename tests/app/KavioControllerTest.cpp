@@ -5,6 +5,9 @@
 #include "app/MainApp.h"
 #include "app/MainMenu.h"
 #include "app/api/SkinPlugin.h"
+#include "classicskin/ClassicSkinPlugin.h"
+#include "classicskin/PlayerNormalView.h"
+#include "classicskin/PlayerWindow.h"
 #include "classicskin/Window.h"
 #include "dialogs/PanelDriver.h"
 #include "dialogs/PreferencesPanel.h"
@@ -147,7 +150,19 @@ protected:
     // A launch as the entry point runs it, with the files the command line gave.
     std::unique_ptr<MainApp> launch(const QStringList& files = {}, bool withPlugin = false)
     {
-        auto app = std::make_unique<MainApp>(makeController(withPlugin));
+        return launchWith(makeController(withPlugin), files);
+    }
+    // The same with the program's own skin plug-in and its windows.
+    std::unique_ptr<MainApp> launchWithTheClassicSkin()
+    {
+        KavioController::Parts parts;
+        parts.engine.addonFolder = std::string();
+        parts.publishNowPlaying = false;
+        return launchWith(std::make_unique<KavioController>(std::move(parts)), {});
+    }
+    std::unique_ptr<MainApp> launchWith(std::unique_ptr<KavioController> controller, const QStringList& files)
+    {
+        auto app = std::make_unique<MainApp>(std::move(controller));
         app->willFinishLaunching({});
         if (!files.isEmpty())
             app->openFiles(files);
@@ -315,6 +330,89 @@ TEST_F(ControllerTest, AnEmptyQueueIsSavedAsEmptyWithNoActiveEntry)
     EXPECT_FALSE(config["common"].contains("playlistActiveItem"));
     auto app = launch();
     EXPECT_EQ(app->controller().playlist().count(), 0);
+}
+
+// Shuffle and repeat on the real windows, menu and media controls:
+// whichever switches them, the other two show it at once; they are kept at
+// quit and come back with the next launch.
+TEST_F(ControllerTest, ShuffleAndRepeatAgreeEverywhereAndOutliveAQuit)
+{
+    userDefaults().setValue(MainApp::appRunnedEarlyKey, true);
+    const auto settle = [] {
+        for (int i = 0; i < 3; ++i) {
+            QCoreApplication::sendPostedEvents();
+            QCoreApplication::processEvents();
+        }
+    };
+    // What each of the three shows: the SHUFFLE and REPEAT buttons, the
+    // Play menu's check marks (as it shows them when opened), MPRIS.
+    struct Shown {
+        bool button, menu, mpris;
+        bool operator==(const Shown&) const = default;
+    };
+    const auto shown = [&](KavioController& c, bool shuffle) {
+        auto* plugin = dynamic_cast<ClassicSkinPlugin*>(c.skinPlugin());
+        auto* view = plugin ? qobject_cast<PlayerNormalView*>(plugin->mainWindow()->contentView()) : nullptr;
+        EXPECT_NE(view, nullptr);
+        QAction* item = c.mainMenu().action(shuffle ? QStringLiteral("ShuffleTitleTopMenuItemKey")
+                                                    : QStringLiteral("RepeatTitleTopMenuItemKey"));
+        emit c.mainMenu().playMenu()->aboutToShow();
+        const bool checked = item->isChecked();
+        emit c.mainMenu().playMenu()->aboutToHide();
+        return Shown{view && (shuffle ? view->shuffleButton : view->repeatButton)->isOn(), checked,
+                     shuffle ? c.mpris().shuffle() : c.mpris().repeat()};
+    };
+    const Shown on{true, true, true}, off{false, false, false};
+    {
+        auto app = launchWithTheClassicSkin();
+        KavioController& c = app->controller();
+        settle();
+        ASSERT_NE(dynamic_cast<ClassicSkinPlugin*>(c.skinPlugin()), nullptr);
+        EXPECT_EQ(shown(c, true), off);
+
+        // Set over MPRIS: the button lights.
+        c.mpris().commands().setShuffle(true);
+        settle();
+        EXPECT_TRUE(c.playlist().shuffle());
+        EXPECT_EQ(shown(c, true), on);
+        // The button switches it off again: MPRIS and the menu follow.
+        auto* view = qobject_cast<PlayerNormalView*>(
+            dynamic_cast<ClassicSkinPlugin*>(c.skinPlugin())->mainWindow()->contentView());
+        QTest::mouseClick(view->shuffleButton, Qt::LeftButton, {}, QPoint(2, 2));
+        settle();
+        EXPECT_FALSE(c.playlist().shuffle());
+        EXPECT_EQ(shown(c, true), off);
+        // The menu switches repeat on; MPRIS sets shuffle again.
+        c.mainMenu().action(QStringLiteral("RepeatTitleTopMenuItemKey"))->trigger();
+        settle();
+        EXPECT_EQ(shown(c, false), on);
+        c.mpris().commands().setShuffle(true);
+        settle();
+        EXPECT_EQ(shown(c, true), on);
+        app->willTerminate();
+    }
+    const auto config = nlohmann::json::parse(readFile(settingsFile("config")));
+    EXPECT_EQ(config["common"]["shuffleEnabled"], true);
+    EXPECT_EQ(config["common"]["repeatingEnabled"], true);
+
+    {
+        auto app = launchWithTheClassicSkin();
+        KavioController& c = app->controller();
+        settle();
+        EXPECT_TRUE(c.playlist().shuffle());
+        EXPECT_TRUE(c.playlist().repeating());
+        EXPECT_EQ(shown(c, true), on) << "shuffle comes back lit everywhere";
+        EXPECT_EQ(shown(c, false), on) << "and so does repeat";
+        // Repeat off over MPRIS, then quit: kept off.
+        c.mpris().commands().setRepeat(false);
+        settle();
+        EXPECT_EQ(shown(c, false), off);
+        app->willTerminate();
+    }
+    auto app = launchWithTheClassicSkin();
+    settle();
+    EXPECT_TRUE(app->controller().playlist().shuffle());
+    EXPECT_FALSE(app->controller().playlist().repeating());
 }
 
 TEST_F(ControllerTest, SettingsThatCannotMoveToTheSettingsFolderAreReadAndSavedInTheDataFolder)

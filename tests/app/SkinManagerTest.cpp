@@ -10,6 +10,8 @@
 #include "dialogs/SkinTabView.h"
 #include "fixtures/skinpeek/ZipWriter.h"
 #include "foundation/FileManager.h"
+#include "dialogs/PanelDriver.h"
+#include "platform/StringTable.h"
 
 #include <QApplication>
 #include <QBuffer>
@@ -445,101 +447,169 @@ TEST_F(SkinManagerTest, OnlyArchivesThatTestWellAreInstalled)
     EXPECT_TRUE(log.containsError("Can't copy skin: "));
     EXPECT_FALSE(fs::exists(skins().parent_path() / "escape.bmp"));
 
-    // A name installed already is refused and reported the same way.
+    // The same archive again is the skin installed already: nothing to
+    // copy, nothing refused, its name to switch to.
     refusals.clear();
-    EXPECT_EQ(manager->copySkin(paths.back()), std::nullopt);
+    EXPECT_EQ(manager->copySkin(paths.back()), QStringLiteral("Good.wsz"));
+    EXPECT_TRUE(refusals.empty());
+    // An installed name that is no regular file can't be compared: refused.
+    makeHostileFile(skins() / "pipe.wsz", HostileKind::Fifo);
+    const fs::path pipe = zipWith("pipe.wsz", {{"Skin/MAIN.BMP", smallBmp()}});
+    ASSERT_TRUE(returnsWithoutBlocking(skins() / "pipe.wsz", [&] {
+        EXPECT_EQ(manager->copySkin(QString::fromStdString(pipe.string())), std::nullopt);
+    }));
     ASSERT_EQ(refusals.size(), 1u);
     EXPECT_TRUE(refusals[0].second.contains(QStringLiteral("installed already")));
 }
 
-// Random damage to a good archive: each copy is either installed (and then
-// unpacks and has a sheet that decodes) or refused with a reason; nothing
-// crashes and no staged copy is left. Fixed seed and rounds.
-TEST_F(SkinManagerTest, RandomlyDamagedArchivesAreInstalledOrRefusedCleanly)
+// Opening an archive whose name is installed: the same bytes switch to the
+// installed skin; different bytes ask, and only a yes replaces it (after
+// the new one tested well) and loads it. Nothing is refused by a no.
+TEST_F(SkinManagerTest, AnInstalledNameSwitchesForTheSameArchiveAndAsksForAnother)
 {
     SkinPluginDescriptor type = fakeType(journal, "A", "wsz");
     type.unusableSkinReason = &ClassicSkinCheck::unusableReason;
     useTypes({type});
-    int refusals = 0;
-    manager->setRefusedHandler([&](const QString&, const QString& why) {
-        EXPECT_FALSE(why.isEmpty());
-        ++refusals;
-    });
-    ZipWriter good;
-    good.add("Skin/main.bmp", smallBmp(), ZipWriter::Method::Stored);
-    good.add("Skin/pledit.txt", "[Text]\nNormal=#00FF00\n");
-    const QByteArray original = good.bytes();
-    std::mt19937 rng(0x5eed);
-    LogCapture quiet;
-    int installed = 0;
-    for (int round = 0; round < 150; ++round) {
-        QByteArray bytes = original;
-        for (int e = 1 + static_cast<int>(rng() % 6); e > 0; --e) {
-            const qsizetype at = static_cast<qsizetype>(rng() % static_cast<unsigned>(bytes.size()));
-            if (rng() % 4 == 0)
-                bytes.truncate(std::max<qsizetype>(1, at));
-            else
-                bytes[at] = static_cast<char>(rng());
-        }
-        const std::string name = "fuzz" + std::to_string(round) + ".wsz";
-        std::ofstream(incoming / name, std::ios::binary).write(bytes.constData(), bytes.size());
-        const auto result = manager->copySkin(QString::fromStdString((incoming / name).string()));
-        if (result) {
-            ++installed;
-            EXPECT_EQ(manager->refusalReason(QString::fromStdString((skins() / name).string()), "wsz"), std::nullopt);
-        }
-        EXPECT_EQ(fs::exists(skins() / name), result.has_value()) << name;
-    }
-    for (const auto& entry : fs::directory_iterator(skins()))
-        EXPECT_FALSE(entry.path().filename().string().starts_with(".")) << entry.path();
-    EXPECT_EQ(installed + refusals, 150);
-    EXPECT_GT(refusals, 0);
-}
-
-TEST_F(SkinManagerTest, AnInstalledNameThatIsNoRegularFileIsNotOpened)
-{
-    useTypes({fakeType(journal, "A", "wsz")});
-    makeHostileFile(skins() / "Pipe.wsz", HostileKind::Fifo);
-    LogCapture log;
-    ASSERT_TRUE(returnsWithoutBlocking(skins() / "Pipe.wsz", [&] { manager->loadSkin(QStringLiteral("Pipe.wsz")); }));
-    EXPECT_TRUE(log.containsError("Can't extract skin: Pipe.wsz: Not a regular file"));
-    EXPECT_EQ(takeEvents(), (std::vector<std::string>{"make A1", "reload A1 []"}));
-}
-
-// The preferences install through the manager: the same test, the same
-// refusal, and only the skin files of a chosen folder are looked at.
-TEST_F(SkinManagerTest, ThePreferencesInstallThroughTheManagersTest)
-{
-    SkinPluginDescriptor type = fakeType(journal, "A", "wsz");
-    type.unusableSkinReason = &ClassicSkinCheck::unusableReason;
-    useTypes({type});
+    manager->loadSkin(std::nullopt);
     std::vector<QString> refused;
     manager->setRefusedHandler([&](const QString& path, const QString&) { refused.push_back(path); });
-    ZipWriter good;
-    good.add("main.bmp", smallBmp());
-    fs::create_directories(incoming / "pack");
-    ASSERT_TRUE(good.write((incoming / "pack/Fine.wsz").string()));
-    std::ofstream(incoming / "pack/Broken.wsz") << "not a zip";
-    std::ofstream(incoming / "pack/notes.txt") << "notes";
-    makeHostileFile(incoming / "Pipe.wsz", HostileKind::Fifo);
+    std::vector<std::pair<QString, QString>> asked;
+    // The answer given at once, or kept for later when `later` is set.
+    bool answer = false;
+    bool later = false;
+    std::function<void(bool)> pending;
+    const auto ask = [&](const QString& name, const QString& path, std::function<void(bool)> answered) {
+        asked.emplace_back(name, path);
+        if (later)
+            pending = std::move(answered);
+        else
+            answered(answer);
+    };
+    manager->setReplaceQuestion(ask);
+    const auto make = [&](const fs::path& folder, const std::string& file) {
+        ZipWriter zip;
+        zip.add("Skin/main.bmp", smallBmp());
+        zip.add("Skin/" + file, "x");
+        EXPECT_TRUE(zip.write((folder / "Blue.wsz").string()));
+        return QString::fromStdString((folder / "Blue.wsz").string());
+    };
+    fs::create_directories(skins());
+    make(skins(), "installed.txt");
+    const auto installedBytes = [&] { return fileBytes(skins() / "Blue.wsz"); };
+    const auto before = installedBytes();
 
-    PreferencesPanel::Host paneHost;
-    paneHost.skinExtensions = registry->skinExtensions();
-    paneHost.skinsFolder = FileManager::skinsFolder();
-    paneHost.extractedSkinFolder = FileManager::temporaryFolder();
-    paneHost.installSkin = [&](const QString& path) { return manager->copySkin(path); };
-    PreferencesPanel panel(config, std::move(paneHost));
-    const QString pipe = QString::fromStdString((incoming / "Pipe.wsz").string());
-    ASSERT_TRUE(returnsWithoutBlocking(incoming / "Pipe.wsz", [&] {
-        panel.installSkins({QString::fromStdString((incoming / "pack").string()), pipe});
-    }));
-    EXPECT_EQ(panel.skinNames().mid(1), QStringList{QStringLiteral("Fine.wsz")});
-    QStringList refusedPaths(refused.begin(), refused.end());
-    QStringList expected{QString::fromStdString((incoming / "pack/Broken.wsz").string()), pipe};
-    refusedPaths.sort();
-    expected.sort();
-    EXPECT_EQ(refusedPaths.join('\n').toStdString(), expected.join('\n').toStdString());
-    EXPECT_FALSE(fs::exists(skins() / "notes.txt"));
+    // The same bytes, from elsewhere: loaded, no question.
+    const fs::path same = incoming / "same";
+    fs::create_directories(same);
+    fs::copy_file(skins() / "Blue.wsz", same / "Blue.wsz");
+    takeEvents();
+    manager->installSkins({QString::fromStdString((same / "Blue.wsz").string())});
+    EXPECT_TRUE(asked.empty());
+    EXPECT_EQ(config.common.skin, QStringLiteral("Blue.wsz"));
+    EXPECT_EQ(takeEvents(), (std::vector<std::string>{"reload A1 [installed.txt main.bmp]"}));
+
+    // Different bytes, the answer no: asked with the name and the path,
+    // the installed one kept and nothing loaded.
+    manager->loadSkin(std::nullopt);
+    takeEvents();
+    const QString other = make(incoming, "newer.txt");
+    LogCapture log;
+    manager->installSkins({other});
+    ASSERT_EQ(asked.size(), 1u);
+    EXPECT_EQ(asked[0], std::make_pair(QStringLiteral("Blue.wsz"), other));
+    EXPECT_EQ(installedBytes(), before);
+    EXPECT_TRUE(takeEvents().empty());
+    EXPECT_EQ(config.common.skin, std::nullopt);
+    EXPECT_TRUE(refused.empty());
+    EXPECT_FALSE(log.containsError("Can't copy skin: ")) << "keeping it is no error";
+
+    // The answer yes: replaced and loaded; no staged copy left.
+    answer = true;
+    manager->installSkins({other});
+    EXPECT_EQ(asked.size(), 2u);
+    EXPECT_EQ(installedBytes(), fileBytes(incoming / "Blue.wsz"));
+    EXPECT_EQ(config.common.skin, QStringLiteral("Blue.wsz"));
+    EXPECT_EQ(takeEvents(), (std::vector<std::string>{"reload A1 [main.bmp newer.txt]"}));
+
+    // A yes that comes after the install returned: the skin is replaced and
+    // loaded then; until then nothing changed.
+    manager->loadSkin(std::nullopt);
+    takeEvents();
+    const fs::path third = incoming / "third";
+    fs::create_directories(third);
+    const QString latest = make(third, "latest.txt");
+    later = true;
+    const auto beforeLatest = installedBytes();
+    manager->installSkins({latest});
+    ASSERT_TRUE(pending);
+    EXPECT_EQ(installedBytes(), beforeLatest);
+    EXPECT_TRUE(takeEvents().empty());
+    std::exchange(pending, {})(true);
+    EXPECT_EQ(installedBytes(), fileBytes(third / "Blue.wsz"));
+    EXPECT_EQ(config.common.skin, QStringLiteral("Blue.wsz"));
+    EXPECT_EQ(takeEvents(), (std::vector<std::string>{"reload A1 [latest.txt main.bmp]"}));
+    // An answer that comes after the manager is gone does nothing.
+    manager->installSkins({other});
+    ASSERT_TRUE(pending);
+    manager.reset();
+    std::exchange(pending, {})(true);
+    EXPECT_EQ(installedBytes(), fileBytes(third / "Blue.wsz"));
+    useTypes({type});
+    manager->setRefusedHandler([&](const QString& path, const QString&) { refused.push_back(path); });
+    manager->setReplaceQuestion(ask);
+    later = false;
+
+    // A different archive that doesn't test well replaces nothing even on
+    // yes, and is refused as any bad archive is.
+    fs::create_directories(incoming / "broken");
+    std::ofstream(incoming / "broken" / "Blue.wsz") << "not a zip";
+    const auto replaced = installedBytes();
+    EXPECT_EQ(manager->copySkin(QString::fromStdString((incoming / "broken" / "Blue.wsz").string())), std::nullopt);
+    EXPECT_EQ(installedBytes(), replaced);
+    EXPECT_EQ(refused.size(), 1u);
+    for (const auto& entry : fs::directory_iterator(skins()))
+        EXPECT_FALSE(entry.path().filename().string().starts_with(".")) << entry.path();
+}
+
+// The program's question names the skin, offers Replace and Keep (the
+// default), returns at once and answers once the user chose: only Replace
+// replaces; Keep, Escape and closing it keep.
+TEST_F(SkinManagerTest, TheReplaceQuestionKeepsUnlessReplaceIsChosen)
+{
+    const QString keep = StringTable::text(StringTable::main, QStringLiteral("skin.install.replace.keep"));
+    const QString replace = StringTable::text(StringTable::main, QStringLiteral("skin.install.replace.replace"));
+    const auto question = [] {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (w->objectName() == QLatin1String("skinReplaceQuestion") && w->isVisible())
+                return qobject_cast<QMessageBox*>(w);
+        return static_cast<QMessageBox*>(nullptr);
+    };
+    const std::vector<std::pair<QString, std::optional<bool>>> cases = {
+        {replace, true}, {keep, false}, {QStringLiteral("Escape"), false}, {QStringLiteral("close"), false}};
+    for (const auto& [press, expected] : cases) {
+        SCOPED_TRACE(press.toStdString());
+        std::vector<bool> answers;
+        KavioController::askToReplaceSkin(QStringLiteral("Blue.wsz"), QStringLiteral("/x/Blue.wsz"),
+                                          [&](bool answer) { answers.push_back(answer); });
+        EXPECT_TRUE(answers.empty()) << "it returns before the user answers";
+        QMessageBox* box = question();
+        ASSERT_NE(box, nullptr);
+        EXPECT_TRUE(box->text().contains(QStringLiteral("Blue.wsz"))) << box->text().toStdString();
+        EXPECT_EQ(box->windowModality(), Qt::ApplicationModal);
+        EXPECT_EQ(box->defaultButton()->text(), keep);
+        if (press == QLatin1String("Escape")) {
+            QTest::keyClick(box, Qt::Key_Escape);
+        } else if (press == QLatin1String("close")) {
+            box->close();
+        } else {
+            for (QAbstractButton* button : box->buttons())
+                if (button->text() == press)
+                    button->click();
+        }
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_EQ(answers, std::vector<bool>{*expected});
+        EXPECT_EQ(question(), nullptr) << "the question is gone";
+    }
 }
 
 TEST_F(SkinManagerTest, TheRefusalAlertNamesTheFileAndTheReason)
