@@ -368,6 +368,8 @@ TEST_F(ClassicSkinHostTest, TheAlbumArtWindowShowsTheCoverFileOfTheFilesFolder)
     ASSERT_TRUE(cover.save(q(album / "Cover.JPG"), "JPG"));
     fill({q(album / "01 - track.wav"), q(bare / "lonely.wav")});
     queue->setActiveIndex(0);
+    // Real time: the track is still the one playing while the test looks.
+    KA_SetConfig(KA_CONFIG_NOSOUND_SPEED, 1);
     plugin->start();
     QCoreApplication::sendPostedEvents();
     playAndWait(0);
