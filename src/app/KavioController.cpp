@@ -729,8 +729,13 @@ void KavioController::queueChanged()
     Shown now;
     now.count = summary.count;
     now.active = summary.activeIndex;
-    if (summary.activeItem)
-        now.title = summary.activeItem->title;
+    if (const std::optional<PlaylistItem>& item = summary.activeItem) {
+        now.title = item->title;
+        now.artist = item->artist;
+        now.album = item->album;
+        now.trackNumber = item->trackNumber;
+        now.duration = item->duration;
+    }
     if (now == shown_)
         return;
     shown_ = now;

@@ -267,6 +267,9 @@ void ClassicSkinPlugin::updateAll()
     equalizerController_->updateEqualizerWindow();
     playlistController_->updatePlaylistSettings();
     playerController_->updateTitleDisplaySettings();
+    // A new template shows in the title displays at once.
+    if (titleFormat_ && titleFormat_->format() != coreApi_.playlistRowOptions().titleFormat)
+        updateTitleText();
 }
 
 bool ClassicSkinPlugin::handleReopen(bool hasVisibleWindows)
@@ -324,14 +327,15 @@ void ClassicSkinPlugin::placeWindow(Window& window, const QString& titleKey, con
     const QString id = window.windowIdentifier();
     const std::vector<ScreenInfo> screens = window.windowSystem().screens();
     const ScreenRect visible = screens.empty() ? ScreenRect() : screens.front().visibleFrame;
-    const ClassicSkinWindowConfig fallback = *WindowRecords::defaultRecord(id, visible);
+    const ClassicSkinWindowConfig fallback = *WindowRecords::defaultRecord(id, visible,
+                                                                           mainWindow_->defaultContentSize());
     const auto saved = WindowRecords::find(ClassicSkinConfig::shared().windows, id);
     const ClassicSkinWindowConfig record = saved ? WindowRecords::clamped(*saved, minimum, fallback.origin) : fallback;
 
     window.setWindowTitle(StringTable::text(table, titleKey));
     if (const std::optional<QString> desktopTitle = FeedbackTexts::windowTitle(id))
         window.setDesktopTitle(*desktopTitle);
-    window.setContentSize(savedSize && record.size ? *record.size : WindowRecords::defaultSize(id));
+    window.setContentSize(savedSize && record.size ? *record.size : window.defaultContentSize());
     window.setFrameTopLeftPoint(record.origin);
     window.setShaded(record.shaded);
     if (record.isVisible && awaitingFirstFrame_ && &window != mainWindow_.get())
@@ -469,19 +473,19 @@ void ClassicSkinPlugin::updateTitleText()
     std::optional<QString> length;
     if (item) {
         const bool position = ClassicSkinConfig::shared().common.displayPlaylistPosition;
-        text = FeedbackTexts::itemTitle(position ? std::optional<int>(*active + 1) : std::nullopt, item->title,
-                                        item->path);
+        text = FeedbackTexts::itemTitle(position ? std::optional<int>(*active + 1) : std::nullopt,
+                                        titleFormat().text(*item), item->path);
         if (item->duration)
             length = FeedbackTexts::minutesSeconds(*item->duration);
     }
     playlistController_->showActiveEntry(text, length);
     updateMainWindowTitle();
     if (!text)
-        playerController_->showFeedback(defaultTitle_);
+        playerController_->showTitle(defaultTitle_);
     else if (length)
-        playerController_->showFeedback(*text + QStringLiteral(" (") + *length + QLatin1Char(')'));
+        playerController_->showTitle(*text + QStringLiteral(" (") + *length + QLatin1Char(')'));
     else
-        playerController_->showFeedback(*text);
+        playerController_->showTitle(*text);
 }
 
 void ClassicSkinPlugin::updateMainWindowTitle()
@@ -492,9 +496,17 @@ void ClassicSkinPlugin::updateMainWindowTitle()
     if (coreApi_.playbackState().kind != State::Kind::stopped) {
         const std::optional<int> active = queue_.activeIndex();
         if (const std::optional<PlaylistItem> item = active ? queue_.item(*active) : std::nullopt)
-            playing = FeedbackTexts::itemTitle(std::nullopt, item->title, item->path);
+            playing = FeedbackTexts::itemTitle(std::nullopt, titleFormat().text(*item), item->path);
     }
     mainWindow_->setDesktopTitle(FeedbackTexts::mainWindowTitle(playing));
+}
+
+const PlaylistTitleFormat& ClassicSkinPlugin::titleFormat()
+{
+    const QString format = coreApi_.playlistRowOptions().titleFormat;
+    if (!titleFormat_ || titleFormat_->format() != format)
+        titleFormat_.emplace(format);
+    return *titleFormat_;
 }
 
 void ClassicSkinPlugin::applyPreferences() { updateAll(); }

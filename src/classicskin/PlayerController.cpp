@@ -172,7 +172,7 @@ void PlayerController::updateClutterBar()
     auto* normal = viewOf<PlayerNormalView>(window_);
     if (!normal)
         return;
-    normal->clutterBar->setVisible(ClassicSkinConfig::shared().common.alwaysShowClutterbar);
+    normal->setClutterBarShown(ClassicSkinConfig::shared().common.alwaysShowClutterbar);
     normal->clutterBar->alwaysOnTopEnabled = host_.alwaysOnTop();
     normal->clutterBar->doubleSizedEnabled = host_.doubleSized();
     normal->clutterBar->update();
@@ -185,20 +185,28 @@ void PlayerController::updateTitleDisplaySettings()
         return;
     TitleDisplay* title = normal->titleDisplay;
     const ClassicSkinCommonConfig& common = ClassicSkinConfig::shared().common;
-    title->fontName = host_.fontName();
-    title->useSkinFont = host_.useSkinFont();
+    const PlaylistRowOptions rows = host_.playlistRowOptions();
+    title->fontName = rows.fontName;
+    title->useSkinFont = rows.skinFont;
     title->updateFont();
     title->antialiasText = common.enableFontAntialiasing;
     title->bitmapStyle = common.useSkinneFontForMainWindow;
     title->rebuildText();
 }
 
-void PlayerController::showFeedback(const QString& text)
+void PlayerController::showTitle(const QString& text)
 {
     if (auto* normal = viewOf<PlayerNormalView>(window_)) {
+        normal->showFeedback(std::nullopt);
         normal->titleDisplay->text = text;
         normal->titleDisplay->rebuildText();
     }
+}
+
+void PlayerController::showFeedback(const QString& text)
+{
+    if (auto* normal = viewOf<PlayerNormalView>(window_))
+        normal->showFeedback(text);
 }
 
 void PlayerController::setDuration(std::optional<double> duration)

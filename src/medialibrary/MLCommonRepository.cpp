@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "medialibrary/MLCommonRepository.h"
 
-#include "medialibrary/MLCollator.h"
+#include "foundation/TextCollator.h"
 #include "medialibrary/MLConnection.h"
 
 #include <SQLiteCpp/Statement.h>
@@ -77,7 +77,7 @@ std::int64_t MLCommonRepository::getOrCreateId(MLCommonItemType type, const QStr
     }
     select.reset();
 
-    const MLCollator& collator = connection_->collator();
+    const TextCollator& collator = connection_->collator();
     SQLite::Statement& insert = *statements.insert;
     insert.reset();
     insert.bind(1, utf8);
@@ -100,7 +100,7 @@ void MLCommonRepository::refreshSortKeys()
 {
     auto held = connection_->lock();
     SQLite::Database& db = connection_->database();
-    const MLCollator& collator = connection_->collator();
+    const TextCollator& collator = connection_->collator();
     for (const MLCommonItemType type :
          {MLCommonItemType::artist, MLCommonItemType::album, MLCommonItemType::genre, MLCommonItemType::mediaType}) {
         const NameTable t = nameTable(type);

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-#include "medialibrary/MLCollator.h"
+#include "foundation/TextCollator.h"
 #include "platform/log/Logger.h"
 
 #include <QString>
@@ -32,9 +32,9 @@ public:
     // read or was written by a newer version of the program; a file that is
     // refused is left as it was. Logs nothing itself: the caller decides.
     // Texts sort and match in the order of `collationLocale` (an ICU
-    // locale name, see MLCollator); stored sort keys made for another one
+    // locale name, see TextCollator); stored sort keys made for another one
     // are made again here.
-    explicit MLDatabase(const QString& path, const QString& collationLocale = MLCollator::environmentLocale());
+    explicit MLDatabase(const QString& path, const QString& collationLocale = TextCollator::environmentLocale());
     ~MLDatabase();
     MLDatabase(const MLDatabase&) = delete;
     MLDatabase& operator=(const MLDatabase&) = delete;

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "medialibrary/MLTrackInserter.h"
 
-#include "medialibrary/MLCollator.h"
+#include "foundation/TextCollator.h"
 #include "medialibrary/MLCommonRepository.h"
 #include "medialibrary/MLConnection.h"
 #include "platform/QtLogText.h"
@@ -37,7 +37,7 @@ std::string insertSql(std::size_t rows)
 class TextsMaker {
 public:
     TextsMaker(const std::vector<MLTrackItem>& items, std::vector<MLTrackInserter::RowTexts>& texts,
-               const MLCollator& collator)
+               const TextCollator& collator)
         : items_(items)
         , texts_(texts)
         , thread_([this, &collator] { make(collator); })
@@ -65,7 +65,7 @@ public:
     }
 
 private:
-    void make(const MLCollator& collator)
+    void make(const TextCollator& collator)
     {
         const std::size_t count = items_.size();
         try {
@@ -113,7 +113,7 @@ MLTrackInserter::~MLTrackInserter()
     dataVersion_.reset();
 }
 
-void MLTrackInserter::makeRowTexts(const MLTrackItem& item, const MLCollator& collator, RowTexts& texts)
+void MLTrackInserter::makeRowTexts(const MLTrackItem& item, const TextCollator& collator, RowTexts& texts)
 {
     texts.filePath = item.filePath.toStdString();
     if (item.title) {

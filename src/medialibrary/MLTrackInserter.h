@@ -20,7 +20,7 @@ struct sqlite3_stmt;
 
 namespace kavio {
 
-class MLCollator;
+class TextCollator;
 class MLCommonRepository;
 class MLConnection;
 
@@ -54,7 +54,7 @@ public:
         std::string titleKey; // the title's sort key, empty without a title
         std::string titleSearch;
     };
-    static void makeRowTexts(const MLTrackItem& item, const MLCollator& collator, RowTexts& texts);
+    static void makeRowTexts(const MLTrackItem& item, const TextCollator& collator, RowTexts& texts);
 
     // Rows a statement inserts at most.
     static constexpr std::size_t rowsPerStatement = 64;
@@ -80,7 +80,7 @@ private:
     std::shared_ptr<MLCommonRepository> common_;
     // The collation's copy for the texts' thread; null when ICU can't copy
     // it (the texts are then made on the calling thread).
-    std::unique_ptr<MLCollator> textsCollator_;
+    std::unique_ptr<TextCollator> textsCollator_;
     std::map<std::size_t, Statement> statements_; // by number of rows
     Statement clock_;
     Statement dataVersion_;

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "medialibrary/MLTracksRepository.h"
 
-#include "medialibrary/MLCollator.h"
+#include "foundation/TextCollator.h"
 #include "medialibrary/MLCommonRepository.h"
 #include "medialibrary/MLConnection.h"
 #include "medialibrary/MLDateText.h"
@@ -311,7 +311,7 @@ std::int64_t orderValue(sqlite3_stmt* statement, int column)
 // as a join would give no name.
 class NameRanks {
 public:
-    bool load(sqlite3* handle, const NameTable& table, const MLCollator& collator)
+    bool load(sqlite3* handle, const NameTable& table, const TextCollator& collator)
     {
         const std::string sql = std::string("SELECT ") + table.idColumn + ", name, sortKey FROM " + table.table;
         sqlite3_stmt* raw = nullptr;
@@ -599,7 +599,7 @@ std::vector<MLTrackItem> MLTracksRepository::fetch(const std::optional<QString>&
 
     auto held = connection_->lock();
     sqlite3* handle = connection_->database().getHandle();
-    const MLCollator& collator = connection_->collator();
+    const TextCollator& collator = connection_->collator();
     auto prepare = [handle](const std::string& text) {
         sqlite3_stmt* prepared = nullptr;
         if (sqlite3_prepare_v2(handle, text.c_str(), static_cast<int>(text.size()), &prepared, nullptr) != SQLITE_OK) {
@@ -978,7 +978,7 @@ void MLTracksRepository::refreshSortKeys()
 {
     auto held = connection_->lock();
     SQLite::Database& db = connection_->database();
-    const MLCollator& collator = connection_->collator();
+    const TextCollator& collator = connection_->collator();
     SQLite::Statement select(db, "SELECT trackId, title FROM tracks WHERE title IS NOT NULL");
     SQLite::Statement update(db, "UPDATE tracks SET titleKey = ?, titleSearch = ? WHERE trackId = ?");
     std::string key;

@@ -29,7 +29,7 @@ public:
     MLTracksRepository(std::shared_ptr<MLConnection> connection, std::shared_ptr<MLCommonRepository> common);
 
     // Tracks with their names, in the given order: texts in the order of
-    // the connection's collation (see MLCollator), NULLs first ascending,
+    // the connection's collation (see TextCollator), NULLs first ascending,
     // then disc, discs and track number. With `ids`: only those tracks
     // (sorted, not in the order of the ids). Else with a non-empty `query`:
     // tracks whose title or artist name contains it as the collation

@@ -2,6 +2,7 @@
 #include "playback/HtmlPlaylist.h"
 
 #include "foundation/FileManager.h"
+#include "playback/PlaylistTitleFormat.h"
 
 #include <QDesktopServices>
 #include <QDir>
@@ -127,7 +128,7 @@ QString HtmlPlaylist::page(const std::vector<PlaylistItem>& items, const QString
     if (n > 0) {
         html += QStringLiteral("<blockquote><font class=\"header\">Playlist files:</font><ol>");
         for (const PlaylistItem& item : items) {
-            html += QStringLiteral("<li>") + escaped(item.title ? *item.title : item.path);
+            html += QStringLiteral("<li>") + escaped(PlaylistTitleFormat::standard().textOrPath(item));
             if (item.duration && *item.duration >= 1) {
                 html += QStringLiteral(" (") + QString::number(*item.duration / 60) + u':' +
                         twoDigits(*item.duration % 60) + QStringLiteral(")</li>");

@@ -14,6 +14,8 @@
 
 #include <sys/stat.h>
 
+#include <climits>
+
 namespace kavio {
 
 namespace {
@@ -133,12 +135,12 @@ TagLibItem TagLibWrapper::getShortItemInfo(const QString& path) const
     return item;
 }
 
-TagLibItem TagLibWrapper::getTitleInfo(const QString& path) const
+std::optional<TagLibItem> TagLibWrapper::getTitleInfo(const QString& path) const
 {
     TagLibItem item;
     const auto opened = openWithLength(path, item);
     if (!opened)
-        return item;
+        return std::nullopt;
     const TagLib::Tag* tag = opened->tag();
     const auto text = [](const TagLib::String& value) -> std::optional<QString> {
         if (value.isEmpty())
@@ -147,6 +149,9 @@ TagLibItem TagLibWrapper::getTitleInfo(const QString& path) const
     };
     item.artist = text(tag->artist());
     item.title = text(tag->title());
+    item.album = text(tag->album());
+    if (const unsigned int track = tag->track(); track > 0 && track <= static_cast<unsigned int>(INT_MAX))
+        item.trackNumber = static_cast<int>(track);
     return item;
 }
 

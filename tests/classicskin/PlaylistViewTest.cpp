@@ -10,6 +10,7 @@
 #include <QApplication>
 #include <QDragEnterEvent>
 #include <QDropEvent>
+#include <QFontDatabase>
 #include <QFontMetricsF>
 #include <QKeyEvent>
 #include <QMimeData>
@@ -86,7 +87,9 @@ TEST_F(PlaylistViewTest, NumbersArePaddedByTheQueueLength)
                  {10000, true, 1, "00001."}, {250, false, 7, "7."},  {0, true, 3, "3."}};
     for (const auto& c : cases) {
         make(c.count, 10);
-        view->showZeroPadNumbers = c.pad;
+        PlaylistRowOptions options = view->rowOptions();
+        options.zeroPadNumbers = c.pad;
+        view->setRowOptions(options, true);
         EXPECT_EQ(view->numberText(c.number), QString::fromLatin1(c.text)) << c.count << " " << c.number;
     }
 }
@@ -497,9 +500,12 @@ TEST_F(PlaylistViewTest, DrawsRowsInTheSkinsColours)
                                              "SelectedBG=#00AA00\r\nFont=NoSuchFontAnywhere\r\n");
     for (int scale : {1, 2}) {
         make(3, 5, scale);
+        // Text drawn without smoothing has the pen's colour exactly, in any
+        // font: smoothed, a thin stem may cover no pixel fully.
+        view->setRowOptions(view->rowOptions(), false);
         view->reloadSkin(skin());
-        EXPECT_EQ(view->textColor, QColor(0x10, 0x20, 0x30));
-        EXPECT_EQ(view->fontName, QStringLiteral("NoSuchFontAnywhere"));
+        EXPECT_EQ(view->rowDrawer().textColor, QColor(0x10, 0x20, 0x30));
+        EXPECT_EQ(view->rowOptions().fontName, QStringLiteral("NoSuchFontAnywhere"));
         EXPECT_EQ(view->font().family(), QStringLiteral("Arial")); // missing font: Arial at the same size
         queue->select({1});
         queue->active = 2;
@@ -549,7 +555,7 @@ TEST(PlaylistViewText, LongLinesAreCutExactlyAsElidingTheWholeLine)
         const QFontMetricsF metrics(font);
         for (const auto& l : lines) {
             for (double room : {0.0, 5.0, 211.0, 243.0, 1000.0}) {
-                EXPECT_EQ(PlaylistView::elideLine(metrics, l.line, room),
+                EXPECT_EQ(PlaylistRowDrawer::elideLine(metrics, l.line, room),
                           metrics.elidedText(l.line, Qt::ElideRight, room))
                     << l.name << " at " << pixelSize << " px in " << room;
             }
@@ -557,16 +563,59 @@ TEST(PlaylistViewText, LongLinesAreCutExactlyAsElidingTheWholeLine)
     }
 }
 
+TEST_F(PlaylistViewTest, RowsAreArialsLineBoxWhicheverFontDrawsThem)
+{
+    // The design's rows whatever stands in for the font: Arial itself, a
+    // metric twin, a stand-in with a taller box, or no font of that name.
+    QStringList fonts = {QStringLiteral("Arial"), QStringLiteral("NoSuchFontAnywhere")};
+    const QStringList installed = QFontDatabase::families();
+    for (qsizetype i = 0; i < installed.size() && i < 4; ++i)
+        fonts << installed[i];
+    const struct {
+        int size;
+        int height;
+    } sizes[] = {{12, 13}, {10, 11}, {8, 9}, {16, 18}, {24, 27}};
+    make(3, 5);
+    view->reloadSkin(skin());
+    PlaylistRowOptions options = view->rowOptions();
+    queue->active = 1;
+    for (const QString& font : fonts) {
+        options.fontName = font;
+        for (const auto& s : sizes) {
+            options.textSize = s.size;
+            view->setRowOptions(options, false);
+            EXPECT_EQ(view->rowHeight(), s.height) << qPrintable(font) << " at " << s.size;
+        }
+        // The default playlist's list (58 pixels high) shows four rows at 12.
+        options.textSize = 12;
+        view->setRowOptions(options, false);
+        view->setFrame(0, 0, 243, 58);
+        EXPECT_EQ(view->visibleRows(), 4) << qPrintable(font);
+        // The active row's text stays inside its own row.
+        const QImage image = view->grab().toImage();
+        const int h = view->rowHeight();
+        int inside = 0;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x)
+                if (pixelAt(image, x, y) == 0xFFFFFFu) {
+                    EXPECT_TRUE(y >= h && y < 2 * h) << qPrintable(font) << " at y " << y;
+                    ++inside;
+                }
+        EXPECT_GT(inside, 0) << qPrintable(font);
+    }
+}
+
 TEST_F(PlaylistViewTest, WithoutPleditTheDefaultsAndATinyFontStillWork)
 {
     make(3, 5);
     view->reloadSkin(skin());
-    EXPECT_EQ(view->textColor, QColor(0, 255, 0));
-    EXPECT_EQ(view->selectedBackgroundColor, QColor(0, 0, 198));
-    EXPECT_EQ(view->fontName, QStringLiteral("Arial"));
+    EXPECT_EQ(view->rowDrawer().textColor, QColor(0, 255, 0));
+    EXPECT_EQ(view->rowDrawer().selectedBackgroundColor, QColor(0, 0, 198));
+    EXPECT_EQ(view->rowOptions().fontName, QStringLiteral("Arial"));
     for (int size : {0, -4}) {
-        view->fontSize = size;
-        view->updateFont();
+        PlaylistRowOptions options = view->rowOptions();
+        options.textSize = size;
+        view->setRowOptions(options, true);
         EXPECT_GE(view->rowHeight(), 1);
         EXPECT_EQ(view->font().pixelSize(), 1);
         view->updateScroller();

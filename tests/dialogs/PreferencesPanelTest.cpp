@@ -355,6 +355,52 @@ TEST_F(PreferencesPanelTest, PopupsOfferTheRawValuesAndStoreTheChoice)
     EXPECT_EQ(refreshes, 0) << "no General change refreshes the skin";
 }
 
+TEST_F(PreferencesPanelTest, TheOutputPopupOffersTheHostsOutputsAndSaysWhyDsdIsConvertedOnAServer)
+{
+    // The output in use follows what was chosen: the server mixes, ALSA doesn't.
+    QStringList chosen;
+    bool serverInUse = true;
+    GeneralTab::SoundOutputs outputs{{{QString(), QStringLiteral("Automatic")},
+                                      {QStringLiteral("pulse"), QStringLiteral("Sound server (PulseAudio)")},
+                                      {QStringLiteral("alsa:hw:0,0"), QStringLiteral("ALSA: Card (hw:0,0)")},
+                                      {QStringLiteral("none"), QStringLiteral("No sound")}},
+                                     [&](const QString& id) {
+                                         chosen << id;
+                                         serverInUse = id == QLatin1String("pulse") || id.isEmpty();
+                                         return true;
+                                     },
+                                     [&] { return serverInUse; }};
+    struct Case {
+        QString stored;
+        int shown; // the entry shown at first
+        int count; // entries
+    };
+    for (const Case& c : {Case{QString(), 0, 4}, Case{QStringLiteral("alsa:hw:0,0"), 2, 4},
+                          Case{QStringLiteral("alsa:hw:CARD=Gone"), 4, 5}}) {
+        config.sound.outputDevice = c.stored;
+        GeneralTab tab(config, outputs);
+        tab.load();
+        QComboBox* popup = tab.outputPopUp();
+        EXPECT_EQ(popup->count(), c.count) << c.stored.toStdString();
+        EXPECT_EQ(popup->currentIndex(), c.shown) << "a device the system doesn't list now stays chosen";
+        EXPECT_EQ(popup->itemText(0), QStringLiteral("Automatic"));
+        EXPECT_EQ(popup->itemText(3), QStringLiteral("No sound"));
+        EXPECT_TRUE(chosen.isEmpty()) << "loading chooses nothing";
+    }
+    config.sound.outputDevice.clear();
+    GeneralTab tab(config, outputs);
+    tab.load();
+    EXPECT_FALSE(tab.dsdOverServerNote()->isHidden()) << "the server in use: DSD is converted, and why";
+    EXPECT_TRUE(tab.dsdOverServerNote()->text().contains(QStringLiteral("mixes every stream")));
+    tab.outputPopUp()->setCurrentIndex(2);
+    EXPECT_EQ(config.sound.outputDevice, QStringLiteral("alsa:hw:0,0"));
+    EXPECT_EQ(chosen, QStringList{QStringLiteral("alsa:hw:0,0")}) << "the host plays through it at once";
+    EXPECT_TRUE(tab.dsdOverServerNote()->isHidden());
+    tab.outputPopUp()->setCurrentIndex(1);
+    EXPECT_EQ(config.sound.outputDevice, QStringLiteral("pulse"));
+    EXPECT_FALSE(tab.dsdOverServerNote()->isHidden());
+}
+
 TEST_F(PreferencesPanelTest, FontAndTextSizeRefreshTheSkin)
 {
     config.common.playlistTextSize = 14;

@@ -2,7 +2,7 @@
 #include "MLTestSupport.h"
 
 #include "medialibrary/MLCollation.h"
-#include "medialibrary/MLCollator.h"
+#include "foundation/TextCollator.h"
 #include "medialibrary/MLCommonRepository.h"
 #include "medialibrary/MLDatabase.h"
 #include "medialibrary/MLDatabaseMigrations.h"
@@ -199,7 +199,7 @@ TEST(MLDatabase, RecordedMigrationRunsNoSchemaStatement)
                 "INSERT INTO schema_migrations VALUES (20261219200000);"
                 "CREATE TABLE sortKeys (collation TEXT NOT NULL)");
         SQLite::Statement keys(db, "INSERT INTO sortKeys VALUES (?)");
-        keys.bind(1, MLCollator("en_US").identity().toStdString());
+        keys.bind(1, TextCollator("en_US").identity().toStdString());
         keys.exec();
     }
     {

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "MLTestSupport.h"
 
-#include "medialibrary/MLCollator.h"
+#include "foundation/TextCollator.h"
 #include "medialibrary/MLDatabase.h"
 #include "medialibrary/MLTrackInserter.h"
 #include "medialibrary/MLTracksRepository.h"
@@ -49,11 +49,11 @@ const char* const trickyTitles[] = {
 
 // The copy of the collation that a clone is, on a thread of its own,
 // makes the keys and search texts of the original.
-TEST(MLCollator, CloneOnAnotherThreadMakesTheSameKeys)
+TEST(TextCollator, CloneOnAnotherThreadMakesTheSameKeys)
 {
     for (const char* locale : {"en_US", "nb_NO", "ja_JP", ""}) {
         SCOPED_TRACE(locale);
-        const MLCollator original(locale);
+        const TextCollator original(locale);
         const auto clone = original.clone();
         ASSERT_TRUE(clone);
         EXPECT_EQ(clone->identity(), original.identity());
@@ -94,7 +94,7 @@ TEST(MLTrackInserter, StoredKeysAreTheCollationsWhicheverThreadMadeThem)
                 MLDatabase database(path, locale);
                 database.tracks().saveTracks(batch, false);
             }
-            const MLCollator collator(locale);
+            const TextCollator collator(locale);
             SQLite::Database db = inspect(path);
             SQLite::Statement rows(db, "SELECT filePath, title, titleKey, titleSearch, typeof(titleKey) FROM tracks");
             std::size_t count = 0;
