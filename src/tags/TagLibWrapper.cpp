@@ -5,6 +5,7 @@
 #include "platform/log/Logger.h"
 #include "tags/DsdFile.h"
 #include "tags/DsdFileTypeResolver.h"
+#include "tags/TagAudioFacts.h"
 #include "tags/TagPictures.h"
 #include "tags/TagProperties.h"
 
@@ -169,6 +170,10 @@ TagLibItem TagLibWrapper::getItemInfo(const QString& path) const
         item.sampleRate = props->sampleRate();
         item.channels = props->channels();
     }
+    const TagAudioFacts::Facts facts = TagAudioFacts::of(ref.file());
+    item.codec = facts.codec;
+    item.bitsPerSample = facts.bitsPerSample;
+    item.fileSize = static_cast<qint64>(ref.file()->length());
     item.albumImageData = TagPictures::readFirst(ref.file());
     const TagLib::PropertyMap map = propertiesOf(ref.file());
     if (map.isEmpty())
