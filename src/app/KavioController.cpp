@@ -451,9 +451,9 @@ void KavioController::askToReplaceSkin(const QString& name, const QString& path,
     box->setObjectName(QStringLiteral("skinReplaceQuestion"));
     box->setDetailedText(path);
     QPushButton* replace = box->addButton(text("skin.install.replace.replace"), QMessageBox::AcceptRole);
-    QPushButton* keep = box->addButton(text("skin.install.replace.keep"), QMessageBox::RejectRole);
-    box->setDefaultButton(keep);
-    box->setEscapeButton(keep);
+    QPushButton* cancel = box->addButton(text("skin.install.replace.cancel"), QMessageBox::RejectRole);
+    box->setDefaultButton(cancel);
+    box->setEscapeButton(cancel);
     box->setAttribute(Qt::WA_DeleteOnClose);
     box->setWindowModality(Qt::ApplicationModal);
     QObject::connect(box, &QMessageBox::finished, box, [box, replace, answered = std::move(answered)] {
@@ -470,7 +470,9 @@ void KavioController::showPreferences()
     host.skinsFolder = FileManager::skinsFolder();
     host.extractedSkinFolder = FileManager::temporaryFolder();
     host.pluginTypes = plugins_.skinPlugins();
-    host.installSkin = [this](const QString& path) { return skins_->copySkin(path); };
+    host.installSkin = [this](const QString& path) {
+        return skins_->copySkin(path, SkinManager::AfterReplace::ReloadIfCurrent);
+    };
     host.outputChoices = audioEngine_->outputChoices();
     host.chooseOutput = [this](const QString& id) { return audioEngine_->setOutputDevice(id); };
     host.outputMixes = [this] { return audioEngine_->outputMixes(); };

@@ -136,7 +136,7 @@ public:
     static void showSkinRefused(const QString& path, const QString& reason);
     // Asks, in a modal question that returns at once, whether the installed
     // skin `name` is to be replaced by the different archive at `path`;
-    // `answered` gets the answer once it is given (Keep is the default, and
+    // `answered` gets the answer once it is given (Cancel is the default, and
     // so is closing the question).
     static void askToReplaceSkin(const QString& name, const QString& path, std::function<void(bool)> answered);
 

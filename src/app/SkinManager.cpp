@@ -91,7 +91,7 @@ void SkinManager::installSkins(const QStringList& paths)
                                         [&](const QString& e) { return sameExtension(e, extension); });
         if (!isSkin)
             continue;
-        const std::optional<QString> installed = copySkin(path);
+        const std::optional<QString> installed = copySkin(path, AfterReplace::SwitchToIt);
         if (installed && !first)
             first = installed;
     }
@@ -211,7 +211,7 @@ void SkinManager::announcePlugin()
         pluginReplaced_(plugin_.get());
 }
 
-std::optional<QString> SkinManager::copySkin(const QString& source)
+std::optional<QString> SkinManager::copySkin(const QString& source, AfterReplace after)
 {
     const QString fileName = lastComponent(source);
     if (!isSkinName(fileName))
@@ -232,23 +232,23 @@ std::optional<QString> SkinManager::copySkin(const QString& source)
         log_.info("The skin %@ is installed already", {fileName});
         return fileName;
     }
-    return askToReplace(source, fileName);
+    return askToReplace(source, fileName, after);
 }
 
-std::optional<QString> SkinManager::askToReplace(const QString& source, const QString& name)
+std::optional<QString> SkinManager::askToReplace(const QString& source, const QString& name, AfterReplace after)
 {
     if (!replaceQuestion_) {
         log_.info("The installed skin %@ is kept; %@ is not installed", {name, source});
         return std::nullopt;
     }
     // Answered at once, the replaced skin is what copySkin installed;
-    // answered later, the replacement loads it itself.
+    // answered later, the answer finishes the work itself.
     struct Asking {
         bool waiting = true;
         std::optional<QString> installed;
     };
     auto asking = std::make_shared<Asking>();
-    replaceQuestion_(name, source, [this, alive = std::weak_ptr<bool>(alive_), asking, source, name](bool replace) {
+    const auto answered = [this, alive = std::weak_ptr<bool>(alive_), asking, source, name, after](bool replace) {
         if (alive.expired())
             return;
         if (!replace) {
@@ -256,13 +256,17 @@ std::optional<QString> SkinManager::askToReplace(const QString& source, const QS
             return;
         }
         const std::optional<QString> installed = installCopy(source, name, true);
-        if (installed)
-            log_.info("The skin %@ is replaced by %@", {name, source});
+        if (!installed)
+            return;
+        log_.info("The skin %@ is replaced by %@", {name, source});
         if (asking->waiting)
             asking->installed = installed;
-        else if (installed)
+        const bool current = config_.common.skin == name;
+        if ((after == AfterReplace::SwitchToIt && !asking->waiting) ||
+            (after == AfterReplace::ReloadIfCurrent && current))
             loadSkin(installed);
-    });
+    };
+    replaceQuestion_(name, source, answered);
     asking->waiting = false;
     return asking->installed;
 }

@@ -54,6 +54,19 @@ public:
     using ReplaceQuestion =
         std::function<void(const QString& name, const QString& path, std::function<void(bool replace)> answered)>;
 
+    // What a yes to the replace question does besides replacing the
+    // installed archive.
+    enum class AfterReplace {
+        // The replacement becomes the current skin (an opened archive):
+        // given at once, copySkin's result is loaded by its caller; given
+        // later, it is loaded when the answer comes.
+        SwitchToIt,
+        // The current skin is reloaded when it is the one replaced, so the
+        // windows show what is installed; another skin stays current (the
+        // preferences install without switching).
+        ReloadIfCurrent,
+    };
+
     // The largest archive installed; SkinArchiveUnpacker unpacks at most 64 MiB, so
     // no usable archive comes near it.
     static constexpr qint64 kMaxArchiveBytes = 128LL * 1024 * 1024;
@@ -118,13 +131,13 @@ public:
     // When that name is installed already: the same bytes need no copy
     // (the name is returned, so the skin can be switched to); different
     // bytes replace the installed archive (renamed over it once tested)
-    // only when the replace question says so. An answer given at once
-    // makes the replaced name the result; one given later loads the
-    // replaced skin when it comes, and the result is none, as it is for a
-    // no (which refuses nothing). Returns the installed name, or none after
+    // only when the replace question says so, and then `after` says what
+    // follows. An answer given at once makes the replaced name the result;
+    // given later, the result is none, as it is for a no (which refuses
+    // nothing and changes nothing). Returns the installed name, or none after
     // logging "Can't copy skin: %@" and telling the refused handler.
     // Nothing is left in the skins folder by a failure.
-    std::optional<QString> copySkin(const QString& source);
+    std::optional<QString> copySkin(const QString& source, AfterReplace after = AfterReplace::ReloadIfCurrent);
 
     // Why the archive at `path` (a regular file) can't be installed as a
     // skin of extension `extension`: an English sentence, or none when it
@@ -145,7 +158,7 @@ private:
     // for null); whether the active plug-in changed.
     bool replacePlugin(const SkinPluginDescriptor* type);
     // A different archive of an installed name: asks the replace question.
-    std::optional<QString> askToReplace(const QString& source, const QString& name);
+    std::optional<QString> askToReplace(const QString& source, const QString& name, AfterReplace after);
     // Copies, tests and installs `source` as `fileName`, in place of the
     // installed archive of that name when `replace`.
     std::optional<QString> installCopy(const QString& source, const QString& fileName, bool replace);

@@ -462,6 +462,152 @@ TEST_F(SkinManagerTest, OnlyArchivesThatTestWellAreInstalled)
     EXPECT_TRUE(refusals[0].second.contains(QStringLiteral("installed already")));
 }
 
+// Random damage to a good archive: each copy is either installed (and then
+// unpacks and has a sheet that decodes) or refused with a reason; nothing
+// crashes and no staged copy is left. Fixed seed and rounds.
+TEST_F(SkinManagerTest, RandomlyDamagedArchivesAreInstalledOrRefusedCleanly)
+{
+    SkinPluginDescriptor type = fakeType(journal, "A", "wsz");
+    type.unusableSkinReason = &ClassicSkinCheck::unusableReason;
+    useTypes({type});
+    int refusals = 0;
+    manager->setRefusedHandler([&](const QString&, const QString& why) {
+        EXPECT_FALSE(why.isEmpty());
+        ++refusals;
+    });
+    ZipWriter good;
+    good.add("Skin/main.bmp", smallBmp(), ZipWriter::Method::Stored);
+    good.add("Skin/pledit.txt", "[Text]\nNormal=#00FF00\n");
+    const QByteArray original = good.bytes();
+    std::mt19937 rng(0x5eed);
+    LogCapture quiet;
+    int installed = 0;
+    for (int round = 0; round < 150; ++round) {
+        QByteArray bytes = original;
+        for (int e = 1 + static_cast<int>(rng() % 6); e > 0; --e) {
+            const qsizetype at = static_cast<qsizetype>(rng() % static_cast<unsigned>(bytes.size()));
+            if (rng() % 4 == 0)
+                bytes.truncate(std::max<qsizetype>(1, at));
+            else
+                bytes[at] = static_cast<char>(rng());
+        }
+        const std::string name = "fuzz" + std::to_string(round) + ".wsz";
+        std::ofstream(incoming / name, std::ios::binary).write(bytes.constData(), bytes.size());
+        const auto result = manager->copySkin(QString::fromStdString((incoming / name).string()));
+        if (result) {
+            ++installed;
+            EXPECT_EQ(manager->refusalReason(QString::fromStdString((skins() / name).string()), "wsz"), std::nullopt);
+        }
+        EXPECT_EQ(fs::exists(skins() / name), result.has_value()) << name;
+    }
+    for (const auto& entry : fs::directory_iterator(skins()))
+        EXPECT_FALSE(entry.path().filename().string().starts_with(".")) << entry.path();
+    EXPECT_EQ(installed + refusals, 150);
+    EXPECT_GT(refusals, 0);
+}
+
+TEST_F(SkinManagerTest, AnInstalledNameThatIsNoRegularFileIsNotOpened)
+{
+    useTypes({fakeType(journal, "A", "wsz")});
+    makeHostileFile(skins() / "Pipe.wsz", HostileKind::Fifo);
+    LogCapture log;
+    ASSERT_TRUE(returnsWithoutBlocking(skins() / "Pipe.wsz", [&] { manager->loadSkin(QStringLiteral("Pipe.wsz")); }));
+    EXPECT_TRUE(log.containsError("Can't extract skin: Pipe.wsz: Not a regular file"));
+    EXPECT_EQ(takeEvents(), (std::vector<std::string>{"make A1", "reload A1 []"}));
+}
+
+// The preferences install through the manager: the same test, the same
+// refusal, and only the skin files of a chosen folder are looked at.
+TEST_F(SkinManagerTest, ThePreferencesInstallThroughTheManagersTest)
+{
+    SkinPluginDescriptor type = fakeType(journal, "A", "wsz");
+    type.unusableSkinReason = &ClassicSkinCheck::unusableReason;
+    useTypes({type});
+    std::vector<QString> refused;
+    manager->setRefusedHandler([&](const QString& path, const QString&) { refused.push_back(path); });
+    ZipWriter good;
+    good.add("main.bmp", smallBmp());
+    fs::create_directories(incoming / "pack");
+    ASSERT_TRUE(good.write((incoming / "pack/Fine.wsz").string()));
+    std::ofstream(incoming / "pack/Broken.wsz") << "not a zip";
+    std::ofstream(incoming / "pack/notes.txt") << "notes";
+    makeHostileFile(incoming / "Pipe.wsz", HostileKind::Fifo);
+
+    PreferencesPanel::Host paneHost;
+    paneHost.skinExtensions = registry->skinExtensions();
+    paneHost.skinsFolder = FileManager::skinsFolder();
+    paneHost.extractedSkinFolder = FileManager::temporaryFolder();
+    paneHost.installSkin = [&](const QString& path) { return manager->copySkin(path); };
+    PreferencesPanel panel(config, std::move(paneHost));
+    const QString pipe = QString::fromStdString((incoming / "Pipe.wsz").string());
+    ASSERT_TRUE(returnsWithoutBlocking(incoming / "Pipe.wsz", [&] {
+        panel.installSkins({QString::fromStdString((incoming / "pack").string()), pipe});
+    }));
+    EXPECT_EQ(panel.skinNames().mid(1), QStringList{QStringLiteral("Fine.wsz")});
+    QStringList refusedPaths(refused.begin(), refused.end());
+    QStringList expected{QString::fromStdString((incoming / "pack/Broken.wsz").string()), pipe};
+    refusedPaths.sort();
+    expected.sort();
+    EXPECT_EQ(refusedPaths.join('\n').toStdString(), expected.join('\n').toStdString());
+    EXPECT_FALSE(fs::exists(skins() / "notes.txt"));
+}
+
+// From the preferences a yes replaces the installed archive without making
+// it current (installing there never switches); only when it is the current
+// skin is it reloaded, so the windows show what is installed.
+TEST_F(SkinManagerTest, ThePreferencesReplaceAnInstalledSkinWithoutSwitchingToIt)
+{
+    useTypes({fakeType(journal, "A", "wsz")});
+    manager->loadSkin(std::nullopt);
+    std::function<void(bool)> pending;
+    manager->setReplaceQuestion(
+        [&](const QString&, const QString&, std::function<void(bool)> answered) { pending = std::move(answered); });
+    fs::create_directories(skins());
+    archive(skins(), "Blue.wsz", "old.bmp");
+    PreferencesPanel::Host paneHost;
+    paneHost.skinExtensions = registry->skinExtensions();
+    paneHost.skinsFolder = FileManager::skinsFolder();
+    paneHost.extractedSkinFolder = FileManager::temporaryFolder();
+    paneHost.installSkin = [&](const QString& path) {
+        return manager->copySkin(path, SkinManager::AfterReplace::ReloadIfCurrent);
+    };
+    PreferencesPanel panel(config, std::move(paneHost));
+    const auto offer = [&](const std::string& folder, const std::string& file) {
+        fs::create_directories(incoming / folder);
+        return archive(incoming / folder, "Blue.wsz", file);
+    };
+
+    // Another skin is current: replaced, nothing loaded.
+    takeEvents();
+    const fs::path newer = offer("newer", "new.bmp");
+    panel.installSkins({QString::fromStdString(newer.string())});
+    ASSERT_TRUE(pending);
+    std::exchange(pending, {})(true);
+    EXPECT_EQ(fileBytes(skins() / "Blue.wsz"), fileBytes(newer));
+    EXPECT_EQ(config.common.skin, std::nullopt);
+    EXPECT_TRUE(takeEvents().empty());
+    EXPECT_EQ(panel.skinNames().mid(1), QStringList{QStringLiteral("Blue.wsz")});
+
+    // It is the current skin: replaced and reloaded, still current.
+    manager->loadSkin(QStringLiteral("Blue.wsz"));
+    EXPECT_EQ(takeEvents(), (std::vector<std::string>{"reload A1 [new.bmp]"}));
+    const fs::path latest = offer("latest", "latest.bmp");
+    panel.installSkins({QString::fromStdString(latest.string())});
+    ASSERT_TRUE(pending);
+    EXPECT_TRUE(takeEvents().empty()) << "nothing changes before the answer";
+    std::exchange(pending, {})(true);
+    EXPECT_EQ(fileBytes(skins() / "Blue.wsz"), fileBytes(latest));
+    EXPECT_EQ(config.common.skin, QStringLiteral("Blue.wsz"));
+    EXPECT_EQ(takeEvents(), (std::vector<std::string>{"reload A1 [latest.bmp]"}));
+
+    // A no keeps the current skin's archive and reloads nothing.
+    panel.installSkins({QString::fromStdString(newer.string())});
+    ASSERT_TRUE(pending);
+    std::exchange(pending, {})(false);
+    EXPECT_EQ(fileBytes(skins() / "Blue.wsz"), fileBytes(latest));
+    EXPECT_TRUE(takeEvents().empty());
+}
+
 // Opening an archive whose name is installed: the same bytes switch to the
 // installed skin; different bytes ask, and only a yes replaces it (after
 // the new one tested well) and loads it. Nothing is refused by a no.
@@ -571,12 +717,12 @@ TEST_F(SkinManagerTest, AnInstalledNameSwitchesForTheSameArchiveAndAsksForAnothe
         EXPECT_FALSE(entry.path().filename().string().starts_with(".")) << entry.path();
 }
 
-// The program's question names the skin, offers Replace and Keep (the
+// The program's question names the skin, offers Replace and Cancel (the
 // default), returns at once and answers once the user chose: only Replace
-// replaces; Keep, Escape and closing it keep.
+// replaces; Cancel, Escape and closing it change nothing.
 TEST_F(SkinManagerTest, TheReplaceQuestionKeepsUnlessReplaceIsChosen)
 {
-    const QString keep = StringTable::text(StringTable::main, QStringLiteral("skin.install.replace.keep"));
+    const QString cancel = StringTable::text(StringTable::main, QStringLiteral("skin.install.replace.cancel"));
     const QString replace = StringTable::text(StringTable::main, QStringLiteral("skin.install.replace.replace"));
     const auto question = [] {
         for (QWidget* w : QApplication::topLevelWidgets())
@@ -585,7 +731,7 @@ TEST_F(SkinManagerTest, TheReplaceQuestionKeepsUnlessReplaceIsChosen)
         return static_cast<QMessageBox*>(nullptr);
     };
     const std::vector<std::pair<QString, std::optional<bool>>> cases = {
-        {replace, true}, {keep, false}, {QStringLiteral("Escape"), false}, {QStringLiteral("close"), false}};
+        {replace, true}, {cancel, false}, {QStringLiteral("Escape"), false}, {QStringLiteral("close"), false}};
     for (const auto& [press, expected] : cases) {
         SCOPED_TRACE(press.toStdString());
         std::vector<bool> answers;
@@ -596,7 +742,7 @@ TEST_F(SkinManagerTest, TheReplaceQuestionKeepsUnlessReplaceIsChosen)
         ASSERT_NE(box, nullptr);
         EXPECT_TRUE(box->text().contains(QStringLiteral("Blue.wsz"))) << box->text().toStdString();
         EXPECT_EQ(box->windowModality(), Qt::ApplicationModal);
-        EXPECT_EQ(box->defaultButton()->text(), keep);
+        EXPECT_EQ(box->defaultButton()->text(), cancel);
         if (press == QLatin1String("Escape")) {
             QTest::keyClick(box, Qt::Key_Escape);
         } else if (press == QLatin1String("close")) {
