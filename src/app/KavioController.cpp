@@ -433,7 +433,7 @@ void KavioController::showSkinRefused(const QString& path, const QString& reason
                                                     QFileInfo(path).fileName(), reason),
                                 QMessageBox::Ok);
     box->setObjectName(QStringLiteral("skinRefusedAlert"));
-    box->setDetailedText(path);
+    box->setInformativeText(path);
     box->setAttribute(Qt::WA_DeleteOnClose);
     box->setWindowModality(Qt::ApplicationModal);
     box->show();
@@ -449,7 +449,7 @@ void KavioController::askToReplaceSkin(const QString& name, const QString& path,
         QMessageBox::Question, text("skin.install.replace.title"),
         StringTable::format(StringTable::main, QStringLiteral("skin.install.replace.text"), name));
     box->setObjectName(QStringLiteral("skinReplaceQuestion"));
-    box->setDetailedText(path);
+    box->setInformativeText(path);
     QPushButton* replace = box->addButton(text("skin.install.replace.replace"), QMessageBox::AcceptRole);
     QPushButton* cancel = box->addButton(text("skin.install.replace.cancel"), QMessageBox::RejectRole);
     box->setDefaultButton(cancel);

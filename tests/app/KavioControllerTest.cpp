@@ -516,6 +516,7 @@ TEST_F(ControllerTest, OpeningAnInstalledSkinsNameSwitchesToItOrAsksToReplaceIt)
     QMessageBox* box = question();
     ASSERT_NE(box, nullptr) << "the user is asked";
     EXPECT_TRUE(box->text().contains(QStringLiteral("Blue.wsz"))) << box->text().toStdString();
+    EXPECT_EQ(box->informativeText(), second);
     EXPECT_EQ(QByteArray::fromStdString(readFile(installed)), firstBytes);
     EXPECT_EQ(c.config().common.skin, std::nullopt);
     click(box, "skin.install.replace.cancel");

@@ -741,6 +741,7 @@ TEST_F(SkinManagerTest, TheReplaceQuestionKeepsUnlessReplaceIsChosen)
         QMessageBox* box = question();
         ASSERT_NE(box, nullptr);
         EXPECT_TRUE(box->text().contains(QStringLiteral("Blue.wsz"))) << box->text().toStdString();
+        EXPECT_EQ(box->informativeText(), QStringLiteral("/x/Blue.wsz")) << "the file opened is named";
         EXPECT_EQ(box->windowModality(), Qt::ApplicationModal);
         EXPECT_EQ(box->defaultButton()->text(), cancel);
         if (press == QLatin1String("Escape")) {
