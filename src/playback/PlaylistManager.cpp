@@ -102,6 +102,18 @@ void PlaylistManager::setHtmlExportFailedCallback(ChangedCallback callback)
     export_.setHtmlExportFailedCallback(std::move(callback));
 }
 
+void PlaylistManager::setShuffle(bool shuffle)
+{
+    if (shuffle_.exchange(shuffle) != shuffle && playModeChanged_)
+        playModeChanged_();
+}
+
+void PlaylistManager::setRepeating(bool repeating)
+{
+    if (repeating_.exchange(repeating) != repeating && playModeChanged_)
+        playModeChanged_();
+}
+
 void PlaylistManager::setFillSliceCallback(std::function<void(size_t)> callback)
 {
     // Set before a fill starts; the fill's thread reads it.
@@ -513,7 +525,7 @@ void PlaylistManager::startTagReads(std::vector<PlaylistTagReader::Request> requ
     const int n = static_cast<int>(requests.size());
     tagReadsPosted_ += n;
     DispatchQueue::main().async([this, alive = alive_, n, requests = std::move(requests)]() mutable {
-        // A queue gone meanwhile is not touched (its memory may be another's).
+        // A queue that went meanwhile is not touched at all.
         if (!alive->load())
             return;
         tagReader_.read(std::move(requests));

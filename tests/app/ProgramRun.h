@@ -141,9 +141,9 @@ private:
     {
         log_ += process_.readAllStandardError();
         QProcess gdb;
-        gdb.start(QStringLiteral("gdb"), {QStringLiteral("-p"), QString::number(process_.processId()),
-                                          QStringLiteral("-batch"), QStringLiteral("-ex"),
-                                          QStringLiteral("thread apply all bt")});
+        gdb.start(QStringLiteral("gdb"),
+                  {QStringLiteral("-p"), QString::number(process_.processId()), QStringLiteral("-batch"),
+                   QStringLiteral("-ex"), QStringLiteral("thread apply all bt")});
         if (gdb.waitForFinished(60000))
             log_ += "\n--- the program's threads, still running:\n" + gdb.readAllStandardOutput();
     }
