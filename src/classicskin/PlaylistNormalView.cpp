@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "classicskin/PlaylistNormalView.h"
 
+#include "classicskin/ControlNames.h"
 #include "classicskin/PlaylistView.h"
 #include "classicskin/SkinnedTitleBar.h"
 #include "skin/PlaylistCell.h"
@@ -38,6 +39,25 @@ PlaylistNormalView::PlaylistNormalView(QWidget* parent)
     // A click anywhere on the window gives the view the keys, which it
     // hands to the list.
     setFocusPolicy(Qt::ClickFocus);
+    using C = ControlNames::Control;
+    for (const auto& [control, name] : std::initializer_list<std::pair<QWidget*, C>>{{previousButton, C::previous},
+                                                                                     {playButton, C::play},
+                                                                                     {pauseButton, C::pause},
+                                                                                     {stopButton, C::stop},
+                                                                                     {nextButton, C::next},
+                                                                                     {ejectButton, C::eject},
+                                                                                     {playlistView, C::playlist},
+                                                                                     {slider, C::playlist}})
+        ControlNames::name(control, name);
+    slider->isScrollBar = true;
+    for (const auto& [strip, name] : std::initializer_list<std::pair<PopupButton*, C>>{{addButton, C::addStrip},
+                                                                                       {removeButton, C::removeStrip},
+                                                                                       {selectButton, C::selectStrip},
+                                                                                       {miscButton, C::miscStrip},
+                                                                                       {listButton, C::listStrip}}) {
+        ControlNames::name(strip, name);
+        strip->itemNames = ControlNames::stripItems(name);
+    }
 }
 
 void PlaylistNormalView::setupViews()

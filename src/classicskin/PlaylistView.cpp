@@ -4,6 +4,7 @@
 #include "classicskin/PlaylistViewDataSource.h"
 #include "classicskin/PlaylistViewDelegate.h"
 #include "classicskin/PlaylistViewScroller.h"
+#include "skin/SkinAccessibility.h"
 
 #include <QApplication>
 #include <QDragEnterEvent>
@@ -50,6 +51,38 @@ void PlaylistView::setOffset(int offset)
 {
     displayOffset_ = offset;
     syncSlider();
+}
+
+QRectF PlaylistView::rowRect(int index) const
+{
+    const double h = rowHeight();
+    return {0, (index - displayOffset_) * h, frame().width(), h};
+}
+
+bool PlaylistView::isRowShown(int index) const
+{
+    return index >= displayOffset_ && index < displayOffset_ + visibleRows() && index < count();
+}
+
+QString PlaylistView::rowReadText(int index) const
+{
+    if (!dataSource_ || index < 0)
+        return {};
+    const std::optional<PlaylistItem> item = dataSource_->item(index);
+    return item ? drawer_.readText(*item, index + 1, count()) : QString();
+}
+
+void PlaylistView::activateRow(int index)
+{
+    if (delegate_ && index >= 0 && index < count())
+        delegate_->activateItem(index);
+}
+
+void PlaylistView::setCurrentRow(int index)
+{
+    currentRow_ = index;
+    if (hasFocus())
+        SkinAccessibility::focusChanged(this, index);
 }
 
 // Appearance
@@ -106,6 +139,10 @@ void PlaylistView::syncSlider()
 void PlaylistView::updateScroller()
 {
     const int n = count();
+    if (SkinAccessibility::isActive() && n != readCount_) {
+        readCount_ = n;
+        SkinAccessibility::partsChanged(this);
+    }
     const int v = visibleRows();
     if (slider_) {
         slider_->setScrollerHidden(v >= n);
@@ -239,6 +276,7 @@ void PlaylistView::moveSelection(bool up, bool extend)
         setOffset(a);
     else if (a >= displayOffset_ + v)
         setOffset(a - v + 1);
+    setCurrentRow(a);
     selectionChanged();
 }
 
@@ -343,6 +381,7 @@ void PlaylistView::mouseDown(const QPointF& point, int clicks, Qt::KeyboardModif
     itemClickedIndex_ = k;
     if (k >= n || k < 0)
         return;
+    setCurrentRow(k);
     if (clicks == 2 && !shift && !command) {
         delegate_->activateItem(k);
         return;

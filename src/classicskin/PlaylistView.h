@@ -86,6 +86,26 @@ public:
     // Whether a key press is one the list takes before the menu shortcuts.
     static bool takesShortcutOverride(const QKeyEvent& event);
 
+    // The entries in the queue (0 without a data source) and whether one is
+    // selected.
+    int count() const;
+    bool isSelected(int index) const;
+    // Where entry `index` is drawn, in skin pixels (outside the bounds when
+    // it is scrolled away), and whether it is shown.
+    QRectF rowRect(int index) const;
+    bool isRowShown(int index) const;
+    // Entry `index` as a screen reader reads it: the row's text and its
+    // length; empty for an index outside the queue.
+    QString rowReadText(int index) const;
+    // What a double click on entry `index` does: plays it.
+    void activateRow(int index);
+    // The entry the keyboard or the pointer last went to, the list's
+    // current row.
+    std::optional<int> currentRow() const { return currentRow_; }
+
+    // A list of the entries (AccessiblePlaylistView).
+    QAccessible::Role accessibleRole() const override { return QAccessible::List; }
+
 protected:
     void draw(QPainter& painter) override;
     void frameChanged() override;
@@ -101,9 +121,10 @@ protected:
     void dropEvent(QDropEvent* event) override;
 
 private:
-    int count() const;
-    bool isSelected(int index) const;
     void setOffset(int offset);
+    // Makes `index` the current row; a reader listening hears it while the
+    // list has the keyboard.
+    void setCurrentRow(int index);
     void mouseDown(const QPointF& point, int clickCount, Qt::KeyboardModifiers modifiers);
     void mouseUp(const QPointF& point, Qt::KeyboardModifiers modifiers);
     void rightMouseUp(const QPointF& point, const QPoint& globalPoint, Qt::KeyboardModifiers modifiers);
@@ -127,6 +148,9 @@ private:
     LibraryRowsReader libraryRowsReader_;
     std::function<void()> selectionChangedHandler_;
     bool selectionRefreshPending_ = false;
+    std::optional<int> currentRow_;
+    // The entry count a reader was last told of.
+    int readCount_ = -1;
 
     // Click counting (Qt's double-click event is not used: it has no triple).
     quint64 lastPressTime_ = 0;

@@ -2,6 +2,7 @@
 #include "skin/Slider.h"
 
 #include "skin/Skin.h"
+#include "skin/SkinAccessibility.h"
 
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -10,6 +11,7 @@
 #include <QRegion>
 
 #include <algorithm>
+#include <cmath>
 
 namespace kavio {
 
@@ -59,8 +61,29 @@ void Slider::setIntegerValue(int v)
     valueChanged(before, knob);
 }
 
+int Slider::integerStep() const { return std::max(1, static_cast<int>(std::lround(keyStep))); }
+
+void Slider::setIntegerValueByUser(int value)
+{
+    const double before = cell_->doubleValue();
+    const QRectF knob = cell_->knobRect();
+    cell_->setIntegerValue(value);
+    if (cell_->doubleValue() != before) {
+        valueChanged(before, knob);
+        QPointer<Slider> self(this);
+        sendAction();
+        if (!self)
+            return;
+    }
+    sendFinalAction();
+}
+
+void Slider::stepByUser(int direction) { setIntegerValueByUser(integerValue() + direction * integerStep()); }
+
 void Slider::valueChanged(double before, const QRectF& knobBefore)
 {
+    if (SkinAccessibility::isActive() && cell_->doubleValue() != before)
+        SkinAccessibility::valueChanged(this, integerValue());
     if (!cell_->showsValueOnlyInKnob()) {
         update();
         return;

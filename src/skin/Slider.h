@@ -46,6 +46,18 @@ public:
     bool isVertical() const { return vertical_; }
     void setVertical(bool vertical) { vertical_ = vertical; }
     double keyStep = 1;
+    // The step in integer values (keyStep rounded, at least 1).
+    int integerStep() const;
+    // Read by screen readers as a scroll bar (the playlist's) rather than a
+    // slider.
+    bool isScrollBar = false;
+
+    // A change by the user without the pointer (a screen reader, as a key
+    // press and its release): sets the integer value, sends the action when
+    // it changed, then the final action.
+    void setIntegerValueByUser(int value);
+    // One integer step up (+1) or down (-1) the same way.
+    void stepByUser(int direction);
 
     // Called with the slider on every change by the user and once after
     // each release of the mouse button or an arrow key.
@@ -65,6 +77,11 @@ public:
     bool hasTrackingArea() const { return cursor_.hasTrackingArea(); }
     // Hiding drops the cursor's tracking area, showing rebuilds it.
     void setVisible(bool visible) override;
+
+    QAccessible::Role accessibleRole() const override
+    {
+        return isScrollBar ? QAccessible::ScrollBar : QAccessible::Slider;
+    }
 
 protected:
     void draw(QPainter& painter) override;
@@ -88,7 +105,7 @@ private:
     // Marks for repainting what a change of value from `before` (the knob
     // then at `knobBefore`) changed: nothing when the value is the same,
     // the two knob rectangles when the bar doesn't show the value, else the
-    // whole slider.
+    // whole slider; a reader listening hears a new integer value.
     void valueChanged(double before, const QRectF& knobBefore);
     void sendAction();
     void sendFinalAction();
