@@ -96,6 +96,14 @@ QString ControlNames::name(Control control) { return text(keyOf(control)); }
 
 void ControlNames::name(QWidget* widget, Control control) { widget->setAccessibleName(name(control)); }
 
+void ControlNames::nameTransport(const std::array<QWidget*, 6>& buttons)
+{
+    const std::array<Control, 6> order{Control::previous, Control::play, Control::pause,
+                                       Control::stop,     Control::next, Control::eject};
+    for (std::size_t i = 0; i < buttons.size(); ++i)
+        name(buttons[i], order[i]);
+}
+
 QString ControlNames::equalizerSlider(int index)
 {
     const auto& bands = AudioEngineEqualizer::bandFrequencies;

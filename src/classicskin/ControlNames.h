@@ -3,6 +3,7 @@
 
 #include <QString>
 
+#include <array>
 #include <vector>
 
 class QWidget;
@@ -51,6 +52,9 @@ public:
     static QString name(Control control);
     // Gives `widget` the name of `control`.
     static void name(QWidget* widget, Control control);
+    // Names the six transport buttons: previous, play, pause, stop, next
+    // and eject.
+    static void nameTransport(const std::array<QWidget*, 6>& buttons);
     // An equalizer slider's name by its index: 0 the preamp, 1-10 the
     // bands by their frequency, "60 Hz" to "16 kHz".
     static QString equalizerSlider(int index);

@@ -32,15 +32,10 @@ PlayerBaseView::PlayerBaseView(QWidget* parent)
                                                                                      {closeButton, C::close},
                                                                                      {minimizeButton, C::minimize},
                                                                                      {shadeButton, C::shade},
-                                                                                     {previousButton, C::previous},
-                                                                                     {playButton, C::play},
-                                                                                     {pauseButton, C::pause},
-                                                                                     {stopButton, C::stop},
-                                                                                     {nextButton, C::next},
-                                                                                     {ejectButton, C::eject},
                                                                                      {positionSlider, C::position},
                                                                                      {visualizer, C::visualizer}})
         ControlNames::name(control, name);
+    ControlNames::nameTransport({previousButton, playButton, pauseButton, stopButton, nextButton, ejectButton});
 }
 
 void PlayerBaseView::addSubview(QWidget* view)

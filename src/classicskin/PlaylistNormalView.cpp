@@ -40,15 +40,9 @@ PlaylistNormalView::PlaylistNormalView(QWidget* parent)
     // hands to the list.
     setFocusPolicy(Qt::ClickFocus);
     using C = ControlNames::Control;
-    for (const auto& [control, name] : std::initializer_list<std::pair<QWidget*, C>>{{previousButton, C::previous},
-                                                                                     {playButton, C::play},
-                                                                                     {pauseButton, C::pause},
-                                                                                     {stopButton, C::stop},
-                                                                                     {nextButton, C::next},
-                                                                                     {ejectButton, C::eject},
-                                                                                     {playlistView, C::playlist},
-                                                                                     {slider, C::playlist}})
-        ControlNames::name(control, name);
+    ControlNames::nameTransport({previousButton, playButton, pauseButton, stopButton, nextButton, ejectButton});
+    ControlNames::name(playlistView, C::playlist);
+    ControlNames::name(slider, C::playlist);
     slider->isScrollBar = true;
     for (const auto& [strip, name] : std::initializer_list<std::pair<PopupButton*, C>>{{addButton, C::addStrip},
                                                                                        {removeButton, C::removeStrip},

@@ -56,7 +56,9 @@ public:
     // press and its release): sets the integer value, sends the action when
     // it changed, then the final action.
     void setIntegerValueByUser(int value);
-    // One integer step up (+1) or down (-1) the same way.
+    // One integer step up (+1) or down (-1) the same way. Where the action
+    // puts the value back (a catch, such as the equalizer's centre), the
+    // step goes on until the value moves or the end is reached.
     void stepByUser(int direction);
 
     // Called with the slider on every change by the user and once after
@@ -102,6 +104,10 @@ private:
     double valueForKnobAt(double leading) const;
     double along(const QPointF& p) const { return vertical_ ? p.y() : p.x(); }
     void changeValue(double value);
+    // Runs `set` on the cell; when the value changed, repaints and sends
+    // the action.
+    template <typename Set>
+    void changeCellValue(Set set);
     // Marks for repainting what a change of value from `before` (the knob
     // then at `knobBefore`) changed: nothing when the value is the same,
     // the two knob rectangles when the bar doesn't show the value, else the
