@@ -18,7 +18,9 @@
 #include <gtest/gtest.h>
 
 #include <QAccessible>
+#include <QApplication>
 #include <QCoreApplication>
+#include <QTest>
 
 #include <functional>
 #include <memory>
@@ -481,6 +483,37 @@ TEST_F(SkinnedWindowsAccessibilityTest, ReadersPressesAndChangesDoWhatClicksAndD
     EXPECT_FALSE(plugin->equalizerWindow()->isShaded());
     act(find(accessible(plugin->equalizerWindow()), Role::PushButton, "Close"), press);
     EXPECT_FALSE(plugin->equalizerWindow()->isShownOnScreen());
+}
+
+TEST_F(SkinnedWindowsAccessibilityTest, TheRowTheKeysMoveToIsTheListsFocusedItem)
+{
+    Window* window = plugin->playlistWindow();
+    PlaylistView* view = qobject_cast<PlaylistNormalView*>(window->contentView())->playlistView;
+    window->activateWindow();
+    QApplication::setActiveWindow(window);
+    view->setFocus();
+    settle();
+    if (!view->hasFocus())
+        GTEST_SKIP() << "the platform gives no window the keyboard";
+    QAccessibleInterface* list = find(accessible(window), Role::List, "Playlist");
+    ASSERT_NE(list, nullptr);
+    EXPECT_EQ(list->focusChild(), nullptr);
+    // Entry 3 is selected: Down selects entry 4 and makes it the current row.
+    QTest::keyClick(view, Qt::Key_Down);
+    settle();
+    ASSERT_EQ(view->currentRow(), 3);
+    EXPECT_EQ(list->focusChild(), list->child(3));
+    EXPECT_TRUE(list->child(3)->state().focused);
+    EXPECT_TRUE(list->child(3)->state().selected);
+    EXPECT_FALSE(list->child(2)->state().focused);
+    EXPECT_FALSE(list->child(2)->state().selected);
+    QTest::keyClick(view, Qt::Key_Up);
+    settle();
+    EXPECT_EQ(list->focusChild(), list->child(2));
+    // Without the keyboard no row is focused.
+    view->clearFocus();
+    EXPECT_EQ(list->focusChild(), nullptr);
+    EXPECT_FALSE(list->child(2)->state().focused);
 }
 
 TEST_F(SkinnedWindowsAccessibilityTest, AtDoubleSizeTheControlsLieWhereTheyShowTwiceAsLarge)
