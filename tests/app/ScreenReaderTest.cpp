@@ -66,8 +66,8 @@ public:
 std::optional<QString> accessibilityBusAddress()
 {
     QDBusConnection bus = QDBusConnection::connectToBus(PrivateBus::instance().address, QStringLiteral("a11y-test"));
-    QDBusInterface launcher(QStringLiteral("org.a11y.Bus"), QStringLiteral("/org/a11y/bus"), QStringLiteral("org.a11y.Bus"),
-                            bus);
+    QDBusInterface launcher(QStringLiteral("org.a11y.Bus"), QStringLiteral("/org/a11y/bus"),
+                            QStringLiteral("org.a11y.Bus"), bus);
     const QDeadlineTimer deadline(20000);
     while (!deadline.hasExpired()) {
         const QDBusReply<QString> reply = launcher.call(QStringLiteral("GetAddress"));
@@ -281,8 +281,8 @@ TEST_F(ScreenReaderTest, TheSkinnedWindowsReadAsWindowsOfNamedControlsThatWork)
     }
 
     const json& m = *main.node;
-    for (const char* button : {"Previous", "Play", "Pause", "Stop", "Next", "Eject", "Menu", "Minimize", "Shade",
-                               "Close"})
+    for (const char* button :
+         {"Previous", "Play", "Pause", "Stop", "Next", "Eject", "Menu", "Minimize", "Shade", "Close"})
         EXPECT_NE(find(m, "push button", button).node, nullptr) << button;
     for (const char* toggle : {"Shuffle", "Repeat", "Equalizer", "Playlist Editor", "Always on Top", "Double Size"})
         EXPECT_NE(find(m, "check box", toggle).node, nullptr) << toggle;
@@ -320,8 +320,8 @@ TEST_F(ScreenReaderTest, TheSkinnedWindowsReadAsWindowsOfNamedControlsThatWork)
                 return f;
         return none;
     };
-    const Found list =
-        find(frameNamed(t, "Kavio Playlist"), "list", "Playlist", json::array({json::array({"frame", "Kavio Playlist"})}));
+    const Found list = find(frameNamed(t, "Kavio Playlist"), "list", "Playlist",
+                            json::array({json::array({"frame", "Kavio Playlist"})}));
     ASSERT_NE(list.node, nullptr);
     ASSERT_EQ((*list.node)["children"].size(), 3u);
     EXPECT_EQ((*list.node)["children"][1]["role"], "list item");
@@ -329,8 +329,8 @@ TEST_F(ScreenReaderTest, TheSkinnedWindowsReadAsWindowsOfNamedControlsThatWork)
     for (const char* item : {"Add Files…", "Remove Selected", "Select All", "Sort List…", "Save Playlist…"})
         EXPECT_NE(find(frameNamed(t, "Kavio Playlist"), "menu item", item).node, nullptr) << item;
     const json& eq = frameNamed(t, "Kavio Equalizer");
-    for (const char* band : {"Preamp", "60 Hz", "170 Hz", "310 Hz", "600 Hz", "1 kHz", "3 kHz", "6 kHz", "12 kHz",
-                             "14 kHz", "16 kHz"}) {
+    for (const char* band :
+         {"Preamp", "60 Hz", "170 Hz", "310 Hz", "600 Hz", "1 kHz", "3 kHz", "6 kHz", "12 kHz", "14 kHz", "16 kHz"}) {
         const Found slider = find(eq, "slider", band);
         ASSERT_NE(slider.node, nullptr) << band;
         EXPECT_EQ((*slider.node)["value"][2], 63) << band;
