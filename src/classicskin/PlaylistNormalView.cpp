@@ -36,9 +36,10 @@ PlaylistNormalView::PlaylistNormalView(QWidget* parent)
     , listButton(new PopupButton(this))
     , scroller_(slider)
 {
-    // A click anywhere on the window gives the view the keys, which it
-    // hands to the list.
+    // A click anywhere on the window gives the list the keys; a key that
+    // reaches the view (from the scroll bar) goes to the list too.
     setFocusPolicy(Qt::ClickFocus);
+    setFocusProxy(playlistView);
     using C = ControlNames::Control;
     ControlNames::nameTransport({previousButton, playButton, pauseButton, stopButton, nextButton, ejectButton});
     ControlNames::name(playlistView, C::playlist);

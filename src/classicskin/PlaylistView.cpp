@@ -9,6 +9,7 @@
 #include <QApplication>
 #include <QDragEnterEvent>
 #include <QDropEvent>
+#include <QFocusEvent>
 #include <QFontMetricsF>
 #include <QKeyEvent>
 #include <QMimeData>
@@ -17,9 +18,11 @@
 #include <QStyleHints>
 #include <QUrl>
 #include <QWheelEvent>
+#include <QMetaObject>
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace kavio {
 
@@ -36,7 +39,8 @@ PlaylistView::PlaylistView(QWidget* parent)
     : SkinWidget(parent)
 {
     setAcceptDrops(true);
-    setFocusPolicy(Qt::ClickFocus);
+    // Clicked, or its window made active (by the desktop's keys too).
+    setFocusPolicy(Qt::StrongFocus);
 }
 
 int PlaylistView::count() const { return dataSource_ ? std::max(0, dataSource_->count()) : 0; }
@@ -81,8 +85,31 @@ void PlaylistView::activateRow(int index)
 void PlaylistView::setCurrentRow(int index)
 {
     currentRow_ = index;
-    if (hasFocus())
+    if (hasFocus()) {
+        rowFocusPending_ = false;
         SkinAccessibility::focusChanged(this, index);
+    }
+}
+
+void PlaylistView::focusInEvent(QFocusEvent* event)
+{
+    SkinWidget::focusInEvent(event);
+    if (!SkinAccessibility::isActive())
+        return;
+    if (!currentRow_ || *currentRow_ >= count())
+        currentRow_ = dataSource_ ? dataSource_->firstSelectedIndex() : std::nullopt;
+    if (!currentRow_)
+        return;
+    // Qt tells a reader that the list took the keys once this returns; the
+    // row they are on comes after it, unless a click names another first.
+    rowFocusPending_ = true;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            if (std::exchange(rowFocusPending_, false) && hasFocus() && currentRow_ && *currentRow_ < count())
+                SkinAccessibility::focusChanged(this, *currentRow_);
+        },
+        Qt::QueuedConnection);
 }
 
 // Appearance

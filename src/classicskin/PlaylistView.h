@@ -28,7 +28,8 @@ class PlaylistViewScroller;
 // queue itself. Input: clicks with Shift and Ctrl (Command), double click and
 // Return activate, dragging moves the selected rows, Ctrl+Up/Down moves them
 // by one, drops of local files and of library rows insert at the row under
-// the drop. Main thread only.
+// the drop. It takes the keys on a click and whenever its window becomes
+// active. Main thread only.
 class PlaylistView : public SkinWidget {
     Q_OBJECT
 public:
@@ -116,6 +117,9 @@ protected:
     void mouseMoveEvent(QMouseEvent* event) override;
     void wheelEvent(QWheelEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
+    // The current row is kept (the first selected entry without one), and a
+    // listening reader hears it after the list.
+    void focusInEvent(QFocusEvent* event) override;
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dragMoveEvent(QDragMoveEvent* event) override;
     void dropEvent(QDropEvent* event) override;
@@ -149,6 +153,8 @@ private:
     std::function<void()> selectionChangedHandler_;
     bool selectionRefreshPending_ = false;
     std::optional<int> currentRow_;
+    // The focused row is still to be told to a reader after the list.
+    bool rowFocusPending_ = false;
     // The entry count a reader was last told of.
     int readCount_ = -1;
 

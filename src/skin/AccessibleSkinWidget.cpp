@@ -32,6 +32,9 @@ QString AccessibleSkinWidget::text(QAccessible::Text t) const
 QAccessible::State AccessibleSkinWidget::state() const
 {
     QAccessible::State s = QAccessibleWidget::state();
+    // A view that hands the keys to another widget is not the one focused.
+    if (widget()->focusProxy())
+        s.focused = false;
     if (const std::optional<bool> checked = skinWidget()->accessibleChecked()) {
         s.checkable = true;
         s.checked = *checked;

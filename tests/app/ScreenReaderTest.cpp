@@ -152,6 +152,48 @@ Found mainFrame(const json& app)
     return {};
 }
 
+// The window titled `title` (an empty node when there is none).
+const json& frameNamed(const json& app, const std::string& title)
+{
+    static const json none = json::object({{"children", json::array()}});
+    for (const json& f : app["children"])
+        if (f["role"] == "frame" && f["name"] == title)
+            return f;
+    return none;
+}
+
+// The playlist's list, with its path.
+Found playlistList(const json& app)
+{
+    return find(frameNamed(app, "Kavio Playlist"), "list", "Playlist",
+                json::array({json::array({"frame", "Kavio Playlist"})}));
+}
+
+// The names of the list's rows.
+std::vector<std::string> rowNames(const json& app)
+{
+    std::vector<std::string> names;
+    if (const Found list = playlistList(app); list.node)
+        for (const json& row : (*list.node)["children"])
+            names.push_back(row["name"]);
+    return names;
+}
+
+// The rows as the queue of three reads them: the untagged tone by its file
+// name, the tagged fixtures by artist and title; each with its length.
+const std::vector<std::string> kRows{"1. long tone 5:00", "2. Artist - Tïtle ✓ 日本 0:01",
+                                     "3. Artist - Tïtle ✓ 日本 0:01"};
+
+// An X client of the test's display (xdotool): exit status and output.
+std::pair<int, std::string> xdotool(const QStringList& arguments)
+{
+    QProcess p;
+    p.start(QStringLiteral("xdotool"), arguments);
+    if (!p.waitForFinished(20000))
+        return {-1, {}};
+    return {p.exitCode(), p.readAllStandardOutput().trimmed().toStdString()};
+}
+
 class ScreenReaderTest : public ::testing::Test {
 protected:
     void SetUp() override
@@ -251,10 +293,11 @@ protected:
 
 TEST_F(ScreenReaderTest, TheSkinnedWindowsReadAsWindowsOfNamedControlsThatWork)
 {
-    // ---- the tree, once the first track plays
+    // ---- the tree, once the first track plays and the tags are read
     json t = treeWhen([](const json& app) {
         const Found main = mainFrame(app);
-        return main.node && (*main.node)["name"] != "Kavio" && find(*main.node, "label", "Playing").node;
+        return main.node && (*main.node)["name"] != "Kavio" && find(*main.node, "label", "Playing").node &&
+               rowNames(app) == kRows;
     });
     const Found main = mainFrame(t);
     ASSERT_NE(main.node, nullptr) << t.dump(1);
@@ -313,19 +356,13 @@ TEST_F(ScreenReaderTest, TheSkinnedWindowsReadAsWindowsOfNamedControlsThatWork)
     EXPECT_TRUE(hasLabel("^Stereo$")) << json(labels);
     EXPECT_TRUE(hasLabel("^1\\. .*long tone.* \\(5:00\\)$")) << json(labels);
 
-    const auto frameNamed = [&](const json& app, const std::string& title) -> const json& {
-        static const json none = json::object({{"children", json::array()}});
-        for (const json& f : app["children"])
-            if (f["name"] == title)
-                return f;
-        return none;
-    };
-    const Found list = find(frameNamed(t, "Kavio Playlist"), "list", "Playlist",
-                            json::array({json::array({"frame", "Kavio Playlist"})}));
+    const Found list = playlistList(t);
     ASSERT_NE(list.node, nullptr);
-    ASSERT_EQ((*list.node)["children"].size(), 3u);
-    EXPECT_EQ((*list.node)["children"][1]["role"], "list item");
-    EXPECT_EQ((*list.node)["children"][1]["name"], "2. Artist - Tïtle ✓ 日本 0:01");
+    EXPECT_EQ(rowNames(t), kRows);
+    for (const json& row : (*list.node)["children"]) {
+        EXPECT_EQ(row["role"], "list item") << row["name"];
+        EXPECT_TRUE(hasState(row, "selectable") && hasState(row, "focusable")) << row.dump();
+    }
     for (const char* item : {"Add Files…", "Remove Selected", "Select All", "Sort List…", "Save Playlist…"})
         EXPECT_NE(find(frameNamed(t, "Kavio Playlist"), "menu item", item).node, nullptr) << item;
     const json& eq = frameNamed(t, "Kavio Equalizer");
@@ -385,6 +422,102 @@ TEST_F(ScreenReaderTest, TheSkinnedWindowsReadAsWindowsOfNamedControlsThatWork)
     EXPECT_EQ(playExtents(t)[2], 46);
     EXPECT_EQ(playExtents(t)[3], 36);
     EXPECT_TRUE(hasState(*find(*mainFrame(t).node, "check box", "Double Size").node, "checked"));
+}
+
+TEST_F(ScreenReaderTest, TheKeysReachEachPlaylistRowAndTheReaderReadsItsText)
+{
+    if (xdotool({QStringLiteral("version")}).first != 0)
+        GTEST_SKIP() << "no xdotool to give a window the keyboard and press keys";
+    const json t = treeWhen([](const json& app) { return rowNames(app) == kRows && mainFrame(app).node; });
+    ASSERT_EQ(rowNames(t), kRows);
+    const std::string mainTitle = (*mainFrame(t).node)["name"];
+    const auto windowId = [](const std::string& title) {
+        return QString::fromStdString(
+            xdotool({QStringLiteral("search"), QStringLiteral("--name"),
+                     QStringLiteral("^%1$").arg(QRegularExpression::escape(QString::fromStdString(title)))})
+                .second);
+    };
+    const QString playlist = windowId("Kavio Playlist");
+    const QString main = windowId(mainTitle);
+    ASSERT_FALSE(playlist.isEmpty() || playlist.contains(u'\n')) << playlist.toStdString();
+    ASSERT_FALSE(main.isEmpty() || main.contains(u'\n')) << main.toStdString();
+    const auto focusWindow = [](const QString& id) {
+        // What a window manager does when the desktop's keys pick the window.
+        ASSERT_EQ(xdotool({QStringLiteral("windowfocus"), QStringLiteral("--sync"), id}).first, 0);
+    };
+    const auto press = [](const char* key) {
+        ASSERT_EQ(xdotool({QStringLiteral("key"), QString::fromLatin1(key)}).first, 0);
+    };
+    const auto focused = [](const json& app) {
+        std::vector<std::string> names;
+        walk(frameNamed(app, "Kavio Playlist"), [&](const json& n) {
+            if (hasState(n, "focused"))
+                names.push_back(n["name"]);
+        });
+        return names;
+    };
+
+    // Every entry selected from the menu, then the playlist's window made
+    // active: the list has the keys, on the first selected row.
+    const Found selectAll = find(frameNamed(t, "Kavio Playlist"), "menu item", "Select All",
+                                 json::array({json::array({"frame", "Kavio Playlist"})}));
+    ASSERT_NE(selectAll.node, nullptr);
+    ASSERT_TRUE(act(selectAll.path, "Press")["ok"]);
+    const auto selected = [](const json& app) {
+        std::vector<std::string> names;
+        if (const Found list = playlistList(app); list.node)
+            for (const json& row : (*list.node)["children"])
+                if (hasState(row, "selected"))
+                    names.push_back(row["name"]);
+        return names;
+    };
+    EXPECT_EQ(selected(treeWhen([&](const json& app) { return selected(app) == kRows; })), kRows);
+    focusWindow(playlist);
+    EXPECT_TRUE(await("focus:", "Playlist")["ok"]);
+    EXPECT_TRUE(await("focus:", kRows[0])["ok"]);
+    EXPECT_TRUE(hasState(frameNamed(tree(), "Kavio Playlist"), "active"));
+    // Each row the arrows move to is the one the reader hears, by its text,
+    // and the only row focused and selected.
+    const struct {
+        const char* key;
+        int row;
+    } moves[] = {{"Down", 2}, {"Up", 1}, {"Up", 0}, {"Up", 0}, {"Down", 1}};
+    for (const auto& move : moves) {
+        press(move.key);
+        const std::string& name = kRows[move.row];
+        EXPECT_TRUE(await("focus:", name)["ok"]) << move.key << " to " << name;
+        const json now = treeWhen([&](const json& app) {
+            return focused(app) == std::vector{std::string("Playlist"), name};
+        });
+        EXPECT_EQ(focused(now), (std::vector<std::string>{"Playlist", name}));
+        EXPECT_EQ(selected(now), std::vector{name});
+    }
+
+    // A click on the window's title bar leaves the keys with the list: the
+    // reader hears no other node take them, and the arrows go on.
+    ASSERT_EQ(xdotool({QStringLiteral("mousemove"), QStringLiteral("--window"), playlist, QStringLiteral("100"),
+                       QStringLiteral("8"), QStringLiteral("click"), QStringLiteral("1")})
+                  .first,
+              0);
+    press("Down");
+    EXPECT_TRUE(await("focus:", kRows[2])["ok"]);
+    for (const json& event : session_->ask({{"cmd", "heard"}, {"seconds", 0.5}})["events"])
+        EXPECT_FALSE(event["type"] == "focus:") << event.dump();
+
+    // Back from another window, the reader hears the list and then the row
+    // the keys are on.
+    focusWindow(main);
+    EXPECT_FALSE(hasState(frameNamed(tree(), "Kavio Playlist"), "active"));
+    session_->ask({{"cmd", "heard"}, {"seconds", 0.5}});
+    focusWindow(playlist);
+    EXPECT_TRUE(await("focus:", "Playlist")["ok"]);
+    EXPECT_TRUE(await("focus:", kRows[2])["ok"]);
+
+    // Return plays the row the reader last heard: the main window takes its title.
+    press("Up");
+    EXPECT_TRUE(await("focus:", kRows[1])["ok"]);
+    press("Return");
+    EXPECT_TRUE(await("object:property-change:accessible-name", "Artist - Tïtle ✓ 日本 - Kavio")["ok"]);
 }
 
 } // namespace

@@ -18,6 +18,8 @@ Commands (every answer has "ok"; a failed one has "error"):
                                                the first event of type T (a prefix)
                                                from a node named N since the last
                                                await; none after S seconds
+  {"cmd": "heard", "seconds": S}              every event since the last await or
+                                               heard, after listening S seconds more
 A path is a list of [role, name] pairs from the application down to the node.
 The session ends at the end of stdin.
 """
@@ -147,6 +149,11 @@ def handle(command):
             if time.monotonic() > end:
                 return answer(error="no %s from %s" % (command["type"], command["name"]))
             pump(0.05)
+    if cmd == "heard":
+        pump(command.get("seconds", 0))
+        heard = list(events)
+        del events[:]
+        return answer(events=heard)
     return answer(error="unknown command %s" % cmd)
 
 
