@@ -12,7 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <QDBusConnection>
-#include <QDBusInterface>
+#include <QDBusMessage>
 #include <QDBusReply>
 #include <QDeadlineTimer>
 #include <QFile>
@@ -65,17 +65,24 @@ public:
 // it for a desktop session; its address once it answers.
 std::optional<QString> accessibilityBusAddress()
 {
-    QDBusConnection bus = QDBusConnection::connectToBus(PrivateBus::instance().address, QStringLiteral("a11y-test"));
-    QDBusInterface launcher(QStringLiteral("org.a11y.Bus"), QStringLiteral("/org/a11y/bus"),
-                            QStringLiteral("org.a11y.Bus"), bus);
-    const QDeadlineTimer deadline(20000);
-    while (!deadline.hasExpired()) {
-        const QDBusReply<QString> reply = launcher.call(QStringLiteral("GetAddress"));
-        if (reply.isValid() && !reply.value().isEmpty())
-            return reply.value();
-        QThread::msleep(100);
+    const QString name = QStringLiteral("a11y-test");
+    std::optional<QString> address;
+    {
+        QDBusConnection bus = QDBusConnection::connectToBus(PrivateBus::instance().address, name);
+        const QDBusMessage getAddress = QDBusMessage::createMethodCall(
+            QStringLiteral("org.a11y.Bus"), QStringLiteral("/org/a11y/bus"), QStringLiteral("org.a11y.Bus"),
+            QStringLiteral("GetAddress"));
+        const QDeadlineTimer deadline(20000);
+        while (!address && !deadline.hasExpired()) {
+            const QDBusReply<QString> reply = bus.call(getAddress);
+            if (reply.isValid() && !reply.value().isEmpty())
+                address = reply.value();
+            else
+                QThread::msleep(100);
+        }
     }
-    return std::nullopt;
+    QDBusConnection::disconnectFromBus(name);
+    return address;
 }
 
 // The screen reader's session: one JSON command out, one JSON answer in.
@@ -501,7 +508,9 @@ TEST_F(ScreenReaderTest, TheKeysReachEachPlaylistRowAndTheReaderReadsItsText)
               0);
     press("Down");
     EXPECT_TRUE(await("focus:", kRows[2])["ok"]);
-    for (const json& event : session_->ask({{"cmd", "heard"}, {"seconds", 0.5}})["events"])
+    const json heard = session_->ask({{"cmd", "heard"}, {"seconds", 0.5}});
+    ASSERT_TRUE(heard["ok"]) << heard.dump();
+    for (const json& event : heard["events"])
         EXPECT_FALSE(event["type"] == "focus:") << event.dump();
 
     // Back from another window, the reader hears the list and then the row
