@@ -102,6 +102,18 @@ void PlaylistManager::setHtmlExportFailedCallback(ChangedCallback callback)
     export_.setHtmlExportFailedCallback(std::move(callback));
 }
 
+void PlaylistManager::setShuffle(bool shuffle)
+{
+    if (shuffle_.exchange(shuffle) != shuffle && playModeChanged_)
+        playModeChanged_();
+}
+
+void PlaylistManager::setRepeating(bool repeating)
+{
+    if (repeating_.exchange(repeating) != repeating && playModeChanged_)
+        playModeChanged_();
+}
+
 void PlaylistManager::setFillSliceCallback(std::function<void(size_t)> callback)
 {
     // Set before a fill starts; the fill's thread reads it.
@@ -513,8 +525,10 @@ void PlaylistManager::startTagReads(std::vector<PlaylistTagReader::Request> requ
     const int n = static_cast<int>(requests.size());
     tagReadsPosted_ += n;
     DispatchQueue::main().async([this, alive = alive_, n, requests = std::move(requests)]() mutable {
-        if (alive->load())
-            tagReader_.read(std::move(requests));
+        // A queue that went meanwhile is not touched at all.
+        if (!alive->load())
+            return;
+        tagReader_.read(std::move(requests));
         tagReadsPosted_ -= n;
     });
 }
