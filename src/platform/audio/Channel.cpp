@@ -2,15 +2,9 @@
 #include "platform/audio/Channel.h"
 
 #include "platform/audio/AudioConfig.h"
-#include "platform/audio/NetStream.h"
-#include "platform/audio/ParamEqEffect.h"
 #include "platform/audio/FftMagnitudes.h"
+#include "platform/audio/NetStream.h"
 #include "platform/audio/SyncDispatcher.h"
-
-extern "C" {
-#include <libavutil/channel_layout.h>
-#include <libswresample/swresample.h>
-}
 
 #include <algorithm>
 #include <cmath>
@@ -54,13 +48,12 @@ Channel::Channel(KA_HSTREAM handle, std::unique_ptr<SampleSource> source, uint32
     , net_(std::move(net))
     , plugin_(plugin)
     , fileSize_(source_->inputSize())
-    , tap_(static_cast<int>(format_.channels), isDecode() ? 1 : std::max<int64_t>(65536, format_.rate))
+    , position_(static_cast<int>(format_.channels), isDecode() ? 1 : std::max<int64_t>(65536, format_.rate))
+    , converter_(format_.rate, format_.channels)
 {
     if (isDecode())
         state_ = KA_ACTIVE_PLAYING;
 }
-
-Channel::~Channel() { swr_free(&swr_); }
 
 void Channel::fillInfo(KA_CHANNELINFO& info) const
 {
@@ -127,7 +120,7 @@ int Channel::pause()
         return KA_ERROR_ALREADY;
     if (s != KA_ACTIVE_PLAYING && s != KA_ACTIVE_STALLED)
         return KA_ERROR_NOPLAY;
-    setLag(audibleLag()); // the position stands still while paused
+    position_.setLag(position_.lag(playing())); // the position stands still while paused
     state_ = KA_ACTIVE_PAUSED;
     return KA_OK;
 }
@@ -199,36 +192,7 @@ int Channel::getAttribute(uint32_t attrib, float& value) const
     }
 }
 
-uint64_t Channel::position() const
-{
-    std::lock_guard lock(lagMutex_);
-    const int64_t frames = std::max<int64_t>(0, pos_.load() - audibleLagLocked());
-    return static_cast<uint64_t>(frames * frameBytes());
-}
-
-void Channel::setLag(int64_t lag, int64_t floor, double framesPerSecond)
-{
-    std::lock_guard lock(lagMutex_);
-    lag_ = lag;
-    lagFloor_ = std::min(floor, lag);
-    lagRate_ = framesPerSecond;
-    lagStamp_ = std::chrono::steady_clock::now();
-}
-
-int64_t Channel::audibleLag() const
-{
-    std::lock_guard lock(lagMutex_);
-    return audibleLagLocked();
-}
-
-int64_t Channel::audibleLagLocked() const
-{
-    if (lagRate_ <= 0 || state_.load() != KA_ACTIVE_PLAYING)
-        return lag_;
-    const double played = std::chrono::duration<double>(std::chrono::steady_clock::now() - lagStamp_).count() *
-                          lagRate_;
-    return std::max(lagFloor_, lag_ - static_cast<int64_t>(played));
-}
+uint64_t Channel::position() const { return static_cast<uint64_t>(position_.heard(playing()) * frameBytes()); }
 
 int64_t Channel::lengthBytes() const
 {
@@ -247,12 +211,8 @@ int Channel::seekLocked(int64_t frame)
         return KA_ERROR_POSITION;
     if (!source_->seek(frame))
         return KA_ERROR_POSITION;
-    pos_ = frame;
-    setLag(0);
-    fifoPos_ = fifoEnd_ = 0;
-    swr_free(&swr_);
-    swrRate_ = 0;
-    tap_.clear();
+    position_.restart(frame);
+    converter_.clear();
     sourceEnded_ = false;
     endFired_ = false;
     endPending_ = false;
@@ -277,47 +237,29 @@ int Channel::setEnd(uint64_t bytes)
     if (format_.frames >= 0 && frame > format_.frames)
         return KA_ERROR_POSITION;
     endFrame_ = frame;
-    if (pos_ < frame)
+    if (position_.rendered() < frame)
         sourceEnded_ = false;
     return KA_OK;
 }
 
 int Channel::addEffect(KA_HFX fx, std::unique_ptr<Effect> effect)
 {
-    std::lock_guard lock(fxMutex_);
-    effects_.push_back(Fx{fx, std::move(effect)});
+    effects_.add(fx, std::move(effect));
     return KA_OK;
 }
 
-bool Channel::removeEffect(KA_HFX fx)
-{
-    std::lock_guard lock(fxMutex_);
-    auto it = std::find_if(effects_.begin(), effects_.end(), [&](const Fx& f) { return f.handle == fx; });
-    if (it == effects_.end())
-        return false;
-    effects_.erase(it);
-    return true;
-}
+bool Channel::removeEffect(KA_HFX fx) { return effects_.remove(fx); }
 
 int Channel::effectParameters(KA_HFX fx, void* params, bool set, const void* in)
 {
-    std::lock_guard lock(fxMutex_);
-    for (auto& f : effects_)
-        if (f.handle == fx) {
-            if (!set) {
-                f.effect->getParameters(params);
-                return KA_OK;
-            }
-            return f.effect->setParameters(in) ? KA_OK : KA_ERROR_ILLPARAM;
-        }
-    return KA_ERROR_HANDLE;
+    return effects_.parameters(fx, params, set, in);
 }
 
 int64_t Channel::render(float* out, int64_t frames)
 {
     if (sourceEnded_ || !source_)
         return 0;
-    const int64_t pos = pos_.load();
+    const int64_t pos = position_.rendered();
     const int64_t end = endFrame_.load();
     int64_t want = frames;
     if (end >= 0)
@@ -333,40 +275,12 @@ int64_t Channel::render(float* out, int64_t frames)
         sourceEnded_ = true;
         return 0;
     }
-    const int chans = static_cast<int>(format_.channels);
-    if (!format_.dop) {
-        // Outside data may hold NaN or infinities: they never reach effects.
-        // (A NaN fails the comparison; the loop has no branch and vectorises.)
-        const int64_t samples = n * chans;
-        for (int64_t i = 0; i < samples; ++i) {
-            const float v = out[i];
-            out[i] = std::fabs(v) <= 1e30f ? v : 0.0f;
-        }
-        std::lock_guard lock(fxMutex_);
-        // Effects run in insertion order; a run of EQ bands goes in one pass.
-        for (size_t i = 0; i < effects_.size();) {
-            if (effects_[i].effect->type() != KA_FX_PARAMEQ) {
-                effects_[i++].effect->process(out, n, chans);
-                continue;
-            }
-            ParamEqEffect* run[16];
-            int count = 0;
-            while (i < effects_.size() && count < 16 && effects_[i].effect->type() == KA_FX_PARAMEQ)
-                run[count++] = static_cast<ParamEqEffect*>(effects_[i++].effect.get());
-            ParamEqEffect::processChain(run, count, out, n, chans);
-        }
-    }
-    if (isDecode()) {
-        pos_ = pos + n;
-    } else {
-        // Rendered is not heard yet: the lag (and its floor, what the device
-        // doesn't hold yet) grows by the same frames in the same step.
-        std::lock_guard lock(lagMutex_);
-        tap_.write(out, n);
-        pos_ = pos + n;
-        lag_ += n;
-        lagFloor_ += n;
-    }
+    if (!format_.dop)
+        effects_.process(out, n, static_cast<int>(format_.channels));
+    if (isDecode())
+        position_.advanceUnheard(n);
+    else
+        position_.advance(out, n);
     const uint64_t fb = static_cast<uint64_t>(frameBytes());
     SyncDispatcher::instance().firePositions(handle_, static_cast<uint64_t>(pos) * fb,
                                              static_cast<uint64_t>(pos + n) * fb);
@@ -382,7 +296,7 @@ void Channel::finishLocked()
     endFired_ = true;
     ended_ = true;
     state_ = KA_ACTIVE_STOPPED;
-    setLag(0);
+    position_.setLag(0);
     if (!freed_)
         SyncDispatcher::instance().fire(handle_, KA_SYNC_END, 0);
 }
@@ -394,89 +308,6 @@ int64_t Channel::prebufferFrames() const
     return std::max<int64_t>(1, ms * format_.rate / 1000);
 }
 
-void Channel::toStereo(const float* in, int64_t frames, std::vector<float>& out) const
-{
-    const int chans = static_cast<int>(format_.channels);
-    out.resize(static_cast<size_t>(frames) * 2);
-    constexpr float k = 0.70710678f;
-    for (int64_t f = 0; f < frames; ++f) {
-        const float* s = in + f * chans;
-        float l, r;
-        if (chans == 1) {
-            l = r = s[0];
-        } else {
-            l = s[0];
-            r = s[1];
-            if (chans >= 3) {
-                l += k * s[2];
-                r += k * s[2];
-            }
-            if (chans >= 6) { // skip the LFE, fold the surrounds
-                l += k * s[4];
-                r += k * s[5];
-            } else if (chans >= 5) {
-                l += k * s[3];
-                r += k * s[4];
-            }
-        }
-        out[f * 2] = l;
-        out[f * 2 + 1] = r;
-    }
-}
-
-float* Channel::fifoSpace(size_t samples)
-{
-    if (fifoEnd_ + samples > fifo_.size() && fifoPos_ > 0) {
-        std::memmove(fifo_.data(), fifo_.data() + fifoPos_, (fifoEnd_ - fifoPos_) * sizeof(float));
-        fifoEnd_ -= fifoPos_;
-        fifoPos_ = 0;
-    }
-    if (fifoEnd_ + samples > fifo_.size())
-        fifo_.resize(fifoEnd_ + samples);
-    return fifo_.data() + fifoEnd_;
-}
-
-bool Channel::appendConverted(const float* in, int64_t frames, uint32_t rate, bool flush)
-{
-    const float* stereo = nullptr;
-    if (!flush) {
-        if (format_.channels == 2) {
-            stereo = in;
-        } else {
-            toStereo(in, frames, stereo_);
-            stereo = stereo_.data();
-        }
-    }
-    if (rate == format_.rate) {
-        if (!flush) {
-            std::memcpy(fifoSpace(static_cast<size_t>(frames) * 2), stereo,
-                        static_cast<size_t>(frames) * 2 * sizeof(float));
-            fifoEnd_ += static_cast<size_t>(frames) * 2;
-        }
-        return true;
-    }
-    if (!swr_ || swrRate_ != rate) {
-        swr_free(&swr_);
-        AVChannelLayout layout = AV_CHANNEL_LAYOUT_STEREO;
-        if (swr_alloc_set_opts2(&swr_, &layout, AV_SAMPLE_FMT_FLT, static_cast<int>(rate), &layout, AV_SAMPLE_FMT_FLT,
-                                static_cast<int>(format_.rate), 0, nullptr) < 0 ||
-            swr_init(swr_) < 0) {
-            swr_free(&swr_);
-            return false;
-        }
-        swrRate_ = rate;
-    }
-    const int inFrames = flush ? 0 : static_cast<int>(frames);
-    const int outMax = swr_get_out_samples(swr_, inFrames);
-    if (outMax <= 0)
-        return true;
-    uint8_t* outPtr = reinterpret_cast<uint8_t*>(fifoSpace(static_cast<size_t>(outMax) * 2));
-    const uint8_t* inPtr = reinterpret_cast<const uint8_t*>(stereo);
-    const int got = swr_convert(swr_, &outPtr, outMax, flush ? nullptr : &inPtr, inFrames);
-    fifoEnd_ += static_cast<size_t>(std::max(0, got)) * 2;
-    return got >= 0;
-}
-
 bool Channel::mix(float* mix, int frames, uint32_t rate, int64_t deviceDelay, bool virtualClock, double clockSpeed)
 {
     std::lock_guard lock(renderMutex_);
@@ -485,7 +316,7 @@ bool Channel::mix(float* mix, int frames, uint32_t rate, int64_t deviceDelay, bo
     uint32_t st = state_.load();
     if (st != KA_ACTIVE_PLAYING && st != KA_ACTIVE_STALLED)
         return false;
-    auto fifoFrames = [&] { return static_cast<int64_t>(fifoEnd_ - fifoPos_) / 2; };
+    auto fifoFrames = [&] { return converter_.frames(); };
     if (st == KA_ACTIVE_STALLED) {
         const int64_t buffered = source_->bufferedFrames();
         if (source_->finished() || buffered < 0 || buffered >= prebufferFrames()) {
@@ -500,11 +331,11 @@ bool Channel::mix(float* mix, int frames, uint32_t rate, int64_t deviceDelay, bo
     int waits = 0;
     // A stereo stream at the output's rate renders straight into the FIFO;
     // others render a chunk and convert it once.
-    const bool direct = chans == 2 && rate == format_.rate;
+    const bool direct = converter_.direct(rate);
     while (fifoFrames() < frames && !sourceEnded_) {
         float* into = nullptr;
         if (direct) {
-            into = fifoSpace(static_cast<size_t>(kChunkFrames) * 2);
+            into = converter_.space(kChunkFrames);
         } else {
             scratch_.resize(static_cast<size_t>(kChunkFrames) * chans);
             into = scratch_.data();
@@ -522,30 +353,28 @@ bool Channel::mix(float* mix, int frames, uint32_t rate, int64_t deviceDelay, bo
             break;
         }
         if (n > 0 && direct)
-            fifoEnd_ += static_cast<size_t>(n) * 2;
+            converter_.commit(n);
         else if (n > 0)
-            appendConverted(into, n, rate, false);
+            converter_.append(into, n, rate);
         if (sourceEnded_ && !direct)
-            appendConverted(nullptr, 0, rate, true);
+            converter_.flush(rate);
     }
     const int64_t take = std::min<int64_t>(frames, fifoFrames());
     const float vol = volume_.load();
     const float pan = pan_.load();
     const float gl = vol * (pan > 0 ? 1.0f - pan : 1.0f);
     const float gr = vol * (pan < 0 ? 1.0f + pan : 1.0f);
-    const float* src = fifo_.data() + fifoPos_;
+    const float* src = converter_.front();
     for (int64_t f = 0; f < take; ++f) {
         mix[f * 2] += src[f * 2] * gl;
         mix[f * 2 + 1] += src[f * 2 + 1] * gr;
     }
-    fifoPos_ += static_cast<size_t>(take) * 2;
-    if (fifoPos_ == fifoEnd_)
-        fifoPos_ = fifoEnd_ = 0;
+    converter_.take(take);
     // Not yet heard: what the FIFO keeps, the block just taken and what the
     // device holds. Until the next block the device plays on at its rate.
     const auto toOwn = [&](int64_t f) { return f * static_cast<int64_t>(format_.rate) / std::max<uint32_t>(1, rate); };
-    setLag(toOwn(fifoFrames() + take + deviceDelay), toOwn(fifoFrames()),
-           clockSpeed * static_cast<double>(format_.rate));
+    position_.setLag(toOwn(fifoFrames() + take + deviceDelay), toOwn(fifoFrames()),
+                     clockSpeed * static_cast<double>(format_.rate));
     if (sourceEnded_ && fifoFrames() == 0) {
         endPending_ = true;
         return false;
@@ -563,9 +392,9 @@ void Channel::rewindUnheard()
     const uint32_t s = state_.load();
     if (freed_ || !source_ || isDecode() || isNet() || !format_.seekable || s == KA_ACTIVE_STOPPED)
         return;
-    const int64_t lag = audibleLag();
+    const int64_t lag = position_.lag(playing());
     if (lag > 0)
-        seekLocked(std::max<int64_t>(0, pos_.load() - lag));
+        seekLocked(std::max<int64_t>(0, position_.rendered() - lag));
 }
 
 void Channel::blockWritten()
@@ -591,7 +420,7 @@ int64_t Channel::renderDop(float* out, int64_t frames, int64_t deviceDelay)
             break;
         done += n;
     }
-    setLag(deviceDelay);
+    position_.setLag(deviceDelay);
     if (sourceEnded_ && done < frames)
         endPending_ = true;
     return done;
@@ -634,20 +463,24 @@ int64_t Channel::getData(void* buffer, uint32_t length, int& error)
                 return -1;
             }
         } else {
-            std::lock_guard lock(lagMutex_);
-            const int64_t lag = audibleLagLocked();
-            mark = tap_.markAt(lag);
-            {
-                // The audible frames haven't moved (paused, stalled, read
-                // twice in one period): the last spectrum still holds.
-                std::lock_guard last(spectrumMutex_);
-                if (mark == spectrumMark_ && size == spectrumSize_) {
-                    std::memcpy(buffer, spectrum_.data(), static_cast<size_t>(bytes));
-                    error = KA_OK;
-                    return bytes;
+            const bool unmoved = position_.atHeard(playing(), [&](const SampleTap& tap, int64_t lag) {
+                mark = tap.markAt(lag);
+                {
+                    // The audible frames haven't moved (paused, stalled, read
+                    // twice in one period): the last spectrum still holds.
+                    std::lock_guard last(spectrumMutex_);
+                    if (mark == spectrumMark_ && size == spectrumSize_) {
+                        std::memcpy(buffer, spectrum_.data(), static_cast<size_t>(bytes));
+                        return true;
+                    }
                 }
+                tap.read(frames.data(), size, lag);
+                return false;
+            });
+            if (unmoved) {
+                error = KA_OK;
+                return bytes;
             }
-            tap_.read(frames.data(), size, lag);
         }
         for (int i = 0; i < size; ++i) {
             float sum = 0;
@@ -702,8 +535,8 @@ int64_t Channel::getData(void* buffer, uint32_t length, int& error)
             return -1;
         }
     } else {
-        std::lock_guard lock(lagMutex_);
-        tap_.read(frames.data(), frameCount, audibleLagLocked());
+        position_.atHeard(playing(),
+                          [&](const SampleTap& tap, int64_t lag) { return tap.read(frames.data(), frameCount, lag); });
     }
     const int64_t outSamples = std::min<int64_t>(samples, got * chans);
     if (asFloat) {

@@ -1,34 +1,34 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "platform/audio/AudiblePosition.h"
+#include "platform/audio/ChannelConverter.h"
 #include "platform/audio/Effect.h"
+#include "platform/audio/EffectChain.h"
 #include "platform/audio/KavioAudio.h"
 #include "platform/audio/SampleSource.h"
 #include "platform/audio/SampleTap.h"
 
 #include <atomic>
-#include <chrono>
 #include <memory>
 #include <mutex>
 #include <string>
 #include <vector>
 
-struct SwrContext;
-
 namespace kavio::audio {
 
 class NetStream;
 
-// One stream: its decoder, state, effects, attributes, position and the tap
-// the data readings use. Control calls come from any thread; the output
-// thread renders it (mix / renderDop); decoding channels render on the
-// thread that reads their data. One render lock serialises decoding,
-// seeking and effects processing.
+// One stream: its decoder, state, attributes, position and the tap the
+// data readings use; its effects are an EffectChain, the conversion to the
+// output's shape a ChannelConverter. Control calls come from any thread;
+// the output thread renders it (mix / renderDop); decoding channels render
+// on the thread that reads their data. One render lock serialises
+// decoding, seeking and effects processing.
 class Channel {
 public:
     Channel(KA_HSTREAM handle, std::unique_ptr<SampleSource> source, uint32_t flags, std::string filename,
             std::shared_ptr<NetStream> net, KA_HPLUGIN plugin);
-    ~Channel();
 
     KA_HSTREAM handle() const { return handle_; }
     const SourceFormat& format() const { return format_; }
@@ -85,7 +85,7 @@ public:
     int64_t renderDop(float* out, int64_t frames, int64_t deviceDelay);
     bool wantsOutput() const;
     // Frames rendered so far (absolute in the file); moves only by playing and seeking.
-    int64_t renderedFrames() const { return pos_.load(); }
+    int64_t renderedFrames() const { return position_.rendered(); }
     // The output moved to another device and what the old one held is lost:
     // a file channel goes back to the frame last heard, so that nothing is
     // skipped. Net streams go on from where they are.
@@ -101,10 +101,6 @@ private:
     void finishLocked();
     int seekLocked(int64_t frame);
     int64_t prebufferFrames() const;
-    void toStereo(const float* in, int64_t frames, std::vector<float>& out) const;
-    bool appendConverted(const float* in, int64_t frames, uint32_t rate, bool flush);
-    // Room for `samples` more floats at the FIFO's end (its live part may move).
-    float* fifoSpace(size_t samples);
 
     const KA_HSTREAM handle_;
     std::unique_ptr<SampleSource> source_;
@@ -121,43 +117,19 @@ private:
     std::atomic<bool> ended_{false};
     std::atomic<float> volume_{1.0f};
     std::atomic<float> pan_{0.0f};
-    std::atomic<int64_t> pos_{0}; // frames rendered (absolute in the file)
     std::atomic<int64_t> endFrame_{-1}; // playback ends here (KA_POS_END)
-
-    // Frames rendered but not yet heard, as of `lagStamp_`; while playing it
-    // shrinks at `lagRate_` frames a second, never below `lagFloor_` (what
-    // was not yet handed to the device). Rendering moves `pos_` and the tap
-    // forward together with the lag under `lagMutex_`, so a reader of the
-    // position or the tap never sees new frames without their lag.
-    void setLag(int64_t lag, int64_t floor = 0, double framesPerSecond = 0);
-    int64_t audibleLag() const;
-    int64_t audibleLagLocked() const; // lagMutex_ held
-    mutable std::mutex lagMutex_;
-    int64_t lag_ = 0;
-    int64_t lagFloor_ = 0;
-    double lagRate_ = 0;
-    std::chrono::steady_clock::time_point lagStamp_{};
+    AudiblePosition position_;
+    bool playing() const { return state_.load() == KA_ACTIVE_PLAYING; }
 
     mutable std::mutex renderMutex_;
     bool sourceEnded_ = false;
     bool endFired_ = false;
     bool endPending_ = false;
     std::vector<float> scratch_;
-    std::vector<float> stereo_;
-    std::vector<float> fifo_; // converted stereo frames at the output rate, live in [fifoPos_, fifoEnd_)
-    size_t fifoPos_ = 0;
-    size_t fifoEnd_ = 0;
-    SwrContext* swr_ = nullptr;
-    uint32_t swrRate_ = 0;
+    ChannelConverter converter_; // with renderMutex_ held
 
-    mutable std::mutex fxMutex_;
-    struct Fx {
-        KA_HFX handle;
-        std::unique_ptr<Effect> effect;
-    };
-    std::vector<Fx> effects_;
+    EffectChain effects_;
 
-    SampleTap tap_;
     // The last spectrum read from the tap and which frames it was made of.
     mutable std::mutex spectrumMutex_;
     SampleTap::Mark spectrumMark_;
