@@ -198,7 +198,7 @@ void AudioEngine::openStream(const QString& path, std::optional<int64_t> start, 
         if (AudioEngineDelegate* d = delegate_.load())
             d->showConnecting(path);
         const QByteArray url = path.toUtf8();
-        stream_ = KA_StreamCreateURL(url.constData(), 0, kUrlFlags, nullptr, nullptr);
+        stream_ = KA_StreamCreateURL(url.constData(), 0, kUrlFlags | ownFormatFlag(), nullptr, nullptr);
         checkBassError();
         KA_ChannelSetSync(stream_, KA_SYNC_META, 0, &AudioEngine::metadataCallback, this);
         // Metadata that came while the stream was being opened fired no
@@ -252,7 +252,7 @@ void AudioEngine::openLocal(const QString& path, std::optional<int64_t> start, s
         }
     }
     if (!h)
-        h = KA_StreamCreateFile(false, file.constData(), 0, 0, kFileFlags);
+        h = KA_StreamCreateFile(false, file.constData(), 0, 0, kFileFlags | ownFormatFlag());
     checkBassError();
     stream_ = h;
 
@@ -278,6 +278,20 @@ void AudioEngine::openLocal(const QString& path, std::optional<int64_t> start, s
         std::lock_guard lock(stateMutex_);
         segment_ = Segment{from, to};
     }
+}
+
+uint32_t AudioEngine::ownFormatFlag() const
+{
+    // A Bluetooth device keeps its rate: each change of it costs a new link.
+    try {
+        const uint32_t transport = deviceInfo_->transportType(deviceInfo_->defaultOutputDevice());
+        if (transport == AudioEngineDeviceInfo::transportBluetooth ||
+            transport == AudioEngineDeviceInfo::transportBluetoothLE)
+            return 0;
+    } catch (const AudioEngineDeviceInfo::CoreAudioError&) {
+        // Unknown: the output takes the stream's format as far as it can.
+    }
+    return KA_STREAM_OWN_FORMAT;
 }
 
 void AudioEngine::matchOutputRate(const KA_CHANNELINFO& stream)

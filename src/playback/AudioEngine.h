@@ -224,6 +224,8 @@ private:
     void checkBassError() const;
     void openLocal(const QString& path, std::optional<int64_t> start, std::optional<int64_t> length);
     void matchOutputRate(const KA_CHANNELINFO& info);
+    // KA_STREAM_OWN_FORMAT, unless the device must keep its format (Bluetooth).
+    uint32_t ownFormatFlag() const;
     void freeStream(KA_HSTREAM handle);
     void notifyStateChanged() const;
     void runMetadataHandler() const;

@@ -89,14 +89,25 @@ uint32_t Channel::state() const { return state_.load(); }
 bool Channel::wantsOutput() const
 {
     const uint32_t s = state_.load();
-    return !freed_ && !isDecode() && (s == KA_ACTIVE_PLAYING || s == KA_ACTIVE_STALLED);
+    return !freed_ && !isDecode() && !handedOver_ && (s == KA_ACTIVE_PLAYING || s == KA_ACTIVE_STALLED);
 }
 
 int Channel::play(bool restart)
 {
     if (isDecode())
         return KA_ERROR_DECODE;
+    if (follows_)
+        return KA_ERROR_ALREADY; // it starts by itself, after the one it follows
     std::lock_guard lock(renderMutex_);
+    if (handedOver_) {
+        // Its frames are all played out: it only waits to be heard.
+        if (restart)
+            return KA_ERROR_ENDED;
+        if (state_ == KA_ACTIVE_PAUSED)
+            state_ = KA_ACTIVE_PLAYING;
+        return KA_OK;
+    }
+    started_ = true;
     if (restart || ended_) {
         int e = seekLocked(0);
         if (e != KA_OK)
@@ -150,6 +161,10 @@ void Channel::shutdown()
     std::lock_guard lock(renderMutex_);
     source_.reset();
     sourceEnded_ = true;
+    if (next_)
+        next_->follows_ = false;
+    next_.reset();
+    awaiting_ = false;
 }
 
 int Channel::setAttribute(uint32_t attrib, float value)
@@ -162,6 +177,9 @@ int Channel::setAttribute(uint32_t attrib, float value)
         return KA_OK;
     case KA_ATTRIB_PAN:
         pan_ = std::clamp(value, -1.0f, 1.0f);
+        return KA_OK;
+    case KA_ATTRIB_GAIN:
+        gain_ = std::clamp(value, 0.0f, 16.0f);
         return KA_OK;
     default:
         return KA_ERROR_ILLTYPE;
@@ -176,6 +194,9 @@ int Channel::getAttribute(uint32_t attrib, float& value) const
         return KA_OK;
     case KA_ATTRIB_PAN:
         value = pan_;
+        return KA_OK;
+    case KA_ATTRIB_GAIN:
+        value = gain_;
         return KA_OK;
     case KA_ATTRIB_FREQ:
         value = static_cast<float>(format_.rate);
@@ -223,6 +244,8 @@ int Channel::seekLocked(int64_t frame)
 int Channel::setPosition(uint64_t bytes)
 {
     std::lock_guard lock(renderMutex_);
+    if (handedOver_)
+        return KA_ERROR_POSITION; // its next plays on from its end
     return seekLocked(static_cast<int64_t>(bytes / static_cast<uint64_t>(frameBytes())));
 }
 
@@ -255,19 +278,24 @@ int Channel::effectParameters(KA_HFX fx, void* params, bool set, const void* in)
     return effects_.parameters(fx, params, set, in);
 }
 
-int64_t Channel::render(float* out, int64_t frames)
+int64_t Channel::renderable(int64_t frames)
 {
     if (sourceEnded_ || !source_)
         return 0;
-    const int64_t pos = position_.rendered();
     const int64_t end = endFrame_.load();
     int64_t want = frames;
     if (end >= 0)
-        want = std::min(want, end - pos);
-    if (want <= 0) {
+        want = std::min(want, end - position_.rendered());
+    if (want <= 0)
         sourceEnded_ = true;
+    return std::max<int64_t>(0, want);
+}
+
+int64_t Channel::render(float* out, int64_t frames)
+{
+    const int64_t want = renderable(frames);
+    if (want == 0)
         return 0;
-    }
     const int64_t n = source_->read(out, want);
     if (n == SampleSource::kWouldBlock)
         return n;
@@ -277,19 +305,47 @@ int64_t Channel::render(float* out, int64_t frames)
     }
     if (!format_.dop)
         effects_.process(out, n, static_cast<int>(format_.channels));
-    if (isDecode())
-        position_.advanceUnheard(n);
-    else
-        position_.advance(out, n);
-    const uint64_t fb = static_cast<uint64_t>(frameBytes());
-    SyncDispatcher::instance().firePositions(handle_, static_cast<uint64_t>(pos) * fb,
-                                             static_cast<uint64_t>(pos + n) * fb);
-    if (end >= 0 && pos + n >= end)
-        sourceEnded_ = true;
+    rendered(out, n);
     return n;
 }
 
-void Channel::finishLocked()
+int64_t Channel::renderInts(int32_t* out, int64_t frames)
+{
+    const int64_t want = renderable(frames);
+    if (want == 0)
+        return 0;
+    const int64_t n = source_->readInts(out, want);
+    if (n == SampleSource::kWouldBlock)
+        return n;
+    if (n <= 0) {
+        sourceEnded_ = true;
+        return 0;
+    }
+    const size_t samples = static_cast<size_t>(n) * format_.channels;
+    tapFrames_.resize(samples);
+    constexpr float scale = 1.0f / 2147483648.0f;
+    for (size_t i = 0; i < samples; ++i)
+        tapFrames_[i] = static_cast<float>(out[i]) * scale;
+    rendered(tapFrames_.data(), n);
+    return n;
+}
+
+void Channel::rendered(const float* frames, int64_t count)
+{
+    const int64_t pos = position_.rendered();
+    if (isDecode())
+        position_.advanceUnheard(count);
+    else
+        position_.advance(frames, count);
+    const uint64_t fb = static_cast<uint64_t>(frameBytes());
+    SyncDispatcher::instance().firePositions(handle_, static_cast<uint64_t>(pos) * fb,
+                                             static_cast<uint64_t>(pos + count) * fb);
+    const int64_t end = endFrame_.load();
+    if (end >= 0 && pos + count >= end)
+        sourceEnded_ = true;
+}
+
+void Channel::finishLocked(uint32_t data)
 {
     if (endFired_)
         return;
@@ -298,7 +354,7 @@ void Channel::finishLocked()
     state_ = KA_ACTIVE_STOPPED;
     position_.setLag(0);
     if (!freed_)
-        SyncDispatcher::instance().fire(handle_, KA_SYNC_END, 0);
+        SyncDispatcher::instance().fire(handle_, KA_SYNC_END, data);
 }
 
 int64_t Channel::prebufferFrames() const
@@ -308,93 +364,266 @@ int64_t Channel::prebufferFrames() const
     return std::max<int64_t>(1, ms * format_.rate / 1000);
 }
 
-bool Channel::mix(float* mix, int frames, uint32_t rate, int64_t deviceDelay, bool virtualClock, double clockSpeed)
+bool Channel::startBlock()
 {
-    std::lock_guard lock(renderMutex_);
     if (freed_ || !source_)
         return false;
-    uint32_t st = state_.load();
-    if (st != KA_ACTIVE_PLAYING && st != KA_ACTIVE_STALLED)
-        return false;
-    auto fifoFrames = [&] { return converter_.frames(); };
+    const uint32_t st = state_.load();
     if (st == KA_ACTIVE_STALLED) {
         const int64_t buffered = source_->bufferedFrames();
-        if (source_->finished() || buffered < 0 || buffered >= prebufferFrames()) {
-            state_ = KA_ACTIVE_PLAYING;
-            SyncDispatcher::instance().fire(handle_, KA_SYNC_STALL, 1);
-        } else {
-            return true;
-        }
+        if (!source_->finished() && buffered >= 0 && buffered < prebufferFrames())
+            return false;
+        state_ = KA_ACTIVE_PLAYING;
+        SyncDispatcher::instance().fire(handle_, KA_SYNC_STALL, 1);
+        return true;
     }
+    return st == KA_ACTIVE_PLAYING;
+}
+
+bool Channel::waitForMore(const Block& block, int& waits, bool& starved)
+{
+    // Only a decoder waiting on the network means the buffer ran dry; one
+    // that is still decoding is just behind.
+    const bool networkDry = !net_ || net_->readerWaiting();
+    if (!networkDry && block.virtualClock && waits < 50 && source_->waitForData(10)) {
+        ++waits;
+        return true;
+    }
+    starved = networkDry;
+    return false;
+}
+
+void Channel::endBlock(bool starved, bool drained)
+{
+    if (sourceEnded_ && drained) {
+        // A next linked or coming decides after the block (handOver).
+        if (!next_ && !awaiting_)
+            endPending_ = true;
+        return;
+    }
+    if (starved && drained) {
+        state_ = KA_ACTIVE_STALLED;
+        SyncDispatcher::instance().fire(handle_, KA_SYNC_STALL, 0);
+    }
+}
+
+Channel::Mixed Channel::mix(float* mix, int64_t frames, const Block& block)
+{
+    std::lock_guard lock(renderMutex_);
+    if (!startBlock())
+        return {};
+    const uint32_t rate = block.format.rate;
     const int chans = static_cast<int>(format_.channels);
+    const int out = std::max(1, block.format.channels);
+    converter_.shape(rate, out);
     bool starved = false;
     int waits = 0;
-    // A stereo stream at the output's rate renders straight into the FIFO;
-    // others render a chunk and convert it once.
-    const bool direct = converter_.direct(rate);
-    while (fifoFrames() < frames && !sourceEnded_) {
+    // A channel of the output's shape renders straight into the FIFO, just
+    // what the block needs; others render a chunk and convert it once.
+    const bool direct = converter_.direct();
+    while (converter_.frames() < frames && !sourceEnded_) {
+        const int64_t want = direct ? frames - converter_.frames() : kChunkFrames;
         float* into = nullptr;
         if (direct) {
-            into = converter_.space(kChunkFrames);
+            into = converter_.space(want);
         } else {
-            scratch_.resize(static_cast<size_t>(kChunkFrames) * chans);
+            scratch_.resize(static_cast<size_t>(want) * chans);
             into = scratch_.data();
         }
-        const int64_t n = render(into, kChunkFrames);
+        const int64_t n = render(into, want);
         if (n == SampleSource::kWouldBlock) {
-            // Only a decoder waiting on the network means the buffer ran
-            // dry; one that is still decoding is just behind.
-            const bool networkDry = !net_ || net_->readerWaiting();
-            if (!networkDry && virtualClock && waits < 50 && source_->waitForData(10)) {
-                ++waits;
+            if (waitForMore(block, waits, starved))
                 continue;
-            }
-            starved = networkDry;
             break;
         }
         if (n > 0 && direct)
             converter_.commit(n);
         else if (n > 0)
-            converter_.append(into, n, rate);
+            converter_.append(into, n);
         if (sourceEnded_ && !direct)
-            converter_.flush(rate);
+            converter_.flush();
     }
-    const int64_t take = std::min<int64_t>(frames, fifoFrames());
-    const float vol = volume_.load();
+    const int64_t take = std::min<int64_t>(frames, converter_.frames());
+    const float level = volume_.load() * gain_.load();
     const float pan = pan_.load();
-    const float gl = vol * (pan > 0 ? 1.0f - pan : 1.0f);
-    const float gr = vol * (pan < 0 ? 1.0f + pan : 1.0f);
+    const float gl = level * (pan > 0 ? 1.0f - pan : 1.0f);
+    const float gr = level * (pan < 0 ? 1.0f + pan : 1.0f);
     const float* src = converter_.front();
-    for (int64_t f = 0; f < take; ++f) {
-        mix[f * 2] += src[f * 2] * gl;
-        mix[f * 2 + 1] += src[f * 2 + 1] * gr;
+    if (out == 2) {
+        for (int64_t f = 0; f < take; ++f) {
+            mix[f * 2] += src[f * 2] * gl;
+            mix[f * 2 + 1] += src[f * 2 + 1] * gr;
+        }
+    } else if (out == 1) {
+        const float g = 0.5f * (gl + gr);
+        for (int64_t f = 0; f < take; ++f)
+            mix[f] += src[f] * g;
+    } else {
+        for (int64_t f = 0; f < take; ++f) {
+            float* d = mix + f * out;
+            const float* s = src + f * out;
+            d[0] += s[0] * gl;
+            d[1] += s[1] * gr;
+            for (int c = 2; c < out; ++c)
+                d[c] += s[c] * level;
+        }
     }
     converter_.take(take);
-    // Not yet heard: what the FIFO keeps, the block just taken and what the
-    // device holds. Until the next block the device plays on at its rate.
+    // Not yet heard: what the FIFO keeps, the block just taken and what is
+    // heard before it. Until the next block the device plays on at its rate.
     const auto toOwn = [&](int64_t f) { return f * static_cast<int64_t>(format_.rate) / std::max<uint32_t>(1, rate); };
-    position_.setLag(toOwn(fifoFrames() + take + deviceDelay), toOwn(fifoFrames()),
-                     clockSpeed * static_cast<double>(format_.rate));
-    if (sourceEnded_ && fifoFrames() == 0) {
-        endPending_ = true;
+    position_.setLag(toOwn(converter_.frames() + take + block.delay), toOwn(converter_.frames()),
+                     block.clockSpeed * static_cast<double>(format_.rate));
+    endBlock(starved, converter_.frames() == 0);
+    return {take, sourceEnded_ && converter_.frames() == 0};
+}
+
+bool Channel::passesExact(const OutputFormat& format)
+{
+    if (format_.native != NativeSamples::Integer || format_.bits == 0 || format.sample == SampleFormat::f32 ||
+        static_cast<uint32_t>(OutputFormat::bitsOf(format.sample)) < format_.bits || format.rate != format_.rate ||
+        format.channels != static_cast<int>(format_.channels) || volume_.load() != 1.0f || gain_.load() != 1.0f ||
+        pan_.load() != 0.0f)
         return false;
+    std::lock_guard lock(renderMutex_);
+    return source_ && source_->readsInts() && converter_.frames() == 0 && effects_.identity();
+}
+
+Channel::Mixed Channel::mixExact(int32_t* out, int64_t frames, const Block& block)
+{
+    std::lock_guard lock(renderMutex_);
+    if (!startBlock())
+        return {};
+    const int chans = static_cast<int>(format_.channels);
+    bool starved = false;
+    int waits = 0;
+    int64_t done = 0;
+    while (done < frames && !sourceEnded_) {
+        const int64_t n = renderInts(out + done * chans, frames - done);
+        if (n == SampleSource::kWouldBlock) {
+            if (waitForMore(block, waits, starved))
+                continue;
+            break;
+        }
+        done += std::max<int64_t>(0, n);
     }
-    if (starved && fifoFrames() == 0) {
-        state_ = KA_ACTIVE_STALLED;
-        SyncDispatcher::instance().fire(handle_, KA_SYNC_STALL, 0);
-    }
-    return true;
+    position_.setLag(done + block.delay, 0, block.clockSpeed * static_cast<double>(format_.rate));
+    endBlock(starved, true);
+    return {done, sourceEnded_};
+}
+
+std::optional<OutputRequest> Channel::ownFormat() const
+{
+    if (!(flags_ & KA_STREAM_OWN_FORMAT) || isDop() || format_.rate < 1000 || format_.rate > 1536000 ||
+        format_.channels < 1)
+        return std::nullopt;
+    OutputRequest r;
+    r.rate = format_.rate;
+    r.channels = static_cast<int>(format_.channels);
+    using S = SampleFormat;
+    if (format_.native == NativeSamples::Integer && format_.bits <= 16)
+        r.samples = {S::s16, S::s24, S::s24p, S::s32, S::f32};
+    else if (format_.native == NativeSamples::Integer && format_.bits <= 24)
+        r.samples = {S::s24, S::s24p, S::s32, S::f32, S::s16};
+    else if (format_.native == NativeSamples::Integer)
+        r.samples = {S::s32, S::f32, S::s24, S::s24p, S::s16};
+    else
+        r.samples = {S::f32, S::s32, S::s24, S::s24p, S::s16};
+    return r;
 }
 
 void Channel::rewindUnheard()
 {
     std::lock_guard lock(renderMutex_);
     const uint32_t s = state_.load();
-    if (freed_ || !source_ || isDecode() || isNet() || !format_.seekable || s == KA_ACTIVE_STOPPED)
+    if (freed_ || !source_ || isDecode() || isNet() || !format_.seekable || s == KA_ACTIVE_STOPPED || handedOver_)
         return;
     const int64_t lag = position_.lag(playing());
     if (lag > 0)
         seekLocked(std::max<int64_t>(0, position_.rendered() - lag));
+}
+
+int Channel::setNext(const std::shared_ptr<Channel>& next)
+{
+    if (isDecode() || isDop())
+        return KA_ERROR_FORMAT;
+    if (next && (next.get() == this || next->isDecode() || next->isDop()))
+        return KA_ERROR_FORMAT;
+    std::lock_guard lock(renderMutex_);
+    if (freed_ || handedOver_ || endPending_ || endFired_)
+        return KA_ERROR_ENDED;
+    if (next && next_ == next)
+        return KA_OK;
+    bool expected = false;
+    if (next && (next->started_ || next->freed() || !next->follows_.compare_exchange_strong(expected, true)))
+        return KA_ERROR_ALREADY;
+    if (next_)
+        next_->follows_ = false;
+    next_ = next;
+    awaiting_ = false;
+    return KA_OK;
+}
+
+int Channel::awaitNext()
+{
+    if (isDecode() || isDop())
+        return KA_ERROR_FORMAT;
+    std::lock_guard lock(renderMutex_);
+    if (freed_ || handedOver_ || endPending_ || endFired_)
+        return KA_ERROR_ENDED;
+    if (next_)
+        next_->follows_ = false;
+    next_.reset();
+    awaiting_ = true;
+    return KA_OK;
+}
+
+bool Channel::awaitingNext() const
+{
+    std::lock_guard lock(renderMutex_);
+    return awaiting_;
+}
+
+bool Channel::startAtJoin()
+{
+    if (freed_)
+        return false;
+    started_ = true;
+    state_ = KA_ACTIVE_PLAYING;
+    follows_ = false;
+    return true;
+}
+
+std::shared_ptr<Channel> Channel::handOver()
+{
+    std::lock_guard lock(renderMutex_);
+    std::shared_ptr<Channel> next = std::move(next_);
+    next_.reset();
+    if (!next || !next->startAtJoin())
+        return nullptr;
+    awaiting_ = false;
+    handedOver_ = true;
+    return next;
+}
+
+void Channel::endWithBlock()
+{
+    std::lock_guard lock(renderMutex_);
+    awaiting_ = false;
+    endPending_ = true;
+}
+
+void Channel::joinHeard()
+{
+    std::lock_guard lock(renderMutex_);
+    if (handedOver_)
+        finishLocked(1);
+}
+
+bool Channel::endsWithBlock() const
+{
+    std::lock_guard lock(renderMutex_);
+    return endPending_;
 }
 
 void Channel::blockWritten()

@@ -6,12 +6,15 @@
 #include "platform/audio/Effect.h"
 #include "platform/audio/EffectChain.h"
 #include "platform/audio/KavioAudio.h"
+#include "platform/audio/OutputFormat.h"
+#include "platform/audio/Outputs.h"
 #include "platform/audio/SampleSource.h"
 #include "platform/audio/SampleTap.h"
 
 #include <atomic>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -71,15 +74,38 @@ public:
     // KA_ChannelGetData. Returns bytes written or -1 with `error`.
     int64_t getData(void* buffer, uint32_t length, int& error);
 
-    // Output thread: adds `frames` stereo frames at `rate` into `mix`.
-    // `deviceDelay` is the output's delay in its frames. Returns whether the
-    // channel still wants the output.
-    // `virtualClock`: the output may wait for a decoder running behind
-    // instead of playing silence (the no-sound device).
-    // `clockSpeed`: how fast the device plays relative to real time (0: as
-    // fast as it is fed); the audible position moves on between blocks by it.
-    bool mix(float* mix, int frames, uint32_t rate, int64_t deviceDelay, bool virtualClock = false,
-             double clockSpeed = 1.0);
+    // What the output thread mixes a block for.
+    struct Block {
+        OutputFormat format; // the device's
+        // Frames heard before the channel's first frame in the block: what
+        // the device holds, and the block's frames in front of the channel's.
+        int64_t delay = 0;
+        // The output may wait for a decoder running behind instead of
+        // playing silence (the no-sound device, the capture file).
+        bool virtualClock = false;
+        // How fast the device plays relative to real time (0: as fast as it
+        // is fed); the audible position moves on between blocks by it.
+        double clockSpeed = 1.0;
+    };
+    struct Mixed {
+        int64_t frames = 0; // the channel's frames in the block, from its start
+        bool ended = false; // its last frame is among them
+    };
+    // Output thread: adds up to `frames` frames of the block's format into
+    // `mix` (converted, with volume, gain and pan).
+    Mixed mix(float* mix, int64_t frames, const Block& block);
+    // Whether the next frames reach a device of `format` unchanged: the
+    // decoder's integers at the device's rate and channels, in a sample
+    // format that holds their depth, with nothing applied (volume and gain
+    // 1, pan 0, every effect doing nothing) and nothing converted waiting.
+    bool passesExact(const OutputFormat& format);
+    // Output thread, where passesExact said so: writes up to `frames`
+    // frames as they were decoded (integers in the upper bits of 32) to `out`.
+    Mixed mixExact(int32_t* out, int64_t frames, const Block& block);
+    // The format a channel made with KA_STREAM_OWN_FORMAT asks of the output
+    // while it plays: its rate and channels, and the sample formats that
+    // hold its samples, best first. None for other channels.
+    std::optional<OutputRequest> ownFormat() const;
     // Output thread, DSD over PCM: renders exactly `frames` DoP frames
     // (zeros past the end). Returns frames of real data.
     int64_t renderDop(float* out, int64_t frames, int64_t deviceDelay);
@@ -93,12 +119,47 @@ public:
     // Output thread, after the block was written: a channel whose last
     // frames were in it ends now (state, END sync).
     void blockWritten();
+    // Whether the channel ends with the block being written.
+    bool endsWithBlock() const;
+
+    // Gapless (KA_ChannelSetNext): `next` plays from this channel's last
+    // frame on; null takes a link or a wait away. A KA_ERROR_* code.
+    int setNext(const std::shared_ptr<Channel>& next);
+    // A next channel is coming (KA_ChannelAwaitNext): a link is taken away.
+    int awaitNext();
+    bool awaitingNext() const;
+    // Output thread, after a block in which the channel ended: its linked
+    // next starts and takes over (this one stays as it is, its end still to
+    // be heard: joinHeard). Null when none is linked (or it was freed).
+    std::shared_ptr<Channel> handOver();
+    // Output thread: no next took over; the channel ends with the block.
+    void endWithBlock();
+    // Output thread: the last frame of a channel that handed over was
+    // heard: it ends (stopped, KA_SYNC_END with data 1).
+    void joinHeard();
 
 private:
-    int64_t render(float* out, int64_t frames); // with renderMutex_ held
+    // With renderMutex_ held: the frames the next read may give (up to
+    // `frames`, not past the end); 0 marks the source ended.
+    int64_t renderable(int64_t frames);
+    int64_t render(float* out, int64_t frames);
+    int64_t renderInts(int32_t* out, int64_t frames);
+    // `count` frames were rendered (the tap gets `frames`): the position
+    // and the position syncs move on.
+    void rendered(const float* frames, int64_t count);
+    // With renderMutex_ held, before a block: whether the channel plays
+    // (a stalled one that has buffered enough plays again).
+    bool startBlock();
+    // The source would block: whether to wait for it (a virtual clock and a
+    // decoder that is only behind); `starved` tells that the network ran dry.
+    bool waitForMore(const Block& block, int& waits, bool& starved);
+    // After a block: the end comes with this block, or a dry network stalls.
+    void endBlock(bool starved, bool drained);
     // Decoding channels: takes the lock; `ended` tells that nothing came because the end was reached.
     int64_t decodeInto(float* out, int64_t frames, bool& ended);
-    void finishLocked();
+    void finishLocked(uint32_t data = 0);
+    // The channel starts as another's next; false when it can't (freed).
+    bool startAtJoin();
     int seekLocked(int64_t frame);
     int64_t prebufferFrames() const;
 
@@ -115,8 +176,12 @@ private:
     std::atomic<uint32_t> state_{KA_ACTIVE_STOPPED};
     std::atomic<bool> freed_{false};
     std::atomic<bool> ended_{false};
+    std::atomic<bool> started_{false}; // it played (or started as another's next)
+    std::atomic<bool> follows_{false}; // linked as another's next, not started yet
+    std::atomic<bool> handedOver_{false}; // its next took over; its end is still to be heard
     std::atomic<float> volume_{1.0f};
     std::atomic<float> pan_{0.0f};
+    std::atomic<float> gain_{1.0f};
     std::atomic<int64_t> endFrame_{-1}; // playback ends here (KA_POS_END)
     AudiblePosition position_;
     bool playing() const { return state_.load() == KA_ACTIVE_PLAYING; }
@@ -125,7 +190,10 @@ private:
     bool sourceEnded_ = false;
     bool endFired_ = false;
     bool endPending_ = false;
+    std::shared_ptr<Channel> next_; // plays after this one (gapless)
+    bool awaiting_ = false; // a next is coming
     std::vector<float> scratch_;
+    std::vector<float> tapFrames_; // integers rendered, as floats for the tap
     ChannelConverter converter_; // with renderMutex_ held
 
     EffectChain effects_;

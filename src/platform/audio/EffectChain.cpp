@@ -38,6 +38,12 @@ int EffectChain::parameters(KA_HFX fx, void* params, bool set, const void* in)
     return KA_ERROR_HANDLE;
 }
 
+bool EffectChain::identity()
+{
+    std::lock_guard lock(mutex_);
+    return std::all_of(effects_.begin(), effects_.end(), [](const Fx& f) { return f.effect->identity(); });
+}
+
 void EffectChain::process(float* data, int64_t frames, int channels)
 {
     // Outside data may hold NaN or infinities: they never reach effects.

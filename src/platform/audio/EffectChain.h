@@ -29,6 +29,9 @@ public:
     // first, so no effect ever sees them. A run of equalizer bands goes in
     // one pass.
     void process(float* data, int64_t frames, int channels);
+    // Whether every effect leaves the samples as they are now (none does
+    // anything): process() may then be left out.
+    bool identity();
 
 private:
     struct Fx {

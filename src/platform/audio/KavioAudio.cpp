@@ -740,6 +740,33 @@ uint32_t KA_ChannelGetData(KA_HANDLE handle, void* buffer, uint32_t length)
     return ok(static_cast<uint32_t>(n));
 }
 
+bool KA_ChannelSetNext(KA_HANDLE handle, KA_HSTREAM next)
+{
+    auto c = Registry::instance().channel(handle);
+    if (!c)
+        return fail(KA_ERROR_HANDLE, false);
+    std::shared_ptr<Channel> n;
+    if (next && !(n = Registry::instance().channel(next)))
+        return fail(KA_ERROR_HANDLE, false);
+    const int e = c->setNext(n);
+    if (e != KA_OK)
+        return fail(e, false);
+    Output::instance().wake();
+    return ok(true);
+}
+
+bool KA_ChannelAwaitNext(KA_HANDLE handle)
+{
+    auto c = Registry::instance().channel(handle);
+    if (!c)
+        return fail(KA_ERROR_HANDLE, false);
+    const int e = c->awaitNext();
+    if (e != KA_OK)
+        return fail(e, false);
+    Output::instance().wake();
+    return ok(true);
+}
+
 const char* KA_ChannelGetTags(KA_HANDLE handle, uint32_t tags)
 {
     auto c = Registry::instance().channel(handle);

@@ -138,6 +138,50 @@ int deviceCount()
     return d;
 }
 
+CaptureSession::CaptureSession(const std::filesystem::path& file, uint32_t freq)
+{
+    ::setenv("KAVIO_AUDIO_DEVICE", ("capture:" + file.string()).c_str(), 1);
+    KA_SetConfig(KA_CONFIG_NOSOUND_SPEED, 0);
+    ok = KA_Init(KA_DEVICE_DEFAULT, freq, 0) && driverInUse() == "capture";
+}
+
+CaptureSession::~CaptureSession()
+{
+    KA_Free();
+    KA_SetConfig(KA_CONFIG_NOSOUND_SPEED, 1);
+    ::setenv("KAVIO_AUDIO_DEVICE", "none", 1);
+}
+
+void playToTheEnd(KA_HSTREAM s)
+{
+    ASSERT_NE(s, 0u) << KA_ErrorGetCode();
+    SyncRecorder rec;
+    rec.watch(s, KA_SYNC_END);
+    ASSERT_TRUE(KA_ChannelPlay(s, false));
+    ASSERT_TRUE(rec.waitForCount(KA_SYNC_END, 1));
+    KA_StreamFree(s);
+}
+
+void playToTheEnd(const std::filesystem::path& file, uint32_t flags)
+{
+    playToTheEnd(KA_StreamCreateFile(false, file.c_str(), 0, 0, flags));
+}
+
+std::vector<float> decodedFloats(const std::filesystem::path& file)
+{
+    const KA_HSTREAM d = KA_StreamCreateFile(false, file.c_str(), 0, 0, KA_SAMPLE_FLOAT | KA_STREAM_DECODE);
+    std::vector<float> out;
+    std::vector<float> block(4096);
+    for (;;) {
+        const uint32_t got = KA_ChannelGetData(d, block.data(), static_cast<uint32_t>(block.size() * 4));
+        if (got == static_cast<uint32_t>(-1) || got == 0)
+            break;
+        out.insert(out.end(), block.begin(), block.begin() + got / 4);
+    }
+    KA_StreamFree(d);
+    return out;
+}
+
 AudioSession::AudioSession(uint32_t freq, uint32_t speed)
 {
     KA_SetConfig(KA_CONFIG_NOSOUND_SPEED, speed);

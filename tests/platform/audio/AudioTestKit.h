@@ -73,6 +73,23 @@ public:
     ~AudioSession();
 };
 
+// The library on the capture output ("capture:FILE") for one test, on an
+// unpaced clock (as fast as decoding); frees it at the end.
+class CaptureSession {
+public:
+    explicit CaptureSession(const std::filesystem::path& file, uint32_t freq = 44100);
+    ~CaptureSession();
+    bool ok = false;
+};
+
+// Plays stream `s` to its end on the output (a test failure when it can't),
+// then frees it.
+void playToTheEnd(KA_HSTREAM s);
+void playToTheEnd(const std::filesystem::path& file, uint32_t flags = KA_SAMPLE_FLOAT);
+
+// The decoded floats of a file (interleaved), read through a decoding channel.
+std::vector<float> decodedFloats(const std::filesystem::path& file);
+
 // Plays through ALSA's file plug-in: a test .asoundrc defines the device
 // "kaviocapture" that writes every frame played (raw) into a file, and the
 // library is initialised on it (not on the no-sound device).
