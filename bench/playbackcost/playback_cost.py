@@ -148,6 +148,8 @@ class Session:
                         XDG_CACHE_HOME=f"{self.home}/.cache", XDG_RUNTIME_DIR=run, DISPLAY=":" + display.decode().strip(),
                         QT_QPA_PLATFORM="xcb")
         self.env.pop("KAVIO_AUDIO_DEVICE", None)
+        # No sound server of the desktop's: ALSA's default (the paced device) is what plays.
+        self.env.pop("PULSE_SERVER", None)
         self.env.pop("WAYLAND_DISPLAY", None)
         bus = subprocess.run(["dbus-daemon", "--session", "--fork", "--print-address=1", "--print-pid=1"],
                              env=self.env, capture_output=True, text=True, check=True).stdout.split()

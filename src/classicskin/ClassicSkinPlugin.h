@@ -5,6 +5,7 @@
 #include "app/api/SkinPluginDescriptor.h"
 #include "classicskin/AlbumArtView.h"
 #include "platform/log/Logger.h"
+#include "playback/PlaylistTitleFormat.h"
 #include "skin/ClassicMenu.h"
 #include "skin/ClassicSkinConfig.h"
 #include "skin/Skin.h"
@@ -146,6 +147,8 @@ public:
     void updateTitleText();
     // The main window's title on the desktop, from the playing entry.
     void updateMainWindowTitle();
+    // The entries' text by the user's template (made again when it changes).
+    const PlaylistTitleFormat& titleFormat();
     void applyPreferences();
 
     // ------------------------------------------------ the display tick and the pause blink
@@ -187,6 +190,7 @@ private:
     Playlist& queue_;
     std::shared_ptr<TimerModeHost> timerMode_;
     QString defaultTitle_;
+    std::optional<PlaylistTitleFormat> titleFormat_;
     enum class DisplayMode { tick, blink };
     // Runs the display timer in `mode` (restarting it when the mode changes).
     void runDisplay(DisplayMode mode);

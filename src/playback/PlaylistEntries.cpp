@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "playback/PlaylistEntries.h"
 
+#include "playback/PlaylistTagLanding.h"
+
 #include <algorithm>
 #include <cstdint>
 #include <iterator>
@@ -22,8 +24,8 @@ int64_t clamped(__int128 value)
 
 void PlaylistEntries::account(const PlaylistItem& item, int sign)
 {
-    if (!item.title)
-        untitledCount_ += sign;
+    if (PlaylistTagLanding::needsRead(item))
+        unreadCount_ += sign;
     if (item.duration)
         durationSum_ += sign * static_cast<__int128>(*item.duration);
     if (item.selected) {
@@ -37,7 +39,7 @@ void PlaylistEntries::recount()
 {
     activeCache_.reset();
     selectedCount_ = 0;
-    untitledCount_ = 0;
+    unreadCount_ = 0;
     durationSum_ = 0;
     selectedDurationSum_ = 0;
     for (size_t i = 0; i < items_.size(); ++i) {
@@ -56,7 +58,7 @@ PlaylistSummary PlaylistEntries::summary() const
         s.activeItem = items_[static_cast<size_t>(*active)];
     }
     s.selectedCount = selectedCount_;
-    s.untitledCount = untitledCount_;
+    s.unreadCount = unreadCount_;
     if (selectedCount_ > 0)
         s.selectedDuration = clamped(selectedDurationSum_);
     if (!items_.empty())

@@ -17,7 +17,7 @@ namespace kavio {
 
 // The play queue's entries and the sums its summary hands out (count, the
 // active entry, the selection's size and length, the total length, the
-// entries without a title). Entries go in and come out as PlaylistItem
+// entries whose tags are still to be read). Entries go in and come out as PlaylistItem
 // values; how they are held is this class's own, so no reference to an
 // entry leaves it. Every edit keeps the sums right: entry by entry where it
 // touches a few, counted again after one that moves many.
@@ -87,7 +87,7 @@ private:
     std::vector<PlaylistItem> items_;
     std::optional<int> activeCache_;
     int selectedCount_ = 0;
-    int untitledCount_ = 0;
+    int unreadCount_ = 0;
     __int128 durationSum_ = 0;
     __int128 selectedDurationSum_ = 0;
 };

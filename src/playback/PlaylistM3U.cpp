@@ -4,6 +4,7 @@
 #include "platform/QtLogText.h"
 
 #include "foundation/UrlUtil.h"
+#include "playback/PlaylistTitleFormat.h"
 #include "playback/PlaylistDownloader.h"
 #include "playback/PlaylistText.h"
 
@@ -262,8 +263,8 @@ QString PlaylistM3U::render(const std::vector<PlaylistItem>& items, const QStrin
         text += extinfTag;
         text += QString::number(item.duration.value_or(-1));
         text += u',';
-        if (item.title)
-            text += PlaylistText::singleLine(*item.title);
+        if (const std::optional<QString> title = PlaylistTitleFormat::standard().text(item))
+            text += PlaylistText::singleLine(*title);
         text += u'\n';
         if (!remote && item.beginOffset) {
             text += extoffsetTag;

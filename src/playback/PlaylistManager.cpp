@@ -2,8 +2,10 @@
 #include "playback/PlaylistManager.h"
 
 #include "foundation/UrlUtil.h"
+#include "foundation/TextCollator.h"
 #include "playback/HtmlPlaylist.h"
 #include "playback/PlaylistFormats.h"
+#include "playback/PlaylistSortKeys.h"
 #include "playback/SecureRandom.h"
 
 #include <QFileInfo>
@@ -307,9 +309,14 @@ void PlaylistManager::updateItem(int index, std::optional<QString> title, std::o
     edit([this, index, title = std::move(title), duration] {
         if (!entries_.contains(index))
             return;
+        // The entry shows the title as it is until its tags are read.
         entries_.modify(static_cast<size_t>(index), [&](PlaylistItem& item) {
             item.title = title;
             item.duration = duration;
+            item.artist.reset();
+            item.album.reset();
+            item.trackNumber.reset();
+            item.tags = PlaylistItem::Tags::pending;
         });
         tell();
     });
@@ -669,7 +676,13 @@ void PlaylistManager::rebuildSelectedTitles()
     edit([this] {
         withTagReadingSuspended([&] {
             for (int i : entries_.selectedIndexes()) {
-                entries_.modify(static_cast<size_t>(i), [](PlaylistItem& item) { item.title.reset(); });
+                entries_.modify(static_cast<size_t>(i), [](PlaylistItem& item) {
+                    item.title.reset();
+                    item.artist.reset();
+                    item.album.reset();
+                    item.trackNumber.reset();
+                    item.tags = PlaylistItem::Tags::pending;
+                });
                 tell();
                 entries_.modify(static_cast<size_t>(i), [](PlaylistItem& item) { item.duration.reset(); });
                 tell();
@@ -700,16 +713,16 @@ void PlaylistManager::physicallyRemoveSelected()
     });
 }
 
-void PlaylistManager::sortBy(const std::function<QString(const PlaylistItem&)>& key)
+void PlaylistManager::sort(SortKey key)
 {
     edit([this, key] {
         withTagReadingSuspended([&] {
-            // Keys compare as Unicode scalar values of their composed forms:
-            // no locale, case matters, no numeric order.
-            std::vector<std::pair<QList<uint>, size_t>> keyed;
+            if (!collator_)
+                collator_ = std::make_unique<TextCollator>(TextCollator::environmentLocale());
+            std::vector<std::pair<QByteArray, size_t>> keyed;
             keyed.reserve(entries_.size());
             entries_.forEach(0, entries_.size(), [&](size_t i, const PlaylistItem& item) {
-                keyed.emplace_back(key(item).normalized(QString::NormalizationForm_C).toUcs4(), i);
+                keyed.emplace_back(PlaylistSortKeys::of(key, item, *collator_), i);
             });
             std::stable_sort(keyed.begin(), keyed.end(),
                              [](const auto& a, const auto& b) { return a.first < b.first; });
@@ -721,21 +734,6 @@ void PlaylistManager::sortBy(const std::function<QString(const PlaylistItem&)>& 
             tell();
         });
     });
-}
-
-void PlaylistManager::sortByTitle()
-{
-    sortBy([](const PlaylistItem& i) { return i.title.value_or(QString()); });
-}
-
-void PlaylistManager::sortByFilename()
-{
-    sortBy([](const PlaylistItem& i) { return lastPathComponent(i.path); });
-}
-
-void PlaylistManager::sortByPathAndFilename()
-{
-    sortBy([](const PlaylistItem& i) { return i.path; });
 }
 
 // ---- saving

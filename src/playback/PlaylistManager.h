@@ -22,6 +22,8 @@
 
 namespace kavio {
 
+class TextCollator;
+
 // The play queue. Every read and write of the entries, the shuffled order
 // and its cursor goes through the concurrent queue "PlaylistQueue": reads
 // are synchronous blocks, edits asynchronous barrier blocks run in call
@@ -77,8 +79,10 @@ public:
     // launch) and tells the change; no shuffled order, no tag reading.
     void appendRestoredItems(std::vector<PlaylistItem> items);
 
-    // Replaces title and duration of one entry (async); an index outside the
-    // list drops the update.
+    // Replaces title and duration of one entry (async): it shows the title
+    // as it is (a stream's live title) and has no artist, album or track
+    // number until its tags are read. An index outside the list drops the
+    // update.
     void updateItem(int index, std::optional<QString> title, std::optional<int64_t> duration);
 
     // Cuts the fills (add, insert) queued or running short: folders not
@@ -142,9 +146,7 @@ public:
     void rebuildSelectedTitles() override;
     void removeMissingFiles() override;
     void physicallyRemoveSelected() override;
-    void sortByTitle() override;
-    void sortByFilename() override;
-    void sortByPathAndFilename() override;
+    void sort(SortKey key) override;
     void generateHtmlPlaylist() override;
 
     // The entries that `paths` stand for (files, folders, playlists, stream
@@ -155,7 +157,7 @@ public:
 private:
     void tell() const;
     // Runs an edit with pending tag reads cancelled, then has the entries
-    // still without a title read again.
+    // whose tags are still to be read read again.
     void withTagReadingSuspended(const std::function<void()>& edit);
     void writeActiveIndex(std::optional<int> index);
     std::optional<int> orderedStep(bool forward, std::optional<int> active, int count) const;
@@ -172,8 +174,8 @@ private:
     // Appends (no index) or inserts the entries that paths stand for, a
     // slice at a time.
     void fill(const QStringList& paths, std::optional<int> index, bool cuttable = true);
-    // Has the tags of the entries without a title (and of sheet tracks
-    // without a length) read. Inside a block.
+    // Has the tags of the entries that need them read
+    // (PlaylistTagLanding::needsRead). Inside a block.
     void readMissingTags();
     void startTagReads(std::vector<PlaylistTagReader::Request> requests);
     // Called on a reading thread: keeps the results for one block to apply.
@@ -187,7 +189,6 @@ private:
     std::shared_lock<std::shared_mutex> lockForWindows() const;
     void letWindowsRead() const;
     bool windowsReadAtOnce() const;
-    void sortBy(const std::function<QString(const PlaylistItem&)>& key);
     // Queues an edit that drops the entries `predicate` picks.
     void removeIf(const std::function<bool(const PlaylistItem&)>& predicate);
     // Queues an edit that does nothing once the queue is being destroyed.
@@ -227,6 +228,9 @@ private:
     PlaylistTagReader tagReader_;
     mutable DispatchQueue queue_{QStringLiteral("PlaylistQueue"), DispatchQueue::Kind::Concurrent};
     PlaylistExport export_;
+    // The order of the sorts' texts; made by the first sort and used only
+    // inside the queue's exclusive blocks.
+    std::unique_ptr<TextCollator> collator_;
 };
 
 } // namespace kavio

@@ -5,6 +5,7 @@
 #include "platform/log/Logger.h"
 #include "tags/DsdFile.h"
 #include "tags/DsdFileTypeResolver.h"
+#include "tags/TagAudioFacts.h"
 #include "tags/TagPictures.h"
 #include "tags/TagProperties.h"
 
@@ -13,6 +14,8 @@
 #include <taglib/tpropertymap.h>
 
 #include <sys/stat.h>
+
+#include <climits>
 
 namespace kavio {
 
@@ -133,12 +136,12 @@ TagLibItem TagLibWrapper::getShortItemInfo(const QString& path) const
     return item;
 }
 
-TagLibItem TagLibWrapper::getTitleInfo(const QString& path) const
+std::optional<TagLibItem> TagLibWrapper::getTitleInfo(const QString& path) const
 {
     TagLibItem item;
     const auto opened = openWithLength(path, item);
     if (!opened)
-        return item;
+        return std::nullopt;
     const TagLib::Tag* tag = opened->tag();
     const auto text = [](const TagLib::String& value) -> std::optional<QString> {
         if (value.isEmpty())
@@ -147,6 +150,9 @@ TagLibItem TagLibWrapper::getTitleInfo(const QString& path) const
     };
     item.artist = text(tag->artist());
     item.title = text(tag->title());
+    item.album = text(tag->album());
+    if (const unsigned int track = tag->track(); track > 0 && track <= static_cast<unsigned int>(INT_MAX))
+        item.trackNumber = static_cast<int>(track);
     return item;
 }
 
@@ -164,6 +170,10 @@ TagLibItem TagLibWrapper::getItemInfo(const QString& path) const
         item.sampleRate = props->sampleRate();
         item.channels = props->channels();
     }
+    const TagAudioFacts::Facts facts = TagAudioFacts::of(ref.file());
+    item.codec = facts.codec;
+    item.bitsPerSample = facts.bitsPerSample;
+    item.fileSize = static_cast<qint64>(ref.file()->length());
     item.albumImageData = TagPictures::readFirst(ref.file());
     const TagLib::PropertyMap map = propertiesOf(ref.file());
     if (map.isEmpty())

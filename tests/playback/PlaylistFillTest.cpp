@@ -355,9 +355,9 @@ TEST_F(LargeFillTest, SummaryFollowsEveryKindOfEdit)
         // Titles read meanwhile land only between blocks: counted in one.
         queue->queue().sync([&] {
             const std::vector<PlaylistItem> items = queue->snapshot();
-            const int untitled = static_cast<int>(
-                std::count_if(items.begin(), items.end(), [](const PlaylistItem& i) { return !i.title; }));
-            EXPECT_EQ(queue->summary().untitledCount, untitled) << name;
+            const int unread = static_cast<int>(
+                std::count_if(items.begin(), items.end(), PlaylistTagLanding::needsRead));
+            EXPECT_EQ(queue->summary().unreadCount, unread) << name;
         });
     }
 }
@@ -410,7 +410,8 @@ TEST_F(LargeFillTest, TagResultsArriveInBatches)
     ASSERT_TRUE(QTest::qWaitFor([&] { return queue->summary().totalDuration == files; }, 60000));
     EXPECT_LE(changes.load(), 1 + (files + PlaylistTagReader::batchSize - 1) / PlaylistTagReader::batchSize * 2)
         << "one change per batch of results";
-    EXPECT_EQ(queue->item(0)->title, QStringLiteral("t0")) << "an untagged file shows its name";
+    EXPECT_EQ(shown(*queue->item(0)), QStringLiteral("t0")) << "an untagged file shows its name";
+    EXPECT_FALSE(queue->item(0)->title.has_value()) << "and has no title of its own";
 }
 
 TEST_F(LargeFillTest, ReadersAreSizedToTheMachine)
