@@ -38,6 +38,7 @@ CoreApi::CoreApi(AudioEngine& audioEngine, Config& config, Playlist& playlist, E
     , skinExtensions_(std::move(skinExtensions))
     , playlistServices_(playlistServices)
     , fileServices_(fileServices)
+    , gapless_(audioEngine, playlist, config)
 {
     // Replacing the queue from outside stops as stop() does, so a play
     // request queued just before never starts on the new entries.
@@ -274,6 +275,7 @@ void CoreApi::runPlayRequest(const PlayRequest& request)
         tellDelegate();
         return;
     }
+    gapless_.forget();
 
     if (audioEngine_.hasStream())
         audioEngine_.stop();
@@ -310,8 +312,12 @@ void CoreApi::runPlayRequest(const PlayRequest& request)
             audioEngine_.stop();
         return;
     }
+    const uint64_t current = audioEngine_.streamSerial();
+    const bool followed = gapless_.expect(current, *item);
     audioEngine_.play();
     tellDelegate();
+    if (followed)
+        gapless_.prepare(current, [this, generation = request.stopGeneration] { return stillWanted(generation); });
 }
 
 void CoreApi::waitForPlayWorker()
@@ -380,10 +386,36 @@ void CoreApi::playFiles(const QStringList& paths)
 
 void CoreApi::advanceAfterTrackEnd()
 {
+    // What is heard moved on already: the queue follows it.
+    if (const std::optional<GaplessAdvance::TakenOver> taken = gapless_.takeOver()) {
+        if (config_.sound.equalizerAutoEnable)
+            if (EqualizerControl* eq = equalizer_.load())
+                eq->applyAutoloadPreset(taken->item.path);
+        const uint64_t generation = stopGeneration_.load();
+        playWorker_.async([this, current = taken->current, generation] {
+            audioEngine_.setDsdPlayType(config_.sound.dsdPlayMode);
+            gapless_.prepare(current, [this, generation] { return stillWanted(generation); });
+        });
+        return;
+    }
     if (config_.common.playlistManuallyAdvanced)
         return;
     if (playlist_.next())
         play();
+}
+
+void CoreApi::followingMayHaveChanged()
+{
+    if (recheckQueued_.exchange(true))
+        return;
+    const uint64_t generation = stopGeneration_.load();
+    playWorker_.async([this, generation] {
+        recheckQueued_ = false;
+        if (!stillWanted(generation))
+            return;
+        audioEngine_.setDsdPlayType(config_.sound.dsdPlayMode);
+        gapless_.recheck([this, generation] { return stillWanted(generation); });
+    });
 }
 
 // ---------------------------------------------------------------- panels and menus

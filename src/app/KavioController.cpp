@@ -592,6 +592,13 @@ void KavioController::showWhatPlays()
     audioEngine_->setMediaName(name);
 }
 
+void KavioController::trackEnding()
+{
+    // The last chance to follow a change of the order (shuffle, repeat).
+    if (*alive_)
+        coreApi_->followingMayHaveChanged();
+}
+
 void KavioController::trackEnded()
 {
     if (*alive_)
@@ -679,6 +686,8 @@ void KavioController::deliverQueueChange()
 
 void KavioController::queueChanged()
 {
+    // What follows the playing entry may be another entry now.
+    coreApi_->followingMayHaveChanged();
     const PlaylistSummary summary = playlist_->summary();
     Shown now;
     now.count = summary.count;

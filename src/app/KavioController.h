@@ -161,6 +161,7 @@ public:
     // ------------------------------------------------ engine events
     void playbackStateChanged() override;
     void trackEnded() override;
+    void trackEnding() override;
     void showConnecting(const QString& url) override;
     // The output went away while playing: told once per launch (the notice).
     void outputFailed() override;

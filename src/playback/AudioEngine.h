@@ -7,6 +7,8 @@
 #include "playback/AudioEngineEqualizer.h"
 #include "playback/AudioEngineError.h"
 #include "playback/AudioEngineMeta.h"
+#include "playback/AudioEngineSegment.h"
+#include "playback/AudioEngineStreamOpener.h"
 #include "playback/AudioOutputChoice.h"
 #include "playback/State.h"
 #include "platform/audio/KavioAudio.h"
@@ -115,11 +117,38 @@ public:
     // The bytes of the file that a segment stream plays: from `startByte`
     // up to `endByte`. None for a whole file, an internet stream or no
     // stream.
-    struct Segment {
-        uint64_t startByte = 0;
-        uint64_t endByte = 0;
-    };
+    using Segment = AudioEngineSegment;
     std::optional<Segment> segment() const;
+
+    // ---------------------------------------------------------- gapless
+    // Each stream the engine opens gets the next serial number; the current
+    // stream's, 0 without one. A stream queued to follow keeps its number
+    // when it becomes current.
+    uint64_t streamSerial() const;
+    // The current stream `current` (a serial) will be followed: a next
+    // stream is being opened for it, so that an output with a clock of the
+    // library's own waits at its end instead of ending it. False when
+    // `current` is no longer current or can't be followed (DSD over PCM).
+    bool expectNext(uint64_t current);
+    // Opens `path` (a local file; a segment as openStream does) to follow
+    // the current stream `current` without a gap: its first sample comes
+    // right after the last one of `current`, with the volume, balance,
+    // equalizer and preamp of now and no rise from silence. When `current`
+    // ends so, the new stream is current (its serial is streamSerial()),
+    // `current` is freed and the delegate hears trackEnded, once its last
+    // sample was heard. Returns the new stream's serial; 0 when nothing was
+    // queued: `current` is no longer current, reached its end already, or
+    // can't be followed. A stream queued before is freed. The queued stream
+    // is itself expected to be followed (expectNext); endWithoutNext when
+    // nothing will. Throws AudioEngineError when the file can't be opened.
+    uint64_t queueNext(uint64_t current, const QString& path, std::optional<int64_t> start = std::nullopt,
+                       std::optional<int64_t> length = std::nullopt);
+    // Nothing follows the current stream `current`: a stream queued for it
+    // is freed, it ends at its end.
+    void endWithoutNext(uint64_t current);
+    // The serial of the stream the current one followed without a gap; 0
+    // when it was opened by openStream (or there is none).
+    uint64_t followedSerial() const;
 
     // ---------------------------------------------------------- the current stream
     // Whether a stream is open (playing, paused, stalled or not yet started).
@@ -210,29 +239,53 @@ private:
     // else sees them.
     friend class AudioEngineTestPeer;
 
+    // One stream the engine made and what it keeps of it.
+    struct Opened {
+        KA_HSTREAM handle = 0;
+        KA_CHANNELINFO info{};
+        std::optional<Segment> segment;
+        KA_HFX preamp = 0;
+        std::array<KA_HFX, 10> bands{};
+        uint64_t serial = 0;
+        uint64_t followed = 0; // the serial of the stream it followed without a gap
+    };
+
     // The current stream's info (all zero without one).
     KA_CHANNELINFO channelInfo() const;
     // The effects on the current stream (stale handles between streams).
     KA_HFX preampEffect() const;
     std::array<KA_HFX, 10> bandEffects() const;
+    // The stream queued to follow the current one, 0 none.
+    KA_HSTREAM nextStream() const;
 
     static void endSyncCallback(KA_HSYNC sync, uint32_t channel, uint32_t data, void* user);
     static void metadataCallback(KA_HSYNC sync, uint32_t channel, uint32_t data, void* user);
     static void stallSyncCallback(KA_HSYNC sync, uint32_t channel, uint32_t data, void* user);
     static void deviceFailedCallback(KA_HSYNC sync, uint32_t channel, uint32_t data, void* user);
+    static void nearEndCallback(KA_HSYNC sync, uint32_t channel, uint32_t data, void* user);
+    // The sync that tells the delegate a few seconds before `stream`'s end.
+    void watchNearEnd(const Opened& stream);
 
     void initLibrary(const QString& outputDevice);
     void loadPlugins(const std::string& folder);
     void checkBassError() const;
     // openStream; `allowDop` false opens a DSD file as PCM whatever the mode.
     void open(const QString& path, std::optional<int64_t> start, std::optional<int64_t> length, bool allowDop);
-    void openLocal(const QString& path, std::optional<int64_t> start, std::optional<int64_t> length, bool allowDop);
+    // Sets the end, stall and device syncs of a new stream and reads its info.
+    KA_CHANNELINFO attach(KA_HSTREAM handle);
+    // Volume and balance of a new stream (DSD over PCM: always 1 and centred).
+    void setLevels(KA_HSTREAM handle, const KA_CHANNELINFO& info) const;
+    // Puts the preamp and the ten bands on `stream`: the preamp rises from
+    // silence (`rise`) or starts at its level.
+    void setupEffects(Opened& stream, bool rise);
+    // With stateMutex_ held: pushes the equalizer into `stream`'s effects.
+    void applyEqualizerLocked(const Opened& stream);
+    // The stream queued to follow `channel`, which ended so, becomes current.
+    void joined(KA_HSTREAM channel);
     // The DSD-over-PCM stream goes on as PCM at its position (the output
     // moved to a sound server).
     void reopenAsPcm();
     void matchOutputRate(const KA_CHANNELINFO& info);
-    // KA_STREAM_OWN_FORMAT, unless the device must keep its format (Bluetooth).
-    uint32_t ownFormatFlag() const;
     void freeStream(KA_HSTREAM handle);
     void notifyStateChanged() const;
     void runMetadataHandler() const;
@@ -244,15 +297,15 @@ private:
     Logger log_{"AudioEngine"};
     std::unique_ptr<AudioEngineDsdHelper> dsdHelper_;
     std::unique_ptr<AudioEngineDeviceInfo> deviceInfo_;
+    AudioEngineStreamOpener opener_;
     QStringList supportedExtensions_;
 
-    std::mutex openMutex_; // serialises openStream
-    mutable std::mutex stateMutex_; // channelInfo_, segment_, effect handles, equalizer_, fftValues_, handler
-    std::atomic<KA_HSTREAM> stream_{0};
-    KA_CHANNELINFO channelInfo_{};
-    std::optional<Segment> segment_;
-    KA_HFX preampValue_ = 0;
-    std::array<KA_HFX, 10> equalizerValues_{};
+    std::mutex openMutex_; // serialises openStream and queueNext
+    mutable std::mutex stateMutex_; // current_, next_, serials_, equalizer_, fftValues_, handler
+    std::atomic<KA_HSTREAM> stream_{0}; // current_.handle, read without the lock
+    Opened current_;
+    Opened next_; // queued to follow current_
+    uint64_t serials_ = 0;
     std::array<float, 512> fftValues_{};
     AudioEngineEqualizer equalizer_;
     std::function<void()> metadataUpdatedHandler_;

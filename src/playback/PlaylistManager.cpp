@@ -302,6 +302,26 @@ bool PlaylistManager::step(bool forward)
 
 bool PlaylistManager::next() { return step(true); }
 
+std::optional<int> PlaylistManager::ahead(int steps, std::optional<int> active) const
+{
+    if (shuffle_)
+        return shuffled_.ahead(steps, repeating_);
+    const int count = static_cast<int>(entries_.size());
+    for (int i = 0; i < steps && active; ++i)
+        active = orderedStep(true, active, count);
+    return active;
+}
+
+std::optional<int> PlaylistManager::following(int steps) const
+{
+    if (onlyAppendsQueued()) {
+        const auto lock = lockForWindows();
+        if (onlyAppendsQueued())
+            return ahead(steps, entries_.cachedActive());
+    }
+    return queue_.sync([this, steps] { return ahead(steps, entries_.firstActive()); });
+}
+
 bool PlaylistManager::previous() { return step(false); }
 
 void PlaylistManager::updateItem(int index, std::optional<QString> title, std::optional<int64_t> duration)

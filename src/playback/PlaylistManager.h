@@ -127,6 +127,7 @@ public:
     const std::vector<std::shared_ptr<const PlaylistFormat>>& playlistFormats() const override;
     bool next() override;
     bool previous() override;
+    std::optional<int> following(int steps) const override;
     void readTags(const std::optional<std::vector<int>>& indexes = std::nullopt) override;
     std::optional<PlaylistItem> item(int index) const override;
     PlaylistSummary summary() const override;
@@ -161,6 +162,8 @@ private:
     void withTagReadingSuspended(const std::function<void()>& edit);
     void writeActiveIndex(std::optional<int> index);
     std::optional<int> orderedStep(bool forward, std::optional<int> active, int count) const;
+    // With the lock or on the queue: following()'s answer from `active`.
+    std::optional<int> ahead(int steps, std::optional<int> active) const;
     bool step(bool forward);
     // True while every edit queued is a fill appending a large list: the
     // entries in so far are then the list as every caller left it.

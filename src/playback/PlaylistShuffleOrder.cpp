@@ -41,6 +41,18 @@ std::optional<int> PlaylistShuffleOrder::step(bool forward, bool repeating)
     return order_[static_cast<size_t>(cursor_)];
 }
 
+std::optional<int> PlaylistShuffleOrder::ahead(int steps, bool repeating) const
+{
+    if (cursor_ == -1 || steps < 1)
+        return std::nullopt;
+    // Forward steps go down the order and, repeating, from its end to its front.
+    const auto count = static_cast<int64_t>(order_.size());
+    int64_t at = cursor_ + static_cast<int64_t>(steps);
+    if (at >= count && !repeating)
+        return std::nullopt;
+    return order_[static_cast<size_t>(at % count)];
+}
+
 std::vector<int> PlaylistShuffleOrder::shuffled(size_t count, int first)
 {
     std::vector<int> order(count);

@@ -32,6 +32,9 @@ public:
     // The entry a step forward or back makes active, moving the cursor; at
     // an end it wraps around only when `repeating`. None without an order.
     std::optional<int> step(bool forward, bool repeating);
+    // The entry `steps` forward steps would make active, the cursor left
+    // where it is.
+    std::optional<int> ahead(int steps, bool repeating) const;
 
     // The indexes 0 to count - 1 in a uniformly random order (the system's
     // secure generator), `first` exchanged to the front.

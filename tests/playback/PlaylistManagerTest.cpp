@@ -267,6 +267,34 @@ TEST_F(QueueTest, ShuffledStepsWalkAPermutationStartingAtTheActiveEntry)
     EXPECT_EQ(*queue->activeIndex(), visited.back()) << "wraps to the last element";
 }
 
+TEST_F(QueueTest, FollowingTellsWhereTheStepsWouldGoAndMovesNothing)
+{
+    for (const bool shuffled : {false, true})
+        for (const bool repeat : {false, true}) {
+            SCOPED_TRACE(std::string(shuffled ? "shuffled" : "in order") + (repeat ? ", repeating" : ""));
+            queue->clear();
+            fillPaths({QStringLiteral("/a"), QStringLiteral("/b"), QStringLiteral("/c"), QStringLiteral("/d"),
+                       QStringLiteral("/e")});
+            queue->setActiveIndex(3);
+            queue->setShuffle(shuffled);
+            queue->setRepeating(repeat);
+            resetCounters();
+            std::vector<std::optional<int>> predicted;
+            for (int steps = 1; steps <= 7; ++steps)
+                predicted.push_back(queue->following(steps));
+            EXPECT_EQ(queue->activeIndex(), 3);
+            EXPECT_TRUE(activeWrites().empty()) << "nothing moved";
+            EXPECT_EQ(predicted[1].has_value(), shuffled || repeat) << "in order, 3 of 5 is one step from the end";
+            EXPECT_EQ(predicted[6].has_value(), repeat);
+            for (const std::optional<int>& expected : predicted) {
+                const bool moved = queue->next();
+                EXPECT_EQ(moved ? queue->activeIndex() : std::nullopt, expected);
+                if (!moved)
+                    break;
+            }
+        }
+}
+
 TEST_F(QueueTest, ShuffledOrdersDiffer)
 {
     constexpr int n = 40;

@@ -27,18 +27,6 @@ namespace {
 
 constexpr uint32_t kFlags = KA_SAMPLE_FLOAT | KA_STREAM_OWN_FORMAT;
 
-AudioFixtures::SignalSpec part(const std::string& format, int rate, int64_t from, int64_t to, double seconds = 2.0)
-{
-    return {.format = format,
-            .sampleFormat = "s16",
-            .rate = rate,
-            .channels = 2,
-            .seconds = seconds,
-            .from = from,
-            .to = to,
-            .tags = {}};
-}
-
 KA_HSTREAM open(const AudioFixtures::SignalSpec& spec, uint32_t flags = kFlags)
 {
     const auto file = AudioFixtures::signal(spec);
@@ -47,14 +35,8 @@ KA_HSTREAM open(const AudioFixtures::SignalSpec& spec, uint32_t flags = kFlags)
     return s;
 }
 
-// The whole signal, as the reference WAV of `spec`'s rate and depth.
-WavFile whole(AudioFixtures::SignalSpec spec)
-{
-    spec.format = "wav";
-    spec.from = 0;
-    spec.to = -1;
-    return WavFile::read(AudioFixtures::signal(spec));
-}
+// The whole signal `spec` is a part of, as its reference WAV.
+WavFile whole(const AudioFixtures::SignalSpec& spec) { return WavFile::read(AudioFixtures::wholeSignal(spec)); }
 
 // `got`'s frames [at, at + count) are `want`'s [from, from + count).
 void expectFrames(const WavFile& got, int64_t at, const WavFile& want, int64_t from, int64_t count)
@@ -96,13 +78,14 @@ TEST(Gapless, TwoFilesCutFromOneSignalPlayAsTheSignal)
     {
         CaptureSession capture(dir / "out.wav");
         ASSERT_TRUE(capture.ok);
-        chain = {open(part("flac", 44100, 0, cut, 8.0)), open(part("flac", 44100, cut, -1, 8.0))};
+        chain = {open(AudioFixtures::signalPart("flac", 44100, 0, cut, 8.0)),
+                 open(AudioFixtures::signalPart("flac", 44100, cut, -1, 8.0))};
         playChain(chain, rec);
     }
     const WavFile got = WavFile::read(dir / "out.wav");
     ASSERT_TRUE(got.ok) << got.error;
     EXPECT_FALSE(std::filesystem::exists(dir / "out.2.wav")) << "one format: the output never reopened";
-    const WavFile signal = whole(part("flac", 44100, 0, -1, 8.0));
+    const WavFile signal = whole(AudioFixtures::signalPart("flac", 44100, 0, -1, 8.0));
     ASSERT_EQ(signal.frames(), 352800);
     expectFrames(got, 0, signal, 0, signal.frames());
     for (size_t i = static_cast<size_t>(signal.frames()) * 2; i < got.ints.size(); ++i)
@@ -125,8 +108,9 @@ TEST(Gapless, ANextOfAnotherRateReopensTheOutputWithoutARepeatedOrLostFrame)
     {
         CaptureSession capture(dir / "out.wav");
         ASSERT_TRUE(capture.ok);
-        playChain({open(part("flac", 44100, 0, 44100)), open(part("flac", 44100, 44100, 66150)),
-                   open(part("flac", 48000, 72000, -1))},
+        playChain({open(AudioFixtures::signalPart("flac", 44100, 0, 44100)),
+                   open(AudioFixtures::signalPart("flac", 44100, 44100, 66150)),
+                   open(AudioFixtures::signalPart("flac", 48000, 72000, -1))},
                   rec);
     }
     const WavFile first = WavFile::read(dir / "out.wav");
@@ -137,10 +121,10 @@ TEST(Gapless, ANextOfAnotherRateReopensTheOutputWithoutARepeatedOrLostFrame)
     EXPECT_EQ(second.rate, 48000u);
     // Before the reopen: the two parts exactly, not one frame of fill.
     EXPECT_EQ(first.frames(), 66150);
-    const WavFile at44 = whole(part("flac", 44100, 0, -1));
+    const WavFile at44 = whole(AudioFixtures::signalPart("flac", 44100, 0, -1));
     expectFrames(first, 0, at44, 0, 66150);
     // After it: the third from its first frame on.
-    const WavFile at48 = whole(part("flac", 48000, 0, -1));
+    const WavFile at48 = whole(AudioFixtures::signalPart("flac", 48000, 0, -1));
     expectFrames(second, 0, at48, 72000, 96000 - 72000);
     EXPECT_EQ(rec.count(KA_SYNC_END), 3u);
 }
@@ -153,15 +137,15 @@ TEST(Gapless, TheJoinIsWorkedInFloatsWhenTheLevelIsChanged)
     {
         CaptureSession capture(dir / "out.wav");
         ASSERT_TRUE(capture.ok);
-        const std::vector<KA_HSTREAM> chain{open(part("flac", 44100, 0, cut, 1.0)),
-                                            open(part("flac", 44100, cut, -1, 1.0))};
+        const std::vector<KA_HSTREAM> chain{open(AudioFixtures::signalPart("flac", 44100, 0, cut, 1.0)),
+                                            open(AudioFixtures::signalPart("flac", 44100, cut, -1, 1.0))};
         for (KA_HSTREAM s : chain)
             ASSERT_TRUE(KA_ChannelSetAttribute(s, KA_ATTRIB_VOL, 0.5f));
         playChain(chain, rec);
     }
     const WavFile got = WavFile::read(dir / "out.wav");
     ASSERT_TRUE(got.ok) << got.error;
-    const WavFile signal = whole(part("flac", 44100, 0, -1, 1.0));
+    const WavFile signal = whole(AudioFixtures::signalPart("flac", 44100, 0, -1, 1.0));
     ASSERT_GE(got.frames(), signal.frames());
     for (size_t i = 0; i < signal.ints.size(); ++i)
         ASSERT_LE(std::abs(got.ints[i] - signal.ints[i] * 0.5), 0.5) << "frame " << i / 2;
@@ -175,7 +159,7 @@ TEST(Gapless, AClockOfItsOwnWaitsAtTheEndForANextBeingMade)
     {
         CaptureSession capture(dir / "out.wav");
         ASSERT_TRUE(capture.ok);
-        const KA_HSTREAM first = open(part("flac", 44100, 0, cut, 1.0));
+        const KA_HSTREAM first = open(AudioFixtures::signalPart("flac", 44100, 0, cut, 1.0));
         ASSERT_TRUE(KA_ChannelAwaitNext(first));
         rec.watch(first, KA_SYNC_END);
         // The last frame was rendered: the output waits there.
@@ -183,7 +167,7 @@ TEST(Gapless, AClockOfItsOwnWaitsAtTheEndForANextBeingMade)
         ASSERT_TRUE(KA_ChannelPlay(first, false));
         ASSERT_TRUE(rec.waitForCount(KA_SYNC_POS, 1));
         EXPECT_EQ(rec.count(KA_SYNC_END), 0u) << "no end while the next is being made";
-        const KA_HSTREAM second = open(part("flac", 44100, cut, -1, 1.0));
+        const KA_HSTREAM second = open(AudioFixtures::signalPart("flac", 44100, cut, -1, 1.0));
         rec.watch(second, KA_SYNC_END);
         ASSERT_TRUE(KA_ChannelSetNext(first, second));
         ASSERT_TRUE(rec.waitForCount(KA_SYNC_END, 2));
@@ -191,21 +175,21 @@ TEST(Gapless, AClockOfItsOwnWaitsAtTheEndForANextBeingMade)
         KA_StreamFree(second);
 
         // Told that none comes, it ends.
-        const KA_HSTREAM alone = open(part("flac", 44100, 0, cut, 1.0));
+        const KA_HSTREAM alone = open(AudioFixtures::signalPart("flac", 44100, 0, cut, 1.0));
         ASSERT_TRUE(KA_ChannelAwaitNext(alone));
         ASSERT_TRUE(KA_ChannelSetNext(alone, 0));
         playToTheEnd(alone);
     }
     const WavFile got = WavFile::read(dir / "out.wav");
     ASSERT_TRUE(got.ok) << got.error;
-    const WavFile signal = whole(part("flac", 44100, 0, -1, 1.0));
+    const WavFile signal = whole(AudioFixtures::signalPart("flac", 44100, 0, -1, 1.0));
     expectFrames(got, 0, signal, 0, signal.frames());
 }
 
 TEST(Gapless, WhatCantFollowIsRefused)
 {
     AudioSession session;
-    const auto spec = part("flac", 44100, 0, 4410, 0.2);
+    const auto spec = AudioFixtures::signalPart("flac", 44100, 0, 4410, 0.2);
     const KA_HSTREAM a = open(spec);
     const KA_HSTREAM b = open(spec);
     const KA_HSTREAM c = open(spec);
@@ -255,8 +239,8 @@ TEST(Gapless, TheOneThatHandedOverEndsWhenTheDeviceHasPlayedItsLastFrame)
     ASSERT_TRUE(KA_Init(KA_DEVICE_DEFAULT, 44100, 0));
     ASSERT_EQ(driverInUse(), "alsa");
     constexpr int64_t cut = 8820; // 0.2 s
-    const KA_HSTREAM first = open(part("wav", 44100, 0, cut, 1.2));
-    const KA_HSTREAM second = open(part("wav", 44100, cut, -1, 1.2));
+    const KA_HSTREAM first = open(AudioFixtures::signalPart("wav", 44100, 0, cut, 1.2));
+    const KA_HSTREAM second = open(AudioFixtures::signalPart("wav", 44100, cut, -1, 1.2));
     std::atomic<uint64_t> playedAtEnd{0};
     std::atomic<uint64_t> secondAt{~0ull};
     SyncRecorder rec;
