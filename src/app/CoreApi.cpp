@@ -9,6 +9,7 @@
 #include "foundation/UrlUtil.h"
 #include "playback/AudioEngine.h"
 #include "playback/Playlist.h"
+#include "playback/ReplayGainLevel.h"
 #include "settings/Config.h"
 #include "tags/TagLibWrapper.h"
 
@@ -45,10 +46,17 @@ CoreApi::CoreApi(AudioEngine& audioEngine, Config& config, Playlist& playlist, E
     // request queued just before never starts on the new entries.
     if (auto* services = dynamic_cast<CorePlaylistApi*>(&playlistServices_))
         services->setStopPlayback([this] { stop(); });
+    // Each local file plays at its ReplayGain level from its first sample;
+    // the play worker reads the tags.
+    TagLibWrapper::registerFileTypes();
+    audioEngine_.setGainOf([&sound = config_.sound](const QString& path) {
+        return ReplayGainLevel::factor(TagLibWrapper().getReplayGain(path), sound.replayGain);
+    });
 }
 
 CoreApi::~CoreApi()
 {
+    audioEngine_.setGainOf({});
     if (auto* services = dynamic_cast<CorePlaylistApi*>(&playlistServices_))
         services->setStopPlayback({});
     closing_ = true;

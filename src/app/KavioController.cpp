@@ -454,6 +454,7 @@ void KavioController::showPreferences()
     host.outputChoices = audioEngine_->outputChoices();
     host.chooseOutput = [this](const QString& id) { return audioEngine_->setOutputDevice(id); };
     host.outputMixes = [this] { return audioEngine_->outputMixes(); };
+    host.levelsChanged = [this] { audioEngine_->refreshGain(); };
     PreferencesPanel panel(config_, std::move(host));
     panel.needUpdateUiHandler = coreApi_->needUpdateUiHandler();
     panel.loadSkinHandler = coreApi_->loadSkinHandler();

@@ -254,6 +254,39 @@ void AudioEngine::setLevels(KA_HSTREAM h, const KA_CHANNELINFO& info) const
         KA_ChannelSetAttribute(h, KA_ATTRIB_VOL, static_cast<float>(volume_.load()) / 100.0f);
         KA_ChannelSetAttribute(h, KA_ATTRIB_PAN, static_cast<float>(balance_.load()) / 100.0f);
     }
+    KA_ChannelSetAttribute(h, KA_ATTRIB_GAIN, levelOf(info));
+}
+
+float AudioEngine::levelOf(const KA_CHANNELINFO& info) const
+{
+    std::function<float(const QString&)> gainOf;
+    {
+        std::lock_guard lock(stateMutex_);
+        gainOf = gainOf_;
+    }
+    if (!gainOf || info.ctype == KA_CTYPE_STREAM_DSD || (info.flags & KA_STREAM_BLOCK) || !info.filename ||
+        !*info.filename)
+        return 1.0f;
+    const QString path = QString::fromUtf8(info.filename);
+    return isRemoteURL(path) ? 1.0f : gainOf(path);
+}
+
+void AudioEngine::setGainOf(std::function<float(const QString& path)> gainOf)
+{
+    std::lock_guard lock(stateMutex_);
+    gainOf_ = std::move(gainOf);
+}
+
+void AudioEngine::refreshGain()
+{
+    std::array<Opened, 2> streams;
+    {
+        std::lock_guard lock(stateMutex_);
+        streams = {current_, next_};
+    }
+    for (const Opened& s : streams)
+        if (s.handle)
+            KA_ChannelSetAttribute(s.handle, KA_ATTRIB_GAIN, levelOf(s.info));
 }
 
 void AudioEngine::matchOutputRate(const KA_CHANNELINFO& stream)

@@ -83,6 +83,15 @@ public:
     int balance() const { return balance_.load(); }
     // -100..100; applied to the running stream at once (not to DSD over PCM).
     void setBalance(int balance);
+    // The level of a local file (its ReplayGain), as the factor the library
+    // applies with the volume (KA_ATTRIB_GAIN; 1 none), asked on the thread
+    // that opens each local stream before it plays, so that the factor holds
+    // from its first sample (not for DSD over PCM, nor internet streams).
+    // None: every file at 1.
+    void setGainOf(std::function<float(const QString& path)> gainOf);
+    // The levels' settings changed: the current stream and the one queued
+    // to follow it are asked again. Any thread but the library's callbacks.
+    void refreshGain();
     bool equalizerEnabled() const { return equalizerEnabled_.load(); }
     // Takes effect with the next applyEqualizer().
     void setEqualizerEnabled(bool enabled) { equalizerEnabled_ = enabled; }
@@ -273,8 +282,11 @@ private:
     void open(const QString& path, std::optional<int64_t> start, std::optional<int64_t> length, bool allowDop);
     // Sets the end, stall and device syncs of a new stream and reads its info.
     KA_CHANNELINFO attach(KA_HSTREAM handle);
-    // Volume and balance of a new stream (DSD over PCM: always 1 and centred).
+    // Volume, balance and gain of a new stream (DSD over PCM: always 1 and
+    // centred, no gain).
     void setLevels(KA_HSTREAM handle, const KA_CHANNELINFO& info) const;
+    // With gainOf_: the level of `info`'s file, 1 for DSD or a stream.
+    float levelOf(const KA_CHANNELINFO& info) const;
     // Puts the preamp and the ten bands on `stream`: the preamp rises from
     // silence (`rise`) or starts at its level.
     void setupEffects(Opened& stream, bool rise);
@@ -301,7 +313,7 @@ private:
     QStringList supportedExtensions_;
 
     std::mutex openMutex_; // serialises openStream and queueNext
-    mutable std::mutex stateMutex_; // current_, next_, serials_, equalizer_, fftValues_, handler
+    mutable std::mutex stateMutex_; // current_, next_, serials_, equalizer_, fftValues_, handler, gainOf_
     std::atomic<KA_HSTREAM> stream_{0}; // current_.handle, read without the lock
     Opened current_;
     Opened next_; // queued to follow current_
@@ -309,6 +321,7 @@ private:
     std::array<float, 512> fftValues_{};
     AudioEngineEqualizer equalizer_;
     std::function<void()> metadataUpdatedHandler_;
+    std::function<float(const QString&)> gainOf_;
 
     std::atomic<AudioEngineDelegate*> delegate_{nullptr};
     std::atomic<int> volume_{10};

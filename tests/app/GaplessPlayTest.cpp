@@ -3,10 +3,9 @@
 // host and the real engine on the capture output, files cut from one
 // signal by the fixture kit, what was played compared with the signal
 // sample for sample.
-#include "HostTestKit.h"
+#include "CaptureHostTest.h"
 
 #include "PacedNullPcm.h"
-#include "fixtures/audio/WavReader.h"
 
 #include <QFile>
 
@@ -28,73 +27,7 @@ QString file(const AudioFixtures::SignalSpec& spec)
     return QString::fromStdString(AudioFixtures::signal(spec).string());
 }
 
-// The whole signal `spec` is a part of, as its reference WAV.
-WavFile whole(const AudioFixtures::SignalSpec& spec) { return WavFile::read(AudioFixtures::wholeSignal(spec)); }
-
-// The host on the capture output: what plays lands in capture() (and
-// capture(2) after the output reopened at another format).
-class GaplessTest : public HostTest {
-protected:
-    void SetUp() override
-    {
-        dir_ = makeTempDir("gapless");
-        ::setenv("KAVIO_AUDIO_DEVICE", ("capture:" + (dir_ / "out.wav").string()).c_str(), 1);
-        HostTest::SetUp();
-        ASSERT_EQ(driverInUse(), "capture");
-        config.sound.volume = 100;
-        host->setVolume(100);
-    }
-    void TearDown() override
-    {
-        finish();
-        queue.reset();
-        KA_SetConfig(KA_CONFIG_NOSOUND_SPEED, 1);
-        ::setenv("KAVIO_AUDIO_DEVICE", "none", 1);
-    }
-    // Plays the queue from its first entry until `ends` tracks ended and
-    // nothing plays, and closes the output (the capture files are complete).
-    void playThrough(int ends)
-    {
-        queue->setActiveIndex(0);
-        host->play();
-        ASSERT_TRUE(delegate->waitForEnded(ends));
-        host->waitForPlayWorker();
-        ASSERT_TRUE(waitUntil([&] { return !engine->hasStream(); }));
-        finish();
-    }
-    // Stops and frees the library: the capture files are complete.
-    void finish()
-    {
-        if (host) {
-            host->stop();
-            host->waitForPlayWorker();
-            host->setDelegate(nullptr);
-        }
-        host.reset();
-        playlistApi.reset();
-        engine.reset();
-    }
-    WavFile capture(int n = 1) const
-    {
-        return WavFile::read(dir_ / (n == 1 ? std::string("out.wav") : "out." + std::to_string(n) + ".wav"));
-    }
-    bool hasCapture(int n) const { return std::filesystem::exists(dir_ / ("out." + std::to_string(n) + ".wav")); }
-
-    std::filesystem::path dir_;
-};
-
-// `got`'s frames [at, at + count) are `want`'s [from, from + count).
-void expectFrames(const WavFile& got, int64_t at, const WavFile& want, int64_t from, int64_t count)
-{
-    ASSERT_EQ(got.channels, want.channels);
-    ASSERT_GE(got.frames(), at + count);
-    ASSERT_GE(want.frames(), from + count);
-    const auto c = static_cast<size_t>(got.channels);
-    for (int64_t f = 0; f < count; ++f)
-        for (size_t ch = 0; ch < c; ++ch)
-            ASSERT_EQ(got.ints[static_cast<size_t>(at + f) * c + ch], want.ints[static_cast<size_t>(from + f) * c + ch])
-                << "frame " << at + f;
-}
+class GaplessTest : public CaptureHostTest { };
 
 // The first stream rises from silence: nothing before it, then less than
 // the signal, and exactly the signal once the rise is over.
@@ -123,7 +56,7 @@ TEST_F(GaplessTest, TwoFilesCutFromOneSignalPlayAsTheSignal)
     EXPECT_EQ(got.rate, 44100u);
     EXPECT_EQ(got.validBits, 16);
     EXPECT_FALSE(hasCapture(2)) << "one format: played through without a reopen";
-    const WavFile signal = whole(AudioFixtures::signalPart("flac", 44100, 0, -1, 8.0));
+    const WavFile signal = wholeSignal(AudioFixtures::signalPart("flac", 44100, 0, -1, 8.0));
     ASSERT_EQ(signal.frames(), 352800);
     expectRiseThenSignal(got, signal, signal.frames());
     EXPECT_EQ(queue->activeIndex(), 1);
@@ -142,8 +75,8 @@ TEST_F(GaplessTest, ALastFileOfAnotherRateFollowsAfterAReopenWithoutARepeatedOrL
     EXPECT_EQ(first.rate, 44100u);
     EXPECT_EQ(second.rate, 48000u);
     EXPECT_EQ(first.frames(), 66150) << "the two parts and not one frame more";
-    expectRiseThenSignal(first, whole(AudioFixtures::signalPart("flac", 44100, 0, -1)), 66150);
-    expectFrames(second, 0, whole(AudioFixtures::signalPart("flac", 48000, 0, -1)), 72000, 96000 - 72000);
+    expectRiseThenSignal(first, wholeSignal(AudioFixtures::signalPart("flac", 44100, 0, -1)), 66150);
+    expectFrames(second, 0, wholeSignal(AudioFixtures::signalPart("flac", 48000, 0, -1)), 72000, 96000 - 72000);
     EXPECT_EQ(queue->activeIndex(), 2);
 }
 
@@ -161,7 +94,7 @@ TEST_F(GaplessTest, AnEntryThatCantBeOpenedIsPassedOverWithoutAGapForTheOneAfter
     playThrough(2);
     const WavFile got = capture();
     ASSERT_TRUE(got.ok) << got.error;
-    expectRiseThenSignal(got, whole(AudioFixtures::signalPart("flac", 44100, 0, -1)), 88200);
+    expectRiseThenSignal(got, wholeSignal(AudioFixtures::signalPart("flac", 44100, 0, -1)), 88200);
     EXPECT_EQ(queue->activeIndex(), 2);
 }
 
@@ -185,7 +118,7 @@ TEST_F(GaplessTest, TheTracksOfACueSheetPlayAsTheirFile)
     playThrough(3);
     const WavFile got = capture();
     ASSERT_TRUE(got.ok) << got.error;
-    expectRiseThenSignal(got, whole(AudioFixtures::signalPart("flac", 44100, 0, -1, 6.0)), 6 * 44100);
+    expectRiseThenSignal(got, wholeSignal(AudioFixtures::signalPart("flac", 44100, 0, -1, 6.0)), 6 * 44100);
     EXPECT_EQ(queue->activeIndex(), 2);
 }
 
@@ -218,7 +151,7 @@ TEST_F(GaplessTest, ShuffleAndRepeatAreFollowedAsTheyAre)
     EXPECT_EQ(heard[3], heard[0]) << "repeat: the order again from its start";
     const WavFile got = capture();
     ASSERT_TRUE(got.ok) << got.error;
-    const WavFile signal = whole(AudioFixtures::signalPart("flac", 44100, 0, -1));
+    const WavFile signal = wholeSignal(AudioFixtures::signalPart("flac", 44100, 0, -1));
     int64_t at = 0;
     for (size_t n = 0; n < 4; ++n) {
         const auto i = static_cast<size_t>(heard[n]);

@@ -41,14 +41,7 @@ WavFile whole(const AudioFixtures::SignalSpec& spec) { return WavFile::read(Audi
 // `got`'s frames [at, at + count) are `want`'s [from, from + count).
 void expectFrames(const WavFile& got, int64_t at, const WavFile& want, int64_t from, int64_t count)
 {
-    ASSERT_EQ(got.channels, want.channels);
-    ASSERT_GE(got.frames(), at + count);
-    ASSERT_GE(want.frames(), from + count);
-    const auto c = static_cast<size_t>(got.channels);
-    for (int64_t f = 0; f < count; ++f)
-        for (size_t ch = 0; ch < c; ++ch)
-            ASSERT_EQ(got.ints[static_cast<size_t>(at + f) * c + ch], want.ints[static_cast<size_t>(from + f) * c + ch])
-                << "frame " << at + f << " (signal frame " << from + f << ")";
+    EXPECT_EQ(framesDiffer(got, at, want, from, count), "");
 }
 
 // Plays `first` (linked on to the others) to the end of the last and frees them.
