@@ -142,5 +142,33 @@ TEST_F(ReplayGainPlayTest, EachModeAndPreampPlaysAtItsLevel)
     }
 }
 
+TEST_F(ReplayGainPlayTest, AFollowingTrackHasItsLevelFromItsFirstSample)
+{
+    // Two parts of one signal, the second tagged 20 log10(0.5) dB: after a
+    // join without a gap, its first frame already plays at half the level.
+    constexpr int64_t cut = 44100;
+    AudioFixtures::SignalSpec second = AudioFixtures::signalPart("flac", 44100, cut, -1, 2.0);
+    second.tags = {{"REPLAYGAIN_TRACK_GAIN", "-6.0206 dB"}};
+    finish();
+    config.sound.replayGain.mode = ReplayGainModeConfig::track;
+    start("joined");
+    fill({q(AudioFixtures::signal(AudioFixtures::signalPart("flac", 44100, 0, cut, 2.0))),
+          q(AudioFixtures::signal(second))});
+    playThrough(2);
+    const WavFile got = capture();
+    ASSERT_TRUE(got.ok) << got.error;
+    const WavFile signal = wholeSignal(second);
+    ASSERT_EQ(got.validBits, 16);
+    ASSERT_GE(got.frames(), 88200);
+    // The first part at its own level (untagged, preamp 0) after its rise;
+    // the second halved from the frame of the cut on.
+    expectFrames(got, 22050, signal, 22050, cut - 22050);
+    int64_t far = 0;
+    for (size_t i = cut * 2; i < 88200 * 2; ++i)
+        far += std::abs(got.ints[i] - signal.ints[i] / 2.0) > 1.0 ? 1 : 0;
+    EXPECT_EQ(far, 0) << "samples of the second part more than 1 off half the signal";
+    EXPECT_NEAR(got.ints[cut * 2], signal.ints[cut * 2] / 2.0, 1.0) << "its first sample";
+}
+
 } // namespace
 } // namespace kavio::test
