@@ -125,6 +125,7 @@ TEST_F(DsdTest, OnACapableDeviceDsdOverPcmIsBitExactAndEnds)
         e.setDsdPlayType(mode);
         e.setVolume(40);
         e.setBalance(-50);
+        e.setGainOf([](const QString&) { return 0.5f; });
         LogCapture log;
         e.openStream(q(dsf));
         const KA_CHANNELINFO info = AudioEngineTestPeer::channelInfo(e);
@@ -133,6 +134,7 @@ TEST_F(DsdTest, OnACapableDeviceDsdOverPcmIsBitExactAndEnds)
         EXPECT_TRUE(info.flags & (mode == DsdPlayModeConfig::dop ? KA_DSD_DOP : KA_DSD_DOP_AA));
         EXPECT_FLOAT_EQ(attribute(KA_ATTRIB_VOL), 1.0f);
         EXPECT_FLOAT_EQ(attribute(KA_ATTRIB_PAN), 0.0f);
+        EXPECT_FLOAT_EQ(attribute(KA_ATTRIB_GAIN), 1.0f) << "no level changes DSD";
         e.setVolume(90);
         e.setBalance(100);
         EXPECT_FLOAT_EQ(attribute(KA_ATTRIB_VOL), 1.0f);

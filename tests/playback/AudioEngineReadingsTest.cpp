@@ -103,5 +103,42 @@ TEST_F(EngineTest, VolumeAndBalanceReachTheRunningStream)
     }
 }
 
+TEST_F(EngineTest, EachLocalStreamHasTheLevelOfItsFileBeforeItPlaysAndTakesANewOneWhenAsked)
+{
+    AudioEngine& e = engine();
+    const QString first = q(engineAudio("first.wav", "sine=frequency=440:duration=2", "-c:a pcm_s16le"));
+    const QString second = q(engineAudio("second.wav", "sine=frequency=660:duration=2", "-c:a pcm_s16le"));
+    auto gainOf = [](KA_HSTREAM h) {
+        float v = -5;
+        EXPECT_TRUE(KA_ChannelGetAttribute(h, KA_ATTRIB_GAIN, &v));
+        return v;
+    };
+    e.openStream(first);
+    EXPECT_FLOAT_EQ(gainOf(AudioEngineTestPeer::stream(e)), 1.0f) << "without a source of levels: none";
+
+    float scale = 1.0f;
+    QStringList asked;
+    e.setGainOf([&](const QString& path) {
+        asked << path;
+        return (path == first ? 0.25f : 2.0f) * scale;
+    });
+    e.openStream(first);
+    const KA_HSTREAM current = AudioEngineTestPeer::stream(e);
+    EXPECT_FLOAT_EQ(gainOf(current), 0.25f);
+    ASSERT_TRUE(e.expectNext(e.streamSerial()));
+    ASSERT_NE(e.queueNext(e.streamSerial(), second, std::nullopt, std::nullopt), 0u);
+    const KA_HSTREAM queued = AudioEngineTestPeer::nextStream(e);
+    ASSERT_NE(queued, 0u);
+    EXPECT_FLOAT_EQ(gainOf(queued), 2.0f) << "the queued stream's own, before its first sample";
+    EXPECT_EQ(asked, (QStringList{first, second}));
+
+    scale = 0.5f;
+    e.refreshGain();
+    EXPECT_FLOAT_EQ(gainOf(current), 0.125f);
+    EXPECT_FLOAT_EQ(gainOf(queued), 1.0f);
+    e.stop();
+    e.setGainOf({});
+}
+
 } // namespace
 } // namespace kavio::test
