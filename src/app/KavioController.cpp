@@ -717,6 +717,8 @@ void KavioController::storePlayMode()
 
 void KavioController::playModeChanged()
 {
+    // Shuffle or repeat switched: another entry may follow the playing one.
+    coreApi_->followingMayHaveChanged();
     storePlayMode();
     if (skinPlugin())
         skinPlugin()->updateAll();
