@@ -221,9 +221,11 @@ struct RenderedWatch {
 
 TEST_F(PacedHostTest, TheQueueMovesToTheNextEntryWhenItIsHeardNotWhenItWasOpened)
 {
-    constexpr int64_t cut = 13230; // 0.3 s
-    fill({file(AudioFixtures::signalPart("wav", 44100, 0, cut, 1.5)),
-          file(AudioFixtures::signalPart("wav", 44100, cut, -1, 1.5))});
+    // The first entry plays long enough for the second to be queued on a
+    // slow (sanitised, loaded) machine before the join.
+    constexpr int64_t cut = 66150; // 1.5 s
+    fill({file(AudioFixtures::signalPart("wav", 44100, 0, cut, 2.0)),
+          file(AudioFixtures::signalPart("wav", 44100, cut, -1, 2.0))});
     std::atomic<int> activeWhenHeard{-2};
     std::atomic<uint64_t> playedWhenHeard{0};
     delegate->onTrackEnded = [&] {
