@@ -11,7 +11,7 @@ PACKAGES=(
   libtag1-dev libsqlite3-dev libsqlitecpp-dev libzip-dev nlohmann-json3-dev zlib1g-dev libicu-dev
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   dbus-daemon dbus-bin xvfb xauth x11-utils strace
-  desktop-file-utils appstream bash-completion man-db dpkg-dev clang-format
+  desktop-file-utils appstream bash-completion man-db dpkg-dev lintian clang-format
 )
 
 missing=()

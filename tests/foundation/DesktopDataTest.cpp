@@ -9,6 +9,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QImage>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -226,11 +227,15 @@ TEST(DesktopEntry, SoftwareCentreDescriptionValidatesAndNamesTheEntry)
             texts["release"] << xml.attributes().value("version").toString();
         if (name == "content_rating")
             texts["content_rating"] << xml.attributes().value("type").toString();
-        if (name == "id" || name == "launchable" || name == "binary" || name == "mediatype" || name == "caption")
+        if (name == "id" || name == "launchable" || name == "binary" || name == "mediatype" || name == "caption" ||
+            name == "project_license" || name == "metadata_license")
             texts[name] << xml.readElementText(QXmlStreamReader::IncludeChildElements);
     }
     EXPECT_FALSE(xml.hasError()) << xml.errorString().toStdString();
     EXPECT_EQ(texts["id"], QStringList{"io.github.kavio.Kavio"});
+    // The program's licence (COPYING) and the description's own.
+    EXPECT_EQ(texts["project_license"], QStringList{"GPL-3.0-or-later"});
+    EXPECT_EQ(texts["metadata_license"], QStringList{"CC0-1.0"});
     EXPECT_EQ(launchableType, "desktop-id");
     EXPECT_EQ(texts["launchable"], QStringList{"kavio.desktop"});
     EXPECT_EQ(texts["binary"], QStringList({"kavio", "skinpeek"}));
@@ -304,6 +309,24 @@ TEST(DesktopEntry, IconAndSkinTypeAreWellFormed)
     EXPECT_EQ(globs, QStringList{"*.wsz"});
 }
 
+TEST(DesktopEntry, TheIconIsRenderedAtEveryFixedSize)
+{
+    // Desktops and docks without an SVG loader pick one of these; each is
+    // the tile (clear corners, an opaque middle) at its own size.
+    for (const int size : {16, 22, 24, 32, 48, 64, 128, 256, 512}) {
+        SCOPED_TRACE(size);
+        const QString path = q(test::binaryDir() / "share/icons/hicolor") +
+                             QStringLiteral("/%1x%1/apps/kavio.png").arg(size);
+        QImage picture;
+        ASSERT_TRUE(picture.load(path, "PNG")) << path.toStdString();
+        EXPECT_EQ(picture.size(), QSize(size, size));
+        EXPECT_TRUE(picture.hasAlphaChannel());
+        EXPECT_EQ(qAlpha(picture.pixel(0, 0)), 0);
+        EXPECT_EQ(qAlpha(picture.pixel(size - 1, size - 1)), 0);
+        EXPECT_EQ(qAlpha(picture.pixel(size / 2, size / 2)), 255);
+    }
+}
+
 // What bash-completion offers after a command line, in `folder`.
 QStringList completions(const char* script, const char* function, const QString& folder, const QString& line)
 {
@@ -365,12 +388,14 @@ TEST(DesktopEntry, InstalledWithTheProgram)
         // The program's own component (CMake's default one).
         {"Unspecified",
          {"share/kavio/demo.mp3", "share/applications/kavio.desktop", "share/icons/hicolor/scalable/apps/kavio.svg",
-          "share/mime/packages/kavio-skin.xml", "share/metainfo/io.github.kavio.Kavio.metainfo.xml",
-          "share/man/man1/kavio.1", "share/bash-completion/completions/kavio"}},
+          "share/icons/hicolor/16x16/apps/kavio.png", "share/icons/hicolor/48x48/apps/kavio.png",
+          "share/icons/hicolor/512x512/apps/kavio.png", "share/mime/packages/kavio-skin.xml",
+          "share/metainfo/io.github.kavio.Kavio.metainfo.xml", "share/man/man1/kavio.1.gz",
+          "share/bash-completion/completions/kavio", "share/doc/kavio/copyright", "share/doc/kavio/changelog.gz"}},
         // The thumbnailer keeps installing the skin type on its own.
         {"skinpeek",
-         {"share/mime/packages/kavio-skin.xml", "share/thumbnailers/skinpeek.thumbnailer", "share/man/man1/skinpeek.1",
-          "share/bash-completion/completions/skinpeek"}},
+         {"share/mime/packages/kavio-skin.xml", "share/thumbnailers/skinpeek.thumbnailer",
+          "share/man/man1/skinpeek.1.gz", "share/bash-completion/completions/skinpeek"}},
     };
     for (const Case& c : cases) {
         const fs::path prefix = test::makeTempDir(std::string("install-") + c.component);

@@ -76,7 +76,7 @@ std::string AddonRegistry::privateLibraryDir()
     const auto exe = std::filesystem::read_symlink("/proc/self/exe", ec);
     if (ec)
         return {};
-    const auto dir = std::filesystem::weakly_canonical(exe.parent_path() / ".." / "lib" / "kavio", ec);
+    const auto dir = std::filesystem::weakly_canonical(exe.parent_path() / ".." / KAVIO_PRIVATE_LIB_SUBDIR, ec);
     if (ec || !std::filesystem::is_directory(dir, ec))
         return {};
     return dir.string();
