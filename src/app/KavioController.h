@@ -120,6 +120,9 @@ public:
     // skin archives (decided by the first path) are installed, anything else
     // is queued (appended, or replacing the queue and played).
     void openFiles(const QStringList& paths);
+    // Files to add to the end of the queue, whatever the settings say (the
+    // command line's --enqueue); skin archives are installed as above.
+    void enqueueFiles(const QStringList& paths);
     // The quit sequence: the plug-in's settings, stop, the queue and its
     // active entry, the equalizer switch, the settings file, then the
     // presets file (also when the settings file could not be written). Runs
@@ -187,6 +190,8 @@ public:
 
 private:
     void wire();
+    // Installs `paths` when the first one is a skin archive; whether it did.
+    bool installIfSkins(const QStringList& paths);
     // The file openMediaLibrary() opens for `path` (and what it remembers).
     QString chooseMediaLibraryFile(std::optional<QString> path);
     void openMediaLibraryFile(const QString& file);

@@ -3,13 +3,16 @@
 
 #include "app/CoreApi.h"
 #include "app/KavioController.h"
+#include "app/OpenableFiles.h"
 #include "app/TrayIcon.h"
 #include "dialogs/OpenPanel.h"
 #include "dialogs/SavePanel.h"
 #include "foundation/DemoTrack.h"
 #include "foundation/FileManager.h"
 #include "medialibrary/MLSelector.h"
+#include "playback/PlaylistFormats.h"
 #include "playback/PlaylistManager.h"
+#include "platform/MprisService.h"
 #include "platform/CrashReporter.h"
 #include "platform/InstallLocation.h"
 #include "platform/QtLogText.h"
@@ -23,6 +26,10 @@
 #include <QSettings>
 #include <QTimer>
 #include <QWidget>
+
+#include <algorithm>
+#include <functional>
+#include <utility>
 
 namespace kavio {
 
@@ -114,6 +121,35 @@ void MainApp::openFiles(const QStringList& paths)
 {
     playlistLoadedOnAppStart_ = true;
     controller_->openFiles(paths);
+}
+
+CommandLine::Checked MainApp::checkFiles(const QStringList& paths)
+{
+    return OpenableFiles::check(paths, controller_->audioEngine().supportedExtensions(), PlaylistFormats::extensions(),
+                                controller_->plugins().skinExtensions());
+}
+
+void MainApp::perform(CommandLine::Command command)
+{
+    if (command == CommandLine::Command::show) {
+        const auto windows = SkinnedWindowRegistry::instance().windows();
+        handleReopen(std::any_of(windows.begin(), windows.end(), &SkinnedWindowRegistry::isShown));
+        return;
+    }
+    // The rest as the desktop's media controls run them.
+    using Transport = std::function<void()> MprisCommands::*;
+    static const std::pair<CommandLine::Command, Transport> transport[] = {
+        {CommandLine::Command::play, &MprisCommands::play},
+        {CommandLine::Command::pause, &MprisCommands::pause},
+        {CommandLine::Command::playPause, &MprisCommands::playPause},
+        {CommandLine::Command::stop, &MprisCommands::stop},
+        {CommandLine::Command::next, &MprisCommands::next},
+        {CommandLine::Command::previous, &MprisCommands::previous},
+    };
+    const MprisCommands& commands = controller_->mpris().commands();
+    for (const auto& [which, member] : transport)
+        if (which == command && commands.*member)
+            (commands.*member)();
 }
 
 void MainApp::didFinishLaunching()

@@ -5,6 +5,7 @@
 #include "foundation/UrlUtil.h"
 #include "platform/DispatchQueue.h"
 #include "platform/QtLogText.h"
+#include "playback/PlaylistFormats.h"
 
 #include <QObject>
 #include <QSettings>
@@ -55,6 +56,15 @@ AudioEngine::AudioEngine(Parts parts)
 {
     for (const std::string& ext : KA_FileExtensions())
         supportedExtensions_ << QString::fromStdString(ext);
+    // A stream that answers with a playlist of one of the formats is read
+    // by the library for the address it names.
+    std::vector<std::string> playlistTypes;
+    std::vector<std::string> playlistExtensions;
+    for (const QString& type : PlaylistFormats::mimeTypes())
+        playlistTypes.push_back(type.toStdString());
+    for (const QString& extension : PlaylistFormats::extensions())
+        playlistExtensions.push_back(extension.toStdString());
+    KA_SetPlaylistTypes(std::move(playlistTypes), std::move(playlistExtensions));
     initLibrary();
     loadPlugins(parts.addonFolder ? *parts.addonFolder : KA_PrivateLibraryDir());
 }

@@ -147,8 +147,13 @@ std::vector<PlaylistItem> PlaylistCUE::read(const QString& path) const
         logger_.error("Error reading CUE: %@", {error});
         return {};
     }
+    return parseText(*text, path);
+}
+
+std::vector<PlaylistItem> PlaylistCUE::parseText(QStringView text, const QString& path) const
+{
     try {
-        return parse(*text, path);
+        return parse(text, path);
     } catch (const CueParserError& e) {
         logger_.error("Error reading CUE: %@", {std::string(e.what())});
         return {};

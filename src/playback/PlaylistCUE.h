@@ -33,6 +33,7 @@ public:
     const QStringList& mimeTypes() const override { return mimeTypes_; }
     QString description() const override;
     std::vector<PlaylistItem> read(const QString& path) const override;
+    std::vector<PlaylistItem> parseText(QStringView text, const QString& path) const override;
 
     // The entries of a sheet read from the local file `sheetPath`, against
     // which FILE names resolve. Throws CueParserError.

@@ -63,7 +63,7 @@ std::optional<QUrl> resolveEncodedLine(QStringView line, const QUrl& base)
 PlaylistM3U::PlaylistM3U()
     : fileExtensions_{QStringLiteral("m3u"), QStringLiteral("m3u8")}
     , mimeTypes_{QStringLiteral("audio/x-mpegurl"), QStringLiteral("audio/mpegurl"),
-                 QStringLiteral("application/vnd.apple.mpegurl")}
+                 QStringLiteral("application/x-mpegurl"), QStringLiteral("application/vnd.apple.mpegurl")}
     , logger_("PlaylistM3U")
 {
 }
@@ -240,6 +240,11 @@ std::vector<PlaylistItem> PlaylistM3U::read(const QString& path) const
     if (!readText(path, text, base, remote))
         return {};
     return parse(text, base, remote);
+}
+
+std::vector<PlaylistItem> PlaylistM3U::parseText(QStringView text, const QString& path) const
+{
+    return parse(text, path, false);
 }
 
 void PlaylistM3U::readInParts(const QString& path, const Parts& parts) const

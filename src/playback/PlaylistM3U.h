@@ -19,6 +19,7 @@ public:
     const QStringList& mimeTypes() const override { return mimeTypes_; }
     QString description() const override;
     std::vector<PlaylistItem> read(const QString& path) const override;
+    std::vector<PlaylistItem> parseText(QStringView text, const QString& path) const override;
     void readInParts(const QString& path, const Parts& parts) const override;
     void save(const std::vector<PlaylistItem>& items, const QString& destination, bool absolutePaths) const override;
 

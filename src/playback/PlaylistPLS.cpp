@@ -27,7 +27,7 @@ QStringView secondPiece(QStringView line)
 
 PlaylistPLS::PlaylistPLS()
     : fileExtensions_{QStringLiteral("pls")}
-    , mimeTypes_{QStringLiteral("audio/x-scpls")}
+    , mimeTypes_{QStringLiteral("audio/x-scpls"), QStringLiteral("audio/scpls"), QStringLiteral("application/pls+xml")}
     , logger_("PlaylistPLS")
 {
 }
@@ -123,8 +123,13 @@ std::vector<PlaylistItem> PlaylistPLS::read(const QString& path) const
     const PlaylistText::DecodedText decoded = PlaylistText::decodeText(*bytes);
     if (const QString notice = PlaylistText::decodingNotice(decoded); !notice.isEmpty())
         logger_.info("Reading PLS %@: %@", {path, notice});
+    return parseText(decoded.text, path);
+}
+
+std::vector<PlaylistItem> PlaylistPLS::parseText(QStringView text, const QString& path) const
+{
     ParseError parseError = ParseError::None;
-    auto items = parse(decoded.text, path, &parseError);
+    auto items = parse(text, path, &parseError);
     if (parseError == ParseError::CountMismatch)
         logger_.error("Error reading PLS: Items count not equal number of entries");
     return items;

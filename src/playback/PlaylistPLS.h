@@ -20,6 +20,7 @@ public:
     const QStringList& mimeTypes() const override { return mimeTypes_; }
     QString description() const override;
     std::vector<PlaylistItem> read(const QString& path) const override;
+    std::vector<PlaylistItem> parseText(QStringView text, const QString& path) const override;
     // The audio engine plays a stream's PLS playlist itself.
     RemoteAddress remoteAddress() const override { return RemoteAddress::stream; }
     void save(const std::vector<PlaylistItem>& items, const QString& destination, bool absolutePaths) const override;

@@ -172,10 +172,13 @@ QMap<QString, QString> readDesktopEntry(const QString& file)
 }
 
 QString dataFile(const char* relative) { return q(test::sourceDir() / "data" / relative); }
+// A data file the build makes from its template in data/, where the build
+// tree keeps it (as installed, below share/).
+QString builtFile(const char* relative) { return q(test::binaryDir() / "share" / relative); }
 
 TEST(DesktopEntry, DeclaresTheProgramAndTheTypesItOpens)
 {
-    const QMap<QString, QString> keys = readDesktopEntry(dataFile("kavio.desktop"));
+    const QMap<QString, QString> keys = readDesktopEntry(builtFile("applications/kavio.desktop"));
     EXPECT_EQ(keys.value("Type"), "Application");
     EXPECT_EQ(keys.value("Name"), "Kavio");
     EXPECT_EQ(keys.value("Exec"), "kavio %F");
@@ -201,7 +204,7 @@ TEST(DesktopEntry, DeclaresTheProgramAndTheTypesItOpens)
     // verdict on every machine.
     const QString validate = QStandardPaths::findExecutable("desktop-file-validate");
     ASSERT_FALSE(validate.isEmpty()) << "desktop-file-validate (desktop-file-utils) is not installed";
-    const QByteArray complaints = run(validate, {dataFile("kavio.desktop")});
+    const QByteArray complaints = run(validate, {builtFile("applications/kavio.desktop")});
     EXPECT_TRUE(complaints.isEmpty()) << complaints.toStdString();
 }
 
@@ -209,7 +212,7 @@ TEST(DesktopEntry, SoftwareCentreDescriptionValidatesAndNamesTheEntry)
 {
     const QString appstreamcli = QStandardPaths::findExecutable("appstreamcli");
     ASSERT_FALSE(appstreamcli.isEmpty()) << "appstreamcli (appstream) is not installed";
-    const QString metainfo = dataFile("io.github.kavio.Kavio.metainfo.xml");
+    const QString metainfo = builtFile("metainfo/io.github.kavio.Kavio.metainfo.xml");
     run(appstreamcli, {"validate", "--no-net", "--explain", metainfo});
 
     QFile file(metainfo);
@@ -245,7 +248,7 @@ TEST(DesktopEntry, SoftwareCentreDescriptionValidatesAndNamesTheEntry)
     EXPECT_TRUE(texts["release"].contains(QStringLiteral(KAVIO_VERSION))) << "the current version is listed";
     // Every type it says it handles is one the desktop entry opens.
     const QStringList entryTypes =
-        readDesktopEntry(dataFile("kavio.desktop")).value("MimeType").split(';', Qt::SkipEmptyParts);
+        readDesktopEntry(builtFile("applications/kavio.desktop")).value("MimeType").split(';', Qt::SkipEmptyParts);
     for (const QString& type : texts["mediatype"])
         EXPECT_TRUE(entryTypes.contains(type)) << type.toStdString();
 }
@@ -255,9 +258,9 @@ TEST(DesktopEntry, ManualPagesAreWellFormedAndCurrent)
     const QString man = QStandardPaths::findExecutable("man");
     if (man.isEmpty())
         GTEST_SKIP() << "man is not installed";
-    for (const char* page : {"man/kavio.1", "man/skinpeek.1"}) {
-        SCOPED_TRACE(page);
-        QFile file(dataFile(page));
+    for (const QString& page : {builtFile("man/man1/kavio.1"), dataFile("man/skinpeek.1")}) {
+        SCOPED_TRACE(page.toStdString());
+        QFile file(page);
         ASSERT_TRUE(file.open(QIODevice::ReadOnly));
         const QByteArray roff = file.readAll();
         // The header names the version this tree builds.
@@ -268,7 +271,7 @@ TEST(DesktopEntry, ManualPagesAreWellFormedAndCurrent)
         env.insert("MANWIDTH", "80");
         env.insert("LC_ALL", "C.UTF-8");
         p.setProcessEnvironment(env);
-        p.start(man, {"--warnings", "-l", dataFile(page)});
+        p.start(man, {"--warnings", "-l", page});
         ASSERT_TRUE(p.waitForFinished(60000));
         EXPECT_EQ(p.exitCode(), 0);
         EXPECT_TRUE(p.readAllStandardError().isEmpty());
@@ -328,7 +331,7 @@ TEST(DesktopEntry, TheIconIsRenderedAtEveryFixedSize)
 }
 
 // What bash-completion offers after a command line, in `folder`.
-QStringList completions(const char* script, const char* function, const QString& folder, const QString& line)
+QStringList completions(const QString& script, const char* function, const QString& folder, const QString& line)
 {
     const char* driver = R"(source /usr/share/bash-completion/bash_completion
 source "$1"
@@ -339,7 +342,7 @@ read -ra COMP_WORDS <<<"$COMP_LINE"
 COMP_CWORD=$((${#COMP_WORDS[@]} - 1))
 "$4"
 printf '%s\n' "${COMPREPLY[@]}" | LC_ALL=C sort)";
-    const QByteArray out = run("bash", {"-c", driver, "completion", dataFile(script), folder, line, function});
+    const QByteArray out = run("bash", {"-c", driver, "completion", script, folder, line, function});
     return QString::fromUtf8(out).split('\n', Qt::SkipEmptyParts);
 }
 
@@ -351,24 +354,28 @@ TEST(DesktopEntry, BashCompletesOptionsPlayableFilesAndSkins)
     for (const char* name :
          {"a.mp3", "b.txt", "Skin.wsz", "list.m3u", "live.pls", "disc.cue", "Loud.FLAC", "cover.png"})
         std::ofstream(folder / name) << "x";
+    const QString kavio = builtFile("bash-completion/completions/kavio");
+    const QString skinpeek = dataFile("completion/skinpeek");
     struct Case {
-        const char* script;
+        QString script;
         const char* function;
         const char* line;
         QStringList expected;
     };
     const std::vector<Case> cases = {
-        {"completion/kavio",
+        {kavio, "_kavio", "kavio ", {"Albums", "Loud.FLAC", "Skin.wsz", "a.mp3", "disc.cue", "list.m3u", "live.pls"}},
+        {kavio, "_kavio", "kavio a.mp3 l", {"list.m3u", "live.pls"}},
+        {kavio,
          "_kavio",
-         "kavio ",
-         {"Albums", "Loud.FLAC", "Skin.wsz", "a.mp3", "disc.cue", "list.m3u", "live.pls"}},
-        {"completion/kavio", "_kavio", "kavio a.mp3 l", {"list.m3u", "live.pls"}},
-        {"completion/kavio", "_kavio", "kavio --", {"--alternate-title", "--choose-library", "--help", "--version"}},
-        {"completion/kavio", "_kavio", "kavio --v", {"--version"}},
-        {"completion/skinpeek", "_skinpeek", "skinpeek ", {"Albums", "Skin.wsz"}},
-        {"completion/skinpeek", "_skinpeek", "skinpeek -s 64 S", {"Skin.wsz"}},
-        {"completion/skinpeek", "_skinpeek", "skinpeek Skin.wsz ", {"Albums", "cover.png"}},
-        {"completion/skinpeek", "_skinpeek", "skinpeek --p", {"--preview"}},
+         "kavio --",
+         {"--alternate-title", "--choose-library", "--enqueue", "--help", "--next", "--pause", "--play", "--play-pause",
+          "--previous", "--show", "--stop", "--version"}},
+        {kavio, "_kavio", "kavio --pl", {"--play", "--play-pause"}},
+        {kavio, "_kavio", "kavio --v", {"--version"}},
+        {skinpeek, "_skinpeek", "skinpeek ", {"Albums", "Skin.wsz"}},
+        {skinpeek, "_skinpeek", "skinpeek -s 64 S", {"Skin.wsz"}},
+        {skinpeek, "_skinpeek", "skinpeek Skin.wsz ", {"Albums", "cover.png"}},
+        {skinpeek, "_skinpeek", "skinpeek --p", {"--preview"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.line);

@@ -11,6 +11,7 @@
 #include "platform/audio/Decoders.h"
 #include "platform/audio/FileInput.h"
 #include "platform/audio/HandleCounter.h"
+#include "platform/audio/NetPlaylist.h"
 #include "platform/audio/NetStream.h"
 #include "platform/audio/OpenInterrupt.h"
 #include "platform/audio/Output.h"
@@ -337,6 +338,11 @@ bool KA_PluginFree(KA_HPLUGIN handle)
 std::string KA_PrivateLibraryDir() { return AddonRegistry::privateLibraryDir(); }
 
 std::vector<std::string> KA_FileExtensions() { return playableExtensions(); }
+
+void KA_SetPlaylistTypes(std::vector<std::string> mimeTypes, std::vector<std::string> extensions)
+{
+    NetPlaylist::setTypes(std::move(mimeTypes), std::move(extensions));
+}
 
 // ---------------------------------------------------------------- streams
 

@@ -18,6 +18,13 @@
 
 namespace kavio::test {
 
+void handPlaylistTypes()
+{
+    KA_SetPlaylistTypes({"audio/x-mpegurl", "audio/mpegurl", "application/x-mpegurl", "application/vnd.apple.mpegurl",
+                         "audio/x-scpls", "audio/scpls", "application/pls+xml"},
+                        {"m3u", "m3u8", "pls"});
+}
+
 int runFfmpeg(const std::string& args)
 {
     const std::string cmd = "ffmpeg -nostdin -hide_banner -loglevel error -y " + args;

@@ -57,6 +57,10 @@ private:
     std::vector<std::pair<KA_HSYNC, uint32_t>> types_;
 };
 
+// Hands the library the playlist types the player's M3U and PLS formats
+// have, as the player does (the library knows none of its own).
+void handPlaylistTypes();
+
 // Initialises the no-sound device with an unpaced clock for the test and
 // frees the library at the end.
 class AudioSession {

@@ -43,6 +43,7 @@ protected:
         KA_SetConfig(KA_CONFIG_NET_TIMEOUT, 3000);
         KA_SetConfig(KA_CONFIG_NET_BUFFER, 1000);
         KA_SetConfig(KA_CONFIG_NET_PLAYLIST, 1);
+        handPlaylistTypes();
     }
     AudioSession session;
     StreamServer server{streamMp3()};
