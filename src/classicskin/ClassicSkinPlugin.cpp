@@ -501,18 +501,29 @@ void ClassicSkinPlugin::applyPreferences() { updateAll(); }
 
 // ---------------------------------------------------------------- the display tick and the pause blink
 
+bool ClassicSkinPlugin::timeIsOnScreen() const
+{
+    // The main window (normal or shaded) and the playlist window show the
+    // time; with neither on screen nothing the tick draws can be seen.
+    return (mainWindow_ && mainWindow_->isShownOnScreen()) || (playlistWindow_ && playlistWindow_->isShownOnScreen());
+}
+
 void ClassicSkinPlugin::setupTimers()
 {
     const State::Kind state = coreApi_.playbackState().kind;
+    const bool seen = timeIsOnScreen();
     if (state == State::Kind::playing) {
         const std::optional<double> duration = coreApi_.duration();
         playerController_->setDuration(duration);
         playlistController_->setDuration(duration);
-        if (isTickRunning())
-            return;
-        runDisplay(DisplayMode::tick);
+        if (!seen)
+            stopDisplay();
+        else if (!isTickRunning())
+            runDisplay(DisplayMode::tick);
     } else if (state == State::Kind::paused) {
-        if (!isFlashRunning())
+        if (!seen)
+            stopDisplay();
+        else if (!isFlashRunning())
             runDisplay(DisplayMode::blink);
     } else {
         stopDisplay();
@@ -569,14 +580,10 @@ void ClassicSkinPlugin::displayFlashTick()
 void ClassicSkinPlugin::mainWindowVisibilityChanged()
 {
     if (mainWindow_->isShownOnScreen()) {
-        setupTimers();
         restoreVisibleWindows();
         mainWindow_->windowSystem().makeKeyAndOrderFront(mainWindow_.get());
-    } else if (playlistWindow_ && playlistWindow_->isShownOnScreen()) {
-        // The playlist's time still shows: the timers keep running.
-    } else {
-        stopDisplay();
     }
+    setupTimers();
 }
 
 // ---------------------------------------------------------------- observers
@@ -629,8 +636,22 @@ bool ClassicSkinPlugin::eventFilter(QObject* watched, QEvent* event)
                 },
                 Qt::QueuedConnection);
         }
-    } else if (window == playlistWindow_.get() || window == equalizerWindow_.get())
+    } else if (window == playlistWindow_.get() || window == equalizerWindow_.get()) {
         playerController_->updateToggleButtons();
+        // The playlist shows the time too: hiding it after the main window
+        // (the tray hides them in turn) stops the tick, showing it alone
+        // starts it.
+        if (window == playlistWindow_.get() && !timersChangePending_) {
+            timersChangePending_ = true;
+            QMetaObject::invokeMethod(
+                this,
+                [this] {
+                    timersChangePending_ = false;
+                    setupTimers();
+                },
+                Qt::QueuedConnection);
+        }
+    }
     return false;
 }
 

@@ -149,12 +149,15 @@ public:
     void applyPreferences();
 
     // ------------------------------------------------ the display tick and the pause blink
+    // Runs the tick while playing and the blink while paused, each only
+    // while a window that shows the time is on screen.
     void setupTimers();
     void timerTick();
     void displayFlashTick();
     void mainWindowVisibilityChanged();
     bool isTickRunning() const { return display_.isActive() && displayMode_ == DisplayMode::tick; }
     bool isFlashRunning() const { return display_.isActive() && displayMode_ == DisplayMode::blink; }
+    bool timeIsOnScreen() const;
     // The display timer's period while playing: the analyser's 1/30 s frame.
     static constexpr int kTickIntervalMs = 33;
     // The time digits' blink while paused.
@@ -195,6 +198,7 @@ private:
     DisplayMode displayMode_ = DisplayMode::tick;
     bool displayFlashIsHidden_ = false;
     bool visibilityChangePending_ = false;
+    bool timersChangePending_ = false;
     // From start() to the main window's first frame, when the other windows
     // wait for it.
     bool awaitingFirstFrame_ = false;

@@ -38,6 +38,9 @@
 #include <QApplication>
 #include <QContextMenuEvent>
 #include <QDialog>
+#include <QElapsedTimer>
+#include <QHideEvent>
+#include <QShowEvent>
 #include <QCoreApplication>
 #include <QMimeData>
 #include <QPaintEvent>
@@ -782,6 +785,84 @@ TEST_F(ClassicSkinPluginTest, TimersFollowThePlaybackState)
     mainView()->timerDisplay->duration = 7;
     p.timerTick();
     EXPECT_EQ(mainView()->timerDisplay->duration, 7);
+}
+
+TEST_F(ClassicSkinPluginTest, WithNoWindowOnScreenTheTickNeitherRunsNorReadsSamples)
+{
+    ClassicSkinPlugin& p = started();
+    // The fake window system shows and hides without events: deliver the
+    // ones Qt sends, to every window, after each change.
+    const auto deliverVisibility = [&] {
+        for (Window* w : p.appWindows()) {
+            if (w->isShownOnScreen()) {
+                QShowEvent e;
+                QCoreApplication::sendEvent(w, &e);
+            } else {
+                QHideEvent e;
+                QCoreApplication::sendEvent(w, &e);
+            }
+        }
+        settle();
+    };
+    // Counts the display timer's runs and the analyser's reads over a few
+    // tick periods.
+    PaintCounter counter;
+    qApp->installEventFilter(&counter);
+    const auto countOverTicks = [&](int ticks) {
+        counter.clear();
+        host.fftReads = 0;
+        QElapsedTimer clock;
+        clock.start();
+        // Waits until the tick ran `ticks` times when it runs, or for that
+        // long when it doesn't.
+        while (counter.ownTicks < ticks && clock.elapsed() < ticks * ClassicSkinPlugin::kTickIntervalMs * 20) {
+            QTest::qWait(ClassicSkinPlugin::kTickIntervalMs);
+            if (!p.isTickRunning() && clock.elapsed() >= ticks * ClassicSkinPlugin::kTickIntervalMs)
+                break;
+        }
+    };
+    host.state = State::playing();
+    host.position_ = 3;
+    host.duration_ = 200;
+
+    // Hidden to the tray: close with "close quits" off hides every window.
+    host.closeQuits = false;
+    mainView()->closeButton->action(mainView()->closeButton);
+    deliverVisibility();
+    p.playbackStateChanged(); // a new track starts while hidden
+    EXPECT_FALSE(p.isTickRunning());
+    // Paused while hidden: no blink either.
+    host.state = State::paused();
+    p.playbackStateChanged();
+    EXPECT_FALSE(p.isFlashRunning());
+    host.state = State::playing();
+    p.playbackStateChanged();
+    countOverTicks(5);
+    EXPECT_EQ(counter.ownTicks, 0);
+    EXPECT_EQ(host.fftReads, 0);
+    EXPECT_EQ(counter.total(), 0);
+
+    // Back on screen: the tick runs and the analyser reads again.
+    EXPECT_TRUE(p.handleReopen(false));
+    deliverVisibility();
+    EXPECT_TRUE(p.isTickRunning());
+    countOverTicks(3);
+    EXPECT_GE(counter.ownTicks, 3);
+    EXPECT_GT(host.fftReads, 0);
+
+    // Minimised: the main window goes to the taskbar, the others hide.
+    mainView()->minimizeButton->action(mainView()->minimizeButton);
+    deliverVisibility();
+    EXPECT_FALSE(p.isTickRunning());
+    countOverTicks(5);
+    EXPECT_EQ(counter.ownTicks, 0);
+    EXPECT_EQ(host.fftReads, 0);
+
+    // The playlist alone still shows the time.
+    p.playlistWindow()->setIsVisible(true);
+    deliverVisibility();
+    EXPECT_TRUE(p.isTickRunning());
+    qApp->removeEventFilter(&counter);
 }
 
 TEST_F(ClassicSkinPluginTest, TheVisualizerReadsOnlyWhatItsTypeNeeds)

@@ -14,3 +14,9 @@ void FakeWindowSystem::makeKeyAndOrderFront(QWidget* w)
 }
 
 } // namespace kavio::test
+
+namespace kavio::test {
+
+bool FakeWindowSystem::isShown(const QWidget* w) const { return shown.count(w) != 0 && !w->isMinimized(); }
+
+} // namespace kavio::test

@@ -43,7 +43,8 @@ public:
         else
             shown.erase(w);
     }
-    bool isShown(const QWidget* w) const override { return shown.count(w) != 0; }
+    // As on the desktop: a minimised window is not shown.
+    bool isShown(const QWidget* w) const override;
     bool isCovered(const QWidget* w) const override { return covered.count(w) != 0; }
     void orderFront(QWidget* w) override;
     void makeKeyAndOrderFront(QWidget* w) override;
