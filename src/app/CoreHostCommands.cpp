@@ -8,7 +8,7 @@
 #include "dialogs/SavePanel.h"
 #include "dialogs/SearchItemPanel.h"
 #include "dialogs/UrlPanel.h"
-#include "foundation/SelectorWrapper.h"
+#include "dialogs/SelectorWrapper.h"
 #include "foundation/UrlUtil.h"
 #include "platform/StringTable.h"
 #include "playback/AudioEngine.h"

@@ -72,8 +72,8 @@ protected:
 TEST_F(CaptureTest, VolumeBalanceAndPreampShapeThePlayedSamples)
 {
     // Two seconds of a 1 kHz sine at half scale on both channels.
-    const auto wav = engineAudio("half-1k.wav", "aevalsrc=0.5*sin(2*PI*1000*t)|0.5*sin(2*PI*1000*t):s=44100:d=2",
-                                 "-c:a pcm_f32le");
+    const auto wav = AudioFixtures::lavfi(
+        "half-1k.wav", "aevalsrc=0.5*sin(2*PI*1000*t)|0.5*sin(2*PI*1000*t):s=44100:d=2", "-c:a pcm_f32le");
     const double full = 0.5 / std::sqrt(2.0);
     struct Case {
         int volume;

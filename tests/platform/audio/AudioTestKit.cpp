@@ -25,28 +25,6 @@ void handPlaylistTypes()
                         {"m3u", "m3u8", "pls"});
 }
 
-int runFfmpeg(const std::string& args)
-{
-    const std::string cmd = "ffmpeg -nostdin -hide_banner -loglevel error -y " + args;
-    return std::system(cmd.c_str());
-}
-
-std::filesystem::path makeAudio(const std::string& name, const std::string& lavfi, const std::string& codecArgs)
-{
-    static std::mutex mutex;
-    static std::map<std::string, std::filesystem::path> made;
-    std::lock_guard lock(mutex);
-    const std::string key = name + "|" + lavfi + "|" + codecArgs;
-    if (auto it = made.find(key); it != made.end())
-        return it->second;
-    const auto dir = makeTempDir("audio");
-    const auto path = dir / name;
-    const int rc = runFfmpeg("-f lavfi -i \"" + lavfi + "\" " + codecArgs + " \"" + path.string() + "\"");
-    EXPECT_EQ(rc, 0) << "ffmpeg failed for " << name;
-    made[key] = path;
-    return path;
-}
-
 std::filesystem::path writeFile(const std::string& name, const std::vector<uint8_t>& bytes)
 {
     const auto path = makeTempDir("bytes") / name;

@@ -31,7 +31,7 @@ extern "C" {
 
 using namespace kavio;
 using namespace kavio::audio;
-using kavio::test::makeAudio;
+using kavio::test::AudioFixtures;
 using kavio::test::writeFile;
 
 namespace {
@@ -125,7 +125,7 @@ std::unique_ptr<SampleSource> openFlac(std::unique_ptr<ByteInput>& in, int& erro
 void expectSameAsFfmpeg(const NativeCase* cases, size_t count, const NativeOpen& open, float tolerance)
 {
     for (const NativeCase& c : std::span(cases, count)) {
-        const auto path = makeAudio(c.name, c.lavfi, c.codec);
+        const auto path = AudioFixtures::lavfi(c.name, c.lavfi, c.codec);
         auto in = fileInput(path);
         int error = KA_OK;
         auto mine = open(in, error);
@@ -163,7 +163,7 @@ void expectSameAsFfmpeg(const NativeCase* cases, size_t count, const NativeOpen&
 void expectExactSeeks(const NativeCase* cases, size_t count, const NativeOpen& open)
 {
     for (const NativeCase& c : std::span(cases, count)) {
-        const auto path = makeAudio(c.name, c.lavfi, c.codec);
+        const auto path = AudioFixtures::lavfi(c.name, c.lavfi, c.codec);
         auto in = fileInput(path);
         int error = KA_OK;
         auto whole = open(in, error);
@@ -227,7 +227,7 @@ TEST(DecoderTable, NativeDecodersReadTheirFileInLargePieces)
                           {kFlacCases[0], &openFlac},
                           {kFlacCases[3], &openFlac}};
     for (const Case& c : cases) {
-        const auto path = makeAudio(c.file.name, c.file.lavfi, c.file.codec);
+        const auto path = AudioFixtures::lavfi(c.file.name, c.file.lavfi, c.file.codec);
         auto counting = std::make_unique<CountingInput>(fileInput(path));
         CountingInput* counter = counting.get();
         std::unique_ptr<ByteInput> in = std::move(counting);
@@ -276,7 +276,7 @@ TEST(DecoderTable, EachFileGoesToTheDecoderForIt)
         {"mp3in.wav", "sine=frequency=440:duration=1:sample_rate=44100", "-c:a libmp3lame", "ffmpeg"},
     };
     for (const Case& c : cases) {
-        const auto path = makeAudio(c.name, c.lavfi, c.codec);
+        const auto path = AudioFixtures::lavfi(c.name, c.lavfi, c.codec);
         int error = KA_OK;
         const char* chosen = nullptr;
         auto source = openDecoder(fileInput(path), DecodeOptions{}, error, &chosen);
@@ -288,7 +288,8 @@ TEST(DecoderTable, EachFileGoesToTheDecoderForIt)
 
 TEST(DecoderTable, Mpg123ProbeTakesOnlyLayerThreeFramesAndLeavesTheInputWhereItWas)
 {
-    const auto mp3 = makeAudio("probe.mp3", "sine=frequency=440:duration=1:sample_rate=44100", "-c:a libmp3lame");
+    const auto mp3 = AudioFixtures::lavfi("probe.mp3", "sine=frequency=440:duration=1:sample_rate=44100",
+                                          "-c:a libmp3lame");
     std::vector<uint8_t> noise(8192);
     uint32_t x = 99;
     for (auto& b : noise) {
@@ -309,7 +310,7 @@ TEST(DecoderTable, Mpg123ProbeTakesOnlyLayerThreeFramesAndLeavesTheInputWhereItW
         {writeFile("noise.bin", noise), false},
         {writeFile("layer2.bin", layer2), false},
         {writeFile("hugetag.bin", hugeTag), false},
-        {makeAudio("probe.wav", "sine=frequency=440:duration=1:sample_rate=44100", "-c:a pcm_s16le"), false},
+        {AudioFixtures::lavfi("probe.wav", "sine=frequency=440:duration=1:sample_rate=44100", "-c:a pcm_s16le"), false},
     };
     for (const Case& c : cases) {
         auto in = fileInput(c.path);
@@ -347,7 +348,7 @@ TEST(DecoderTable, NativeDecodersSeekToTheExactFrame)
 
 TEST(DecoderTable, FlacSeeksToItsEndAndNoFurther)
 {
-    const auto path = makeAudio(kFlacCases[0].name, kFlacCases[0].lavfi, kFlacCases[0].codec);
+    const auto path = AudioFixtures::lavfi(kFlacCases[0].name, kFlacCases[0].lavfi, kFlacCases[0].codec);
     auto in = fileInput(path);
     int error = KA_OK;
     auto s = FlacSource::open(in, error);
@@ -363,7 +364,7 @@ TEST(DecoderTable, FlacSeeksToItsEndAndNoFurther)
 TEST(DecoderTable, AFlacFileCutShortPlaysWhatItHas)
 {
     const auto bytes = kavio::test::readFile(
-        makeAudio("whole.flac", "sine=frequency=440:duration=2:sample_rate=44100", "-c:a flac"));
+        AudioFixtures::lavfi("whole.flac", "sine=frequency=440:duration=2:sample_rate=44100", "-c:a flac"));
     for (size_t keep : {bytes.size() / 2, size_t{200}, size_t{42}}) {
         const auto path = writeFile("cut-" + std::to_string(keep) + ".flac",
                                     std::vector<uint8_t>(bytes.begin(), bytes.begin() + keep));
@@ -383,8 +384,8 @@ TEST(DecoderTable, AFileTheFirstDecoderRefusesGoesToTheNext)
 {
     // Three good layer III frames, then a WAV header's worth of junk: the
     // built-in decoder may take it or hand it on, never lose the input.
-    const auto mp3 = kavio::test::readFile(
-        makeAudio("short.mp3", "sine=frequency=440:duration=1:sample_rate=44100", "-c:a libmp3lame -write_xing 0"));
+    const auto mp3 = kavio::test::readFile(AudioFixtures::lavfi(
+        "short.mp3", "sine=frequency=440:duration=1:sample_rate=44100", "-c:a libmp3lame -write_xing 0"));
     ASSERT_GT(mp3.size(), 2000u);
     std::vector<uint8_t> bytes(mp3.begin(), mp3.begin() + 1300);
     bytes.resize(6000, 0x55);
@@ -410,7 +411,8 @@ TEST(DecoderTable, PlayingMp3AndFlacDoesNotLoadTheFfmpegModule)
     // Own process (each test runs alone): nothing has loaded the module yet.
     ASSERT_FALSE(FfmpegModule::loaded());
     kavio::test::AudioSession session;
-    const auto mp3 = makeAudio("nomodule.mp3", "sine=frequency=440:duration=1:sample_rate=44100", "-c:a libmp3lame");
+    const auto mp3 = AudioFixtures::lavfi("nomodule.mp3", "sine=frequency=440:duration=1:sample_rate=44100",
+                                          "-c:a libmp3lame");
     KA_HSTREAM s = KA_StreamCreateFile(false, mp3.c_str(), 0, 0, KA_SAMPLE_FLOAT);
     ASSERT_NE(s, 0u) << KA_ErrorGetCode();
     KA_CHANNELINFO info{};
@@ -418,7 +420,8 @@ TEST(DecoderTable, PlayingMp3AndFlacDoesNotLoadTheFfmpegModule)
     EXPECT_EQ(info.ctype, KA_CTYPE_STREAM_MP3);
     EXPECT_FALSE(KA_FileExtensions().empty());
     EXPECT_TRUE(KA_StreamFree(s));
-    const auto flac = makeAudio("nomodule.flac", "sine=frequency=440:duration=1:sample_rate=44100", "-c:a flac");
+    const auto flac = AudioFixtures::lavfi("nomodule.flac", "sine=frequency=440:duration=1:sample_rate=44100",
+                                           "-c:a flac");
     s = KA_StreamCreateFile(false, flac.c_str(), 0, 0, KA_SAMPLE_FLOAT);
     ASSERT_NE(s, 0u) << KA_ErrorGetCode();
     ASSERT_TRUE(KA_ChannelGetInfo(s, &info));
@@ -426,7 +429,8 @@ TEST(DecoderTable, PlayingMp3AndFlacDoesNotLoadTheFfmpegModule)
     EXPECT_TRUE(KA_StreamFree(s));
     EXPECT_FALSE(FfmpegModule::loaded());
     // An Ogg Vorbis file needs it: loaded from the private library folder.
-    const auto ogg = makeAudio("module.ogg", "sine=frequency=440:duration=1:sample_rate=44100", "-c:a libvorbis");
+    const auto ogg = AudioFixtures::lavfi("module.ogg", "sine=frequency=440:duration=1:sample_rate=44100",
+                                          "-c:a libvorbis");
     s = KA_StreamCreateFile(false, ogg.c_str(), 0, 0, KA_SAMPLE_FLOAT);
     ASSERT_NE(s, 0u) << KA_ErrorGetCode() << " " << FfmpegModule::path();
     EXPECT_TRUE(FfmpegModule::loaded());

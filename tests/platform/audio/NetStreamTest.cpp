@@ -17,7 +17,8 @@ namespace {
 
 std::filesystem::path streamMp3()
 {
-    return makeAudio("stream.mp3", "sine=frequency=440:duration=8:sample_rate=44100", "-c:a libmp3lame -b:a 128k");
+    return AudioFixtures::lavfi("stream.mp3", "sine=frequency=440:duration=8:sample_rate=44100",
+                                "-c:a libmp3lame -b:a 128k");
 }
 
 std::vector<std::string> headerLines(KA_HSTREAM s, uint32_t tag)
