@@ -3,6 +3,7 @@
 
 #include "platform/QtLogText.h"
 
+#include "foundation/DecimalNumber.h"
 #include "playback/PlaylistText.h"
 
 #include <cmath>
@@ -75,7 +76,7 @@ int64_t PlaylistCUE::parseCueTime(QStringView text)
         throw CueParserError(CueParserError::Kind::invalidTimeFormat);
     int64_t fields[3];
     for (int i = 0; i < 3; ++i) {
-        const auto n = PlaylistText::parseNumber(parts[i]);
+        const auto n = DecimalNumber::parse(parts[i]);
         if (!n || *n > maxTimeField || *n < -maxTimeField)
             throw CueParserError(CueParserError::Kind::invalidTimeFormat);
         fields[i] = *n;

@@ -5,6 +5,7 @@
 
 #include "foundation/UrlUtil.h"
 #include "playback/PlaylistDownloader.h"
+#include "foundation/DecimalNumber.h"
 #include "playback/PlaylistText.h"
 
 #include <QFileInfo>
@@ -152,14 +153,14 @@ void PlaylistM3U::parse(QStringView text, const QString& base, bool remote, cons
             const qsizetype comma = rest.indexOf(u',', start);
             if (start == rest.size() || comma < 0 || comma + 1 == rest.size())
                 continue; // fewer than two pieces
-            const auto number = PlaylistText::parseNumber(rest.sliced(start, comma - start));
+            const auto number = DecimalNumber::parse(rest.sliced(start, comma - start));
             if (number && *number >= 1)
                 duration = number;
             title = PlaylistText::trimmed(rest.sliced(comma + 1)).toString();
             continue;
         }
         if (line.startsWith(extoffsetTag)) {
-            offset = PlaylistText::parseNumber(line.sliced(extoffsetTag.size()));
+            offset = DecimalNumber::parse(line.sliced(extoffsetTag.size()));
             continue;
         }
         if (line.startsWith(u'#'))

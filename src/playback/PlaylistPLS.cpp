@@ -4,6 +4,7 @@
 #include "platform/QtLogText.h"
 
 #include "foundation/UrlUtil.h"
+#include "foundation/DecimalNumber.h"
 #include "playback/PlaylistText.h"
 
 #include <QFileInfo>
@@ -71,7 +72,7 @@ std::vector<PlaylistItem> PlaylistPLS::parse(QStringView text, const QString& ba
         if (line.isEmpty() || line.startsWith(u"[playlist]"))
             continue;
         if (line.startsWith(u"NumberOfEntries=")) {
-            declared = PlaylistText::parseNumber(secondPiece(line)).value_or(0);
+            declared = DecimalNumber::parse(secondPiece(line)).value_or(0);
             continue;
         }
         if (!line.startsWith(u"File"))
@@ -95,12 +96,12 @@ std::vector<PlaylistItem> PlaylistPLS::parse(QStringView text, const QString& ba
         if (const auto t = field(u"Title", number))
             item.title = t->toString();
         if (const auto l = field(u"Length", number)) {
-            const auto n = PlaylistText::parseNumber(*l);
+            const auto n = DecimalNumber::parse(*l);
             if (n && *n >= 1)
                 item.duration = n;
         }
         if (const auto o = field(u"Offset", number))
-            item.beginOffset = PlaylistText::parseNumber(*o);
+            item.beginOffset = DecimalNumber::parse(*o);
         items.push_back(std::move(item));
     }
 
