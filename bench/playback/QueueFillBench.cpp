@@ -220,10 +220,8 @@ Run queueFill(const QString& list, int n)
         loop.exec();
         run.wall = wallSeconds() - wall0;
         run.cpu = cpuSeconds() - cpu0;
-        const bool allTitled = queue.queue().sync([&] {
-            return std::all_of(queue.items().begin(), queue.items().end(),
-                               [](const PlaylistItem& i) { return i.title.has_value(); });
-        });
+        queue.queue().sync([] {});
+        const bool allTitled = queue.summary().untitledCount == 0;
         if (!allTitled)
             std::fprintf(stderr, "queue: the change notice came before every title was in\n");
     }
@@ -256,10 +254,8 @@ int main(int argc, char** argv)
         queue.add({args[2]});
         // A full read waits for the fill; the titles are read on the pool.
         const auto allTitled = [&] {
-            return queue.queue().sync([&] {
-                return std::all_of(queue.items().begin(), queue.items().end(),
-                                   [](const PlaylistItem& i) { return i.title.has_value(); });
-            });
+            queue.queue().sync([] {});
+            return queue.summary().untitledCount == 0;
         };
         while (queue.count() != args[3].toInt() || queue.pendingTagReads() != 0 || !allTitled()) {
             QCoreApplication::processEvents();

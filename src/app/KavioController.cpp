@@ -74,7 +74,6 @@ KavioController::KavioController(Parts parts)
     } catch (const FileError& e) {
         log_.error("Can't create dir structure: %@", {e.message()});
     }
-    audioEngine_ = std::make_unique<AudioEngine>(std::move(parts.engine));
     plugins_ = parts.plugins ? std::move(*parts.plugins) : Plugins(Plugins::builtInTypes());
     playlist_ = std::make_unique<PlaylistManager>();
     playlist_->setHtmlExportFailedCallback([] { HtmlExportAlert::show(); });
@@ -93,6 +92,11 @@ KavioController::KavioController(Parts parts)
     for (const QString& folder : std::as_const(keptFolders))
         log_.info("Settings are read from and saved to %@ this run", {folder});
     config_ = configManager_.load();
+    // The engine opens the output the settings chose (the environment's
+    // KAVIO_AUDIO_DEVICE wins over it).
+    if (parts.engine.outputDevice.isEmpty())
+        parts.engine.outputDevice = config_.sound.outputDevice;
+    audioEngine_ = std::make_unique<AudioEngine>(std::move(parts.engine));
     equalizer_ = std::make_unique<Equalizer>(config_, playlist_.get(), *audioEngine_, presetFolder);
     playlistApi_ = std::make_unique<CorePlaylistApi>(*playlist_, *audioEngine_);
     fileApi_ = std::make_unique<CoreFileApi>(config_);
@@ -440,6 +444,9 @@ void KavioController::showPreferences()
     host.extractedSkinFolder = FileManager::temporaryFolder();
     host.pluginTypes = plugins_.skinPlugins();
     host.installSkin = [this](const QString& path) { return skins_->copySkin(path); };
+    host.outputChoices = audioEngine_->outputChoices();
+    host.chooseOutput = [this](const QString& id) { return audioEngine_->setOutputDevice(id); };
+    host.outputMixes = [this] { return audioEngine_->outputMixes(); };
     PreferencesPanel panel(config_, std::move(host));
     panel.needUpdateUiHandler = coreApi_->needUpdateUiHandler();
     panel.loadSkinHandler = coreApi_->loadSkinHandler();
@@ -569,9 +576,27 @@ void KavioController::stateUpdate()
     if (state.kind == State::Kind::playing)
         noSoundNotice_.showIfSilent(audioEngine_->noSoundReason());
     nowPlaying_->playbackStateChanged();
+    showWhatPlays();
     // A stream information panel left by its stream empties its fields.
     if (hostCommands_)
         hostCommands_->streamMetadataChanged();
+}
+
+void KavioController::outputFailed()
+{
+    onMain([this] {
+        log_.info("Sound output: %@", {audioEngine_->outputFailure().value_or(QString())});
+        noSoundNotice_.showIfLost(audioEngine_->outputFailure());
+    });
+}
+
+void KavioController::showWhatPlays()
+{
+    const MprisMetadata& shown = mpris_->metadata();
+    QString name = shown.title.value_or(QString());
+    if (!shown.artists.isEmpty() && !name.isEmpty())
+        name = shown.artists.join(QStringLiteral(", ")) + QStringLiteral(" - ") + name;
+    audioEngine_->setMediaName(name);
 }
 
 void KavioController::trackEnded()
@@ -635,7 +660,10 @@ QString KavioController::metadataTitle(const std::optional<AudioEngineMeta>& met
 
 void KavioController::updateNowPlayingInfo()
 {
-    onMain([this] { nowPlaying_->update(); });
+    onMain([this] {
+        nowPlaying_->update();
+        showWhatPlays();
+    });
 }
 
 void KavioController::scheduleQueueChange()
@@ -668,6 +696,7 @@ void KavioController::queueChanged()
         return;
     shown_ = now;
     nowPlaying_->update();
+    showWhatPlays();
 }
 
 } // namespace kavio

@@ -44,8 +44,8 @@ class SkinPlugin;
 class UpdateChecker;
 
 // The application controller: builds every long-lived service of the
-// player in a fixed order (settings, engine, plug-in registry, play queue,
-// equalizer, host interface, main menu), wires them to one another, applies
+// player in a fixed order (plug-in registry, play queue, settings, engine
+// on the output the settings chose, equalizer, host interface, main menu), wires them to one another, applies
 // the stored settings to the engine, makes the skin plug-in, and carries the
 // player's state across runs (the queue, its active entry, the settings and
 // the equalizer presets are written at quit and restored at launch). It
@@ -165,6 +165,8 @@ public:
     void playbackStateChanged() override;
     void trackEnded() override;
     void showConnecting(const QString& url) override;
+    // The output went away while playing: told once per launch (the notice).
+    void outputFailed() override;
     // The engine's stream metadata or buffering changed. Any thread.
     void metadataUpdated();
     // Rebuilds the Now Playing information from the active entry (on the
@@ -172,7 +174,8 @@ public:
     void updateNowPlayingInfo();
     // The desktop's Now Playing (MPRIS) as the controller keeps it.
     MprisService& mpris() { return *mpris_; }
-    // Shown once per launch when playback starts without a sound device.
+    // Shown once per launch when playback starts without a sound device,
+    // and once when the output goes away while playing.
     const NoSoundNotice& noSoundNotice() const { return noSoundNotice_; }
 
     // The titles the controller writes into the active entry.
@@ -196,6 +199,9 @@ private:
     QString chooseMediaLibraryFile(std::optional<QString> path);
     void openMediaLibraryFile(const QString& file);
     void stateUpdate();
+    // Tells the engine what plays now (a sound server shows it), from the
+    // Now Playing information.
+    void showWhatPlays();
     void writeActiveTitle(const QString& title);
     // Puts the address back as the active entry's title when it still says
     // it is connecting; whether it did.

@@ -10,6 +10,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QLabel>
 #include <QSettings>
 
 namespace kavio {
@@ -43,10 +44,11 @@ void storeRawValue(const QComboBox* popup, const std::array<E, N>& cases, Field&
 
 } // namespace
 
-GeneralTab::GeneralTab(Config& config, QWidget* parent)
+GeneralTab::GeneralTab(Config& config, SoundOutputs outputs, QWidget* parent)
     : QWidget(parent)
     , ui_(std::make_unique<Ui::GeneralTab>())
     , config_(config)
+    , outputs_(std::move(outputs))
 {
     ui_->setupUi(this);
     ui_->checkUpdatesAutomaticallyCheckBox->setText(text("PrefPanel.General.checkUpdatesAutomatically"));
@@ -57,13 +59,15 @@ GeneralTab::GeneralTab(Config& config, QWidget* parent)
     ui_->notificationOnChangeSongCheckBox->setText(text("PrefPanel.General.notificationOnChangeSong"));
     ui_->sendAnonymousStatisticsCheckBox->setText(text("PrefPanel.General.sendAnonymousStatistics"));
     ui_->dsdPlayModeLabel->setText(text("PrefPanel.General.dsdPlayMode"));
+    ui_->outputLabel->setText(text("PrefPanel.General.output"));
+    ui_->dsdOverServerNote->setText(text("PrefPanel.General.output.dsdOverServer"));
 
     const auto stores = [this] { store(); };
     for (QCheckBox* box : {ui_->checkUpdatesAutomaticallyCheckBox, ui_->enqueueFilesOnDoubleClickCheckBox,
                            ui_->closeWhenCloseButtonPressedCheckBox, ui_->recycleDeletedFilesCheckBox,
                            ui_->notificationOnChangeSongCheckBox, ui_->sendAnonymousStatisticsCheckBox})
         connect(box, &QCheckBox::toggled, this, stores);
-    for (QComboBox* popup : {ui_->updateChannelPopup, ui_->dsdPlayModePopUp})
+    for (QComboBox* popup : {ui_->updateChannelPopup, ui_->dsdPlayModePopUp, ui_->outputPopUp})
         connect(popup, &QComboBox::currentIndexChanged, this, stores);
 }
 
@@ -83,6 +87,7 @@ GeneralTab::Shown GeneralTab::shown() const
     s.notifyOnChangeSong = ui_->notificationOnChangeSongCheckBox->isChecked();
     s.sendStatistics = ui_->sendAnonymousStatisticsCheckBox->isChecked();
     s.dsdPlayMode = ui_->dsdPlayModePopUp->currentIndex();
+    s.output = ui_->outputPopUp->currentIndex();
     return s;
 }
 
@@ -99,6 +104,8 @@ void GeneralTab::load()
     ui_->notificationOnChangeSongCheckBox->setChecked(common.notificationOnChangeSong);
     ui_->sendAnonymousStatisticsCheckBox->setChecked(common.sendAnonymousStatistics);
     showRawValues(ui_->dsdPlayModePopUp, allDsdPlayModeConfigs, config_.sound.dsdPlayMode);
+    showOutputs();
+    showDsdNote();
     stored_ = shown();
     loading_ = false;
 }
@@ -125,8 +132,36 @@ void GeneralTab::store()
         common.sendAnonymousStatistics = now.sendStatistics;
     if (now.dsdPlayMode != stored_.dsdPlayMode)
         storeRawValue(ui_->dsdPlayModePopUp, allDsdPlayModeConfigs, config_.sound.dsdPlayMode);
+    if (now.output != stored_.output && now.output >= 0) {
+        config_.sound.outputDevice = ui_->outputPopUp->currentData().toString();
+        if (outputs_.choose)
+            outputs_.choose(config_.sound.outputDevice);
+        showDsdNote();
+    }
     stored_ = now;
 }
+
+void GeneralTab::showOutputs()
+{
+    QComboBox* popup = ui_->outputPopUp;
+    popup->clear();
+    const QString stored = config_.sound.outputDevice;
+    bool listed = false;
+    for (const AudioOutputChoice& choice : outputs_.choices) {
+        const QString title = choice.id.isEmpty()                  ? text("PrefPanel.General.output.automatic")
+                              : choice.id == QLatin1String("none") ? text("PrefPanel.General.output.none")
+                                                                   : choice.title;
+        popup->addItem(title, choice.id);
+        listed = listed || choice.id == stored;
+    }
+    // A stored device the system doesn't list now (unplugged) stays chosen.
+    if (!listed)
+        popup->addItem(stored.isEmpty() ? text("PrefPanel.General.output.automatic") : stored, stored);
+    popup->setCurrentIndex(popup->findData(stored));
+    popup->setEnabled(popup->count() > 1);
+}
+
+void GeneralTab::showDsdNote() { ui_->dsdOverServerNote->setVisible(outputs_.mixes && outputs_.mixes()); }
 
 QCheckBox* GeneralTab::checkUpdatesAutomaticallyCheckBox() const { return ui_->checkUpdatesAutomaticallyCheckBox; }
 QComboBox* GeneralTab::updateChannelPopup() const { return ui_->updateChannelPopup; }
@@ -136,5 +171,7 @@ QCheckBox* GeneralTab::recycleDeletedFilesCheckBox() const { return ui_->recycle
 QCheckBox* GeneralTab::notificationOnChangeSongCheckBox() const { return ui_->notificationOnChangeSongCheckBox; }
 QCheckBox* GeneralTab::sendAnonymousStatisticsCheckBox() const { return ui_->sendAnonymousStatisticsCheckBox; }
 QComboBox* GeneralTab::dsdPlayModePopUp() const { return ui_->dsdPlayModePopUp; }
+QComboBox* GeneralTab::outputPopUp() const { return ui_->outputPopUp; }
+QLabel* GeneralTab::dsdOverServerNote() const { return ui_->dsdOverServerNote; }
 
 } // namespace kavio

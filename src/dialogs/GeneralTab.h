@@ -2,14 +2,18 @@
 #pragma once
 
 #include "app/api/PreferencesTab.h"
+#include "playback/AudioOutputChoice.h"
 
 #include <QString>
 #include <QWidget>
 
+#include <functional>
 #include <memory>
+#include <vector>
 
 class QCheckBox;
 class QComboBox;
+class QLabel;
 
 namespace Ui {
 class GeneralTab;
@@ -21,12 +25,26 @@ struct Config;
 
 // The preferences' General tab, from GeneralTab.ui: update check and
 // channel, what opened files do, the close button, deleting files, song
-// notifications, statistics and the DSD play mode. It shows and writes
-// the settings tree's common and sound values; the automatic update check
-// is the user default PreferencesPanel::automaticChecksKey. Main thread.
+// notifications, statistics, the sound output and the DSD play mode. It
+// shows and writes the settings tree's common and sound values; the
+// automatic update check is the user default
+// PreferencesPanel::automaticChecksKey. A chosen output is stored and
+// handed to the host at once (playback moves there); while the output in
+// use is a sound server a note says why DSD is converted to PCM. Main
+// thread.
 class GeneralTab : public QWidget, public PreferencesTab {
 public:
-    explicit GeneralTab(Config& config, QWidget* parent = nullptr);
+    // The outputs the host offers and what it does with a choice.
+    struct SoundOutputs {
+        // In the order shown: Automatic (id ""), the devices, No sound ("none").
+        std::vector<AudioOutputChoice> choices;
+        // Plays through the chosen output now; false when it can't.
+        std::function<bool(const QString& id)> choose;
+        // Whether the output in use is a sound server.
+        std::function<bool()> mixes;
+    };
+
+    explicit GeneralTab(Config& config, SoundOutputs outputs = {}, QWidget* parent = nullptr);
     ~GeneralTab() override;
 
     QString title() const override;
@@ -44,6 +62,8 @@ public:
     QCheckBox* notificationOnChangeSongCheckBox() const;
     QCheckBox* sendAnonymousStatisticsCheckBox() const;
     QComboBox* dsdPlayModePopUp() const;
+    QComboBox* outputPopUp() const;
+    QLabel* dsdOverServerNote() const;
 
 private:
     // What the controls show, to tell which one the user changed.
@@ -56,11 +76,15 @@ private:
         bool notifyOnChangeSong = false;
         bool sendStatistics = false;
         int dsdPlayMode = -1;
+        int output = -1;
     };
     Shown shown() const;
+    void showOutputs();
+    void showDsdNote();
 
     std::unique_ptr<Ui::GeneralTab> ui_;
     Config& config_;
+    SoundOutputs outputs_;
     Shown stored_;
     bool loading_ = false;
 };

@@ -72,7 +72,7 @@ PreferencesPanel::PreferencesPanel(Config& config, Host host)
                                 if (loadSkinHandler)
                                     loadSkinHandler(std::move(name));
                             }};
-    generalTab_ = new GeneralTab(config_);
+    generalTab_ = new GeneralTab(config_, {host_.outputChoices, host_.chooseOutput, host_.outputMixes});
     playlistTab_ = new PlaylistTab(config_, [this] { refreshSkin(); });
     skinTab_ = new SkinTabView(config_, std::move(skins));
     // The built-in tabs in toolbar order: a new tab is one more entry.

@@ -4,6 +4,7 @@
 #include "app/api/SkinPluginDescriptor.h"
 #include "dialogs/ModalPanel.h"
 #include "dialogs/SkinTabView.h"
+#include "playback/AudioOutputChoice.h"
 
 #include <QString>
 #include <QStringList>
@@ -55,6 +56,13 @@ public:
         // Empty: the panel copies the file itself (a regular file of at
         // most kMaxCopiedBytes, never over an installed one).
         std::function<std::optional<QString>(const QString& path)> installSkin;
+        // The sound outputs offered (Automatic, the devices, No sound) and
+        // what a choice does (the General tab's output pop-up); empty: only
+        // the stored choice is shown.
+        std::vector<AudioOutputChoice> outputChoices;
+        std::function<bool(const QString& id)> chooseOutput;
+        // Whether the output in use is a sound server (the note on DSD).
+        std::function<bool()> outputMixes;
     };
     static constexpr qint64 kMaxCopiedBytes = SkinTabView::kMaxCopiedBytes;
 

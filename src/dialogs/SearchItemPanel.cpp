@@ -25,7 +25,7 @@ SearchItemPanel::SearchItemPanel(PlaylistManager& playlist)
     connect(view_->tableView(), &QListWidget::itemDoubleClicked, this,
             [this](QListWidgetItem* item) { rowDoubleClicked(view_->tableView()->row(item)); });
     connect(view_->cancelButton(), &QPushButton::clicked, this, [this] { closePanel(0); });
-    reloadTable(playlist_.queue().sync([this] { return playlist_.items(); }));
+    reloadTable(playlist_.queue().sync([this] { return playlist_.snapshot(); }));
 }
 
 SearchItemPanel::~SearchItemPanel() = default;
@@ -43,7 +43,7 @@ std::vector<int> SearchItemPanel::matchingIndexes(const std::vector<PlaylistItem
 void SearchItemPanel::updateFilter()
 {
     const QString text = view_->searchTextField()->text();
-    const auto items = playlist_.queue().sync([this] { return playlist_.items(); });
+    const auto items = playlist_.queue().sync([this] { return playlist_.snapshot(); });
     filteredIndexes_ = text.isEmpty() ? std::vector<int>{} : matchingIndexes(items, text);
     reloadTable(items);
 }

@@ -46,6 +46,18 @@ QString pathExtension(const QString& path)
     return dot < 0 ? QString() : last.mid(dot + 1).toString();
 }
 
+QString lastPathComponent(const QString& path)
+{
+    qsizetype end = path.size();
+    while (end > 1 && path[end - 1] == u'/')
+        --end;
+    const QStringView trimmed = QStringView(path).first(end);
+    if (trimmed == u"/")
+        return QStringLiteral("/");
+    const qsizetype slash = trimmed.lastIndexOf(u'/');
+    return trimmed.sliced(slash + 1).toString();
+}
+
 bool isDsdFile(const QString& path)
 {
     const QString ext = pathExtension(path).toLower();

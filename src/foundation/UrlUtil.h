@@ -17,6 +17,10 @@ bool isRemoteURL(const QString& s);
 // ignored), or empty when there is none.
 QString pathExtension(const QString& path);
 
+// The last component of a path ("/a/b.mp3" gives "b.mp3", "/a/b/" gives
+// "b", "/" stays "/"); for a URL the last component of its text.
+QString lastPathComponent(const QString& path);
+
 // Whether the path's extension, lowercased, is "dff" or "dsf".
 bool isDsdFile(const QString& path);
 

@@ -22,20 +22,6 @@ namespace {
 
 QString mlText(const char* key) { return StringTable::text(StringTable::mediaLibrary, QString::fromLatin1(key)); }
 
-// The last component of a path ("/a/b.mp3" gives "b.mp3", "/a/b/" gives "b").
-QString lastPathComponent(const QString& path)
-{
-    qsizetype end = path.size();
-    while (end > 1 && path[end - 1] == QLatin1Char('/'))
-        --end;
-    const qsizetype slash = path.lastIndexOf(QLatin1Char('/'), end - 1);
-    if (slash < 0)
-        return path.left(end);
-    if (slash == 0 && end == 1)
-        return QStringLiteral("/");
-    return path.mid(slash + 1, end - slash - 1);
-}
-
 } // namespace
 
 MLPlaylistView::MLPlaylistView(QWidget* parent)

@@ -8,7 +8,6 @@
 #include "playback/PlaylistFormats.h"
 
 #include <QObject>
-#include <QSettings>
 #include <QSet>
 #include <QTimer>
 
@@ -29,9 +28,6 @@ constexpr uint32_t kReinitFlags = KA_DEVICE_REINIT | KA_DEVICE_FREQ | KA_DEVICE_
 
 constexpr float kBandwidth = 18.0f; // semitones
 constexpr float kPreampRamp = 0.5f; // seconds
-
-// The user-named output device: a setting of ours, not part of the config.
-const QString kDeviceSettingKey = QStringLiteral("audio/device");
 
 float gainOf(int value)
 {
@@ -65,7 +61,7 @@ AudioEngine::AudioEngine(Parts parts)
     for (const QString& extension : PlaylistFormats::extensions())
         playlistExtensions.push_back(extension.toStdString());
     KA_SetPlaylistTypes(std::move(playlistTypes), std::move(playlistExtensions));
-    initLibrary();
+    initLibrary(parts.outputDevice);
     loadPlugins(parts.addonFolder ? *parts.addonFolder : KA_PrivateLibraryDir());
 }
 
@@ -82,11 +78,9 @@ AudioEngine::~AudioEngine()
     alive_.reset();
 }
 
-void AudioEngine::initLibrary()
+void AudioEngine::initLibrary(const QString& outputDevice)
 {
-    const QString device =
-        QSettings(QStringLiteral("Kavio"), QStringLiteral("Kavio")).value(kDeviceSettingKey).toString();
-    KA_SetConfigPtr(KA_CONFIG_DEVICE_NAME, device.toUtf8().constData());
+    KA_SetConfigPtr(KA_CONFIG_DEVICE_NAME, outputDevice.toUtf8().constData());
 
     const bool initialised = KA_Init(KA_DEVICE_DEFAULT, 44100, 0);
     const int initCode = KA_ErrorGetCode();
@@ -226,6 +220,7 @@ void AudioEngine::openStream(const QString& path, std::optional<int64_t> start, 
     const KA_HSTREAM h = stream_.load();
     KA_ChannelSetSync(h, KA_SYNC_STALL, 0, &AudioEngine::stallSyncCallback, this);
     KA_ChannelSetSync(h, KA_SYNC_END, 0, &AudioEngine::endSyncCallback, this);
+    KA_ChannelSetSync(h, KA_SYNC_DEV_FAIL, 0, &AudioEngine::deviceFailedCallback, this);
 
     KA_CHANNELINFO info{};
     KA_ChannelGetInfo(h, &info);
@@ -409,6 +404,16 @@ void AudioEngine::stallSyncCallback(KA_HSYNC, uint32_t, uint32_t data, void* use
     self->runMetadataHandler();
 }
 
+void AudioEngine::deviceFailedCallback(KA_HSYNC, uint32_t, uint32_t, void* user)
+{
+    if (!user)
+        return;
+    auto* self = static_cast<AudioEngine*>(user);
+    if (AudioEngineDelegate* d = self->delegate_.load())
+        d->outputFailed();
+    self->notifyStateChanged();
+}
+
 void AudioEngine::startBufferingTimer()
 {
     auto* timer = new QTimer(timerOwner_.get());
@@ -520,6 +525,58 @@ void AudioEngine::setBalance(int balance)
     const KA_HSTREAM h = stream_.load();
     if (h && channelInfo().ctype != KA_CTYPE_STREAM_DSD)
         KA_ChannelSetAttribute(h, KA_ATTRIB_PAN, static_cast<float>(balance) / 100.0f);
+}
+
+// ---------------------------------------------------------------- output
+
+std::vector<AudioOutputChoice> AudioEngine::outputChoices() const
+{
+    std::vector<AudioOutputChoice> out{{QString(), QStringLiteral("Automatic")}};
+    std::vector<AudioOutputChoice> noSound;
+    KA_DEVICEINFO info{};
+    for (int device = 0; KA_GetDeviceInfo(device, &info); ++device) {
+        const QString output = QString::fromUtf8(info.description);
+        for (const KA_DEVICECHOICE& choice : KA_GetDeviceChoices(device)) {
+            const QString id = QString::fromStdString(choice.choice);
+            const QString text = QString::fromStdString(choice.description);
+            // A device named by the output itself reads "ALSA: HDA Intel PCH (hw:0,0)".
+            const qsizetype colon = id.indexOf(QLatin1Char(':'));
+            const QString title = colon < 0 ? text : QStringLiteral("%1: %2 (%3)").arg(output, text, id.mid(colon + 1));
+            (device == KA_DEVICE_NOSOUND ? noSound : out).push_back({id, title});
+        }
+    }
+    out.insert(out.end(), noSound.begin(), noSound.end());
+    return out;
+}
+
+bool AudioEngine::setOutputDevice(const QString& id)
+{
+    KA_SetConfigPtr(KA_CONFIG_DEVICE_NAME, id.toUtf8().constData());
+    if (KA_Init(KA_DEVICE_DEFAULT, 0, KA_DEVICE_REINIT))
+        return true;
+    const AudioEngineError error(KA_ErrorGetCode());
+    log_.error("Can't play through %@: %@",
+               {id.isEmpty() ? QStringLiteral("the automatic choice") : id, error.localizedDescription()});
+    return false;
+}
+
+bool AudioEngine::outputMixes() const
+{
+    KA_DEVICEINFO info{};
+    return KA_GetDeviceInfo(KA_GetDevice(), &info) && (info.flags & KA_DEVICE_SERVER);
+}
+
+void AudioEngine::setMediaName(const QString& name)
+{
+    KA_SetConfigPtr(KA_CONFIG_MEDIA_NAME, name.toUtf8().constData());
+}
+
+std::optional<QString> AudioEngine::outputFailure() const
+{
+    const std::string failure = KA_DeviceFailure();
+    if (failure.empty())
+        return std::nullopt;
+    return QString::fromStdString(failure);
 }
 
 // ---------------------------------------------------------------- equalizer

@@ -7,6 +7,7 @@
 #include "playback/AudioEngineEqualizer.h"
 #include "playback/AudioEngineError.h"
 #include "playback/AudioEngineMeta.h"
+#include "playback/AudioOutputChoice.h"
 #include "playback/State.h"
 #include "platform/audio/KavioAudio.h"
 #include "platform/log/Logger.h"
@@ -49,6 +50,9 @@ public:
         std::unique_ptr<AudioEngineDsdHelper> dsdHelper;
         std::unique_ptr<AudioEngineDeviceInfo> deviceInfo;
         std::optional<std::string> addonFolder; // the private library folder
+        // The chosen output (the settings' value, as AudioOutputChoice::id);
+        // empty: the first that answers. KAVIO_AUDIO_DEVICE wins over it.
+        QString outputDevice;
     };
 
     static constexpr std::array<float, 10> frequencies{60, 170, 310, 600, 1000, 3000, 6000, 12000, 14000, 16000};
@@ -162,6 +166,23 @@ public:
     std::array<float, 512> waveData();
     std::size_t waveData(std::span<float> out);
 
+    // ---------------------------------------------------------- output
+    // What the preferences offer: Automatic (id ""), each device of each
+    // output as its system lists it (the sound server, each ALSA PCM), No
+    // sound ("none") last. Asks the system on every call.
+    std::vector<AudioOutputChoice> outputChoices() const;
+    // Plays through the output `id` names from now on; a playing stream
+    // moves there at the position last heard. False (logged, playback stays
+    // where it is) when it can't be opened. KAVIO_AUDIO_DEVICE wins over it.
+    bool setOutputDevice(const QString& id);
+    // The output in use is a sound server (it mixes: no DSD over PCM).
+    bool outputMixes() const;
+    // What plays (shown in a sound server's list of streams).
+    void setMediaName(const QString& name);
+    // After the delegate's outputFailed: what failed and where playback
+    // went. None when the output never failed while playing.
+    std::optional<QString> outputFailure() const;
+
     // ---------------------------------------------------------- equalizer
     // Puts the preamp (a volume effect rising from silence over 0.5 s) and
     // the ten bands (0 dB) on the current stream.
@@ -196,8 +217,9 @@ private:
     static void endSyncCallback(KA_HSYNC sync, uint32_t channel, uint32_t data, void* user);
     static void metadataCallback(KA_HSYNC sync, uint32_t channel, uint32_t data, void* user);
     static void stallSyncCallback(KA_HSYNC sync, uint32_t channel, uint32_t data, void* user);
+    static void deviceFailedCallback(KA_HSYNC sync, uint32_t channel, uint32_t data, void* user);
 
-    void initLibrary();
+    void initLibrary(const QString& outputDevice);
     void loadPlugins(const std::string& folder);
     void checkBassError() const;
     void openLocal(const QString& path, std::optional<int64_t> start, std::optional<int64_t> length);

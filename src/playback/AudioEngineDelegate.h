@@ -7,7 +7,7 @@ namespace kavio {
 
 // What the engine tells its owner (the application controller). Each call
 // comes on the thread that caused it: the library's callback thread for
-// ends and stalls, the main thread for buffering-timer ticks, the caller's
+// ends, stalls and output failures, the main thread for buffering-timer ticks, the caller's
 // thread for `stop` and `showConnecting`. Implementations move UI work to
 // the main queue themselves and must not block.
 class AudioEngineDelegate {
@@ -22,6 +22,10 @@ public:
     virtual void trackEnded() = 0;
     // A connection to `url` is about to be made.
     virtual void showConnecting(const QString& url) = 0;
+    // The output device failed while playing: playback moved on to another
+    // output or paused (AudioEngine::outputFailure says which). Comes on the
+    // library's callback thread.
+    virtual void outputFailed() { }
 };
 
 } // namespace kavio

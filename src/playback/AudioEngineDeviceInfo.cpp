@@ -12,22 +12,27 @@ namespace {
 KA_OUTPUTDEVICE outputDevice()
 {
     KA_OUTPUTDEVICE info{};
-    if (!KA_GetOutputDevice(&info))
-        throw AudioEngineDeviceInfo::CoreAudioError(KA_ErrorGetCode());
+    if (!KA_GetOutputDevice(&info)) {
+        const int code = KA_ErrorGetCode();
+        throw AudioEngineDeviceInfo::CoreAudioError(code, QString::fromStdString(KA_ErrorGetText()));
+    }
     return info;
 }
 
 } // namespace
 
-AudioEngineDeviceInfo::CoreAudioError::CoreAudioError(int32_t status)
+AudioEngineDeviceInfo::CoreAudioError::CoreAudioError(int32_t status, QString reason)
     : status_(status)
+    , reason_(std::move(reason))
     , what_(localizedDescription().toStdString())
 {
 }
 
 QString AudioEngineDeviceInfo::CoreAudioError::localizedDescription() const
 {
-    return QStringLiteral("Output device query failed (error %1)").arg(status_);
+    if (reason_.isEmpty())
+        return QStringLiteral("Output device query failed (error %1)").arg(status_);
+    return QStringLiteral("Output device query failed: %1 (error %2)").arg(reason_).arg(status_);
 }
 
 uint32_t AudioEngineDeviceInfo::defaultOutputDevice() const { return outputDevice().id; }

@@ -9,23 +9,29 @@
 
 namespace kavio {
 
-// Facts of the current default output device, asked of the audio library
-// (which asks ALSA) on every call: nothing is cached, so a change of the
-// device takes effect with the next stream. Any thread. Every query throws
-// CoreAudioError with the library's error code of the failing call.
-// Virtual so that tests can stand in for a device they don't have.
+// Facts of the device the output plays to, asked of the audio library
+// (which asks the output in use: a sound server, ALSA) on every call:
+// nothing is cached, so a change of the device takes effect with the next
+// stream. Parts the output can't tell are empty, not errors. Any thread.
+// A query that can't be answered at all (no output, a server that stopped
+// answering) throws CoreAudioError with the library's error code and its
+// account of what failed. Virtual so that tests can stand in for a device
+// they don't have.
 class AudioEngineDeviceInfo {
 public:
     // A failed device query; `status` is the audio library's error code.
     class CoreAudioError : public std::exception {
     public:
-        explicit CoreAudioError(int32_t status);
+        explicit CoreAudioError(int32_t status, QString reason = {});
         int32_t status() const { return status_; }
+        // What failed, as the library said ("the audio output is not initialised").
+        const QString& reason() const { return reason_; }
         QString localizedDescription() const;
         const char* what() const noexcept override { return what_.c_str(); }
 
     private:
         int32_t status_;
+        QString reason_;
         std::string what_;
     };
 

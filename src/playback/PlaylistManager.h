@@ -2,12 +2,15 @@
 #pragma once
 
 #include "platform/DispatchQueue.h"
-#include "platform/OperationQueue.h"
-#include "platform/log/Logger.h"
 #include "playback/Playlist.h"
+#include "playback/PlaylistEntries.h"
+#include "playback/PlaylistExport.h"
+#include "playback/PlaylistFileDeletion.h"
+#include "playback/PlaylistItemMaker.h"
+#include "playback/PlaylistShuffleOrder.h"
+#include "playback/PlaylistTagLanding.h"
 #include "playback/PlaylistTagReader.h"
 
-#include <QSet>
 #include <QString>
 
 #include <atomic>
@@ -29,6 +32,12 @@ namespace kavio {
 // Tags are read on a bounded pool (PlaylistTagReader), taken in batches, and
 // written back only to an entry that still has the path the read started for.
 //
+// This class keeps the order of the work and the locks; the parts it runs
+// are their own: the entries and their sums (PlaylistEntries), the shuffled
+// order (PlaylistShuffleOrder), what paths stand for (PlaylistItemMaker),
+// where tag reads land (PlaylistTagLanding), deleting files
+// (PlaylistFileDeletion) and writing the queue out (PlaylistExport).
+//
 // Callbacks run inside the block that made the change, on one of the
 // queue's threads (the main thread for the last step of
 // physicallyRemoveSelected(); the caller's thread for a step or a new active
@@ -41,7 +50,7 @@ public:
     using ChangedCallback = std::function<void()>;
     using ActiveItemChangedCallback = std::function<void(std::optional<int>)>;
     // Index -> path of the files to delete; answers the indexes whose files are gone.
-    using PhysicallyRemovedCallback = std::function<std::vector<int>(const std::map<int, QString>&)>;
+    using PhysicallyRemovedCallback = PlaylistFileDeletion::Service;
 
     PlaylistManager();
     ~PlaylistManager() override;
@@ -59,10 +68,10 @@ public:
     void setSupportedExtensions(const QStringList& extensions);
 
     // The queue guarding the entries: owners that need several reads at once
-    // take their own synchronous block on it and call items() inside.
+    // take their own synchronous block on it and call snapshot() inside.
     DispatchQueue& queue() { return queue_; }
-    // The entries; only inside a block on queue().
-    const std::vector<PlaylistItem>& items() const { return items_; }
+    // A copy of every entry; only inside a block on queue().
+    std::vector<PlaylistItem> snapshot() const { return entries_.copy(); }
 
     // Appends entries as they are (the old autosaved queue restored at
     // launch) and tells the change; no shuffled order, no tag reading.
@@ -86,7 +95,7 @@ public:
 
     // Tag reads waiting, running or read and not applied yet (for tests and
     // benchmarks).
-    int pendingTagReads() const { return tagReader_.pending() + landedCount_.load(); }
+    int pendingTagReads() const { return tagReader_.pending() + landing_.pending(); }
 
     // Writes the whole list in the writable format (M3U, PLS) that the
     // destination's extension names (async; runs after every edit queued
@@ -140,36 +149,15 @@ public:
 
     // The entries that `paths` stand for (files, folders, playlists, stream
     // addresses). Runs on the calling thread; used inside the queue's blocks.
-    std::vector<PlaylistItem> makeItems(const QStringList& paths) const;
-    // The same, giving up (with no entries) once `cancelled` answers true.
-    std::vector<PlaylistItem> makeItems(const QStringList& paths, const std::function<bool()>& cancelled) const;
-    // The same entries handed to `parts` a part at a time as they are found
-    // (a long playlist while it is still being parsed, a folder while it is
-    // being listed), so a fill puts the first ones in before the last are
-    // found. Entries are held back while a folder still to come could drop
-    // the whole call.
-    void makeItems(const QStringList& paths, const std::function<bool()>& cancelled,
-                   const PlaylistFormat::Parts& parts) const;
-
-    // The title an entry gets from its file's artist and title tags:
-    // "artist - title" when it has either, else the file name without its
-    // extension.
-    static QString displayTitle(const std::optional<QString>& artist, const std::optional<QString>& title,
-                                const QString& path);
+    // (PlaylistItemMaker).
+    std::vector<PlaylistItem> makeItems(const QStringList& paths) const { return maker_.makeItems(paths); }
 
 private:
     void tell() const;
     // Runs an edit with pending tag reads cancelled, then has the entries
     // still without a title read again.
     void withTagReadingSuspended(const std::function<void()>& edit);
-    void prepareShuffledOrder();
-    // The entries' indexes in a random order, `first` moved to the front.
-    static std::vector<int> shuffledOrder(size_t count, int first);
-    void resetShuffledOrder();
     void writeActiveIndex(std::optional<int> index);
-    // The entry a step forward or back makes active, if any; the shuffled
-    // one moves the order's cursor.
-    std::optional<int> shuffledStep(bool forward);
     std::optional<int> orderedStep(bool forward, std::optional<int> active, int count) const;
     bool step(bool forward);
     // True while every edit queued is a fill appending a large list: the
@@ -190,15 +178,8 @@ private:
     void startTagReads(std::vector<PlaylistTagReader::Request> requests);
     // Called on a reading thread: keeps the results for one block to apply.
     void landTagResults(std::vector<PlaylistTagReader::Result> results);
-    void applyTagResults(std::vector<PlaylistTagReader::Result>& results);
     // Applies what has landed so far. Inside a block that excludes the others.
     void applyLandedTagResults();
-    bool applyTagResult(PlaylistTagReader::Result& result);
-    // The counts summary() hands out: accounted entry by entry where an
-    // edit touches a few, counted again after edits that move many.
-    void account(const PlaylistItem& item, int sign);
-    void recount();
-    PlaylistSummary summaryOfItems() const;
     // Drops what the fills queued before would still put in (the destructor).
     void dropFills();
     // The windows' reads take the entries' lock through here; a fill lets
@@ -207,36 +188,24 @@ private:
     void letWindowsRead() const;
     bool windowsReadAtOnce() const;
     void sortBy(const std::function<QString(const PlaylistItem&)>& key);
+    // Queues an edit that drops the entries `predicate` picks.
     void removeIf(const std::function<bool(const PlaylistItem&)>& predicate);
     // Queues an edit that does nothing once the queue is being destroyed.
     void edit(std::function<void()> block);
-    // The supported audio files below a folder; false when it can't be listed.
-    // `handOver`, when given, is called whenever `out` holds a part's worth;
-    // false from it stops the listing.
-    bool collectFolder(const QString& folder, std::vector<PlaylistItem>& out, const std::function<bool()>& cancelled,
-                       const std::function<bool()>& handOver = {}) const;
 
     std::atomic<bool> shuffle_{false};
     std::atomic<bool> repeating_{false};
     ChangedCallback playlistChangedCallback_;
     ActiveItemChangedCallback activeItemChangedCallback_;
-    PhysicallyRemovedCallback physicallyRemovedItemCallback_;
-    Logger logger_{"PlaylistManager"};
-    ChangedCallback htmlExportFailed_;
-    QSet<QString> supportedExtensions_;
+    PlaylistFileDeletion fileDeletion_;
+    PlaylistItemMaker maker_;
 
     // Guarded by queue_; changed only with itemsLock_ held too where a step
     // may run outside the queue (during an appending fill).
-    std::vector<int> randomItemsIndexes_;
-    int randomItemIndex_ = -1;
+    PlaylistShuffleOrder shuffled_;
     // Guarded by queue_; blocks that change them also hold itemsLock_, which
     // the windows' reads take shared.
-    std::vector<PlaylistItem> items_;
-    std::optional<int> activeCache_;
-    int selectedCount_ = 0;
-    int untitledCount_ = 0;
-    __int128 durationSum_ = 0;
-    __int128 selectedDurationSum_ = 0;
+    PlaylistEntries entries_;
     mutable std::shared_mutex itemsLock_;
     // Fills queued before a bump of this stop where they are.
     std::atomic<uint64_t> fillGeneration_{0};
@@ -246,24 +215,18 @@ private:
     std::atomic<int> appendFillsQueued_{0};
     std::atomic<int> editsQueued_{0};
     mutable std::atomic<int> windowReadersWaiting_{0};
-    // Tag results read and not applied yet; at most one block is queued to
-    // apply them.
-    std::mutex landedMutex_;
-    std::vector<PlaylistTagReader::Result> landed_;
-    bool applyQueued_ = false;
-    std::atomic<int> landedCount_{0};
+    PlaylistTagLanding landing_;
 
     // Cleared first thing in the destructor; blocks that run on the main
     // thread or on the operation queue check it before touching the object.
     std::shared_ptr<std::atomic<bool>> alive_ = std::make_shared<std::atomic<bool>>(true);
 
-    // Destroyed in reverse order: the dispatch queue first (it waits for its
-    // blocks, which may still hand reads to the tag reader), then the reader.
+    // Destroyed in reverse order: the exports first (waiting for one under
+    // way), then the dispatch queue (it waits for its blocks, which may
+    // still hand reads to the tag reader), then the reader.
     PlaylistTagReader tagReader_;
     mutable DispatchQueue queue_{QStringLiteral("PlaylistQueue"), DispatchQueue::Kind::Concurrent};
-    // The HTML exports, made one at a time off the main thread; destroyed
-    // first, waiting for an export under way.
-    DispatchQueue htmlExports_{QStringLiteral("PlaylistHtmlExport")};
+    PlaylistExport export_;
 };
 
 } // namespace kavio

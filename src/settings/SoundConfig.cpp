@@ -13,6 +13,8 @@ void to_json(nlohmann::ordered_json& j, const SoundConfig& s)
     j["equalizerEnable"] = s.equalizerEnable;
     j["equalizerAutoEnable"] = s.equalizerAutoEnable.load();
     j["dsdPlayMode"] = s.dsdPlayMode.load();
+    if (!s.outputDevice.isEmpty()) // the automatic choice is the key's absence
+        j["outputDevice"] = s.outputDevice.toStdString();
 }
 
 void from_json(const nlohmann::json& j, SoundConfig& s)
@@ -23,6 +25,7 @@ void from_json(const nlohmann::json& j, SoundConfig& s)
     s.equalizerEnable = o.boolean("equalizerEnable");
     s.equalizerAutoEnable = o.boolean("equalizerAutoEnable");
     s.dsdPlayMode = o.get<DsdPlayModeConfig>("dsdPlayMode");
+    s.outputDevice = o.optionalString("outputDevice").value_or(QString());
 }
 
 } // namespace kavio

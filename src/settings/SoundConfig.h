@@ -4,6 +4,8 @@
 #include "settings/AtomicValue.h"
 #include "settings/DsdPlayModeConfig.h"
 
+#include <QString>
+
 #include <nlohmann/json.hpp>
 
 #include <cstdint>
@@ -15,18 +17,24 @@ namespace kavio {
 // host's setters clamp, the file may hold any integers and they load
 // unchanged. Changed on the main thread only; `equalizerAutoEnable` and
 // `dsdPlayMode` are also read by the play work item on a background queue.
+// `outputDevice` is the chosen output as the audio engine names it ("" the
+// first that answers, "pulse", "alsa:hw:0,0", "none"); it is written only
+// when one is chosen, and a file without it (an older one) loads with the
+// automatic choice.
 struct SoundConfig {
     std::int64_t volume = 50;
     std::int64_t balance = 0;
     bool equalizerEnable = false;
     AtomicValue<bool> equalizerAutoEnable = false;
     AtomicValue<DsdPlayModeConfig> dsdPlayMode = DsdPlayModeConfig::pcm;
+    QString outputDevice;
 
     bool operator==(const SoundConfig&) const = default;
 };
 
-// Decoding throws ConfigDecodeError when a key is missing, null or of
-// another type; keys it does not know are ignored.
+// Decoding throws ConfigDecodeError when a key is missing (but
+// `outputDevice`), null or of another type; keys it does not know are
+// ignored.
 void to_json(nlohmann::ordered_json& j, const SoundConfig& sound);
 void from_json(const nlohmann::json& j, SoundConfig& sound);
 

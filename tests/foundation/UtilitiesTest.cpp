@@ -51,6 +51,19 @@ TEST(UrlUtil, IsDsdFileByTable)
     }
 }
 
+TEST(UrlUtil, LastPathComponentByTable)
+{
+    struct Case {
+        const char* path;
+        const char* last;
+    };
+    for (const auto& c : {Case{"/a/b.mp3", "b.mp3"}, Case{"/a/b/", "b"}, Case{"/a/b///", "b"}, Case{"/", "/"},
+                          Case{"//", "/"}, Case{"name", "name"}, Case{"/name", "name"}, Case{"", ""},
+                          Case{"http://radio.example/zz", "zz"}, Case{"http://radio.example/", "radio.example"}}) {
+        EXPECT_EQ(lastPathComponent(QString::fromUtf8(c.path)), QString::fromUtf8(c.last)) << c.path;
+    }
+}
+
 TEST(UrlUtil, RelativePathByTable)
 {
     struct Case {

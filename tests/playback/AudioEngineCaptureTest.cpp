@@ -5,8 +5,6 @@
 #include "AudioEngineTestPeer.h"
 #include "EngineFixture.h"
 
-#include <QSettings>
-
 #include <cmath>
 #include <cstring>
 #include <fstream>
@@ -25,12 +23,10 @@ protected:
            << "\"\n  format \"raw\"\n}\n";
         forced_ = qgetenv("KAVIO_AUDIO_DEVICE");
         qunsetenv("KAVIO_AUDIO_DEVICE");
-        QSettings(QStringLiteral("Kavio"), QStringLiteral("Kavio")).setValue("audio/device", "kavioenginecapture");
     }
     void TearDown() override
     {
         EngineTest::TearDown();
-        QSettings(QStringLiteral("Kavio"), QStringLiteral("Kavio")).remove("audio/device");
         KA_SetConfigPtr(KA_CONFIG_DEVICE_NAME, "");
         qputenv("KAVIO_AUDIO_DEVICE", forced_);
     }
@@ -38,8 +34,10 @@ protected:
     // output and returns the interleaved stereo floats captured.
     std::vector<float> capture(const std::filesystem::path& audio, const std::function<void(AudioEngine&)>& prepare)
     {
-        AudioEngine& e = makeEngine();
-        EXPECT_EQ(KA_GetDevice(), KA_DEVICE_ALSA);
+        AudioEngine::Parts parts;
+        parts.outputDevice = QStringLiteral("kavioenginecapture"); // the settings' choice: an ALSA device
+        AudioEngine& e = makeEngine(std::move(parts));
+        EXPECT_EQ(driverInUse(), "alsa");
         prepare(e);
         e.openStream(q(audio));
         EXPECT_TRUE(KA_ChannelPlay(AudioEngineTestPeer::stream(e), false));
@@ -107,6 +105,25 @@ TEST_F(CaptureTest, VolumeBalanceAndPreampShapeThePlayedSamples)
         EXPECT_NEAR(rms(out, 0, 30000, 44100), full * c.left, full * c.left * 0.01 + 1e-6) << c.volume;
         EXPECT_NEAR(rms(out, 1, 30000, 44100), full * c.right, full * c.right * 0.01 + 1e-6) << c.volume;
     }
+}
+
+TEST_F(CaptureTest, AnAlsaDeviceWithoutACardOfItsOwnIsDescribedWithoutAnError)
+{
+    // The capture PCM is a plug-in, like the sound server's on a desktop:
+    // no card stands behind it. That is no failure of the device query.
+    AudioEngine::Parts parts;
+    parts.outputDevice = QStringLiteral("kavioenginecapture");
+    AudioEngine& e = makeEngine(std::move(parts));
+    ASSERT_EQ(driverInUse(), "alsa");
+    LogCapture log;
+    e.openStream(q(engineAudio("nocard.wav", "sine=frequency=440:duration=1:sample_rate=44100", "-c:a pcm_s16le")));
+    EXPECT_TRUE(e.hasStream());
+    EXPECT_FALSE(log.contains("CoreAudio error")) << "nothing failed";
+    EXPECT_FALSE(log.containsError("Output device query failed"));
+    EXPECT_TRUE(log.contains("Device name: kavioenginecapture")) << "the device is named as ALSA knows it";
+    const AudioEngineDeviceInfo info;
+    EXPECT_EQ(info.deviceName(), QStringLiteral("kavioenginecapture"));
+    EXPECT_EQ(info.transportType(info.defaultOutputDevice()), 0u) << "unknown, not an error";
 }
 
 } // namespace

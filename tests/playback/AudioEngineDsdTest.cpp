@@ -67,6 +67,9 @@ TEST_F(EngineTest, TheNoSoundDeviceDescribesItself)
         FAIL() << "asked a device without an output";
     } catch (const AudioEngineDeviceInfo::CoreAudioError& error) {
         EXPECT_EQ(error.status(), KA_ERROR_INIT);
+        // What failed, in words, not only a number.
+        EXPECT_EQ(error.localizedDescription(),
+                  QStringLiteral("Output device query failed: the audio output is not initialised (error 8)"));
     }
 }
 

@@ -4,7 +4,7 @@
 #include "AudioEngineTestPeer.h"
 #include "EngineFixture.h"
 
-#include <QSettings>
+#include <QSet>
 
 #include <fstream>
 
@@ -59,15 +59,15 @@ TEST_F(EngineTest, AnInitialisationThatFailsIsLoggedAndTheEngineStaysUsable)
 
 TEST_F(EngineTest, AnOutputDeviceThatCantBeOpenedFallsBackToNoSound)
 {
-    // The user-named device is the setting audio/device.
-    QSettings(QStringLiteral("Kavio"), QStringLiteral("Kavio")).setValue("audio/device", "hw:99,0");
+    // The chosen output (the settings' value) comes with the engine's parts.
+    AudioEngine::Parts parts;
+    parts.outputDevice = QStringLiteral("hw:99,0");
     const QByteArray forced = qgetenv("KAVIO_AUDIO_DEVICE");
     qunsetenv("KAVIO_AUDIO_DEVICE");
     LogCapture log;
-    makeEngine();
+    makeEngine(std::move(parts));
     const int device = KA_GetDevice();
     qputenv("KAVIO_AUDIO_DEVICE", forced);
-    QSettings(QStringLiteral("Kavio"), QStringLiteral("Kavio")).remove("audio/device");
     EXPECT_EQ(device, KA_DEVICE_NOSOUND);
     EXPECT_TRUE(log.contains("hw:99,0"));
     EXPECT_TRUE(log.contains("Initializing audio engine successfully"));

@@ -94,6 +94,12 @@ std::filesystem::path writeDsf(const std::string& name, uint32_t dsdRate, double
     return writeBytes(name, out);
 }
 
+std::string driverInUse()
+{
+    KA_DEVICEINFO info{};
+    return KA_GetDeviceInfo(KA_GetDevice(), &info) ? std::string(info.driver) : std::string();
+}
+
 std::vector<uint8_t> fileBytes(const std::filesystem::path& path)
 {
     std::ifstream in(path, std::ios::binary);

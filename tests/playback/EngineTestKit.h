@@ -26,6 +26,10 @@ namespace kavio::test {
 // sigma-delta modulator.
 std::filesystem::path writeDsf(const std::string& name, uint32_t dsdRate, double seconds, int channels = 2);
 
+// The driver name of the output in use ("none", "alsa", ...); empty when
+// the library is not initialised.
+std::string driverInUse();
+
 // Bytes of a file; a new file of bytes.
 std::vector<uint8_t> fileBytes(const std::filesystem::path& path);
 std::filesystem::path writeBytes(const std::string& name, const std::vector<uint8_t>& bytes);

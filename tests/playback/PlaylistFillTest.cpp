@@ -164,7 +164,7 @@ TEST_F(LargeFillTest, StepsAndReadsAnswerOnTheEntriesInWhileAFillAppends)
         EXPECT_EQ(queue->activeIndex(), stepsTaken);
         int flagged = 0;
         queue->queue().sync([&] {
-            for (const PlaylistItem& item : queue->items())
+            for (const PlaylistItem& item : queue->snapshot())
                 flagged += item.active ? 1 : 0;
         });
         EXPECT_EQ(flagged, 1) << c.name << ": one active entry however many steps were taken";
@@ -354,8 +354,9 @@ TEST_F(LargeFillTest, SummaryFollowsEveryKindOfEdit)
         EXPECT_EQ(s.selectedDuration, selectedDuration) << name;
         // Titles read meanwhile land only between blocks: counted in one.
         queue->queue().sync([&] {
-            const int untitled = static_cast<int>(std::count_if(queue->items().begin(), queue->items().end(),
-                                                                [](const PlaylistItem& i) { return !i.title; }));
+            const std::vector<PlaylistItem> items = queue->snapshot();
+            const int untitled = static_cast<int>(
+                std::count_if(items.begin(), items.end(), [](const PlaylistItem& i) { return !i.title; }));
             EXPECT_EQ(queue->summary().untitledCount, untitled) << name;
         });
     }

@@ -61,7 +61,7 @@ protected:
 
     std::vector<PlaylistItem> items()
     {
-        return queue->queue().sync([this] { return queue->items(); });
+        return queue->queue().sync([this] { return queue->snapshot(); });
     }
     QStringList paths()
     {
@@ -666,7 +666,7 @@ TEST_F(SaveTest, AutosaveRoundTrip)
     PlaylistManager restored;
     restored.setSupportedExtensions({"mp3"});
     restored.add({qpath(file)});
-    const auto got = restored.queue().sync([&] { return restored.items(); });
+    const auto got = restored.queue().sync([&] { return restored.snapshot(); });
     expectItems(got, {{"/x/a.mp3", "A, the first", 10, 5}, {"http://radio.example/live", "http://radio.example/live"}});
 }
 

@@ -95,7 +95,7 @@ TEST_F(RemoteM3U, TheQueueAddsADownloadedPlaylistAndAPlsAddressAsStream)
     queue.setSupportedExtensions({"mp3"});
     queue.add({url("/radio/list.m3u"), url("/radio/tune.pls"), url("/missing.m3u")});
     QStringList paths;
-    for (const auto& item : queue.queue().sync([&] { return queue.items(); }))
+    for (const auto& item : queue.queue().sync([&] { return queue.snapshot(); }))
         paths << item.path;
     EXPECT_EQ(paths, QStringList({"http://stream.example/live", url("/radio/songs/one.mp3"), url("/abs.mp3"),
                                   url("/radio/tune.pls")}));

@@ -102,6 +102,26 @@ TEST(ConfigTree, MissingOrNullOptionalsAreNone)
     }
 }
 
+TEST(ConfigTree, AFileWithoutTheOutputChoiceLoadsWithTheAutomaticOne)
+{
+    // A file of an earlier version has no outputDevice: it loads, the other
+    // sound values as they are, and is written back without the key.
+    const std::string older = changed(fullConfigJson, "/sound/outputDevice", removed);
+    const Config c = ConfigCodec::decode(older);
+    EXPECT_EQ(c.sound.outputDevice, QString());
+    EXPECT_EQ(c.sound.dsdPlayMode, DsdPlayModeConfig::dopAA);
+    EXPECT_EQ(c.sound.volume, 150);
+    EXPECT_EQ(nlohmann::json::parse(ConfigCodec::encode(c))["sound"].count("outputDevice"), 0u);
+    EXPECT_EQ(ConfigCodec::decode(changed(fullConfigJson, "/sound/outputDevice", nullptr)).sound.outputDevice,
+              QString());
+    // Each kind of choice is kept as it is.
+    for (const char* choice : {"pulse", "none", "alsa:hw:1,0", "capture:/tmp/a b.wav", "hw:CARD=DAC,DEV=0"}) {
+        Config chosen = fullConfig();
+        chosen.sound.outputDevice = QString::fromUtf8(choice);
+        EXPECT_EQ(ConfigCodec::decode(ConfigCodec::encode(chosen)).sound.outputDevice, choice);
+    }
+}
+
 TEST(ConfigTree, UnknownKeysAreIgnoredAndNotWrittenBack)
 {
     std::string json = fullConfigJson;
@@ -171,6 +191,8 @@ TEST(ConfigTree, RejectsTheWholeFileForOneBadField)
         {"/sound/balance", nlohmann::json::array({0}), "sound.balance"},
         {"/sound/dsdPlayMode", "convert to PCM", "sound.dsdPlayMode"},
         {"/sound/dsdPlayMode", "DSD over PCM", "sound.dsdPlayMode"},
+        {"/sound/outputDevice", 1, "sound.outputDevice"},
+        {"/sound/outputDevice", nlohmann::json::array({"pulse"}), "sound.outputDevice"},
         {"/values/0/uuid", removed, "values[0].uuid"},
         {"/values/0/entities/0/values/0/value", 7, "values[0].entities[0].values[0].value"},
         {"/values/1/values", nullptr, "values[1].values"},

@@ -35,6 +35,7 @@ Config fullConfig()
     c.sound.equalizerEnable = true;
     c.sound.equalizerAutoEnable = true;
     c.sound.dsdPlayMode = DsdPlayModeConfig::dopAA;
+    c.sound.outputDevice = QStringLiteral("alsa:hw:CARD=PCH,DEV=0");
     c.values = {
         {"91064DC5-113F-4F22-981D-E690026D96B9",
          {{"BB22BA94-050A-4277-B177-611C558CD661", {{"origin", "(10.0, 20.5)"}, {"shaded", "true"}}}},
@@ -57,7 +58,7 @@ const std::string fullConfigJson =
     R"json("playlistActiveItem":3,"playlistManuallyAdvanced":true,"showPlaylistNumbers":false,)json"
     R"json("showZeroPadNumbers":true,"useSkinFont":true,"fontName":"DejaVu \"Sans\""},)json"
     R"json("sound":{"volume":150,"balance":-300,"equalizerEnable":true,"equalizerAutoEnable":true,)json"
-    R"json("dsdPlayMode":"DSD over PCM (Audio Adapter mode)"},)json"
+    R"json("dsdPlayMode":"DSD over PCM (Audio Adapter mode)","outputDevice":"alsa:hw:CARD=PCH,DEV=0"},)json"
     R"json("values":[{"uuid":"91064DC5-113F-4F22-981D-E690026D96B9","entities":[{"uuid":)json"
     R"json("BB22BA94-050A-4277-B177-611C558CD661","values":[{"name":"origin","value":"(10.0, 20.5)"},)json"
     R"json({"name":"shaded","value":"true"}]}],"values":[{"name":"visualizerType","value":"2"}]},)json"

@@ -4,33 +4,101 @@
 #include "platform/audio/AlsaErrorHandler.h"
 #include "platform/audio/KavioAudio.h"
 #include "platform/audio/Outputs.h"
+#include "platform/log/Logger.h"
 
 #include <alsa/asoundlib.h>
 
 #include <algorithm>
-#include <cmath>
+#include <cctype>
 #include <cstring>
-#include <vector>
+#include <fstream>
+#include <sstream>
 
 namespace kavio::audio {
 
 namespace {
 
-int32_t toInt(float v, float scale, float max)
+const Logger& log()
 {
-    const float s = std::clamp(v * scale, -scale, max);
-    return static_cast<int32_t>(std::lrintf(s));
+    static const Logger l("AudioOutput");
+    return l;
 }
+
+snd_pcm_format_t alsaFormat(SampleFormat s)
+{
+    switch (s) {
+    case SampleFormat::s16:
+        return SND_PCM_FORMAT_S16_LE;
+    case SampleFormat::s24p:
+        return SND_PCM_FORMAT_S24_3LE;
+    case SampleFormat::s24:
+        return SND_PCM_FORMAT_S24_LE;
+    case SampleFormat::s32:
+        return SND_PCM_FORMAT_S32_LE;
+    default:
+        return SND_PCM_FORMAT_FLOAT_LE;
+    }
+}
+
+std::string lower(std::string s)
+{
+    std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return s;
+}
+
+std::vector<std::string> cardIds()
+{
+    std::vector<std::string> ids;
+    int card = -1;
+    while (snd_card_next(&card) == 0 && card >= 0) {
+        if (card >= static_cast<int>(ids.size()))
+            ids.resize(static_cast<size_t>(card) + 1);
+        snd_ctl_t* ctl = nullptr;
+        const std::string hw = "hw:" + std::to_string(card);
+        if (snd_ctl_open(&ctl, hw.c_str(), 0) == 0) {
+            snd_ctl_card_info_t* info = nullptr;
+            snd_ctl_card_info_alloca(&info);
+            if (snd_ctl_card_info(ctl, info) == 0)
+                ids[static_cast<size_t>(card)] = snd_ctl_card_info_get_id(info);
+            snd_ctl_close(ctl);
+        }
+    }
+    return ids;
+}
+
+int firstCard()
+{
+    int card = -1;
+    if (snd_card_next(&card) < 0)
+        return -1;
+    return card;
+}
+
+uint32_t maxHardwareRate(int card)
+{
+    snd_pcm_t* pcm = nullptr;
+    const std::string hw = "hw:" + std::to_string(card) + ",0";
+    if (snd_pcm_open(&pcm, hw.c_str(), SND_PCM_STREAM_PLAYBACK, SND_PCM_NONBLOCK) < 0)
+        return 0; // busy or gone: the highest rate is not known
+    snd_pcm_hw_params_t* params = nullptr;
+    snd_pcm_hw_params_alloca(&params);
+    unsigned rate = 0;
+    if (snd_pcm_hw_params_any(pcm, params) >= 0)
+        snd_pcm_hw_params_get_rate_max(params, &rate, nullptr);
+    snd_pcm_close(pcm);
+    return rate;
+}
+
+std::string pcmName(const std::string& device) { return device.empty() ? std::string("default") : device; }
 
 } // namespace
 
-std::unique_ptr<AlsaSink> AlsaSink::open(const std::string& name, uint32_t rate, bool words, int wordChannels,
-                                         uint32_t bufferMs, std::string& why)
+std::unique_ptr<AlsaSink> AlsaSink::open(const OutputRequest& request, std::string& why)
 {
     AlsaErrorHandler::install();
     std::unique_ptr<AlsaSink> sink(new AlsaSink());
-    sink->name_ = name;
-    int r = snd_pcm_open(&sink->pcm_, name.c_str(), SND_PCM_STREAM_PLAYBACK, 0);
+    sink->name_ = pcmName(request.device);
+    int r = snd_pcm_open(&sink->pcm_, sink->name_.c_str(), SND_PCM_STREAM_PLAYBACK, 0);
     if (r < 0) {
         sink->pcm_ = nullptr;
         why = snd_strerror(r);
@@ -44,22 +112,24 @@ std::unique_ptr<AlsaSink> AlsaSink::open(const std::string& name, uint32_t rate,
         why = snd_strerror(r);
         return nullptr;
     }
-    const std::vector<snd_pcm_format_t> formats =
-        words ? std::vector<snd_pcm_format_t>{SND_PCM_FORMAT_S32_LE, SND_PCM_FORMAT_S24_LE, SND_PCM_FORMAT_S24_3LE}
-              : std::vector<snd_pcm_format_t>{SND_PCM_FORMAT_FLOAT_LE, SND_PCM_FORMAT_S32_LE, SND_PCM_FORMAT_S16_LE,
-                                              SND_PCM_FORMAT_S24_3LE};
-    snd_pcm_format_t chosen = SND_PCM_FORMAT_UNKNOWN;
-    for (auto f : formats)
-        if (snd_pcm_hw_params_test_format(pcm, hw, f) == 0) {
-            chosen = f;
+    std::vector<SampleFormat> candidates = request.samples;
+    if (!request.exact)
+        for (SampleFormat s :
+             {SampleFormat::f32, SampleFormat::s32, SampleFormat::s16, SampleFormat::s24p, SampleFormat::s24})
+            if (std::find(candidates.begin(), candidates.end(), s) == candidates.end())
+                candidates.push_back(s);
+    std::optional<SampleFormat> chosen;
+    for (SampleFormat s : candidates)
+        if (snd_pcm_hw_params_test_format(pcm, hw, alsaFormat(s)) == 0) {
+            chosen = s;
             break;
         }
-    if (chosen == SND_PCM_FORMAT_UNKNOWN || (r = snd_pcm_hw_params_set_format(pcm, hw, chosen)) < 0) {
+    if (!chosen || snd_pcm_hw_params_set_format(pcm, hw, alsaFormat(*chosen)) < 0) {
         why = "no usable sample format";
         return nullptr;
     }
-    unsigned channels = words ? static_cast<unsigned>(wordChannels) : 2;
-    if (words) {
+    unsigned channels = static_cast<unsigned>(request.channels);
+    if (request.exact) {
         if ((r = snd_pcm_hw_params_set_channels(pcm, hw, channels)) < 0) {
             why = snd_strerror(r);
             return nullptr;
@@ -68,19 +138,19 @@ std::unique_ptr<AlsaSink> AlsaSink::open(const std::string& name, uint32_t rate,
         why = snd_strerror(r);
         return nullptr;
     }
-    unsigned actualRate = rate;
-    if (words) {
+    unsigned rate = request.rate;
+    if (request.exact) {
         // Bit-exact: the rate must be the stream's own, never resampled.
         snd_pcm_hw_params_set_rate_resample(pcm, hw, 0);
-        if ((r = snd_pcm_hw_params_set_rate(pcm, hw, rate, 0)) < 0) {
+        if (snd_pcm_hw_params_set_rate(pcm, hw, rate, 0) < 0) {
             why = "the device does not take the rate";
             return nullptr;
         }
-    } else if ((r = snd_pcm_hw_params_set_rate_near(pcm, hw, &actualRate, nullptr)) < 0) {
+    } else if ((r = snd_pcm_hw_params_set_rate_near(pcm, hw, &rate, nullptr)) < 0) {
         why = snd_strerror(r);
         return nullptr;
     }
-    unsigned bufferUs = std::max<uint32_t>(20, bufferMs) * 1000;
+    unsigned bufferUs = std::max<uint32_t>(20, request.bufferMs) * 1000;
     snd_pcm_hw_params_set_buffer_time_near(pcm, hw, &bufferUs, nullptr);
     // Two periods: the output thread wakes once for each, so 12.5 times a
     // second with the default buffer, and one period stays queued while
@@ -91,11 +161,9 @@ std::unique_ptr<AlsaSink> AlsaSink::open(const std::string& name, uint32_t rate,
         why = snd_strerror(r);
         return nullptr;
     }
-    sink->rate_ = actualRate;
-    sink->channels_ = static_cast<int>(channels);
-    sink->format_ = chosen;
-    sink->bytesPerSample_ = snd_pcm_format_physical_width(chosen) / 8;
+    sink->format_ = OutputFormat{rate, static_cast<int>(channels), *chosen};
     sink->latencyMs_ = bufferUs / 1000;
+    sink->exclusive_ = request.exact || sink->name_.rfind("hw:", 0) == 0;
     snd_pcm_uframes_t period = 0;
     if (snd_pcm_hw_params_get_period_size(hw, &period, nullptr) == 0 && period > 0)
         sink->periodFrames_ = static_cast<int64_t>(period);
@@ -110,11 +178,11 @@ AlsaSink::~AlsaSink()
     }
 }
 
-bool AlsaSink::writeRaw(const void* data, int64_t frames)
+bool AlsaSink::write(const void* frames, int64_t count)
 {
-    const auto* p = static_cast<const uint8_t*>(data);
-    const int64_t frameBytes = static_cast<int64_t>(bytesPerSample_) * channels_;
-    int64_t left = frames;
+    const auto* p = static_cast<const uint8_t*>(frames);
+    const int64_t frameBytes = format_.frameBytes();
+    int64_t left = count;
     int retries = 0;
     while (left > 0) {
         snd_pcm_sframes_t n = snd_pcm_writei(pcm_, p, static_cast<snd_pcm_uframes_t>(left));
@@ -131,78 +199,22 @@ bool AlsaSink::writeRaw(const void* data, int64_t frames)
     return true;
 }
 
-bool AlsaSink::write(const float* stereo, int64_t frames)
+bool AlsaSink::drain()
 {
-    const auto fmt = static_cast<snd_pcm_format_t>(format_);
-    if (fmt == SND_PCM_FORMAT_FLOAT_LE && channels_ == 2)
-        return writeRaw(stereo, frames); // the device takes our frames as they are
-    // Otherwise one conversion pass per block, the format chosen once.
-    const int64_t samples = frames * channels_;
-    thread_local std::vector<float> spread;
-    const float* in = stereo;
-    if (channels_ != 2) {
-        spread.resize(static_cast<size_t>(samples));
-        for (int64_t f = 0; f < frames; ++f)
-            for (int c = 0; c < channels_; ++c)
-                spread[f * channels_ + c] = channels_ == 1 ? 0.5f * (stereo[f * 2] + stereo[f * 2 + 1])
-                                            : c < 2        ? stereo[f * 2 + c]
-                                                           : 0.0f;
-        in = spread.data();
-    }
-    buffer_.resize(static_cast<size_t>(samples * bytesPerSample_));
-    uint8_t* dst = buffer_.data();
-    switch (fmt) {
-    case SND_PCM_FORMAT_FLOAT_LE:
-        std::memcpy(dst, in, static_cast<size_t>(samples) * 4);
-        break;
-    case SND_PCM_FORMAT_S32_LE:
-        for (int64_t i = 0; i < samples; ++i) {
-            const int32_t v = static_cast<int32_t>(
-                std::clamp<double>(std::lrint(in[i] * 2147483648.0), INT32_MIN, INT32_MAX));
-            std::memcpy(dst + i * 4, &v, 4);
-        }
-        break;
-    case SND_PCM_FORMAT_S16_LE:
-        for (int64_t i = 0; i < samples; ++i) {
-            const int16_t v = static_cast<int16_t>(toInt(in[i], 32768.0f, 32767.0f));
-            std::memcpy(dst + i * 2, &v, 2);
-        }
-        break;
-    default: // S24_3LE
-        for (int64_t i = 0; i < samples; ++i) {
-            const int32_t v = toInt(in[i], 8388608.0f, 8388607.0f);
-            dst[i * 3] = static_cast<uint8_t>(v);
-            dst[i * 3 + 1] = static_cast<uint8_t>(v >> 8);
-            dst[i * 3 + 2] = static_cast<uint8_t>(v >> 16);
-        }
-        break;
-    }
-    return writeRaw(buffer_.data(), frames);
+    if (snd_pcm_drain(pcm_) < 0)
+        return false;
+    // Drained, the device waits in its set-up state: ready it for the next write.
+    return snd_pcm_prepare(pcm_) == 0;
 }
 
-bool AlsaSink::writeWords(const float* words, int64_t frames, int channels)
+bool AlsaSink::pause(bool paused)
 {
-    if (channels != channels_)
-        return false;
-    const auto fmt = static_cast<snd_pcm_format_t>(format_);
-    buffer_.resize(static_cast<size_t>(frames * channels_ * bytesPerSample_));
-    for (int64_t i = 0; i < frames * channels_; ++i) {
-        // The words are 24-bit integers carried exactly in floats.
-        const int32_t w = static_cast<int32_t>(std::lrint(words[i] * 8388608.0f)) & 0xFFFFFF;
-        uint8_t* dst = buffer_.data() + i * bytesPerSample_;
-        if (fmt == SND_PCM_FORMAT_S32_LE) {
-            const uint32_t s = static_cast<uint32_t>(w) << 8;
-            std::memcpy(dst, &s, 4);
-        } else if (fmt == SND_PCM_FORMAT_S24_LE) {
-            const uint32_t s = static_cast<uint32_t>(w);
-            std::memcpy(dst, &s, 4);
-        } else {
-            dst[0] = static_cast<uint8_t>(w);
-            dst[1] = static_cast<uint8_t>(w >> 8);
-            dst[2] = static_cast<uint8_t>(w >> 16);
-        }
-    }
-    return writeRaw(buffer_.data(), frames);
+    const snd_pcm_state_t state = snd_pcm_state(pcm_);
+    if (paused == (state == SND_PCM_STATE_PAUSED))
+        return true;
+    if (paused && state != SND_PCM_STATE_RUNNING)
+        return true; // nothing plays: nothing to hold
+    return snd_pcm_pause(pcm_, paused ? 1 : 0) == 0;
 }
 
 int64_t AlsaSink::delay()
@@ -213,15 +225,211 @@ int64_t AlsaSink::delay()
     return d;
 }
 
+std::string AlsaSink::driverOfCard(const std::string& cardsText, int card)
+{
+    // " 0 [PCH            ]: HDA-Intel - HDA Intel PCH"
+    std::istringstream in(cardsText);
+    std::string line;
+    while (std::getline(in, line)) {
+        size_t i = 0;
+        while (i < line.size() && line[i] == ' ')
+            ++i;
+        size_t j = i;
+        while (j < line.size() && std::isdigit(static_cast<unsigned char>(line[j])))
+            ++j;
+        if (j == i || j - i > 3 || std::stoi(line.substr(i, j - i)) != card)
+            continue;
+        const size_t colon = line.find("]: ", j);
+        if (colon == std::string::npos)
+            continue;
+        const size_t start = colon + 3;
+        const size_t dash = line.find(" - ", start);
+        return line.substr(start, dash == std::string::npos ? std::string::npos : dash - start);
+    }
+    return {};
+}
+
+uint32_t AlsaSink::transportOf(const std::string& driver, const std::string& cardId)
+{
+    const std::string d = lower(driver);
+    const std::string id = lower(cardId);
+    if (d.find("usb") != std::string::npos)
+        return KA_TRANSPORT_USB;
+    if (d.find("blue") != std::string::npos || id.find("blue") != std::string::npos)
+        return KA_TRANSPORT_BLUETOOTH;
+    if (id.find("hdmi") != std::string::npos || d.find("hdmi") != std::string::npos)
+        return KA_TRANSPORT_HDMI;
+    if (d.find("hda") != std::string::npos || d.find("ac97") != std::string::npos || d.find("sof") != std::string::npos)
+        return KA_TRANSPORT_BUILTIN;
+    if (d == "loopback" || d == "dummy" || d == "aloop")
+        return KA_TRANSPORT_VIRTUAL;
+    if (!d.empty() && d.find("pci") != std::string::npos)
+        return KA_TRANSPORT_PCI;
+    return KA_TRANSPORT_UNKNOWN;
+}
+
+int AlsaSink::cardOfDeviceName(const std::string& name, const std::vector<std::string>& ids)
+{
+    const size_t colon = name.find(':');
+    if (colon == std::string::npos)
+        return -1;
+    const std::string kind = name.substr(0, colon);
+    if (kind != "hw" && kind != "plughw")
+        return -1;
+    std::string rest = name.substr(colon + 1);
+    if (rest.rfind("CARD=", 0) == 0)
+        rest = rest.substr(5);
+    const std::string card = rest.substr(0, rest.find(','));
+    if (card.empty())
+        return -1;
+    if (std::all_of(card.begin(), card.end(), [](unsigned char c) { return std::isdigit(c); }))
+        return card.size() <= 3 ? std::stoi(card) : -1;
+    for (size_t i = 0; i < ids.size(); ++i)
+        if (ids[i] == card)
+            return static_cast<int>(i);
+    return -1;
+}
+
 namespace {
 
-std::unique_ptr<OutputSink> openAlsa(const SinkRequest& r, std::string& why)
+std::unique_ptr<OutputSink> openAlsa(const OutputRequest& request, std::string& why)
 {
-    return AlsaSink::open(r.device, r.rate, r.words, r.channels, r.bufferMs, why);
+    return AlsaSink::open(request, why);
+}
+
+bool probeAlsa(std::string& why)
+{
+    AlsaErrorHandler::install();
+    snd_pcm_t* pcm = nullptr;
+    const int r = snd_pcm_open(&pcm, "default", SND_PCM_STREAM_PLAYBACK, SND_PCM_NONBLOCK);
+    if (r < 0) {
+        why = std::string("default: ") + snd_strerror(r);
+        return false;
+    }
+    snd_pcm_close(pcm);
+    return true;
+}
+
+// The PCMs of ALSA's name hints that play (as `aplay -L` lists them).
+std::vector<OutputDevice> alsaDevices()
+{
+    AlsaErrorHandler::install();
+    std::vector<OutputDevice> out;
+    void** hints = nullptr;
+    if (snd_device_name_hint(-1, "pcm", &hints) < 0 || !hints)
+        return out;
+    for (void** h = hints; *h; ++h) {
+        char* name = snd_device_name_get_hint(*h, "NAME");
+        char* desc = snd_device_name_get_hint(*h, "DESC");
+        char* io = snd_device_name_get_hint(*h, "IOID");
+        if (name && (!io || std::strcmp(io, "Output") == 0)) {
+            std::string text = desc ? desc : name;
+            std::replace(text.begin(), text.end(), '\n', ' ');
+            out.push_back({name, text});
+        }
+        std::free(name);
+        std::free(desc);
+        std::free(io);
+    }
+    snd_device_name_free_hint(hints);
+    return out;
+}
+
+std::string alsaExactDevice(const std::string& device)
+{
+    AlsaErrorHandler::install();
+    if (!device.empty() && device != "default")
+        return device;
+    const int card = firstCard();
+    return card < 0 ? std::string() : "hw:" + std::to_string(card) + ",0";
+}
+
+bool alsaFormats(const std::string& device, std::vector<KA_OUTPUTFORMAT>& out, std::string& why)
+{
+    AlsaErrorHandler::install();
+    out.clear();
+    snd_pcm_t* pcm = nullptr;
+    int r = snd_pcm_open(&pcm, device.c_str(), SND_PCM_STREAM_PLAYBACK, SND_PCM_NONBLOCK);
+    if (r < 0) {
+        why = device + ": " + snd_strerror(r);
+        return false;
+    }
+    snd_pcm_hw_params_t* any = nullptr;
+    snd_pcm_hw_params_alloca(&any);
+    snd_pcm_hw_params_t* params = nullptr;
+    snd_pcm_hw_params_alloca(&params);
+    if ((r = snd_pcm_hw_params_any(pcm, any)) < 0) {
+        snd_pcm_close(pcm);
+        why = device + ": " + snd_strerror(r);
+        return false;
+    }
+    struct Format {
+        snd_pcm_format_t format;
+        uint32_t bits;
+    };
+    static const Format formats[] = {{SND_PCM_FORMAT_S16_LE, 16},
+                                     {SND_PCM_FORMAT_S24_3LE, 24},
+                                     {SND_PCM_FORMAT_S24_LE, 24},
+                                     {SND_PCM_FORMAT_S32_LE, 32}};
+    static const uint32_t rates[] = {44100, 48000, 88200, 96000, 176400, 192000, 352800, 384000, 705600, 768000};
+    for (const auto& f : formats) {
+        snd_pcm_hw_params_copy(params, any);
+        if (snd_pcm_hw_params_set_format(pcm, params, f.format) < 0)
+            continue;
+        snd_pcm_hw_params_set_rate_resample(pcm, params, 0);
+        for (uint32_t rate : rates)
+            if (snd_pcm_hw_params_test_rate(pcm, params, rate, 0) == 0)
+                out.push_back(KA_OUTPUTFORMAT{f.bits, rate});
+    }
+    snd_pcm_close(pcm);
+    return true;
+}
+
+// The card behind the PCM: by its name, the first card for "default" (what
+// it plays on without a sound server). A PCM of no card (a plug-in such as
+// a sound server's or a file, no sound card at all) is named as it is, with
+// an unknown transport and rate.
+bool alsaFacts(const std::string& device, KA_OUTPUTDEVICE& out, std::string&)
+{
+    AlsaErrorHandler::install();
+    const std::string pcm = pcmName(device);
+    std::snprintf(out.pcm, sizeof out.pcm, "%s", pcm.c_str());
+    std::snprintf(out.name, sizeof out.name, "%s", pcm.c_str());
+    const auto ids = cardIds();
+    int card = AlsaSink::cardOfDeviceName(pcm, ids);
+    if (card < 0 && (pcm == "default" || pcm == "sysdefault"))
+        card = firstCard();
+    if (card < 0)
+        return true;
+    out.id = static_cast<uint32_t>(card) + 1;
+    char* longName = nullptr;
+    if (const int r = snd_card_get_name(card, &longName); r < 0 || !longName)
+        log().debug("Can't read the name of ALSA card %d: %@", {card, std::string(snd_strerror(r))});
+    else
+        std::snprintf(out.name, sizeof out.name, "%s", longName);
+    std::free(longName);
+    std::ifstream cards("/proc/asound/cards");
+    std::stringstream text;
+    text << cards.rdbuf();
+    out.transport = AlsaSink::transportOf(AlsaSink::driverOfCard(text.str(), card),
+                                          card < static_cast<int>(ids.size()) ? ids[static_cast<size_t>(card)] : "");
+    out.maxRate = maxHardwareRate(card);
+    return true;
+}
+
+void refreshAlsa()
+{
+    // A changed ~/.asoundrc counts from the next open on.
+    snd_config_update_free_global();
 }
 
 } // namespace
 
-extern const OutputDescriptor alsaOutput = {"alsa", "ALSA", KA_DEVICE_ALSA, &openAlsa};
+extern const OutputDescriptor alsaOutput = {
+    "alsa",           "ALSA",       OutputDescriptor::bareNames,
+    &probeAlsa,       &openAlsa,    &alsaDevices,
+    &alsaExactDevice, &alsaFormats, &alsaFacts,
+    &refreshAlsa,
+};
 
 } // namespace kavio::audio

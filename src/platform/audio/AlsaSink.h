@@ -11,37 +11,48 @@ typedef struct _snd_pcm snd_pcm_t;
 
 namespace kavio::audio {
 
-// An ALSA playback PCM. Shared output asks for float and lets the plug
-// convert; exclusive word output (DSD over PCM) needs 24 or 32-bit integer
-// samples at the exact rate, with no resampling.
+struct OutputRequest;
+
+// The ALSA output: a playback PCM, by its ALSA name ("default", "hw:0,0",
+// any name of the ALSA configuration). Shared output takes the format asked
+// for when the PCM has it and lets ALSA's plug convert otherwise; bit-exact
+// output (DSD over PCM) needs the exact rate, channels and an integer
+// format of 24 bits or more, with no resampling. Its descriptor
+// (alsaOutput) lists the PCMs as ALSA's name hints do and asks the cards
+// for their facts.
 class AlsaSink final : public OutputSink {
 public:
     // Null with a message in `why` when the device can't be opened or set up.
-    static std::unique_ptr<AlsaSink> open(const std::string& name, uint32_t rate, bool words, int wordChannels,
-                                          uint32_t bufferMs, std::string& why);
+    static std::unique_ptr<AlsaSink> open(const OutputRequest& request, std::string& why);
     ~AlsaSink() override;
 
-    uint32_t rate() const override { return rate_; }
-    bool write(const float* stereo, int64_t frames) override;
-    bool writeWords(const float* words, int64_t frames, int channels) override;
+    const OutputFormat& format() const override { return format_; }
+    bool write(const void* frames, int64_t count) override;
+    bool drain() override;
+    bool pause(bool paused) override;
     int64_t delay() override;
     uint32_t latencyMs() const override { return latencyMs_; }
     int64_t periodFrames() const override { return periodFrames_; }
-    int channels() const override { return channels_; }
+    bool exclusive() const override { return exclusive_; }
     const std::string& name() const { return name_; }
+
+    // Pure helpers over outside text.
+    // The driver column of /proc/asound/cards for `card` ("" when absent).
+    static std::string driverOfCard(const std::string& cardsText, int card);
+    // The transport a driver (and card id) stands for.
+    static uint32_t transportOf(const std::string& driver, const std::string& cardId);
+    // The card number of an ALSA device name ("hw:1,0", "plughw:CARD=2",
+    // "hw:CARD=PCH,DEV=0" with `ids` giving card ids); -1 when none.
+    static int cardOfDeviceName(const std::string& name, const std::vector<std::string>& ids);
 
 private:
     AlsaSink() = default;
-    bool writeRaw(const void* data, int64_t frames);
     snd_pcm_t* pcm_ = nullptr;
     std::string name_;
-    uint32_t rate_ = 0;
-    int channels_ = 2;
-    int format_ = 0; // snd_pcm_format_t
-    int bytesPerSample_ = 4;
+    OutputFormat format_;
     uint32_t latencyMs_ = 0;
     int64_t periodFrames_ = 1024;
-    std::vector<uint8_t> buffer_;
+    bool exclusive_ = false;
 };
 
 } // namespace kavio::audio

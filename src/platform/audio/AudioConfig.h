@@ -26,8 +26,9 @@ public:
     void setAgent(std::string v);
     std::string caInfo() const;
     void setCaInfo(std::string v);
-    // The user-named device: KAVIO_AUDIO_DEVICE (unless "none") wins over
-    // the configured name. Empty: none.
+    // The chosen output (KA_CONFIG_DEVICE_NAME's text): KAVIO_AUDIO_DEVICE
+    // (unless "none") wins over the configured choice. Empty: none (the
+    // first output that answers).
     std::string deviceName() const;
     void setDeviceName(std::string v);
     // KAVIO_AUDIO_DEVICE=none.

@@ -557,6 +557,17 @@ bool Channel::mix(float* mix, int frames, uint32_t rate, int64_t deviceDelay, bo
     return true;
 }
 
+void Channel::rewindUnheard()
+{
+    std::lock_guard lock(renderMutex_);
+    const uint32_t s = state_.load();
+    if (freed_ || !source_ || isDecode() || isNet() || !format_.seekable || s == KA_ACTIVE_STOPPED)
+        return;
+    const int64_t lag = audibleLag();
+    if (lag > 0)
+        seekLocked(std::max<int64_t>(0, pos_.load() - lag));
+}
+
 void Channel::blockWritten()
 {
     std::lock_guard lock(renderMutex_);

@@ -84,6 +84,12 @@ public:
     // (zeros past the end). Returns frames of real data.
     int64_t renderDop(float* out, int64_t frames, int64_t deviceDelay);
     bool wantsOutput() const;
+    // Frames rendered so far (absolute in the file); moves only by playing and seeking.
+    int64_t renderedFrames() const { return pos_.load(); }
+    // The output moved to another device and what the old one held is lost:
+    // a file channel goes back to the frame last heard, so that nothing is
+    // skipped. Net streams go on from where they are.
+    void rewindUnheard();
     // Output thread, after the block was written: a channel whose last
     // frames were in it ends now (state, END sync).
     void blockWritten();

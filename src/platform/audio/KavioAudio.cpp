@@ -7,7 +7,6 @@
 #include "platform/audio/AddonRegistry.h"
 #include "platform/audio/AudioConfig.h"
 #include "platform/audio/Channel.h"
-#include "platform/audio/DeviceFacts.h"
 #include "platform/audio/Decoders.h"
 #include "platform/audio/FileInput.h"
 #include "platform/audio/HandleCounter.h"
@@ -20,11 +19,11 @@
 #include "platform/audio/PlayableExtensions.h"
 #include "platform/audio/SyncDispatcher.h"
 #include "platform/audio/VolumeEffect.h"
-#include "platform/log/Logger.h"
 
 #include <cstring>
 #include <map>
 #include <mutex>
+#include <set>
 #include <shared_mutex>
 
 namespace kavio {
@@ -34,11 +33,22 @@ using namespace audio;
 namespace {
 
 thread_local int t_lastError = KA_OK;
+thread_local std::string t_lastErrorText;
 
 template <typename T>
 T fail(int code, T value)
 {
     t_lastError = code;
+    t_lastErrorText.clear();
+    return value;
+}
+
+// A failure of which the library knows more than its code.
+template <typename T>
+T failSaying(int code, std::string text, T value)
+{
+    t_lastError = code;
+    t_lastErrorText = std::move(text);
     return value;
 }
 
@@ -46,6 +56,7 @@ template <typename T>
 T ok(T value)
 {
     t_lastError = KA_OK;
+    t_lastErrorText.clear();
     return value;
 }
 
@@ -178,6 +189,8 @@ uint32_t dsdPcmRate(uint32_t freq)
 
 int KA_ErrorGetCode() { return t_lastError; }
 
+std::string KA_ErrorGetText() { return t_lastErrorText; }
+
 bool KA_Init(int device, uint32_t freq, uint32_t flags)
 {
     const int e = Output::instance().init(device, freq, flags);
@@ -201,35 +214,59 @@ int KA_GetDevice()
     return d < 0 ? fail(KA_ERROR_INIT, -1) : ok(d);
 }
 
+namespace {
+
+// Texts handed out as plain pointers live as long as the process.
+const char* interned(const std::string& text)
+{
+    static std::mutex mutex;
+    static auto* texts = new std::set<std::string>();
+    std::lock_guard lock(mutex);
+    return texts->insert(text).first->c_str();
+}
+
+} // namespace
+
 bool KA_GetDeviceInfo(int device, KA_DEVICEINFO* info)
 {
     if (!info)
         return fail(KA_ERROR_ILLPARAM, false);
-    if (device < 0 || device > KA_DEVICE_ALSA)
-        return fail(KA_ERROR_DEVICE, false);
-    const int current = Output::instance().device();
-    const OutputDescriptor* output = outputFor(device);
+    const OutputDescriptor* output = device >= 0 ? Outputs::at(device) : nullptr;
     if (!output)
         return fail(KA_ERROR_DEVICE, false);
+    const bool inUse = device == Output::instance().device();
+    std::string name;
+    if (inUse) {
+        name = Output::instance().current().device;
+    } else if (const auto chosen = Outputs::parse(AudioConfig::instance().deviceName());
+               chosen && chosen->output == output) {
+        name = chosen->device;
+    }
     KA_DEVICEINFO out{};
     out.driver = output->name;
-    if (device == KA_DEVICE_NOSOUND) {
-        out.name = output->description;
-        out.flags = KA_DEVICE_ENABLED;
-    } else {
-        static std::mutex mutex;
-        static auto* names = new std::map<std::string, std::string>();
-        std::string name = AudioConfig::instance().deviceName();
-        if (name.empty())
-            name = "default";
-        std::lock_guard lock(mutex);
-        out.name = (*names)[name].assign(name).c_str();
-        out.flags = KA_DEVICE_ENABLED | KA_DEVICE_DEFAULTED;
-    }
-    if (device == current)
+    out.description = output->description;
+    out.name = interned(name.empty() ? std::string(output->description) : name);
+    out.flags = KA_DEVICE_ENABLED;
+    if (output->probe)
+        out.flags |= KA_DEVICE_DEFAULTED;
+    if (output->flags & OutputDescriptor::server)
+        out.flags |= KA_DEVICE_SERVER;
+    if (inUse)
         out.flags |= KA_DEVICE_INIT;
     *info = out;
     return ok(true);
+}
+
+std::vector<KA_DEVICECHOICE> KA_GetDeviceChoices(int device)
+{
+    const OutputDescriptor* output = device >= 0 ? Outputs::at(device) : nullptr;
+    if (!output)
+        return fail(KA_ERROR_DEVICE, std::vector<KA_DEVICECHOICE>{});
+    std::vector<KA_DEVICECHOICE> out;
+    if (output->devices)
+        for (const OutputDevice& d : output->devices())
+            out.push_back({OutputChoice{output, d.name}.text(), d.description});
+    return ok(out);
 }
 
 bool KA_GetInfo(KA_INFO* info)
@@ -238,14 +275,33 @@ bool KA_GetInfo(KA_INFO* info)
         return fail(KA_ERROR_ILLPARAM, false);
     if (!Output::instance().initialised())
         return fail(KA_ERROR_INIT, false);
+    const OutputFormat format = Output::instance().format();
     KA_INFO out{};
-    out.freq = Output::instance().rate();
+    out.freq = format.rate;
     out.latency = Output::instance().latencyMs();
     out.minbuf = out.latency;
-    out.speakers = 2;
+    out.speakers = static_cast<uint32_t>(format.channels);
+    out.format = OutputFormat::codeOf(format.sample);
     *info = out;
     return ok(true);
 }
+
+bool KA_SetOutputFormat(uint32_t freq, uint32_t chans, uint32_t format)
+{
+    if (!Output::instance().initialised())
+        return fail(KA_ERROR_INIT, false);
+    if (freq != 0 && (freq < 1000 || freq > 1536000))
+        return fail(KA_ERROR_FREQ, false);
+    if (chans > 32)
+        return fail(KA_ERROR_ILLPARAM, false);
+    const std::optional<SampleFormat> sample = format ? OutputFormat::ofCode(format) : std::nullopt;
+    if (format && !sample)
+        return fail(KA_ERROR_FORMAT, false);
+    Output::instance().setFormat(freq, static_cast<int>(chans), sample);
+    return ok(true);
+}
+
+std::string KA_DeviceFailure() { return Output::instance().failure(); }
 
 bool KA_SetConfig(uint32_t option, uint32_t value)
 {
@@ -324,6 +380,9 @@ bool KA_SetConfigPtr(uint32_t option, const void* value)
         break;
     case KA_CONFIG_NET_CAINFO:
         c.setCaInfo(textOf(value));
+        break;
+    case KA_CONFIG_MEDIA_NAME:
+        Output::instance().setMediaName(textOf(value));
         break;
     default:
         return fail(KA_ERROR_ILLTYPE, false);
@@ -608,7 +667,8 @@ KA_HSYNC KA_ChannelSetSync(KA_HANDLE handle, uint32_t type, uint64_t param, KA_S
 {
     return withChannel(handle, 0u, [&](Channel&) {
         const uint32_t base = type & ~KA_SYNC_ONETIME;
-        if (base != KA_SYNC_POS && base != KA_SYNC_END && base != KA_SYNC_META && base != KA_SYNC_STALL)
+        if (base != KA_SYNC_POS && base != KA_SYNC_END && base != KA_SYNC_META && base != KA_SYNC_STALL &&
+            base != KA_SYNC_DEV_FAIL)
             return fail(KA_ERROR_ILLTYPE, 0u);
         if (!proc)
             return fail(KA_ERROR_ILLPARAM, 0u);
@@ -703,11 +763,11 @@ bool KA_GetOutputDevice(KA_OUTPUTDEVICE* info)
     if (!info)
         return fail(KA_ERROR_ILLPARAM, false);
     if (!Output::instance().initialised())
-        return fail(KA_ERROR_INIT, false);
+        return failSaying(KA_ERROR_INIT, "the audio output is not initialised", false);
     KA_OUTPUTDEVICE out{};
-    const int e = DeviceFacts::outputDevice(out);
-    if (e != KA_OK)
-        return fail(e, false);
+    std::string why;
+    if (!Output::instance().facts(out, why))
+        return failSaying(KA_ERROR_DEVICE, why, false);
     *info = out;
     return ok(true);
 }
@@ -717,9 +777,9 @@ std::string KA_NoSoundReason() { return Output::instance().noSoundReason(); }
 int KA_GetOutputFormats(KA_OUTPUTFORMAT* formats, int max)
 {
     std::vector<KA_OUTPUTFORMAT> found;
-    const int e = DeviceFacts::hardwareFormats(found);
-    if (e != KA_OK)
-        return fail(e, -1);
+    std::string why;
+    if (!Output::instance().exactFormats(found, why))
+        return failSaying(KA_ERROR_DEVICE, why, -1);
     if (formats)
         for (int i = 0; i < max && i < static_cast<int>(found.size()); ++i)
             formats[i] = found[static_cast<size_t>(i)];

@@ -69,18 +69,27 @@ constexpr int KA_ERROR_CANCELLED = 256; // the open was given up by KA_CancelOpe
 constexpr int KA_ERROR_UNKNOWN = -1;
 
 // ---------------------------------------------------------------- devices
-// Device numbers: -1 the default device, 0 the "no sound" device (consumes
-// audio at real-time pace from a monotonic clock, or at the virtual clock
-// chosen with KA_CONFIG_NOSOUND_SPEED), 1 the ALSA output (the user-named
-// device when one is configured, else ALSA "default").
+// Device numbers are the places in the library's table of outputs: 0 the
+// "no sound" device (consumes audio at real-time pace from a monotonic
+// clock, or at the virtual clock chosen with KA_CONFIG_NOSOUND_SPEED), then
+// the outputs in the order the default choice tries them (KA_GetDeviceInfo
+// lists them with their driver names), -1 the default: the chosen output
+// (KA_CONFIG_DEVICE_NAME) or, with none chosen, the first that answers.
 constexpr int KA_DEVICE_DEFAULT = -1;
 constexpr int KA_DEVICE_NOSOUND = 0;
-constexpr int KA_DEVICE_ALSA = 1;
 
 // KA_Init flags.
 constexpr uint32_t KA_DEVICE_REINIT = 0x80; // re-initialise an initialised device
 constexpr uint32_t KA_DEVICE_FREQ = 0x4000; // set the device's rate to freq
 constexpr uint32_t KA_DEVICE_HOG = 0x10000; // exclusive use (only for a user-named device)
+
+// Sample formats of an output (KA_INFO.format, KA_SetOutputFormat):
+// little-endian, interleaved.
+constexpr uint32_t KA_FORMAT_S16 = 1;
+constexpr uint32_t KA_FORMAT_S24_3 = 2; // 24-bit in 3 bytes
+constexpr uint32_t KA_FORMAT_S24 = 3; // 24-bit in the low 3 bytes of 4
+constexpr uint32_t KA_FORMAT_S32 = 4;
+constexpr uint32_t KA_FORMAT_FLOAT = 5;
 
 // ---------------------------------------------------------------- config
 constexpr uint32_t KA_CONFIG_BUFFER = 0; // output buffer length, ms (default 100)
@@ -92,14 +101,20 @@ constexpr uint32_t KA_CONFIG_NET_PLAYLIST = 21; // 1: a URL returning a playlist
 constexpr uint32_t KA_CONFIG_DEV_DEFAULT =
     36; // 1: follow the default device (accepted; ALSA "default" follows by itself)
 // Kavio's own options.
-constexpr uint32_t KA_CONFIG_DEVICE_NAME = 0x10100; // (ptr) the user-named ALSA device ("" or null: none);
-                                                    // KAVIO_AUDIO_DEVICE in the environment wins over it
+constexpr uint32_t KA_CONFIG_DEVICE_NAME =
+    0x10100; // (ptr) the chosen output ("" or null: none, the first
+             // that answers): "none", an output's driver name ("pulse"), "DRIVER:DEVICE" ("alsa:hw:0,0",
+             // "capture:/tmp/out.wav"), or any other text as a device of the output that takes bare names
+             // (ALSA: "hw:0,0"). KAVIO_AUDIO_DEVICE in the environment wins over it. Counts from the next KA_Init
+             // (KA_DEVICE_REINIT moves a running output to it).
 constexpr uint32_t KA_CONFIG_NOSOUND_SPEED = 0x10101; // no-sound clock: 1 real time (default), N: N times
                                                       // faster, 0: unpaced virtual clock (as fast as decoding)
 constexpr uint32_t KA_CONFIG_NET_CAINFO = 0x10102; // (ptr) extra CA bundle file for https ("" or null: system's)
 constexpr uint32_t KA_CONFIG_OPEN_TIMEOUT = 0x10104; // ms a stream open may take before it fails with
                                                      // KA_ERROR_TIMEOUT (default 20000; 0: the default)
 constexpr uint32_t KA_CONFIG_DSD_FREQ = 0x10103; // PCM rate of DSD converted to PCM; 0 (default): the output rate
+constexpr uint32_t KA_CONFIG_MEDIA_NAME = 0x10105; // (ptr) what plays, for outputs that show it (a sound
+                                                   // server's stream list); "" or null: the program's name
 
 // ---------------------------------------------------------------- stream flags
 constexpr uint32_t KA_SAMPLE_FLOAT = 0x100; // 32-bit float samples (else 16-bit)
@@ -131,6 +146,9 @@ constexpr uint32_t KA_SYNC_POS = 0; // playback reached byte position `param`
 constexpr uint32_t KA_SYNC_END = 2; // the channel ended (also at an end position set with KA_POS_END)
 constexpr uint32_t KA_SYNC_META = 4; // a new ICY metadata block arrived (read it with KA_TAG_META)
 constexpr uint32_t KA_SYNC_STALL = 6; // data 0: playback stalled (buffer ran dry), 1: resumed
+constexpr uint32_t KA_SYNC_DEV_FAIL = 14; // the output device failed while playing (any channel):
+                                          // data 1: playback moved on to another output (KA_DeviceFailure
+                                          // says which and why), 0: the channels paused (KA_ACTIVE_PAUSED_DEVICE)
 constexpr uint32_t KA_SYNC_ONETIME = 0x80000000; // remove the sync after it fired once
 
 // Called on the library's callback thread. `handle` is the sync, `channel`
@@ -216,18 +234,27 @@ struct KA_INFO {
     uint32_t flags; // 0
     uint32_t latency; // output latency, ms
     uint32_t minbuf; // smallest useful buffer, ms
-    uint32_t speakers; // output channels
-    uint32_t freq; // output rate, Hz
+    uint32_t speakers; // output channels the device took
+    uint32_t freq; // output rate the device took, Hz
+    uint32_t format; // sample format the device took (KA_FORMAT_*)
 };
 
 struct KA_DEVICEINFO {
-    const char* name; // "No sound", the ALSA device name, ... (valid for the process)
-    const char* driver; // "nosound" or "alsa"
-    uint32_t flags; // KA_DEVICE_ENABLED | KA_DEVICE_DEFAULTED | KA_DEVICE_INIT
+    const char* name; // the device in use or chosen, else the output's description (valid for the process)
+    const char* driver; // the output's name: "none", "pulse", "alsa", "capture", ...
+    const char* description; // the output's description for people ("No sound", "ALSA", ...)
+    uint32_t flags; // KA_DEVICE_ENABLED | KA_DEVICE_DEFAULTED | KA_DEVICE_INIT | KA_DEVICE_SERVER
 };
 constexpr uint32_t KA_DEVICE_ENABLED = 1;
-constexpr uint32_t KA_DEVICE_DEFAULTED = 2;
-constexpr uint32_t KA_DEVICE_INIT = 4;
+constexpr uint32_t KA_DEVICE_DEFAULTED = 2; // may be the default choice (tried when nothing is chosen)
+constexpr uint32_t KA_DEVICE_INIT = 4; // the output in use
+constexpr uint32_t KA_DEVICE_SERVER = 8; // a sound server: it mixes and resamples; nothing plays bit-exact
+
+// One device an output offers, as a choice for KA_CONFIG_DEVICE_NAME.
+struct KA_DEVICECHOICE {
+    std::string choice; // "alsa:hw:CARD=PCH,DEV=0", "pulse"
+    std::string description; // the output's text for it
+};
 
 // Add-on information: its formats (name, type, extension filter such as
 // "*.dsf;*.dff"). Valid while the add-on is loaded.
@@ -244,21 +271,44 @@ struct KA_PLUGININFO {
 
 // ---------------------------------------------------------------- set-up
 // Initialises output `device` at `freq` Hz (0: 44100). -1 picks the default:
-// "no sound" when KAVIO_AUDIO_DEVICE=none, else the ALSA output; when that
-// can't be opened (no sound card) it falls back to "no sound" and logs it.
+// "no sound" when KAVIO_AUDIO_DEVICE=none, else the chosen output
+// (KA_CONFIG_DEVICE_NAME), else the first output that answers in table
+// order (a sound server, then ALSA's default device); when none can be
+// opened it falls back to "no sound" and logs it (KA_NoSoundReason).
+// A device number opens that output (its device named by the choice when
+// the choice names that output, else its default device).
 // Already initialised: KA_ERROR_ALREADY unless KA_DEVICE_REINIT is given,
-// which re-opens the output at the new rate keeping every channel.
+// which re-opens the output at the new rate (`freq` 0 keeps it) keeping
+// every channel, and moves playback to another output when `device` or the
+// choice now names another: the channels go on there from the frame last
+// heard (KA_ERROR_DRIVER, nothing moved, when it can't be opened).
 // Fails: KA_ERROR_DEVICE (unknown device), KA_ERROR_DRIVER (a named device
 // can't be opened), KA_ERROR_FREQ. Streams may be created only after it.
 bool KA_Init(int device, uint32_t freq, uint32_t flags);
 // Frees every channel, sync and effect and closes the output. Add-ons stay.
 bool KA_Free();
-// Device in use (0 no sound, 1 ALSA); -1 and KA_ERROR_INIT when none.
+// Device number of the output in use; -1 and KA_ERROR_INIT when none.
 int KA_GetDevice();
-// Facts of device `device` (0, 1); false and KA_ERROR_DEVICE past the last.
+// Facts of output `device`; false and KA_ERROR_DEVICE past the last.
 bool KA_GetDeviceInfo(int device, KA_DEVICEINFO* info);
-// The output's current rate, latency and speakers. KA_ERROR_INIT without KA_Init.
+// The devices output `device` offers (as its system lists them), as
+// choices; empty for an unknown device or one that offers none by name
+// (the capture file). Asks the system on every call.
+std::vector<KA_DEVICECHOICE> KA_GetDeviceChoices(int device);
+// The output's current rate, latency, speakers and sample format, as the
+// device took them. KA_ERROR_INIT without KA_Init.
 bool KA_GetInfo(KA_INFO* info);
+// The format the output is opened at from its next block on: rate (0:
+// keep), channels (0: keep) and KA_FORMAT_* (0: keep); the device takes the
+// nearest it has and KA_GetInfo tells which. Mixed playback is converted
+// to it in one pass. KA_ERROR_INIT without KA_Init, KA_ERROR_FORMAT for an
+// unknown format code, KA_ERROR_ILLPARAM for more than 32 channels.
+bool KA_SetOutputFormat(uint32_t freq, uint32_t chans, uint32_t format);
+// When the output in use failed while playing (KA_SYNC_DEV_FAIL), the
+// last such failure since KA_Init: what went away and where playback went
+// ("Sound server (PulseAudio) went away; playing through ALSA"). Empty
+// when none did.
+std::string KA_DeviceFailure();
 
 bool KA_SetConfig(uint32_t option, uint32_t value); // KA_ERROR_ILLTYPE for an unknown option
 uint32_t KA_GetConfig(uint32_t option); // (uint32_t)-1 and KA_ERROR_ILLTYPE
@@ -266,6 +316,10 @@ bool KA_SetConfigPtr(uint32_t option, const void* value); // text options; the t
 
 // The calling thread's last error code.
 int KA_ErrorGetCode();
+// What failed in the calling thread's last call, where the library knows
+// more than the code (the device queries: "the sound server did not
+// answer"); empty otherwise.
+std::string KA_ErrorGetText();
 
 // ---------------------------------------------------------------- add-ons
 // Loads an add-on (a shared library with the C interface of
@@ -378,9 +432,9 @@ uint32_t KA_ChannelGetData(KA_HANDLE handle, void* buffer, uint32_t length);
 const char* KA_ChannelGetTags(KA_HANDLE handle, uint32_t tags);
 
 // ---------------------------------------------------------------- device facts
-// The current default output device as ALSA sees it. Nothing is cached:
-// every call asks again. Transport types are four-character codes taken
-// from the card's driver.
+// The device the output in use plays to, as its output sees it (an ALSA
+// card, a sound server's sink). Nothing is cached: every call asks again.
+// Transport types are four-character codes.
 constexpr uint32_t KA_TRANSPORT_UNKNOWN = 0;
 constexpr uint32_t KA_TRANSPORT_BUILTIN = 0x626c746e; // 'bltn' (HDA and other on-board drivers)
 constexpr uint32_t KA_TRANSPORT_USB = 0x75736220; // 'usb '
@@ -390,34 +444,39 @@ constexpr uint32_t KA_TRANSPORT_PCI = 0x70636920; // 'pci '
 constexpr uint32_t KA_TRANSPORT_VIRTUAL = 0x76697274; // 'virt' (the no-sound device, loopback cards)
 
 struct KA_OUTPUTDEVICE {
-    uint32_t id; // 0 the no-sound device, else ALSA card number + 1
-    char name[256]; // card name ("No sound" for device 0)
-    char pcm[128]; // the ALSA PCM the output uses ("" for no sound)
-    uint32_t transport; // KA_TRANSPORT_*
+    uint32_t id; // 0 the no-sound device or a device without a number of its own, else the output's
+                 // number for it + 1 (an ALSA card, a sound server's sink)
+    char name[256]; // the device's name for people ("No sound" for the no-sound device)
+    char pcm[128]; // the output's own name of the device ("default", a sink's name; "" for no sound)
+    uint32_t transport; // KA_TRANSPORT_* (unknown when the output can't tell)
     uint32_t nominalRate; // the output's current rate, Hz
-    uint32_t maxRate; // highest rate the hardware offers, Hz (0: unknown)
+    uint32_t maxRate; // highest rate the device offers, Hz (0: unknown)
 };
-// Facts of the device the output uses (or would use). KA_ERROR_INIT before
-// KA_Init; KA_ERROR_DEVICE when the card can't be asked.
+// Facts of the device the output uses; the parts its output can't tell stay
+// empty (a PCM of no card, a busy card's rates). KA_ERROR_INIT before
+// KA_Init; KA_ERROR_DEVICE when the output can't be asked at all (a sound
+// server that stopped answering).
 bool KA_GetOutputDevice(KA_OUTPUTDEVICE* info);
 // When KA_Init(KA_DEVICE_DEFAULT) found no usable sound device and settled
-// on the no-sound device: the device it tried and why it failed ("default:
-// No such file or directory"). Empty while a sound device is in use, before
-// KA_Init, and when no sound was asked for (KA_DEVICE_NOSOUND, or
-// KAVIO_AUDIO_DEVICE=none).
+// on the no-sound device: each device it tried and why it failed ("sound
+// server: Connection refused; default: No such file or directory"). Empty
+// while a sound device is in use, before KA_Init, and when no sound was
+// asked for (KA_DEVICE_NOSOUND, or KAVIO_AUDIO_DEVICE=none).
 std::string KA_NoSoundReason();
 
-// One hardware format of the DSD-capable exclusive device: bits per sample
+// One hardware format of the output's bit-exact device: bits per sample
 // and a rate it accepts.
 struct KA_OUTPUTFORMAT {
     uint32_t bits; // 16, 24, 32 (container bits of linear PCM)
     uint32_t rate; // Hz
 };
-// Probes the hardware of the exclusive device (the user-named hw: device,
-// else hw: of the first card), not the sound server's plug: every linear PCM
-// format it takes with the standard rates (44.1 kHz .. 768 kHz) it accepts.
-// Writes at most `max` entries and returns how many there are; -1 with
-// KA_ERROR_DEVICE when there is no card or it can't be opened (busy).
+// The formats the output in use plays unchanged, on the device it sends
+// DSD over PCM to (ALSA: the chosen hw: device, else hw: of the first card;
+// its hardware, not a plug): every linear PCM format it takes with the
+// standard rates (44.1 kHz .. 768 kHz) it accepts. Writes at most `max`
+// entries and returns how many there are; -1 with KA_ERROR_DEVICE when
+// there is none (a sound server mixes every stream, no card) or it can't be
+// opened (busy).
 int KA_GetOutputFormats(KA_OUTPUTFORMAT* formats, int max);
 
 } // namespace kavio

@@ -1,52 +1,48 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "platform/audio/NoSoundSink.h"
 
-#include "platform/audio/AudioConfig.h"
-#include "platform/audio/KavioAudio.h"
 #include "platform/audio/Outputs.h"
-
-#include <thread>
 
 namespace kavio::audio {
 
-void NoSoundSink::pace(int64_t frames)
+bool NoSoundSink::write(const void*, int64_t count)
 {
-    const uint32_t speed = AudioConfig::instance().noSoundSpeed.load();
-    if (!running_ || speed != speed_) {
-        running_ = true;
-        speed_ = speed;
-        start_ = std::chrono::steady_clock::now();
-        written_ = 0;
-    }
-    written_ += frames;
-    if (speed_ == 0)
-        return;
-    const double seconds = static_cast<double>(written_) / (static_cast<double>(rate_) * speed_);
-    std::this_thread::sleep_until(start_ + std::chrono::duration_cast<std::chrono::steady_clock::duration>(
-                                               std::chrono::duration<double>(seconds)));
-}
-
-bool NoSoundSink::write(const float*, int64_t frames)
-{
-    pace(frames);
+    clock_.take(count);
     return true;
 }
 
-bool NoSoundSink::writeWords(const float*, int64_t frames, int)
+bool NoSoundSink::pause(bool)
 {
-    pace(frames);
+    clock_.restart();
     return true;
 }
 
 namespace {
 
-std::unique_ptr<OutputSink> openNoSound(const SinkRequest& r, std::string&)
+std::unique_ptr<OutputSink> openNoSound(const OutputRequest& r, std::string&)
 {
-    return std::make_unique<NoSoundSink>(r.rate);
+    return std::make_unique<NoSoundSink>(OutputFormat{r.rate, r.channels, r.samples.front()});
+}
+
+std::vector<OutputDevice> noSoundDevices() { return {{"", "No sound"}}; }
+
+std::string noSoundExactDevice(const std::string&) { return "none"; }
+
+bool noSoundFacts(const std::string&, KA_OUTPUTDEVICE& out, std::string&)
+{
+    out.id = 0;
+    std::snprintf(out.name, sizeof out.name, "%s", "No sound");
+    out.transport = KA_TRANSPORT_VIRTUAL;
+    out.maxRate = 768000;
+    return true;
 }
 
 } // namespace
 
-extern const OutputDescriptor noSoundOutput = {"nosound", "No sound", KA_DEVICE_NOSOUND, &openNoSound};
+extern const OutputDescriptor noSoundOutput = {
+    "none",        "No sound", 0, nullptr, &openNoSound, &noSoundDevices, &noSoundExactDevice,
+    nullptr, // no hardware to ask
+    &noSoundFacts, nullptr,
+};
 
 } // namespace kavio::audio

@@ -2,34 +2,31 @@
 #pragma once
 
 #include "platform/audio/OutputSink.h"
-
-#include <chrono>
+#include "platform/audio/VirtualClock.h"
 
 namespace kavio::audio {
 
-// The "no sound" device: frames are dropped at the pace of a monotonic
-// clock (real time), N times faster, or as fast as they come (speed 0).
+// The "no sound" device: frames are dropped at the pace of its clock. It
+// takes every format exactly as asked.
 class NoSoundSink final : public OutputSink {
 public:
-    explicit NoSoundSink(uint32_t rate)
-        : rate_(rate)
+    explicit NoSoundSink(const OutputFormat& format)
+        : format_(format)
+        , clock_(format.rate)
     {
     }
-    uint32_t rate() const override { return rate_; }
-    bool write(const float* stereo, int64_t frames) override;
-    bool writeWords(const float* words, int64_t frames, int channels) override;
+    const OutputFormat& format() const override { return format_; }
+    bool write(const void* frames, int64_t count) override;
+    bool drain() override { return true; }
+    bool pause(bool paused) override;
     int64_t delay() override { return 0; }
-    void idle() override { running_ = false; }
+    void idle() override { clock_.restart(); }
     uint32_t latencyMs() const override { return 0; }
-    int channels() const override { return 2; }
+    bool virtualClock() const override { return true; }
 
 private:
-    void pace(int64_t frames);
-    uint32_t rate_;
-    bool running_ = false;
-    uint32_t speed_ = 1;
-    std::chrono::steady_clock::time_point start_;
-    int64_t written_ = 0;
+    OutputFormat format_;
+    VirtualClock clock_;
 };
 
 } // namespace kavio::audio

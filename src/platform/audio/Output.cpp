@@ -1,12 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "platform/audio/Output.h"
 
-#include "platform/audio/AlsaErrorHandler.h"
 #include "platform/audio/AudioConfig.h"
 #include "platform/audio/Channel.h"
-#include "platform/audio/Outputs.h"
-
-#include <alsa/asoundlib.h>
+#include "platform/audio/SyncDispatcher.h"
 
 extern "C" {
 #include <libavutil/log.h>
@@ -21,38 +18,6 @@ namespace kavio::audio {
 namespace {
 constexpr int64_t kMinBlockFrames = 256;
 constexpr int64_t kMaxBlockFrames = 16384;
-} // namespace
-
-Output& Output::instance()
-{
-    static auto* output = [] {
-        AlsaErrorHandler::install();
-        return new Output();
-    }();
-    return *output;
-}
-
-std::string Output::exclusiveDeviceName()
-{
-    std::string named = AudioConfig::instance().deviceName();
-    if (!named.empty())
-        return named;
-    int card = -1;
-    if (snd_card_next(&card) < 0 || card < 0)
-        return {};
-    return "hw:" + std::to_string(card) + ",0";
-}
-
-namespace {
-
-SinkRequest sharedRequest(const std::string& device, uint32_t rate)
-{
-    SinkRequest r;
-    r.device = device;
-    r.rate = rate;
-    r.bufferMs = AudioConfig::instance().bufferMs.load();
-    return r;
-}
 
 void ffmpegLog(void* avcl, int level, const char* fmt, va_list vl)
 {
@@ -68,70 +33,174 @@ void ffmpegLog(void* avcl, int level, const char* fmt, va_list vl)
     log.debug("%@", {text});
 }
 
+bool sameFormat(const OutputRequest& a, const OutputRequest& b)
+{
+    return a.rate == b.rate && a.channels == b.channels && a.samples == b.samples && a.exact == b.exact;
+}
+
+// "ALSA (hw:0,0)", "Sound server (PulseAudio)".
+std::string describe(const OutputChoice& c)
+{
+    return c.device.empty() ? std::string(c.output->description)
+                            : std::string(c.output->description) + " (" + c.device + ")";
+}
+
+bool isServer(const OutputChoice& c) { return c.output && (c.output->flags & OutputDescriptor::server); }
+
 } // namespace
+
+Output& Output::instance()
+{
+    static auto* output = new Output();
+    return *output;
+}
+
+std::optional<OutputChoice> Output::wantedLocked(int device) const
+{
+    if (AudioConfig::forcedNoSound())
+        return OutputChoice{&Outputs::noSound(), {}};
+    const std::optional<OutputChoice> configured = Outputs::parse(AudioConfig::instance().deviceName());
+    if (device == KA_DEVICE_DEFAULT)
+        return configured;
+    const OutputDescriptor* output = Outputs::at(device);
+    if (configured && configured->output == output)
+        return configured;
+    return OutputChoice{output, {}};
+}
+
+OutputRequest Output::sharedRequest(const OutputChoice& choice) const
+{
+    OutputRequest r;
+    r.device = choice.device;
+    r.rate = rate_.load();
+    r.channels = channelCount_;
+    r.samples = {sample_};
+    r.bufferMs = AudioConfig::instance().bufferMs.load();
+    r.mediaName = mediaName_;
+    return r;
+}
+
+std::unique_ptr<OutputSink> Output::openChoice(const std::optional<OutputChoice>& choice, OutputChoice& chosen,
+                                               std::string& why) const
+{
+    OutputRequest request;
+    {
+        std::lock_guard lock(mutex_);
+        request = sharedRequest(choice ? *choice : OutputChoice{});
+    }
+    if (choice) {
+        std::string reason;
+        if (auto sink = choice->output->open(request, reason)) {
+            chosen = *choice;
+            return sink;
+        }
+        why = choice->text() + ": " + reason;
+        return nullptr;
+    }
+    // Automatic: the first output that answers, in table order.
+    why.clear();
+    for (const OutputDescriptor* output : Outputs::all()) {
+        if (!output->probe)
+            continue;
+        std::string reason;
+        if (output->probe(reason)) {
+            if (auto sink = output->open(request, reason)) {
+                chosen = OutputChoice{output, {}};
+                return sink;
+            }
+            reason = std::string(output->name) + ": " + reason;
+        }
+        why += (why.empty() ? "" : "; ") + reason;
+    }
+    return nullptr;
+}
 
 int Output::init(int device, uint32_t freq, uint32_t flags)
 {
     static std::once_flag once;
     std::call_once(once, [] { av_log_set_callback(&ffmpegLog); });
-    if (freq == 0)
+    const bool reinit = (flags & KA_DEVICE_REINIT) != 0;
+    if (freq == 0 && !reinit)
         freq = 44100;
-    if (freq < 1000 || freq > 1536000)
+    if (freq != 0 && (freq < 1000 || freq > 1536000))
         return KA_ERROR_FREQ;
-    if (device < -1 || device > KA_DEVICE_ALSA)
+    if (device < KA_DEVICE_DEFAULT || (device >= 0 && !Outputs::at(device)))
         return KA_ERROR_DEVICE;
     std::unique_lock lock(mutex_);
     if (running_) {
-        if (!(flags & KA_DEVICE_REINIT))
+        if (!reinit)
             return KA_ERROR_ALREADY;
-        const int wanted = device == KA_DEVICE_DEFAULT ? device_ : device;
-        if (wanted != device_)
-            return KA_ERROR_DEVICE;
-        // The thread re-opens the sink at the new rate with its next block;
-        // a device that can't take the rate keeps the nearest it offers.
-        rate_ = freq;
+        if (freq)
+            rate_ = freq;
+        const std::optional<OutputChoice> wanted = wantedLocked(device);
+        const bool same = wanted ? *wanted == current_ || (fellBack_ && *wanted == chosen_) : automatic_;
+        if (same) {
+            // The thread re-opens the sink at the new rate with its next
+            // block; a device that can't take the rate keeps the nearest it offers.
+            cv_.notify_all();
+            return KA_OK;
+        }
+        lock.unlock();
+        OutputChoice chosen;
+        std::string why;
+        auto sink = openChoice(wanted, chosen, why);
+        if (!sink) {
+            log_.error("Can't open the audio device %@", {why});
+            return KA_ERROR_DRIVER;
+        }
+        lock.lock();
+        if (!running_)
+            return KA_ERROR_INIT;
+        log_.info("Playback moves to %@", {describe(chosen)});
+        pending_ = std::move(sink);
+        pendingRequest_ = sharedRequest(chosen);
+        current_ = chosen_ = chosen;
+        automatic_ = !wanted;
+        fellBack_ = false;
+        noSoundReason_.clear();
+        taken_ = pending_->format();
+        takenFor_ = pendingRequest_;
         cv_.notify_all();
         return KA_OK;
     }
-    int chosen = device;
-    noSoundReason_.clear();
-    if (AudioConfig::forcedNoSound())
-        chosen = KA_DEVICE_NOSOUND;
-    std::unique_ptr<OutputSink> sink;
-    if (chosen != KA_DEVICE_NOSOUND) {
-        // Nothing is open: read ALSA's configuration afresh, so a changed
-        // ~/.asoundrc counts from this initialisation on.
-        snd_config_update_free_global();
-        std::string name = AudioConfig::instance().deviceName();
-        if (name.empty())
-            name = "default";
-        std::string why;
-        auto alsa = outputFor(KA_DEVICE_ALSA)->open(sharedRequest(name, freq), why);
-        if (alsa) {
-            alsaName_ = name;
-            sink = std::move(alsa);
-            chosen = KA_DEVICE_ALSA;
-        } else if (chosen == KA_DEVICE_ALSA) {
-            log_.error("Can't open the audio device %@: %@", {name, why});
-            return KA_ERROR_DRIVER;
-        } else {
-            log_.info("No sound card found (%@: %@). Using the no-sound device", {name, why});
-            chosen = KA_DEVICE_NOSOUND;
-            noSoundReason_ = name + ": " + why;
-        }
-    }
-    if (!sink) {
-        std::string why;
-        sink = outputFor(KA_DEVICE_NOSOUND)->open(sharedRequest({}, freq), why);
-    }
-    device_ = chosen;
+    for (const OutputDescriptor* output : Outputs::all())
+        if (output->refresh)
+            output->refresh();
     rate_ = freq;
+    channelCount_ = 2;
+    sample_ = SampleFormat::f32;
+    const std::optional<OutputChoice> wanted = wantedLocked(device);
+    noSoundReason_.clear();
+    failure_.clear();
+    lock.unlock();
+    OutputChoice chosen;
+    std::string why;
+    std::unique_ptr<OutputSink> sink = openChoice(wanted, chosen, why);
+    lock.lock();
+    if (!sink) {
+        if (device != KA_DEVICE_DEFAULT) {
+            log_.error("Can't open the audio device %@", {why});
+            return KA_ERROR_DRIVER;
+        }
+        log_.info("No sound card found (%@). Using the no-sound device", {why});
+        noSoundReason_ = why;
+        chosen = OutputChoice{&Outputs::noSound(), {}};
+        std::string ignored;
+        sink = Outputs::noSound().open(sharedRequest(chosen), ignored);
+    }
+    current_ = chosen_ = chosen;
+    automatic_ = !wanted;
+    fellBack_ = false;
+    taken_ = sink->format();
     latencyMs_ = sink->latencyMs();
+    sinkRequest_ = sharedRequest(chosen);
+    takenFor_ = sinkRequest_;
     sink_ = std::move(sink);
     sinkWords_ = false;
-    sinkRequestedRate_ = freq;
-    sinkChannels_ = 2;
     sinkFailed_ = false;
+    sinkPaused_ = false;
+    holdTried_ = false;
+    mediaApplied_ = mediaGeneration_;
     quit_ = false;
     running_ = true;
     thread_ = std::thread([this] { run(); });
@@ -154,9 +223,11 @@ void Output::shutdown()
     std::lock_guard lock(mutex_);
     channels_.clear();
     sink_.reset();
+    pending_.reset();
+    held_.clear();
     running_ = false;
-    device_ = -1;
-    alsaName_.clear();
+    current_ = chosen_ = OutputChoice{};
+    fellBack_ = false;
     noSoundReason_.clear();
 }
 
@@ -169,22 +240,96 @@ bool Output::initialised() const
 int Output::device() const
 {
     std::lock_guard lock(mutex_);
-    return running_ ? device_ : -1;
+    return running_ ? Outputs::numberOf(current_.output) : -1;
 }
 
 uint32_t Output::rate() const { return rate_.load(); }
 uint32_t Output::latencyMs() const { return latencyMs_.load(); }
 
+OutputFormat Output::format() const
+{
+    std::lock_guard lock(mutex_);
+    if (sameFormat(sharedRequest(current_), takenFor_))
+        return taken_;
+    return OutputFormat{rate_.load(), channelCount_, sample_};
+}
+
+void Output::setFormat(uint32_t rate, int channels, std::optional<SampleFormat> sample)
+{
+    std::lock_guard lock(mutex_);
+    if (rate)
+        rate_ = rate;
+    if (channels > 0)
+        channelCount_ = channels;
+    if (sample)
+        sample_ = *sample;
+    cv_.notify_all();
+}
+
+OutputChoice Output::current() const
+{
+    std::lock_guard lock(mutex_);
+    return current_;
+}
+
 std::string Output::noSoundReason() const
 {
     std::lock_guard lock(mutex_);
-    return running_ && device_ == KA_DEVICE_NOSOUND ? noSoundReason_ : std::string();
+    return running_ && current_.output == &Outputs::noSound() ? noSoundReason_ : std::string();
 }
 
-std::string Output::pcmName() const
+std::string Output::failure() const
 {
     std::lock_guard lock(mutex_);
-    return alsaName_;
+    return failure_;
+}
+
+void Output::setMediaName(std::string name)
+{
+    std::lock_guard lock(mutex_);
+    if (name == mediaName_)
+        return;
+    mediaName_ = std::move(name);
+    ++mediaGeneration_;
+}
+
+bool Output::facts(KA_OUTPUTDEVICE& out, std::string& why) const
+{
+    OutputChoice current;
+    {
+        std::lock_guard lock(mutex_);
+        if (!running_) {
+            why = "the output is not initialised";
+            return false;
+        }
+        current = current_;
+    }
+    out = KA_OUTPUTDEVICE{};
+    if (!current.output->facts) {
+        why = std::string(current.output->description) + " has no facts to tell";
+        return false;
+    }
+    const bool ok = current.output->facts(current.device, out, why);
+    out.nominalRate = rate();
+    return ok;
+}
+
+bool Output::exactFormats(std::vector<KA_OUTPUTFORMAT>& out, std::string& why) const
+{
+    out.clear();
+    const OutputChoice current = this->current();
+    if (!current.output) {
+        why = "the output is not initialised";
+        return false;
+    }
+    const std::string exact = current.output->exactDevice ? current.output->exactDevice(current.device) : "";
+    if (exact.empty() || !current.output->formats) {
+        why = std::string(current.output->description) +
+              (isServer(current) ? " mixes every stream: nothing reaches the device unchanged"
+                                 : " plays nothing unchanged");
+        return false;
+    }
+    return current.output->formats(exact, out, why);
 }
 
 void Output::add(std::shared_ptr<Channel> channel)
@@ -207,54 +352,178 @@ void Output::wake()
     cv_.notify_all();
 }
 
-bool Output::ensureSink(bool words, uint32_t rate, int channels, Channel* dop)
+void Output::adopt(std::unique_ptr<OutputSink> sink, const OutputRequest& request, bool words)
 {
-    if (sink_ && !sinkFailed_ && words == sinkWords_ && rate == sinkRequestedRate_ &&
-        (!words || channels == sinkChannels_))
-        return true;
-    sink_.reset(); // the exclusive device is released before anything else opens
+    sink_ = std::move(sink);
+    sinkRequest_ = request;
+    sinkWords_ = words;
     sinkFailed_ = false;
-    std::string name;
-    int device;
+    sinkPaused_ = false;
+    held_.clear();
+    std::lock_guard lock(mutex_);
+    taken_ = sink_->format();
+    takenFor_ = request;
+    latencyMs_ = sink_->latencyMs();
+    mediaApplied_ = 0;
+}
+
+bool Output::ensureShared()
+{
+    OutputChoice current;
+    OutputRequest want;
     {
         std::lock_guard lock(mutex_);
-        name = alsaName_;
-        device = device_;
+        current = current_;
+        want = sharedRequest(current);
+    }
+    if (sink_ && !sinkFailed_ && !sinkWords_ && sameFormat(want, sinkRequest_))
+        return true;
+    // Another format: what the device holds of the last one is heard first.
+    if (sink_ && !sinkFailed_ && !sinkWords_)
+        sink_->drain();
+    sink_.reset(); // an exclusive device is released before anything else opens
+    std::string why;
+    auto sink = current.output->open(want, why);
+    if (!sink) {
+        log_.error("Can't open the audio device %@: %@", {describe(current), why});
+        return false;
+    }
+    adopt(std::move(sink), want, false);
+    return true;
+}
+
+bool Output::ensureExact(Channel& dop)
+{
+    OutputChoice current;
+    OutputRequest want;
+    {
+        std::lock_guard lock(mutex_);
+        current = current_;
+        want = sharedRequest(current);
+    }
+    want.rate = dop.format().rate;
+    want.channels = static_cast<int>(dop.format().channels);
+    want.samples = {SampleFormat::s32, SampleFormat::s24, SampleFormat::s24p};
+    want.exact = true;
+    want.device = current.output->exactDevice ? current.output->exactDevice(current.device) : "";
+    if (sink_ && !sinkFailed_ && sinkWords_ && sameFormat(want, sinkRequest_) && want.device == sinkRequest_.device)
+        return true;
+    sink_.reset(); // the exclusive device is released before anything else opens
+    std::string why;
+    std::unique_ptr<OutputSink> sink;
+    if (want.device.empty())
+        why = std::string(current.output->description) + " mixes every stream";
+    else
+        sink = current.output->open(want, why);
+    if (!sink) {
+        log_.error("Can't open %@ for DSD over PCM: %@", {want.device.empty() ? describe(current) : want.device, why});
+        dop.setDeviceFailed();
+        return false;
+    }
+    adopt(std::move(sink), want, true);
+    return true;
+}
+
+void Output::rewindChannels()
+{
+    std::vector<std::shared_ptr<Channel>> channels;
+    {
+        std::lock_guard lock(mutex_);
+        channels = channels_;
+    }
+    for (const auto& c : channels)
+        c->rewindUnheard();
+}
+
+void Output::tellChannels(uint32_t data)
+{
+    std::vector<std::shared_ptr<Channel>> channels;
+    {
+        std::lock_guard lock(mutex_);
+        channels = channels_;
+    }
+    for (const auto& c : channels)
+        SyncDispatcher::instance().fire(c->handle(), KA_SYNC_DEV_FAIL, data);
+}
+
+void Output::deviceFailed(const std::vector<std::shared_ptr<Channel>>& playing)
+{
+    OutputChoice failed;
+    OutputRequest want;
+    {
+        std::lock_guard lock(mutex_);
+        failed = current_;
+        want = sharedRequest(failed);
+    }
+    if (!isServer(failed)) {
+        log_.error("Can't write to the audio device. Playback paused");
+        sinkFailed_ = true;
+        for (const auto& c : playing)
+            c->setDeviceFailed();
+        tellChannels(0);
+        return;
+    }
+    // A sound server went away: play on through the next output that answers.
+    sink_.reset();
+    std::unique_ptr<OutputSink> next;
+    OutputChoice nextChoice{&Outputs::noSound(), {}};
+    bool after = false;
+    want.device.clear();
+    for (const OutputDescriptor* output : Outputs::all()) {
+        if (output == failed.output) {
+            after = true;
+            continue;
+        }
+        std::string why;
+        if (!after || !output->probe || !output->probe(why))
+            continue;
+        if ((next = output->open(want, why))) {
+            nextChoice = OutputChoice{output, {}};
+            break;
+        }
+    }
+    if (!next) {
+        std::string why;
+        next = Outputs::noSound().open(want, why);
+    }
+    const std::string text = std::string(failed.output->description) + " went away; playing through " +
+                             describe(nextChoice);
+    log_.error("%@", {text});
+    rewindChannels();
+    {
+        std::lock_guard lock(mutex_);
+        current_ = nextChoice;
+        fellBack_ = true;
+        failure_ = text;
+    }
+    adopt(std::move(next), want, false);
+    tellChannels(1);
+}
+
+void Output::returnToChosen()
+{
+    OutputChoice chosen;
+    OutputRequest want;
+    {
+        std::lock_guard lock(mutex_);
+        chosen = chosen_;
+        want = sharedRequest(chosen);
     }
     std::string why;
-    if (words) {
-        const std::string exclusive = exclusiveDeviceName();
-        SinkRequest request = sharedRequest(exclusive, rate);
-        request.words = true;
-        request.channels = channels;
-        if (device != KA_DEVICE_NOSOUND && !exclusive.empty())
-            sink_ = outputFor(KA_DEVICE_ALSA)->open(request, why);
-        else if (device == KA_DEVICE_NOSOUND)
-            sink_ = outputFor(KA_DEVICE_NOSOUND)->open(request, why);
-        else
-            why = "no sound card";
-        if (!sink_) {
-            log_.error("Can't open %@ for DSD over PCM: %@", {exclusive, why});
-            if (dop)
-                dop->setDeviceFailed();
-            return false;
-        }
-    } else {
-        const OutputDescriptor* output = outputFor(device);
-        if (output)
-            sink_ = output->open(sharedRequest(name, rate), why);
-        else
-            why = "no such device";
-        if (!sink_) {
-            log_.error("Can't open the audio device %@: %@", {name, why});
-            return false;
-        }
+    if (!chosen.output || !chosen.output->probe || !chosen.output->probe(why))
+        return;
+    auto sink = chosen.output->open(want, why);
+    if (!sink)
+        return;
+    log_.info("%@ answers again: playback goes back to it", {describe(chosen)});
+    rewindChannels();
+    sink_.reset();
+    {
+        std::lock_guard lock(mutex_);
+        current_ = chosen;
+        fellBack_ = false;
     }
-    sinkWords_ = words;
-    sinkRequestedRate_ = rate;
-    sinkChannels_ = channels;
-    latencyMs_ = sink_->latencyMs();
-    return true;
+    adopt(std::move(sink), want, false);
 }
 
 void Output::run()
@@ -264,29 +533,75 @@ void Output::run()
     std::vector<std::shared_ptr<Channel>> playing;
     bool wasIdle = true;
     for (;;) {
+        std::unique_ptr<OutputSink> moved;
+        OutputRequest movedRequest;
+        bool fellBack = false;
         {
             std::unique_lock lock(mutex_);
-            const bool idle = std::none_of(channels_.begin(), channels_.end(),
-                                           [](const std::shared_ptr<Channel>& c) { return c->wantsOutput(); });
-            if (idle && sink_ && (sinkWords_ || alsaName_.rfind("hw:", 0) == 0)) {
-                // An exclusive device is given back as soon as nothing plays.
-                sink_.reset();
-            }
-            cv_.wait(lock, [&] {
-                if (quit_)
-                    return true;
+            const auto wanting = [&] {
                 return std::any_of(channels_.begin(), channels_.end(),
                                    [](const std::shared_ptr<Channel>& c) { return c->wantsOutput(); });
-            });
+            };
+            if (!quit_ && !pending_ && !wanting()) {
+                if (sink_) {
+                    // An exclusive device is given back as soon as nothing plays;
+                    // a shared one holds what it has while every channel is paused.
+                    const bool release = sinkWords_ || sink_->exclusive();
+                    std::vector<std::pair<const Channel*, int64_t>> paused;
+                    for (const auto& c : channels_)
+                        if (c->state() == KA_ACTIVE_PAUSED)
+                            paused.emplace_back(c.get(), c->renderedFrames());
+                    if (release || (!holdTried_ && !paused.empty())) {
+                        lock.unlock();
+                        if (release) {
+                            sink_.reset();
+                        } else {
+                            holdTried_ = true;
+                            sinkPaused_ = sink_->pause(true);
+                            held_ = std::move(paused);
+                        }
+                        continue;
+                    }
+                }
+                wasIdle = true;
+                cv_.wait(lock, [&] { return quit_ || pending_ || wanting(); });
+            }
             if (quit_)
                 break;
+            moved = std::move(pending_);
+            movedRequest = pendingRequest_;
+            fellBack = fellBack_;
             playing.clear();
             for (const auto& c : channels_)
                 if (c->wantsOutput())
                     playing.push_back(c);
         }
-        if (wasIdle && sink_)
-            sink_->idle();
+        if (moved) {
+            // What the old device held is heard again from the new one.
+            rewindChannels();
+            sink_.reset();
+            adopt(std::move(moved), movedRequest, false);
+        }
+        if (playing.empty())
+            continue;
+        if (wasIdle) {
+            holdTried_ = false;
+            if (fellBack)
+                returnToChosen();
+            if (sink_ && sinkPaused_) {
+                // The held frames go on only for the channels that were paused, unmoved.
+                const bool resumed = std::all_of(playing.begin(), playing.end(), [&](const auto& c) {
+                    const std::pair<const Channel*, int64_t> now{c.get(), c->renderedFrames()};
+                    return std::find(held_.begin(), held_.end(), now) != held_.end();
+                });
+                if (!resumed || !sink_->pause(false))
+                    sink_.reset();
+                sinkPaused_ = false;
+                held_.clear();
+            } else if (sink_) {
+                sink_->idle();
+            }
+        }
         wasIdle = false;
         Channel* dop = nullptr;
         for (const auto& c : playing)
@@ -294,40 +609,55 @@ void Output::run()
                 dop = c.get();
                 break;
             }
-        const bool ok = dop ? ensureSink(true, dop->format().rate, static_cast<int>(dop->format().channels), dop)
-                            : ensureSink(false, rate_.load(), 2, nullptr);
+        const bool ok = dop ? ensureExact(*dop) : ensureShared();
         if (!ok) {
+            if (!dop && isServer(current())) {
+                deviceFailed(playing);
+                continue;
+            }
             if (!dop)
                 for (const auto& c : playing)
                     c->setDeviceFailed();
             wasIdle = true;
             continue;
         }
+        {
+            std::string name;
+            bool changed = false;
+            {
+                std::lock_guard lock(mutex_);
+                if (mediaApplied_ != mediaGeneration_) {
+                    mediaApplied_ = mediaGeneration_;
+                    name = mediaName_;
+                    changed = true;
+                }
+            }
+            if (changed)
+                sink_->setMediaName(name);
+        }
+        const OutputFormat& format = sink_->format();
         const int64_t delay = sink_->delay();
         // One block per device period: the thread wakes once a period.
         const int64_t block = std::clamp<int64_t>(sink_->periodFrames(), kMinBlockFrames, kMaxBlockFrames);
         bool written;
         if (dop) {
-            const int chans = static_cast<int>(dop->format().channels);
-            buffer.assign(static_cast<size_t>(block) * chans, 0.0f);
+            buffer.assign(static_cast<size_t>(block) * format.channels, 0.0f);
             dop->renderDop(buffer.data(), block, delay);
-            written = sink_->writeWords(buffer.data(), block, chans);
+            const uint8_t* bytes = writer_.fromWords(buffer.data(), block, format);
+            written = bytes && sink_->write(bytes, block);
         } else {
             buffer.assign(static_cast<size_t>(block) * 2, 0.0f);
-            const uint32_t rate = sink_->rate();
-            const bool virtualClock = device_ == KA_DEVICE_NOSOUND;
+            const bool virtualClock = sink_->virtualClock();
             const double speed = virtualClock ? static_cast<double>(AudioConfig::instance().noSoundSpeed.load()) : 1.0;
             for (const auto& c : playing)
-                c->mix(buffer.data(), static_cast<int>(block), rate, delay, virtualClock, speed);
-            written = sink_->write(buffer.data(), block);
+                c->mix(buffer.data(), static_cast<int>(block), format.rate, delay, virtualClock, speed);
+            written = sink_->write(writer_.fromStereo(buffer.data(), block, format), block);
         }
         for (const auto& c : playing)
             c->blockWritten();
         if (!written) {
-            log_.error("Can't write to the audio device. Playback paused");
-            sinkFailed_ = true;
-            for (const auto& c : playing)
-                c->setDeviceFailed();
+            deviceFailed(playing);
+            continue;
         }
         bool any = false;
         bool allStalled = true;
@@ -337,7 +667,7 @@ void Output::run()
         }
         if (!any)
             wasIdle = true;
-        if (any && allStalled && AudioConfig::instance().noSoundSpeed.load() == 0 && device_ == KA_DEVICE_NOSOUND) {
+        if (any && allStalled && AudioConfig::instance().noSoundSpeed.load() == 0 && sink_->virtualClock()) {
             // An unpaced clock would spin while every channel waits for data.
             std::unique_lock lock(mutex_);
             cv_.wait_for(lock, std::chrono::milliseconds(2));

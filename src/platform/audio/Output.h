@@ -3,6 +3,8 @@
 
 #include "platform/audio/KavioAudio.h"
 #include "platform/audio/OutputSink.h"
+#include "platform/audio/Outputs.h"
+#include "platform/audio/SampleWriter.h"
 #include "platform/log/Logger.h"
 
 #include <atomic>
@@ -17,40 +19,80 @@ namespace kavio::audio {
 
 class Channel;
 
-// The one output device and its thread, which mixes every playing channel
-// into the sink (no-sound clock or ALSA). A playing DSD-over-PCM channel
-// takes the exclusive device alone, bit-exact, and gives it back when it
-// stops. Control calls come from any thread.
+// The one output and its thread, which mixes every playing channel into
+// the sink of the output in use (Outputs.h). A playing DSD-over-PCM channel
+// takes the output's bit-exact device alone and gives it back when it
+// stops. When a sound server goes away while playing, playback moves on to
+// the next output that answers (the no-sound device last) from the
+// position last heard, the channels are told (KA_SYNC_DEV_FAIL), and the
+// next start from silence goes back to the server once it answers again.
+// Control calls come from any thread.
 class Output {
 public:
     static Output& instance();
 
-    // KA_Init: returns a KA_ERROR_* code.
+    // KA_Init: returns a KA_ERROR_* code. While running with
+    // KA_DEVICE_REINIT: a new rate, and a move to another output when the
+    // choice (or `device`) now names another.
     int init(int device, uint32_t freq, uint32_t flags);
     // KA_Free: stops the thread and forgets every channel.
     void shutdown();
     bool initialised() const;
+    // The device number of the output in use; -1 when not initialised.
     int device() const;
     uint32_t rate() const;
     uint32_t latencyMs() const;
-    // The ALSA name the shared output uses ("" for no sound).
-    std::string pcmName() const;
-    // Why the output fell back to the no-sound device when it was asked for
-    // the default one (the device tried and ALSA's error); empty otherwise.
+    // The format the output took; the one asked for while the sink is not
+    // yet open at it (after a new rate, before the next block).
+    OutputFormat format() const;
+    // The format to open the output at from the next block on (0 or none:
+    // keep that part); the device takes the nearest it has.
+    void setFormat(uint32_t rate, int channels, std::optional<SampleFormat> sample);
+    // The output and device in use.
+    OutputChoice current() const;
+    // Why the output fell back to the no-sound device when KA_Init was asked
+    // for the default (each device tried and why it failed); empty otherwise.
     std::string noSoundReason() const;
+    // The last time the output in use failed while playing: what failed and
+    // where playback went; empty when it never did.
+    std::string failure() const;
+    // What plays, for outputs that show it.
+    void setMediaName(std::string name);
+
+    // The facts of the device in use; false with `why` when it can't be asked.
+    bool facts(KA_OUTPUTDEVICE& out, std::string& why) const;
+    // The formats the bit-exact device of the output in use takes unchanged.
+    bool exactFormats(std::vector<KA_OUTPUTFORMAT>& out, std::string& why) const;
 
     void add(std::shared_ptr<Channel> channel);
     void remove(const Channel* channel);
     // A channel's state changed: look again.
     void wake();
 
-    // The device DSD over PCM goes to: the user-named one, else hw: of the first card.
-    static std::string exclusiveDeviceName();
-
 private:
     Output() = default;
     void run();
-    bool ensureSink(bool words, uint32_t rate, int channels, Channel* dop);
+    // With mutex_ held: the output and device `device` (KA_Init's) and the
+    // configured choice name; automatic when none is named.
+    std::optional<OutputChoice> wantedLocked(int device) const;
+    // Opens `choice` (or, automatic, the first output that answers) at the
+    // shared format; fills `chosen` and `why`. Without mutex_ held.
+    std::unique_ptr<OutputSink> openChoice(const std::optional<OutputChoice>& choice, OutputChoice& chosen,
+                                           std::string& why) const;
+    // With mutex_ held: the request of the shared format for `choice`.
+    OutputRequest sharedRequest(const OutputChoice& choice) const;
+    bool ensureShared();
+    bool ensureExact(Channel& dop);
+    // Makes `sink` the one the thread writes to (opened for `request`).
+    void adopt(std::unique_ptr<OutputSink> sink, const OutputRequest& request, bool words);
+    // The sink failed while playing: moves to the next output that answers
+    // when a sound server failed, else pauses the channels.
+    void deviceFailed(const std::vector<std::shared_ptr<Channel>>& playing);
+    // After a fallback: back to the output first chosen when it answers.
+    void returnToChosen();
+    // Every channel that was heard restarts from what was last heard.
+    void rewindChannels();
+    void tellChannels(uint32_t data);
 
     Logger log_{"AudioOutput"};
     mutable std::mutex mutex_;
@@ -59,18 +101,34 @@ private:
     std::thread thread_;
     bool running_ = false;
     bool quit_ = false;
-    int device_ = -1;
-    std::atomic<uint32_t> rate_{44100};
-    std::string alsaName_;
+    OutputChoice current_; // the output in use
+    OutputChoice chosen_; // what the choice opened first (differs after a fallback)
+    bool automatic_ = true; // nothing was named: the first output that answered
+    bool fellBack_ = false;
     std::string noSoundReason_;
+    std::string failure_;
+    std::atomic<uint32_t> rate_{44100};
+    int channelCount_ = 2;
+    SampleFormat sample_ = SampleFormat::f32;
+    OutputFormat taken_;
+    OutputRequest takenFor_; // the request taken_ answers
     std::atomic<uint32_t> latencyMs_{0};
+    std::string mediaName_;
+    uint64_t mediaGeneration_ = 0;
+    std::unique_ptr<OutputSink> pending_; // a sink opened by a move, for the thread to take
+    OutputRequest pendingRequest_;
 
     // Owned by the output thread.
     std::unique_ptr<OutputSink> sink_;
     bool sinkWords_ = false;
-    uint32_t sinkRequestedRate_ = 0;
-    int sinkChannels_ = 0;
+    OutputRequest sinkRequest_;
     bool sinkFailed_ = false;
+    bool sinkPaused_ = false;
+    bool holdTried_ = false;
+    // The paused channels whose frames the paused sink holds, and where they were.
+    std::vector<std::pair<const Channel*, int64_t>> held_;
+    uint64_t mediaApplied_ = 0;
+    SampleWriter writer_;
 };
 
 } // namespace kavio::audio

@@ -99,6 +99,30 @@ size_t SyncRecorder::count(uint32_t type) const
     return n;
 }
 
+std::string driverInUse()
+{
+    KA_DEVICEINFO info{};
+    return KA_GetDeviceInfo(KA_GetDevice(), &info) ? std::string(info.driver) : std::string();
+}
+
+int deviceNumberOf(const std::string& driver)
+{
+    KA_DEVICEINFO info{};
+    for (int d = 0; KA_GetDeviceInfo(d, &info); ++d)
+        if (driver == info.driver)
+            return d;
+    return -1;
+}
+
+int deviceCount()
+{
+    KA_DEVICEINFO info{};
+    int d = 0;
+    while (KA_GetDeviceInfo(d, &info))
+        ++d;
+    return d;
+}
+
 AudioSession::AudioSession(uint32_t freq, uint32_t speed)
 {
     KA_SetConfig(KA_CONFIG_NOSOUND_SPEED, speed);
@@ -123,7 +147,7 @@ AlsaCapture::AlsaCapture(uint32_t freq)
     out.close();
     ::unsetenv("KAVIO_AUDIO_DEVICE");
     KA_SetConfigPtr(KA_CONFIG_DEVICE_NAME, "kaviocapture");
-    ok_ = KA_Init(KA_DEVICE_DEFAULT, freq, 0) && KA_GetDevice() == KA_DEVICE_ALSA;
+    ok_ = KA_Init(KA_DEVICE_DEFAULT, freq, 0) && driverInUse() == "alsa";
 }
 
 AlsaCapture::~AlsaCapture()

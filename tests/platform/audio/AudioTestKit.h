@@ -23,6 +23,14 @@ std::filesystem::path writeFile(const std::string& name, const std::vector<uint8
 // Reads a whole file.
 std::vector<uint8_t> readFile(const std::filesystem::path& path);
 
+// The driver name of the output in use ("none", "alsa", "capture", ...);
+// empty when the library is not initialised.
+std::string driverInUse();
+// The device number of the output with driver name `driver`; -1 for none.
+int deviceNumberOf(const std::string& driver);
+// How many outputs the library lists.
+int deviceCount();
+
 // Records sync callbacks; tests wait on it instead of sleeping.
 class SyncRecorder {
 public:

@@ -2,7 +2,7 @@
 #include "AudioTestKit.h"
 #include "support/TestEnvironment.h"
 
-#include "platform/audio/DeviceFacts.h"
+#include "platform/audio/AlsaSink.h"
 #include "platform/audio/KavioAudio.h"
 
 #include <gtest/gtest.h>
@@ -11,7 +11,7 @@
 
 using namespace kavio;
 using namespace kavio::test;
-using kavio::audio::DeviceFacts;
+using kavio::audio::AlsaSink;
 
 TEST(AudioDevices, CardsTextGivesTheDriverAndTransport)
 {
@@ -25,9 +25,9 @@ TEST(AudioDevices, CardsTextGivesTheDriverAndTransport)
         std::string driver;
     };
     for (const Case& c : std::vector<Case>{{0, "HDA-Intel"}, {1, "USB-Audio"}, {12, "Loopback"}, {3, ""}})
-        EXPECT_EQ(DeviceFacts::driverOfCard(cards, c.card), c.driver) << c.card;
-    EXPECT_EQ(DeviceFacts::driverOfCard("--- no soundcards ---\n", 0), "");
-    EXPECT_EQ(DeviceFacts::driverOfCard("garbage [x]: \n 99999999999 [y]: z - w\n", 0), "");
+        EXPECT_EQ(AlsaSink::driverOfCard(cards, c.card), c.driver) << c.card;
+    EXPECT_EQ(AlsaSink::driverOfCard("--- no soundcards ---\n", 0), "");
+    EXPECT_EQ(AlsaSink::driverOfCard("garbage [x]: \n 99999999999 [y]: z - w\n", 0), "");
     struct T {
         std::string driver, id;
         uint32_t transport;
@@ -38,7 +38,7 @@ TEST(AudioDevices, CardsTextGivesTheDriverAndTransport)
                                      {"Loopback", "Loopback", KA_TRANSPORT_VIRTUAL},
                                      {"bluealsa", "x", KA_TRANSPORT_BLUETOOTH},
                                      {"Something", "x", KA_TRANSPORT_UNKNOWN}})
-        EXPECT_EQ(DeviceFacts::transportOf(t.driver, t.id), t.transport) << t.driver;
+        EXPECT_EQ(AlsaSink::transportOf(t.driver, t.id), t.transport) << t.driver;
     const std::vector<std::string> ids = {"PCH", "DAC"};
     struct N {
         std::string name;
@@ -53,7 +53,7 @@ TEST(AudioDevices, CardsTextGivesTheDriverAndTransport)
                                      {"hw:", -1},
                                      {"hw:99999999", -1},
                                      {"dmix:0", -1}})
-        EXPECT_EQ(DeviceFacts::cardOfDeviceName(n.name, ids), n.card) << n.name;
+        EXPECT_EQ(AlsaSink::cardOfDeviceName(n.name, ids), n.card) << n.name;
 }
 
 TEST(AudioDevices, FallsBackToNoSoundWhenTheDeviceCantOpen)
@@ -67,10 +67,10 @@ TEST(AudioDevices, FallsBackToNoSoundWhenTheDeviceCantOpen)
         EXPECT_TRUE(logs.contains("No sound card found"));
         KA_Free();
     }
-    EXPECT_FALSE(KA_Init(KA_DEVICE_ALSA, 44100, 0));
+    EXPECT_FALSE(KA_Init(deviceNumberOf("alsa"), 44100, 0));
     EXPECT_EQ(KA_ErrorGetCode(), KA_ERROR_DRIVER);
     ::setenv("KAVIO_AUDIO_DEVICE", "none", 1);
-    ASSERT_TRUE(KA_Init(KA_DEVICE_ALSA, 44100, 0));
+    ASSERT_TRUE(KA_Init(deviceNumberOf("alsa"), 44100, 0));
     EXPECT_EQ(KA_GetDevice(), KA_DEVICE_NOSOUND) << "KAVIO_AUDIO_DEVICE=none forces the no-sound device";
     KA_Free();
     KA_SetConfigPtr(KA_CONFIG_DEVICE_NAME, "");
@@ -93,7 +93,7 @@ TEST(AudioDevices, InitialisationAndRates)
     ASSERT_TRUE(KA_GetDeviceInfo(KA_DEVICE_NOSOUND, &dev));
     EXPECT_STREQ(dev.name, "No sound");
     EXPECT_TRUE(dev.flags & KA_DEVICE_INIT);
-    EXPECT_FALSE(KA_GetDeviceInfo(2, &dev));
+    EXPECT_FALSE(KA_GetDeviceInfo(deviceCount(), &dev));
     EXPECT_EQ(KA_ErrorGetCode(), KA_ERROR_DEVICE);
     KA_OUTPUTDEVICE out{};
     ASSERT_TRUE(KA_GetOutputDevice(&out));

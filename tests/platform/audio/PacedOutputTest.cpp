@@ -45,7 +45,7 @@ public:
         }
         ::unsetenv("KAVIO_AUDIO_DEVICE");
         KA_SetConfigPtr(KA_CONFIG_DEVICE_NAME, "kaviopaced");
-        ok = played && firstLoud && period && KA_Init(KA_DEVICE_DEFAULT, 44100, 0) && KA_GetDevice() == KA_DEVICE_ALSA;
+        ok = played && firstLoud && period && KA_Init(KA_DEVICE_DEFAULT, 44100, 0) && driverInUse() == "alsa";
     }
     ~PacedDevice()
     {
