@@ -116,7 +116,8 @@ TEST_F(CaptureTest, AnAlsaDeviceWithoutACardOfItsOwnIsDescribedWithoutAnError)
     AudioEngine& e = makeEngine(std::move(parts));
     ASSERT_EQ(driverInUse(), "alsa");
     LogCapture log;
-    e.openStream(q(engineAudio("nocard.wav", "sine=frequency=440:duration=1:sample_rate=44100", "-c:a pcm_s16le")));
+    e.openStream(
+        q(AudioFixtures::lavfi("nocard.wav", "sine=frequency=440:duration=1:sample_rate=44100", "-c:a pcm_s16le")));
     EXPECT_TRUE(e.hasStream());
     EXPECT_FALSE(log.contains("CoreAudio error")) << "nothing failed";
     EXPECT_FALSE(log.containsError("Output device query failed"));
