@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/KavioController.h"
 
+#include "platform/log/Logger.h"
 #include "app/CoreApi.h"
 #include "app/CoreEqualizerControl.h"
 #include "app/CoreHostCommands.h"
@@ -45,6 +46,8 @@
 #include <utility>
 
 namespace kavio {
+
+const Logger KavioController::log_{"KavioController"};
 
 namespace {
 

@@ -6,7 +6,6 @@
 #include "playback/AudioEngine.h"
 #include "playback/AudioEngineDelegate.h"
 #include "playback/AudioEngineMeta.h"
-#include "platform/log/Logger.h"
 #include "settings/Config.h"
 #include "settings/ConfigManager.h"
 
@@ -26,6 +25,8 @@
 class QWidget;
 
 namespace kavio {
+
+class Logger;
 
 class CoreApi;
 class CoreEqualizerControl;
@@ -221,7 +222,7 @@ private:
     // Runs `block` on the main queue while the controller lives.
     void onMain(std::function<void()> block);
 
-    Logger log_{"KavioController"};
+    static const Logger log_;
     // Cleared first thing in the destructor; blocks queued for the main
     // thread and the engine's callbacks check it.
     std::shared_ptr<std::atomic<bool>> alive_ = std::make_shared<std::atomic<bool>>(true);

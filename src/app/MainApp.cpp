@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/MainApp.h"
 
+#include "platform/log/Logger.h"
 #include "app/CoreApi.h"
 #include "app/KavioController.h"
 #include "app/OpenableFiles.h"
@@ -32,6 +33,8 @@
 #include <utility>
 
 namespace kavio {
+
+const Logger MainApp::log_{"KavioMain"};
 
 MainApp::MainApp()
     : MainApp(std::make_unique<KavioController>())

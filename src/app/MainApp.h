@@ -2,7 +2,6 @@
 #pragma once
 
 #include "platform/CommandLine.h"
-#include "platform/log/Logger.h"
 
 #include <QObject>
 #include <QPointer>
@@ -14,6 +13,8 @@
 class QWidget;
 
 namespace kavio {
+
+class Logger;
 
 class CrashReporter;
 class TrayIcon;
@@ -93,7 +94,7 @@ private:
     void awaitFirstFrame();
     void afterFirstFrame();
 
-    Logger log_{"KavioMain"};
+    static const Logger log_;
     std::unique_ptr<KavioController> controller_;
     bool playlistLoadedOnAppStart_ = false;
     std::unique_ptr<CrashReporter> crashReporter_;

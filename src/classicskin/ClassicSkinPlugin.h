@@ -4,7 +4,6 @@
 #include "app/api/SkinPlugin.h"
 #include "app/api/SkinPluginDescriptor.h"
 #include "classicskin/AlbumArtView.h"
-#include "platform/log/Logger.h"
 #include "skin/ClassicMenu.h"
 #include "skin/ClassicSkinConfig.h"
 #include "skin/Skin.h"
@@ -23,6 +22,8 @@
 class QMenu;
 
 namespace kavio {
+
+class Logger;
 
 class AlbumArtWindow;
 class CoreApiService;
@@ -182,7 +183,7 @@ private:
     void ensureMainWindowShown();
     void mainMenuHidden();
 
-    Logger log_{"ClassicSkinPlugin"};
+    static const Logger log_;
     CoreApiService& coreApi_;
     Playlist& queue_;
     std::shared_ptr<TimerModeHost> timerMode_;

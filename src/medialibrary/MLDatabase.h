@@ -2,7 +2,6 @@
 #pragma once
 
 #include "medialibrary/MLCollator.h"
-#include "platform/log/Logger.h"
 
 #include <QString>
 
@@ -10,6 +9,8 @@
 #include <memory>
 
 namespace kavio {
+
+class Logger;
 
 class MLCheckpointer;
 class MLCommonRepository;
@@ -51,7 +52,7 @@ public:
 private:
     void refreshSortKeys();
 
-    Logger logger_{"MLDatabase"};
+    static const Logger logger_;
     std::shared_ptr<MLConnection> connection_;
     std::shared_ptr<MLCommonRepository> common_;
     std::shared_ptr<MLTracksRepository> tracks_;

@@ -3,7 +3,6 @@
 
 #include "medialibrary/MLCommonItemType.h"
 #include "medialibrary/MLTrackItem.h"
-#include "platform/log/Logger.h"
 
 #include <QString>
 
@@ -19,6 +18,8 @@
 struct sqlite3_stmt;
 
 namespace kavio {
+
+class Logger;
 
 class MLCollator;
 class MLCommonRepository;
@@ -75,7 +76,7 @@ private:
     void forgetNamesIfChangedElsewhere();
     void forgetNames();
 
-    Logger logger_{"MLTracksRepository"};
+    static const Logger logger_;
     std::shared_ptr<MLConnection> connection_;
     std::shared_ptr<MLCommonRepository> common_;
     // The collation's copy for the texts' thread; null when ICU can't copy

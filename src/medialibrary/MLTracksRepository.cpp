@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "medialibrary/MLTracksRepository.h"
 
+#include "platform/log/Logger.h"
 #include "medialibrary/MLCollator.h"
 #include "medialibrary/MLCommonRepository.h"
 #include "medialibrary/MLConnection.h"
@@ -24,6 +25,8 @@
 #include <unordered_set>
 
 namespace kavio {
+
+const Logger MLTracksRepository::logger_{"MLTracksRepository"};
 
 namespace {
 

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "playback/AudioEngine.h"
 
+#include "platform/log/Logger.h"
 #include "foundation/Bundle.h"
 #include "foundation/UrlUtil.h"
 #include "platform/DispatchQueue.h"
@@ -17,6 +18,8 @@
 #include <system_error>
 
 namespace kavio {
+
+const Logger AudioEngine::log_{"AudioEngine"};
 
 namespace {
 

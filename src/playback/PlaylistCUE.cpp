@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "playback/PlaylistCUE.h"
 
+#include "platform/log/Logger.h"
 #include "platform/QtLogText.h"
 
 #include "foundation/DecimalNumber.h"
@@ -9,6 +10,8 @@
 #include <cmath>
 
 namespace kavio {
+
+const Logger PlaylistCUE::logger_{"PlaylistCUE"};
 
 namespace {
 
@@ -60,7 +63,6 @@ PlaylistCUE::CueParserError::CueParserError(Kind kind)
 PlaylistCUE::PlaylistCUE()
     : fileExtensions_{QStringLiteral("cue")}
     , mimeTypes_{QStringLiteral("application/x-cue")}
-    , logger_("PlaylistCUE")
 {
 }
 

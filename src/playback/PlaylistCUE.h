@@ -1,7 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-#include "platform/log/Logger.h"
 #include "playback/PlaylistFormat.h"
 
 #include <QStringView>
@@ -9,6 +8,8 @@
 #include <stdexcept>
 
 namespace kavio {
+
+class Logger;
 
 // CUE sheets (read only): each TRACK becomes an entry of its FILE, titled
 // "PERFORMER - TITLE", starting at its INDEX 01 time and lasting until the
@@ -47,7 +48,7 @@ public:
 private:
     QStringList fileExtensions_;
     QStringList mimeTypes_;
-    Logger logger_;
+    static const Logger logger_;
 };
 
 } // namespace kavio

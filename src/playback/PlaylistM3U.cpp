@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "playback/PlaylistM3U.h"
 
+#include "platform/log/Logger.h"
 #include "platform/QtLogText.h"
 
 #include "foundation/UrlUtil.h"
@@ -14,6 +15,8 @@
 #include <algorithm>
 
 namespace kavio {
+
+const Logger PlaylistM3U::logger_{"PlaylistM3U"};
 
 namespace {
 
@@ -65,7 +68,6 @@ PlaylistM3U::PlaylistM3U()
     : fileExtensions_{QStringLiteral("m3u"), QStringLiteral("m3u8")}
     , mimeTypes_{QStringLiteral("audio/x-mpegurl"), QStringLiteral("audio/mpegurl"),
                  QStringLiteral("application/x-mpegurl"), QStringLiteral("application/vnd.apple.mpegurl")}
-    , logger_("PlaylistM3U")
 {
 }
 

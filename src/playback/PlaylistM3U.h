@@ -1,13 +1,14 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-#include "platform/log/Logger.h"
 #include "playback/PlaylistFormatSaveable.h"
 
 #include <QByteArray>
 #include <QStringView>
 
 namespace kavio {
+
+class Logger;
 
 // M3U and M3U8 playlists ("#EXTM3U", "#EXTINF:", "#EXTOFFSET:"), also the
 // format of the autosaved queue. A remote address is downloaded.
@@ -43,7 +44,7 @@ private:
 
     QStringList fileExtensions_;
     QStringList mimeTypes_;
-    Logger logger_;
+    static const Logger logger_;
 };
 
 } // namespace kavio

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "playback/PlaylistPLS.h"
 
+#include "platform/log/Logger.h"
 #include "platform/QtLogText.h"
 
 #include "foundation/UrlUtil.h"
@@ -11,6 +12,8 @@
 #include <QHash>
 
 namespace kavio {
+
+const Logger PlaylistPLS::logger_{"PlaylistPLS"};
 
 namespace {
 
@@ -29,7 +32,6 @@ QStringView secondPiece(QStringView line)
 PlaylistPLS::PlaylistPLS()
     : fileExtensions_{QStringLiteral("pls")}
     , mimeTypes_{QStringLiteral("audio/x-scpls"), QStringLiteral("audio/scpls"), QStringLiteral("application/pls+xml")}
-    , logger_("PlaylistPLS")
 {
 }
 

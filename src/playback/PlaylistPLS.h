@@ -1,12 +1,13 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-#include "platform/log/Logger.h"
 #include "playback/PlaylistFormatSaveable.h"
 
 #include <QStringView>
 
 namespace kavio {
+
+class Logger;
 
 // PLS playlists ("[playlist]", FileN=, TitleN=, LengthN=, OffsetN=,
 // "NumberOfEntries=", "Version=2"). Read from local files only; one unusable
@@ -38,7 +39,7 @@ public:
 private:
     QStringList fileExtensions_;
     QStringList mimeTypes_;
-    Logger logger_;
+    static const Logger logger_;
 };
 
 } // namespace kavio

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "platform/audio/AddonRegistry.h"
 
+#include "platform/log/Logger.h"
 #include "platform/audio/HandleCounter.h"
 
 #include <dlfcn.h>
@@ -11,6 +12,8 @@
 #include <filesystem>
 
 namespace kavio::audio {
+
+const Logger AddonRegistry::log_{"AudioAddons"};
 
 struct AddonRegistry::Addon {
     std::string path;
