@@ -10,6 +10,7 @@
 #include "app/DeferredLibraryView.h"
 #include "app/MainMenu.h"
 #include "app/NowPlaying.h"
+#include "app/OpenableFiles.h"
 #include "app/SkinManager.h"
 #include "app/api/SkinPlugin.h"
 #include "classicskin/Window.h"
@@ -26,6 +27,7 @@
 #include "platform/DispatchQueue.h"
 #include "platform/MprisService.h"
 #include "playback/OpenableTypes.h"
+#include "playback/PlaylistFormats.h"
 #include "platform/UpdateChecker.h"
 #include "platform/QtLogText.h"
 #include "platform/StringTable.h"
@@ -364,6 +366,12 @@ bool KavioController::installIfSkins(const QStringList& paths)
         return false;
     installSkins(paths);
     return true;
+}
+
+CommandLine::Checked KavioController::checkFiles(const QStringList& paths) const
+{
+    return OpenableFiles::check(paths, audioEngine_->supportedExtensions(), PlaylistFormats::extensions(),
+                                plugins_.skinExtensions());
 }
 
 void KavioController::openFiles(const QStringList& paths)

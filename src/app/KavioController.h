@@ -3,6 +3,7 @@
 
 #include "app/NoSoundNotice.h"
 #include "app/Plugins.h"
+#include "platform/CommandLine.h"
 #include "playback/AudioEngine.h"
 #include "playback/AudioEngineDelegate.h"
 #include "playback/AudioEngineMeta.h"
@@ -117,6 +118,10 @@ public:
     // when none waits.
     void openPendingMediaLibrary();
     bool mediaLibraryPending() const { return pendingLibrary_.has_value(); }
+    // Which of `paths` (absolute, or http(s) addresses) the player opens:
+    // what the engine plays, the playlist formats, skins and folders; the
+    // rest "NAME: reason" (OpenableFiles).
+    CommandLine::Checked checkFiles(const QStringList& paths) const;
     // Files opened from the command line or dropped on a skinned window:
     // skin archives (decided by the first path) are installed, anything else
     // is queued (appended, or replacing the queue and played).

@@ -4,14 +4,12 @@
 #include "platform/log/Logger.h"
 #include "app/CoreApi.h"
 #include "app/KavioController.h"
-#include "app/OpenableFiles.h"
 #include "app/TrayIcon.h"
 #include "dialogs/OpenPanel.h"
 #include "dialogs/SavePanel.h"
 #include "foundation/DemoTrack.h"
 #include "foundation/FileManager.h"
 #include "medialibrary/MLSelector.h"
-#include "playback/PlaylistFormats.h"
 #include "playback/PlaylistManager.h"
 #include "platform/MprisService.h"
 #include "platform/CrashReporter.h"
@@ -126,11 +124,7 @@ void MainApp::openFiles(const QStringList& paths)
     controller_->openFiles(paths);
 }
 
-CommandLine::Checked MainApp::checkFiles(const QStringList& paths)
-{
-    return OpenableFiles::check(paths, controller_->audioEngine().supportedExtensions(), PlaylistFormats::extensions(),
-                                controller_->plugins().skinExtensions());
-}
+CommandLine::Checked MainApp::checkFiles(const QStringList& paths) { return controller_->checkFiles(paths); }
 
 void MainApp::perform(CommandLine::Command command)
 {
