@@ -327,14 +327,15 @@ void ClassicSkinPlugin::placeWindow(Window& window, const QString& titleKey, con
     const QString id = window.windowIdentifier();
     const std::vector<ScreenInfo> screens = window.windowSystem().screens();
     const ScreenRect visible = screens.empty() ? ScreenRect() : screens.front().visibleFrame;
-    const ClassicSkinWindowConfig fallback = *WindowRecords::defaultRecord(id, visible);
+    const ClassicSkinWindowConfig fallback = *WindowRecords::defaultRecord(id, visible,
+                                                                           mainWindow_->defaultContentSize());
     const auto saved = WindowRecords::find(ClassicSkinConfig::shared().windows, id);
     const ClassicSkinWindowConfig record = saved ? WindowRecords::clamped(*saved, minimum, fallback.origin) : fallback;
 
     window.setWindowTitle(StringTable::text(table, titleKey));
     if (const std::optional<QString> desktopTitle = FeedbackTexts::windowTitle(id))
         window.setDesktopTitle(*desktopTitle);
-    window.setContentSize(savedSize && record.size ? *record.size : WindowRecords::defaultSize(id));
+    window.setContentSize(savedSize && record.size ? *record.size : window.defaultContentSize());
     window.setFrameTopLeftPoint(record.origin);
     window.setShaded(record.shaded);
     if (record.isVisible && awaitingFirstFrame_ && &window != mainWindow_.get())
@@ -480,11 +481,11 @@ void ClassicSkinPlugin::updateTitleText()
     playlistController_->showActiveEntry(text, length);
     updateMainWindowTitle();
     if (!text)
-        playerController_->showFeedback(defaultTitle_);
+        playerController_->showTitle(defaultTitle_);
     else if (length)
-        playerController_->showFeedback(*text + QStringLiteral(" (") + *length + QLatin1Char(')'));
+        playerController_->showTitle(*text + QStringLiteral(" (") + *length + QLatin1Char(')'));
     else
-        playerController_->showFeedback(*text);
+        playerController_->showTitle(*text);
 }
 
 void ClassicSkinPlugin::updateMainWindowTitle()

@@ -4,6 +4,8 @@
 #include "classicskin/WindowRecords.h"
 #include "platform/StringTable.h"
 
+#include <QStringList>
+
 #include <array>
 #include <cmath>
 #include <cstdlib>
@@ -121,6 +123,18 @@ QString FeedbackTexts::playlistInfo(const std::optional<std::vector<std::int64_t
     }
     const QString total = totalDuration ? QStringLiteral("/") + formatTime(*totalDuration) : QStringLiteral("/0:00");
     return selection + total;
+}
+
+QString FeedbackTexts::streamInfo(int bitrate, int sampleRate, int channels)
+{
+    QStringList parts;
+    if (bitrate > 0)
+        parts << QStringLiteral("%1 kbps").arg(bitrate);
+    if (sampleRate >= 1000)
+        parts << QStringLiteral("%1 kHz").arg(sampleRate / 1000);
+    if (channels > 0)
+        parts << (channels == 1 ? QStringLiteral("mono") : QStringLiteral("stereo"));
+    return parts.join(QStringLiteral(", "));
 }
 
 QString FeedbackTexts::defaultTitle(const QString& shortVersion, const QString& buildVersion)

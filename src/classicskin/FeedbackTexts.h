@@ -51,6 +51,11 @@ public:
     static QString playlistInfo(const std::optional<std::vector<std::int64_t>>& selectedDurations,
                                 std::optional<std::int64_t> totalDuration);
 
+    // The main window's stream line of a skin that shows one: "128 kbps,
+    // 44 kHz, stereo" for a bitrate in kbps, a sample rate in Hz (whole kHz
+    // shown) and a channel count; a figure of 0 or less is left out.
+    static QString streamInfo(int bitrate, int sampleRate, int channels);
+
     // "Kavio 1.2(345)".
     static QString defaultTitle(const QString& shortVersion, const QString& buildVersion);
 

@@ -89,10 +89,10 @@ void PlayerBaseView::loadTitleBarImages()
         normalTitleBar = Sprite::cut(sheet, 27, 29, 275, 14);
         normalDimmedTitleBar = Sprite::cut(sheet, 27, 42, 275, 14);
     } else {
-        normalTitleBar = Sprite::cut(sheet, 27, 0, 275, 14);
-        normalDimmedTitleBar = Sprite::cut(sheet, 27, 15, 275, 14);
-        eggTitleBar = Sprite::cut(sheet, 27, 57, 275, 14);
-        eggDimmedTitleBar = Sprite::cut(sheet, 27, 72, 275, 14);
+        normalTitleBar = Sprite::cut(sheet, 27, 0, titleBarWidth, 14);
+        normalDimmedTitleBar = Sprite::cut(sheet, 27, 15, titleBarWidth, 14);
+        eggTitleBar = Sprite::cut(sheet, 27, 57, titleBarWidth, 14);
+        eggDimmedTitleBar = Sprite::cut(sheet, 27, 72, titleBarWidth, 14);
     }
 }
 

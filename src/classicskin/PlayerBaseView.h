@@ -37,6 +37,8 @@ public:
     Slider* const positionSlider;
     Visualizer* const visualizer;
 
+    // The width the unshaded title bars are cut at: the window's width.
+    int titleBarWidth = 275;
     PlayState state = PlayState::stopped();
     bool eggMode = false;
     bool positionSliderLocked = false;

@@ -166,7 +166,7 @@ void PlayerController::updateClutterBar()
     auto* normal = viewOf<PlayerNormalView>(window_);
     if (!normal)
         return;
-    normal->clutterBar->setVisible(ClassicSkinConfig::shared().common.alwaysShowClutterbar);
+    normal->setClutterBarShown(ClassicSkinConfig::shared().common.alwaysShowClutterbar);
     normal->clutterBar->alwaysOnTopEnabled = host_.alwaysOnTop();
     normal->clutterBar->doubleSizedEnabled = host_.doubleSized();
     normal->clutterBar->update();
@@ -187,12 +187,19 @@ void PlayerController::updateTitleDisplaySettings()
     title->rebuildText();
 }
 
-void PlayerController::showFeedback(const QString& text)
+void PlayerController::showTitle(const QString& text)
 {
     if (auto* normal = viewOf<PlayerNormalView>(window_)) {
+        normal->showFeedback(std::nullopt);
         normal->titleDisplay->text = text;
         normal->titleDisplay->rebuildText();
     }
+}
+
+void PlayerController::showFeedback(const QString& text)
+{
+    if (auto* normal = viewOf<PlayerNormalView>(window_))
+        normal->showFeedback(text);
 }
 
 void PlayerController::setDuration(std::optional<double> duration)

@@ -43,6 +43,10 @@ public:
     void updateTitleDisplaySettings();
     void applyVisualizerSettings();
     // The title display's text until the next one.
+    void showTitle(const QString& text);
+    // A feedback text (a slider's value, a clutter-bar item) until the next
+    // title: in the title display, or in the stream line of a skin that
+    // shows feedback there.
     void showFeedback(const QString& text);
     // The track's length for the digits and the position bar.
     void setDuration(std::optional<double> duration);

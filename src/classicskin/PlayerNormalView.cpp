@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "classicskin/PlayerNormalView.h"
 
+#include "classicskin/FeedbackTexts.h"
 #include "skin/AniCursor.h"
 #include "skin/BalanceCell.h"
 #include "skin/PositionSliderCell.h"
@@ -13,6 +14,8 @@
 #include <QPainter>
 #include <QPointer>
 #include <QUrl>
+
+#include <utility>
 
 namespace kavio {
 
@@ -31,38 +34,32 @@ PlayerNormalView::PlayerNormalView(QWidget* parent)
     , playlistButton(new Button(this))
     , shuffleButton(new Button(this))
     , repeatButton(new Button(this))
+    , streamLine(new PlaylistInfoDisplay(this))
 {
+    streamLine->hide();
 }
 
 void PlayerNormalView::setupViews()
 {
     setAcceptDrops(true);
-    const auto place = [this](SkinWidget* w, double x, double y, double width, double height) {
-        w->setFrame(x, y, width, height);
+    applyLayout(SkinHints{});
+    for (SkinWidget* w :
+         std::initializer_list<SkinWidget*>{equalizerButton, playlistButton, shuffleButton, repeatButton, titleDisplay,
+                                            bitrateDisplay, mixrateDisplay, timerDisplay})
         addSubview(w);
-    };
-    place(equalizerButton, 219, 58, 23, 12);
-    place(playlistButton, 242, 58, 23, 12);
-    place(shuffleButton, 164, 89, 47, 15);
-    place(repeatButton, 210, 89, 28, 15);
-    place(titleDisplay, 111, 24, 154, 12);
-    place(bitrateDisplay, 111, 43, 15, 6);
-    place(mixrateDisplay, 156, 43, 10, 6);
-    place(timerDisplay, 36, 26, 63, 13);
 
     volumeSlider->setCell(std::make_unique<VolumeCell>());
     volumeSlider->setMinValue(0);
     volumeSlider->setMaxValue(100);
-    place(volumeSlider, 107, 57, 68, 13);
+    addSubview(volumeSlider);
     balanceSlider->setCell(std::make_unique<BalanceCell>());
     balanceSlider->setMinValue(-100);
     balanceSlider->setMaxValue(100);
-    place(balanceSlider, 177, 57, 38, 13);
-    positionSlider->setFrame(16, 72, 249, 10);
+    addSubview(balanceSlider);
     positionSlider->setCell(std::make_unique<PositionSliderCell>());
 
-    place(statusIndicator, 24, 28, 11, 9);
-    place(monoStereoView, 212, 41, 56, 12);
+    addSubview(statusIndicator);
+    addSubview(monoStereoView);
     QPointer<PlayerNormalView> self(this);
     clutterBar->overItemHandler = [self](int item) {
         if (self && self->overItemHandler)
@@ -72,15 +69,10 @@ void PlayerNormalView::setupViews()
         if (self && self->selectItemHandler)
             self->selectItemHandler(item);
     };
-    place(clutterBar, 10, 22, 8, 43);
+    addSubview(clutterBar);
+    // Hidden until a skin's hints ask for it.
+    streamLine->raise();
 
-    previousButton->setFrame(16, 88, 23, 18);
-    playButton->setFrame(39, 88, 23, 18);
-    pauseButton->setFrame(62, 88, 23, 18);
-    stopButton->setFrame(85, 88, 23, 18);
-    nextButton->setFrame(108, 88, 22, 18);
-    ejectButton->setFrame(136, 89, 22, 16);
-    visualizer->setFrame(24, 43, 76, 16);
     layoutTitleBarButtons();
     addTransportControls();
     positionSlider->setMinValue(0);
@@ -89,11 +81,103 @@ void PlayerNormalView::setupViews()
     addSubview(positionSlider);
 }
 
+void PlayerNormalView::applyLayout(const SkinHints& hints)
+{
+    layout_ = hints;
+    using Place = SkinHints::Place;
+    const auto place = [&hints](SkinWidget* w, Place p, double width, double height) {
+        const QPoint at = hints.place(p);
+        w->setFrame(at.x(), at.y(), width, height);
+    };
+    place(equalizerButton, Place::equalizerButton, 23, 12);
+    place(playlistButton, Place::playlistButton, 23, 12);
+    place(shuffleButton, Place::shuffle, 47, 15);
+    place(repeatButton, Place::repeat, 28, 15);
+    // The hints place the text's top-left corner; the display's frame has 3
+    // rows above it, for the font-drawn title.
+    const QPoint text = hints.place(Place::text);
+    titleDisplay->setFrame(text.x(), text.y() - 3, hints.textWidth, 12);
+    titleDisplay->maxNonScrollTextWidth = hints.textWidth - 8;
+    bitrateDisplay->setFrame(111, 43, 15, 6);
+    mixrateDisplay->setFrame(156, 43, 10, 6);
+    // The time's frame holds its five cells, however the hints spread them.
+    QRect cells;
+    for (std::size_t i = 0; i < timerDisplay->cells.size(); ++i)
+        cells |= QRect(hints.place(Place(std::size_t(Place::number0) + i)), QSize(9, 13));
+    for (std::size_t i = 0; i < timerDisplay->cells.size(); ++i)
+        timerDisplay->cells[i] = hints.place(Place(std::size_t(Place::number0) + i)) - cells.topLeft();
+    timerDisplay->setFrame(cells.x(), cells.y(), std::max(63, cells.width()), std::max(13, cells.height()));
+    place(volumeSlider, Place::volume, 68, 13);
+    place(balanceSlider, Place::balance, 38, 13);
+    place(positionSlider, Place::position, 249, 10);
+    place(statusIndicator, Place::playStatus, 11, 9);
+    monoStereoView->setFrame(212, 41, 56, 12);
+    clutterBar->setFrame(10, 22, 8, 43);
+    place(streamLine, Place::infobar, 153, 6);
+    place(previousButton, Place::previous, 23, 18);
+    place(playButton, Place::play, 23, 18);
+    place(pauseButton, Place::pause, 23, 18);
+    place(stopButton, Place::stop, 23, 18);
+    place(nextButton, Place::next, 22, 18);
+    place(ejectButton, Place::eject, 22, 16);
+    place(visualizer, Place::visualizer, 76, 16);
+    place(minimizeButton, Place::minimize, 9, 9);
+    place(shadeButton, Place::shade, 9, 9);
+    place(closeButton, Place::close, 9, 9);
+    titleBarWidth = hints.mainWindowSize.width();
+
+    titleDisplay->setVisible(hints.textVisible);
+    monoStereoView->setVisible(hints.streaminfoVisible);
+    clutterBar->setVisible(clutterBarShown_ && hints.menurowVisible);
+    for (QWidget* w : std::initializer_list<QWidget*>{bitrateDisplay, mixrateDisplay, visualizer, streamLine}) {
+        if (!layoutShows(w))
+            w->setVisible(false);
+        else if (state.kind != PlayState::Kind::stopped)
+            w->setVisible(true);
+    }
+}
+
+bool PlayerNormalView::layoutShows(const QWidget* display) const
+{
+    if (display == bitrateDisplay || display == mixrateDisplay)
+        return layout_.streaminfoVisible;
+    if (display == visualizer)
+        return layout_.visualizerVisible;
+    if (display == streamLine)
+        return layout_.othertextVisible;
+    return true;
+}
+
+void PlayerNormalView::showFeedback(const std::optional<QString>& text)
+{
+    if (!text) {
+        if (std::exchange(showsFeedback_, false))
+            streamLine->setText(streamText_);
+        return;
+    }
+    if (layout_.othertextVisible && layout_.othertextIsStatus) {
+        showsFeedback_ = true;
+        streamLine->setText(*text);
+        return;
+    }
+    titleDisplay->text = *text;
+    titleDisplay->rebuildText();
+}
+
+void PlayerNormalView::setClutterBarShown(bool shown)
+{
+    clutterBarShown_ = shown;
+    clutterBar->setVisible(shown && layout_.menurowVisible);
+}
+
 void PlayerNormalView::setStreamInfo(int bitrate, int sampleRate, int channels)
 {
     bitrateDisplay->value = bitrate;
     mixrateDisplay->value = sampleRate;
     monoStereoView->channels = channels;
+    streamText_ = FeedbackTexts::streamInfo(bitrate, sampleRate, channels);
+    if (layout_.othertextVisible && !showsFeedback_)
+        streamLine->setText(streamText_);
     bitrateDisplay->update();
     mixrateDisplay->update();
     monoStereoView->update();
@@ -104,12 +188,14 @@ void PlayerNormalView::updateState()
     statusIndicator->state = state;
     switch (state.kind) {
     case PlayState::Kind::playing:
-        for (QWidget* w : std::initializer_list<QWidget*>{timerDisplay, bitrateDisplay, mixrateDisplay, visualizer})
-            w->setVisible(true);
+        for (QWidget* w :
+             std::initializer_list<QWidget*>{timerDisplay, bitrateDisplay, mixrateDisplay, visualizer, streamLine})
+            w->setVisible(layoutShows(w));
         break;
     case PlayState::Kind::stopped:
         positionSlider->setVisible(false);
-        for (QWidget* w : std::initializer_list<QWidget*>{timerDisplay, bitrateDisplay, mixrateDisplay, visualizer})
+        for (QWidget* w :
+             std::initializer_list<QWidget*>{timerDisplay, bitrateDisplay, mixrateDisplay, visualizer, streamLine})
             w->setVisible(false);
         break;
     case PlayState::Kind::paused:
@@ -121,6 +207,7 @@ void PlayerNormalView::updateState()
 
 void PlayerNormalView::reloadSkin()
 {
+    applyLayout(skin().hints());
     const SkinImage cbuttons = skin().sheet(QStringLiteral("CBUTTONS"));
     const auto transport = [&](Button* b, int x, int w, int h) {
         b->normalImage = Sprite::cut(cbuttons, x, 0, w, h);

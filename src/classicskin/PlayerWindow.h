@@ -7,7 +7,8 @@
 namespace kavio {
 
 // The main player window: the main window showing PlayerNormalView, or
-// PlayerShadeView while shaded; it doubles in size. Main thread only.
+// PlayerShadeView while shaded; it doubles in size. Unshaded it is as large
+// as the skin's hints say, shaded the classic 275-pixel strip. Main thread only.
 class PlayerWindow : public MainWindow {
     Q_OBJECT
 public:
@@ -16,6 +17,16 @@ public:
     QString windowIdentifier() const override { return WindowRecords::mainId; }
     SkinWidget* makeMainView() override;
     SkinWidget* makeShadeView() override;
+    // The strip is the classic 275 pixels wide whatever the skin's width.
+    std::optional<double> shadeWidth() const override { return kShadeWidth; }
+    // The main window's size of the skin's hints (275 x 116 without them).
+    QSizeF defaultContentSize() const override;
+
+    static constexpr double kShadeWidth = 275;
+
+protected:
+    // A placed window takes the new skin's size.
+    void skinChanged() override;
 };
 
 } // namespace kavio

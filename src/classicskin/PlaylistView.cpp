@@ -76,8 +76,15 @@ void PlaylistView::updateFont()
     font_ = QFont(QFontDatabase::hasFamily(name) ? name : QStringLiteral("Arial"));
     // A size of 0 or less would give rows of no height.
     font_.setPixelSize(std::max(1, fontSize));
-    rowHeight_ = std::max(1, static_cast<int>(std::lround(QFontMetricsF(font_).height())));
+    rowHeight_ = rowHeightFor(fontSize);
     update();
+}
+
+int PlaylistView::rowHeightFor(int pixelSize)
+{
+    // Arial's ascent (1854) and descent (434) in its 2048 units per em.
+    constexpr double kArialLineBox = (1854.0 + 434.0) / 2048.0;
+    return std::max(1, static_cast<int>(std::lround(std::max(1, pixelSize) * kArialLineBox)));
 }
 
 QString PlaylistView::numberText(int m) const

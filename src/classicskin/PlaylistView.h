@@ -71,6 +71,12 @@ public:
 
     // Row height in skin pixels (never below 1) and the number of whole rows shown.
     int rowHeight() const { return rowHeight_; }
+    // The row height for text of `pixelSize` pixels: Arial's line box at
+    // that size (its ascent and descent, 2288/2048 of the size, rounded), 13
+    // at 12, whichever font draws the rows. A stand-in with a taller box
+    // (Nimbus Sans: 17 at 12) would otherwise show fewer rows than the
+    // design means.
+    static int rowHeightFor(int pixelSize);
     int visibleRows() const;
     // The entry under a y in skin pixels (the fraction of a row dropped).
     int rowAt(double y) const;

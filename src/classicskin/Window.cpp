@@ -2,6 +2,7 @@
 #include "classicskin/Window.h"
 
 #include "classicskin/QtWindowSystem.h"
+#include "classicskin/WindowRecords.h"
 #include "skin/BaseView.h"
 #include "skin/SkinWidget.h"
 #include "skin/SkinnedWindowRegistry.h"
@@ -113,6 +114,17 @@ void Window::setContentSize(const QSizeF& size)
     }
 }
 
+QSizeF Window::defaultContentSize() const { return WindowRecords::defaultSize(windowIdentifier()); }
+
+void Window::setUnshadedSize(const QSizeF& size)
+{
+    nonScaledFrameSize = size;
+    if (shaded_)
+        return;
+    const int s = scale();
+    setContentSizeMovingDockedWindows(QSizeF(s * size.width(), s * size.height()));
+}
+
 void Window::setContentSizeMovingDockedWindows(const QSizeF& size)
 {
     temporaryFrame = ScreenRect(frame_.origin(), size);
@@ -155,6 +167,7 @@ void Window::setSkin(std::shared_ptr<const Skin> skin)
         skinned->setSkin(skin_);
         skinned->reloadSkin();
     }
+    skinChanged();
 }
 
 void Window::setShaded(bool shaded)
@@ -167,8 +180,10 @@ void Window::applyShade()
 {
     setContentView(nullptr);
     const int s = scale();
+    const std::optional<double> strip = shadeWidth();
+    const double width = !strip ? frame_.width : s * (shaded_ ? *strip : nonScaledFrameSize.width());
     temporaryFrame = ScreenRect(frame_.origin(),
-                                QSizeF(frame_.width, s * (shaded_ ? kTitleHeight : nonScaledFrameSize.height())));
+                                QSizeF(width, s * (shaded_ ? kTitleHeight : nonScaledFrameSize.height())));
     moveDockedWindows();
     const double top = frame_.maxY();
     setContentSize(temporaryFrame->size());
@@ -185,7 +200,8 @@ void Window::setDoubleSized(bool doubleSized)
     if (!supportsDoubleSize() || !contentView_)
         return;
     const int s = doubleSized ? 2 : 1;
-    temporaryFrame = ScreenRect(frame_.origin(), QSizeF(s * nonScaledFrameSize.width(),
+    const std::optional<double> strip = shaded_ ? shadeWidth() : std::nullopt;
+    temporaryFrame = ScreenRect(frame_.origin(), QSizeF(s * strip.value_or(nonScaledFrameSize.width()),
                                                         s * (shaded_ ? kTitleHeight : nonScaledFrameSize.height())));
     moveDockedWindows();
     contentView_->setScale(s);

@@ -52,6 +52,11 @@ public:
     virtual SkinWidget* makeMainView() = 0;
     // A new content view for the shade mode, or null for a window without one.
     virtual SkinWidget* makeShadeView() = 0;
+    // The width of the shade strip at scale 1 when it is fixed whatever the
+    // unshaded width; none when shading keeps the width.
+    virtual std::optional<double> shadeWidth() const { return std::nullopt; }
+    // The content size the window takes when no saved size is used.
+    virtual QSizeF defaultContentSize() const;
 
     // The skinned windows in creation order (the registry's order) that are
     // shown (visible and not minimised).
@@ -74,6 +79,10 @@ public:
     // Sets the size keeping the top-left corner; the first size ever set is
     // the unshaded size at scale 1 (nonScaledFrameSize).
     virtual void setContentSize(const QSizeF& size);
+    // Changes the unshaded size at scale 1; an unshaded window takes it at
+    // once at its scale, keeping its top-left corner and moving the windows
+    // docked along its bottom and right edges with them.
+    void setUnshadedSize(const QSizeF& size);
 
     bool isShaded() const { return shaded_; }
     // Every assignment runs the shade change (a fresh content view).
@@ -167,6 +176,8 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
     void applyShade();
+    // Runs after a new skin was handed to the window and its view.
+    virtual void skinChanged() { }
     void setContentView(SkinWidget* view);
     // Sets the size keeping the top-left corner and moves the windows
     // docked along the bottom and right edges with them.

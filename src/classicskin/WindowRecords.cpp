@@ -6,12 +6,15 @@
 
 namespace kavio {
 
-std::optional<ClassicSkinWindowConfig> WindowRecords::defaultRecord(const QString& uuid, const ScreenRect& visibleFrame)
+std::optional<ClassicSkinWindowConfig> WindowRecords::defaultRecord(const QString& uuid, const ScreenRect& visibleFrame,
+                                                                    const QSizeF& mainSize)
 {
     // The height of the visible area, not its top edge: the rows are counted
     // from the height alone.
     const double x = visibleFrame.x + 26;
     const double h = visibleFrame.height;
+    // The windows below the main one start at its bottom edge.
+    const double below = h - 29 - mainSize.height();
     ClassicSkinWindowConfig record;
     record.uuid = uuid;
     record.shaded = false;
@@ -19,13 +22,13 @@ std::optional<ClassicSkinWindowConfig> WindowRecords::defaultRecord(const QStrin
     if (uuid == mainId)
         record.origin = {x, h - 29};
     else if (uuid == equalizerId)
-        record.origin = {x, h - 145};
+        record.origin = {x, below};
     else if (uuid == playlistId)
-        record.origin = {x, h - 261};
+        record.origin = {x, below - 116};
     else if (uuid == albumArtId)
-        record.origin = {x, h - 377};
+        record.origin = {x, below - 232};
     else if (uuid == mediaLibraryId)
-        record.origin = {301, h - 29};
+        record.origin = {26 + mainSize.width(), h - 29};
     else
         return std::nullopt;
     if (uuid != mainId && uuid != equalizerId)

@@ -30,9 +30,11 @@ public:
 
     // The first-run record of a window: visible, unshaded, stacked down the
     // left of the main screen's visible area (`visibleFrame`, y up; a zero
-    // rectangle without a screen), the library at x 301. None for an
-    // unknown identifier.
-    static std::optional<ClassicSkinWindowConfig> defaultRecord(const QString& uuid, const ScreenRect& visibleFrame);
+    // rectangle without a screen) below a main window of `mainSize`, the
+    // library right of it (at x 301 beside the classic 275-wide one). None
+    // for an unknown identifier.
+    static std::optional<ClassicSkinWindowConfig> defaultRecord(const QString& uuid, const ScreenRect& visibleFrame,
+                                                                const QSizeF& mainSize = QSizeF(275, 116));
     // The default content size of a window at scale 1.
     static QSizeF defaultSize(const QString& uuid);
 

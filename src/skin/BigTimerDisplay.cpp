@@ -37,12 +37,12 @@ void BigTimerDisplay::loadSkin(const Skin& skin)
 
 void BigTimerDisplay::drawEmpty(QPainter& painter)
 {
-    for (int x : {0, 12, 24, 42, 54})
-        drawGlyph(painter, kBlankDigit, x, 0);
+    for (const QPoint& cell : cells)
+        drawGlyph(painter, kBlankDigit, cell.x(), cell.y());
     if (isEx)
-        drawGlyph(painter, kBlankDigit, 2, 0);
+        drawGlyph(painter, kBlankDigit, cells[0].x() + 2, cells[0].y());
     else
-        drawGlyph(painter, kBlankMinus, 4, 6);
+        drawGlyph(painter, kBlankMinus, cells[0].x() + 4, cells[0].y() + 6);
 }
 
 void BigTimerDisplay::drawTime(QPainter& painter)
@@ -51,18 +51,21 @@ void BigTimerDisplay::drawTime(QPainter& painter)
     const int s = displaySeconds();
     if (m < 0 || s < 0)
         return;
+    const auto at = [&](int glyph, int cell, int dx = 0, int dy = 0) {
+        drawGlyph(painter, glyph, cells[std::size_t(cell)].x() + dx, cells[std::size_t(cell)].y() + dy);
+    };
     if (m > 99)
-        drawGlyph(painter, (m / 100) % 10, 0, 0);
+        at((m / 100) % 10, 0);
     if (showsTimeLeft()) {
         if (isEx)
-            drawGlyph(painter, kMinus, 0, 0);
+            at(kMinus, 0);
         else
-            drawGlyph(painter, kMinus, 2, 6);
+            at(kMinus, 0, 2, 6);
     }
-    drawGlyph(painter, (m / 10) % 10, 12, 0);
-    drawGlyph(painter, m % 10, 24, 0);
-    drawGlyph(painter, (s / 10) % 10, 42, 0);
-    drawGlyph(painter, s % 10, 54, 0);
+    at((m / 10) % 10, 1);
+    at(m % 10, 2);
+    at((s / 10) % 10, 3);
+    at(s % 10, 4);
 }
 
 } // namespace kavio

@@ -4,6 +4,7 @@
 #include "skin/AniCursor.h"
 #include "skin/MLStyle.h"
 #include "skin/PlaylistViewParams.h"
+#include "skin/SkinHints.h"
 #include "skin/SkinSheet.h"
 #include "skin/TransparentMapper.h"
 #include "skin/VisualizerColors.h"
@@ -20,8 +21,8 @@
 
 namespace kavio {
 
-// One loaded skin: its sheets, what its pledit.txt, viscolor.txt and
-// region.txt say, its cursors and the library's colours, all read and
+// One loaded skin: its sheets, what its pledit.txt, viscolor.txt,
+// region.txt and skin.hints say, its cursors and the library's colours, all read and
 // decoded once by SkinLoader and never changed after. The windows are handed
 // the value on every skin load and draw from it, so nothing here touches
 // the disk. Main thread (its cursors are Qt cursors).
@@ -36,6 +37,9 @@ public:
     const PlaylistViewParams& playlistParams() const { return playlistParams_; }
     // The visualizer's colours of viscolor.txt, built-in ones where it gives none.
     const VisualizerColors& visualizerColors() const { return visualizerColors_; }
+    // The main window's size and layout of skin.hints (the classic layout
+    // when the skin has none).
+    const SkinHints& hints() const { return hints_; }
     // The outline region.txt gives a window form; none for a rectangle.
     const std::optional<std::vector<QPolygonF>>& region(TransparentMapper::Region region) const;
     // A fresh cursor object for a region ("Normal", "PSize", ...): the
@@ -58,6 +62,7 @@ private:
 
     std::map<QString, SkinImage> sheets_;
     PlaylistViewParams playlistParams_;
+    SkinHints hints_;
     VisualizerColors visualizerColors_;
     std::array<std::optional<std::vector<QPolygonF>>, 4> regions_;
     // Keyed by the folded region name.

@@ -5,6 +5,7 @@
 #include "platform/log/Logger.h"
 #include "skin/MLMapper.h"
 #include "skin/PlaylistMapper.h"
+#include "skin/SkinHintsReader.h"
 #include "skin/VisualizerMapper.h"
 
 #include <QFile>
@@ -187,6 +188,8 @@ std::shared_ptr<const Skin> SkinLoader::load(const SkinFileIndex& index)
         skin->playlistParams_ = PlaylistMapper::parse(*text);
     else
         skin->playlistParams_.hasNumbersImages = true;
+    if (const auto hints = readText(index, QStringLiteral("skin.hints")))
+        skin->hints_ = SkinHintsReader::parse(*hints);
     const auto viscolor = readText(index, QStringLiteral("viscolor.txt"));
     skin->visualizerColors_ = VisualizerMapper::makeColors(viscolor ? VisualizerMapper::parse(*viscolor)
                                                                     : VisualizerMapper::defaultColors());

@@ -53,6 +53,10 @@ void TitleDisplay::loadSkin(const Skin& skin)
 {
     mapper.fontImage = skin.sheet(QStringLiteral("TEXT"));
     mapper.updateColors();
+    if (const auto& colour = skin.hints().textboxBackground)
+        mapper.backgroundColor = *colour;
+    if (const auto& colour = skin.hints().textboxText)
+        mapper.textColor = *colour;
     skinFontName_ = skin.playlistParams().fontName;
     updateFont();
     rebuildText();
@@ -76,7 +80,7 @@ void TitleDisplay::renderBitmapText()
         return;
     const QString shown = capped(*text);
     const auto count = TitleDisplayMapper::characters(shown).size();
-    workingText_ = 5.0 * double(count) > kMaxNonScrollTextWidth ? shown + textSeparator : shown;
+    workingText_ = 5.0 * double(count) > maxNonScrollTextWidth ? shown + textSeparator : shown;
     glyphs_ = mapper.symbols(workingText_);
     imageSize_ = QSizeF(5.0 * double(glyphs_.size()), 6);
     renderedBitmap_ = true;
@@ -93,7 +97,7 @@ void TitleDisplay::renderFontText()
     const QString shown = capped(*text);
     workingText_ = shown;
     double width = metrics.horizontalAdvance(workingText_);
-    if (width > kMaxNonScrollTextWidth) {
+    if (width > maxNonScrollTextWidth) {
         workingText_ += textSeparator;
         width = metrics.horizontalAdvance(workingText_);
     }
@@ -109,7 +113,7 @@ void TitleDisplay::renderFontText()
 
 void TitleDisplay::startScrolling()
 {
-    if (imageSize_.width() > kMaxNonScrollTextWidth)
+    if (imageSize_.width() > maxNonScrollTextWidth)
         setScrolling(true);
     QWidget::update();
 }
@@ -189,7 +193,7 @@ void TitleDisplay::draw(QPainter& painter)
 {
     const double imageW = imageSize_.width();
     double x0 = 0;
-    if (imageW > kMaxNonScrollTextWidth && std::fabs(offset_) <= imageW)
+    if (imageW > maxNonScrollTextWidth && std::fabs(offset_) <= imageW)
         x0 = offset_;
     painter.fillRect(QRectF(0, 3, bounds().width(), 6), mapper.backgroundColor);
     drawTextImage(painter, x0);
@@ -201,7 +205,7 @@ void TitleDisplay::draw(QPainter& painter)
 
 void TitleDisplay::mousePressEvent(QMouseEvent* event)
 {
-    if (imageSize_.width() > kMaxNonScrollTextWidth && event->button() == Qt::LeftButton) {
+    if (imageSize_.width() > maxNonScrollTextWidth && event->button() == Qt::LeftButton) {
         mouseOffset_ = offset_;
         initialMousePosition_ = skinPosition(event);
         setScrolling(false);
@@ -211,7 +215,7 @@ void TitleDisplay::mousePressEvent(QMouseEvent* event)
 
 void TitleDisplay::mouseMoveEvent(QMouseEvent* event)
 {
-    if (imageSize_.width() > kMaxNonScrollTextWidth && (event->buttons() & Qt::LeftButton)) {
+    if (imageSize_.width() > maxNonScrollTextWidth && (event->buttons() & Qt::LeftButton)) {
         const double w = imageSize_.width();
         const double v = initialMousePosition_.x() - skinPosition(event).x() + mouseOffset_;
         offset_ = std::round(std::fmod(v, w));

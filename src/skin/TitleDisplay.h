@@ -34,6 +34,7 @@ public:
     ~TitleDisplay() override;
 
     static constexpr int kMaxCharacters = 1024;
+    // The widest text that stands still in the classic 154-pixel display.
     static constexpr double kMaxNonScrollTextWidth = 146;
     static constexpr int kScrollIntervalMs = 220;
     static constexpr int kScrollStep = 5;
@@ -42,6 +43,9 @@ public:
     const QString textSeparator = QStringLiteral("  ***  ");
     std::shared_ptr<AniCursor> cursor;
     bool bitmapStyle = false;
+    // The widest text that stands still; a wider one scrolls. The owner
+    // sets it with the display's width (8 pixels less).
+    double maxNonScrollTextWidth = kMaxNonScrollTextWidth;
     QString fontName = QStringLiteral("Arial");
     bool useSkinFont = false;
     bool antialiasText = true;

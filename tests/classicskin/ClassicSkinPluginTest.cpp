@@ -604,6 +604,33 @@ TEST_F(ClassicSkinPluginTest, VolumeAndBalanceShowFeedbackUntilRelease)
     EXPECT_EQ(title(), "Volume: 80%");
 }
 
+TEST_F(ClassicSkinPluginTest, ASkinWhoseHintsSaySoShowsFeedbackInTheStreamLine)
+{
+    const auto dir = makeTempDir("status");
+    skins::writeCompleteSkin(dir);
+    skins::writeFile(dir / "skin.hints", "[skin]\nmainwinOthertextVisible=1\nmainwinOthertextIsStatus=1\n");
+    host.bitrate_ = 128;
+    host.sampleRate_ = 44100;
+    host.channels_ = 2;
+    make();
+    plugin->skinFolder = [dir] { return dir; };
+    plugin->reloadSkin();
+    plugin->start();
+    settle();
+    const QString trackTitle = title();
+    const QString stream = QStringLiteral("128 kbps, 44 kHz, stereo");
+    EXPECT_EQ(mainView()->streamLine->text, stream);
+    Slider* volume = mainView()->volumeSlider;
+    volume->setIntegerValue(45);
+    plugin->playerController().volumeChanged(volume);
+    EXPECT_EQ(mainView()->streamLine->text, QStringLiteral("Volume: 45%"));
+    EXPECT_EQ(title(), trackTitle);
+    release(volume);
+    settle();
+    EXPECT_EQ(mainView()->streamLine->text, stream);
+    EXPECT_EQ(title(), trackTitle);
+}
+
 TEST_F(ClassicSkinPluginTest, PositionSeeksOnlyOnRelease)
 {
     host.state = State::playing();
@@ -1364,6 +1391,65 @@ TEST_F(ClassicSkinPluginTest, MenusShortcutsDropsAndSkinReload)
     const auto pixel = skins::decodeColor(shown.pixel(0, 0));
     ASSERT_TRUE(pixel);
     EXPECT_EQ(pixel->sheet, skins::sheetSpec("TITLEBAR").number);
+}
+
+TEST_F(ClassicSkinPluginTest, ASkinsHintsSizeTheMainWindowAndTheDockedWindowsFollow)
+{
+    const auto wide = makeTempDir("wide");
+    skins::writeCompleteSkin(wide);
+    skins::writeFile(wide / "skin.hints", "[skin]\r\nmainwinWidth=425\r\nmainwinHeight=100\r\n");
+    const auto classic = makeTempDir("classic");
+    skins::writeCompleteSkin(classic);
+
+    // A first run with the wide skin stacks the windows below it.
+    make();
+    plugin->skinFolder = [wide] { return wide; };
+    plugin->reloadSkin();
+    plugin->start();
+    settle();
+    ClassicSkinPlugin& p = *plugin;
+    const struct {
+        Window* window;
+        QPointF wideTopLeft;
+        QPointF classicTopLeft;
+    } docked[] = {
+        {p.equalizerWindow(), {26, 646}, {26, 630}},
+        {p.playlistWindow(), {26, 530}, {26, 514}},
+        {p.albumArtWindow(), {26, 414}, {26, 398}},
+        {p.mediaLibraryWindow(), {451, 746}, {301, 746}},
+    };
+    const auto expectLayout = [&](bool isWide, const char* when) {
+        EXPECT_EQ(topLeft(p.mainWindow()), QPointF(26, 746)) << when;
+        EXPECT_EQ(p.mainWindow()->frame().size(), isWide ? QSizeF(425, 100) : QSizeF(275, 116)) << when;
+        for (const auto& d : docked)
+            EXPECT_EQ(topLeft(d.window), isWide ? d.wideTopLeft : d.classicTopLeft)
+                << qPrintable(d.window->windowTitle()) << " " << when;
+    };
+    expectLayout(true, "at the first run");
+
+    // Switching skins resizes the main window; the windows docked to its
+    // bottom and right edges move with them.
+    p.skinFolder = [classic] { return classic; };
+    p.reloadSkin();
+    expectLayout(false, "with the classic skin");
+    p.skinFolder = [wide] { return wide; };
+    p.reloadSkin();
+    expectLayout(true, "with the wide skin again");
+
+    // Shaded it is the classic strip; the docked windows follow it up and back.
+    p.mainWindow()->setShaded(true);
+    EXPECT_EQ(p.mainWindow()->frame().size(), QSizeF(275, 14));
+    EXPECT_EQ(topLeft(p.equalizerWindow()), QPointF(26, 732));
+    p.mainWindow()->setShaded(false);
+    expectLayout(true, "after shading");
+    // A skin change while shaded takes effect at the unshading.
+    p.mainWindow()->setShaded(true);
+    p.skinFolder = [classic] { return classic; };
+    p.reloadSkin();
+    EXPECT_EQ(p.mainWindow()->frame().size(), QSizeF(275, 14));
+    p.mainWindow()->setShaded(false);
+    EXPECT_EQ(p.mainWindow()->frame().size(), QSizeF(275, 116));
+    EXPECT_EQ(topLeft(p.equalizerWindow()), QPointF(26, 630));
 }
 
 TEST_F(ClassicSkinPluginTest, TheMainMenuFromAnyWindowOffersThePlaylistCommands)

@@ -10,6 +10,7 @@
 #include "classicskin/PlayerShadeView.h"
 #include "classicskin/PlayerWindow.h"
 #include "skin/SkinLoader.h"
+#include "skin/SkinTestSupport.h"
 #include "support/TestEnvironment.h"
 
 #include <gtest/gtest.h>
@@ -177,6 +178,98 @@ TEST_F(PlayerEqualizerViewsTest, StateTable)
     shade->state = PlayState::playing();
     shade->updateState();
     EXPECT_TRUE(shade->visualizer->isVisibleTo(shade));
+}
+
+TEST_F(PlayerEqualizerViewsTest, TheSkinsHintsSizeTheMainWindowPlaceItsControlsAndHideItsDisplays)
+{
+    // A wide skin in the manner of the Linux players' skins: larger MAIN and
+    // TITLEBAR sheets and a skin.hints that moves the controls.
+    skins::writeCodedSheet(skinDir, {"MAIN", kMain, 425, 100});
+    skins::writeCodedSheet(skinDir, {"TITLEBAR", kTitlebar, 494, 87});
+    skins::writeFile(skinDir / "skin.hints",
+                     "[skin]\r\nmainwinWidth=425\r\nmainwinHeight=100\r\nmainwinPlayX=33\r\nmainwinPlayY=48\r\n"
+                     "mainwinStopX=33\r\nmainwinStopY=26\r\nmainwinEjectX=390\r\nmainwinEjectY=77\r\n"
+                     "mainwinShuffleX=350\r\nmainwinShuffleY=20\r\nmainwinCloseX=413\r\nmainwinCloseY=3\r\n"
+                     "mainwinVolumeX=126\r\nmainwinVolumeY=22\r\nmainwinPositionX=130\r\nmainwinPositionY=80\r\n"
+                     "mainwinNumber0X=105\r\nmainwinNumber0Y=57\r\nmainwinNumber1X=117\r\nmainwinNumber1Y=57\r\n"
+                     "mainwinNumber2X=129\r\nmainwinNumber2Y=57\r\nmainwinNumber3X=150\r\nmainwinNumber3Y=57\r\n"
+                     "mainwinNumber4X=162\r\nmainwinNumber4Y=60\r\nmainwinTextX=93\r\nmainwinTextY=42\r\n"
+                     "mainwinTextWidth=319\r\nmainwinInfobarX=173\r\nmainwinInfobarY=64\r\nmainwinVisVisible=0\r\n"
+                     "mainwinMenurowVisible=0\r\nmainwinStreaminfoVisible=0\r\nmainwinOthertextVisible=1\r\n");
+    auto w = makeWindow<PlayerWindow>({}, &system, {}, SkinLoader::load(skinDir));
+    system.key = w.get();
+    auto* view = qobject_cast<PlayerNormalView*>(w->contentView());
+    ASSERT_TRUE(view);
+    QEvent activated(QEvent::ActivationChange);
+    QApplication::sendEvent(view, &activated);
+    view->setClutterBarShown(true);
+    view->state = PlayState::playing();
+    view->updateState();
+    view->setStreamInfo(128, 44100, 2);
+
+    const QImage image = renderWindow(*w);
+    ASSERT_EQ(image.size(), QSize(425, 100));
+    EXPECT_TRUE(shows(image, 420, 95, kMain, 420, 95)); // the whole background
+    EXPECT_TRUE(shows(image, 380, 5, kTitlebar, 407, 5)); // a title bar as wide as the window
+    EXPECT_TRUE(showsSprite(image, {33, 48, 23, 18}, 2, {23, 0}, 1)); // play
+    EXPECT_TRUE(showsSprite(image, {33, 26, 23, 18}, 2, {69, 0}, 1)); // stop
+    EXPECT_TRUE(showsSprite(image, {390, 77, 22, 16}, 2, {114, 0}, 1)); // eject
+    EXPECT_TRUE(showsSprite(image, {350, 20, 47, 15}, 4, {28, 0}, 1)); // shuffle
+    EXPECT_TRUE(showsSprite(image, {413, 3, 9, 9}, kTitlebar, {18, 0}, 1)); // close
+    // Nothing is left at the classic places of what moved.
+    EXPECT_TRUE(shows(image, 45, 95, kMain, 45, 95)); // play
+    EXPECT_TRUE(shows(image, 170, 92, kMain, 170, 92)); // shuffle
+    EXPECT_TRUE(shows(image, 264, 3, kTitlebar, 291, 3));
+    EXPECT_EQ(view->volumeSlider->frame(), QRectF(126, 22, 68, 13));
+    EXPECT_EQ(view->positionSlider->frame(), QRectF(130, 80, 249, 10));
+    // The title's text starts where the hints say; its frame has 3 rows above.
+    EXPECT_EQ(view->titleDisplay->frame(), QRectF(93, 39, 319, 12));
+    EXPECT_EQ(view->titleDisplay->maxNonScrollTextWidth, 311);
+    // The time holds its five cells where the hints put them.
+    EXPECT_EQ(view->timerDisplay->frame(), QRectF(105, 57, 66, 16));
+    EXPECT_EQ(view->timerDisplay->cells[3], QPoint(45, 0));
+    EXPECT_EQ(view->timerDisplay->cells[4], QPoint(57, 3));
+    // What the hints hide stays hidden whatever the state and the settings;
+    // the stream line shows instead of the kbps and kHz digits.
+    for (const auto& state : {PlayState::playing(), PlayState::stopped(), PlayState::playing()}) {
+        view->state = state;
+        view->updateState();
+        for (QWidget* d : std::initializer_list<QWidget*>{view->visualizer, view->clutterBar, view->bitrateDisplay,
+                                                          view->mixrateDisplay, view->monoStereoView})
+            EXPECT_FALSE(d->isVisibleTo(view));
+        EXPECT_EQ(view->streamLine->isVisibleTo(view), state == PlayState::playing());
+    }
+    EXPECT_EQ(view->streamLine->frame(), QRectF(173, 64, 153, 6));
+    EXPECT_EQ(view->streamLine->text, QStringLiteral("128 kbps, 44 kHz, stereo"));
+    const QImage withLine = renderWindow(*w);
+    const auto line = at(withLine, 173, 64, 1);
+    EXPECT_TRUE(line && line->sheet == 5) << "the TEXT font draws the stream line";
+
+    // Shaded the main window is the classic strip; unshaded it is the skin's again.
+    w->setShaded(true);
+    EXPECT_EQ(renderWindow(*w).size(), QSize(275, 14));
+    w->setDoubleSized(true);
+    EXPECT_EQ(w->frame().size(), QSizeF(550, 28));
+    w->setShaded(false);
+    EXPECT_EQ(w->frame().size(), QSizeF(850, 200));
+    w->setDoubleSized(false);
+    EXPECT_EQ(renderWindow(*w).size(), QSize(425, 100));
+
+    // A skin without hints lays the window out as the classic one again.
+    skins::writeCompleteSkin(skinDir);
+    std::filesystem::remove(skinDir / "skin.hints");
+    w->setSkin(SkinLoader::load(skinDir));
+    view = qobject_cast<PlayerNormalView*>(w->contentView());
+    view->state = PlayState::playing();
+    view->updateState();
+    EXPECT_EQ(w->frame().size(), QSizeF(275, 116));
+    const QImage classic = renderWindow(*w);
+    EXPECT_TRUE(showsSprite(classic, {39, 88, 23, 18}, 2, {23, 0}, 1));
+    EXPECT_TRUE(showsSprite(classic, {264, 3, 9, 9}, kTitlebar, {18, 0}, 1));
+    EXPECT_TRUE(view->clutterBar->isVisibleTo(view));
+    EXPECT_TRUE(view->bitrateDisplay->isVisibleTo(view));
+    EXPECT_TRUE(view->visualizer->isVisibleTo(view));
+    EXPECT_FALSE(view->streamLine->isVisibleTo(view));
 }
 
 TEST_F(PlayerEqualizerViewsTest, MasksFromRegionFile)

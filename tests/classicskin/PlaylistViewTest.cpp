@@ -10,6 +10,7 @@
 #include <QApplication>
 #include <QDragEnterEvent>
 #include <QDropEvent>
+#include <QFontDatabase>
 #include <QFontMetricsF>
 #include <QKeyEvent>
 #include <QMimeData>
@@ -497,6 +498,9 @@ TEST_F(PlaylistViewTest, DrawsRowsInTheSkinsColours)
                                              "SelectedBG=#00AA00\r\nFont=NoSuchFontAnywhere\r\n");
     for (int scale : {1, 2}) {
         make(3, 5, scale);
+        // Text drawn without smoothing has the pen's colour exactly, in any
+        // font: smoothed, a thin stem may cover no pixel fully.
+        view->antialiasText = false;
         view->reloadSkin(skin());
         EXPECT_EQ(view->textColor, QColor(0x10, 0x20, 0x30));
         EXPECT_EQ(view->fontName, QStringLiteral("NoSuchFontAnywhere"));
@@ -554,6 +558,48 @@ TEST(PlaylistViewText, LongLinesAreCutExactlyAsElidingTheWholeLine)
                     << l.name << " at " << pixelSize << " px in " << room;
             }
         }
+    }
+}
+
+TEST_F(PlaylistViewTest, RowsAreArialsLineBoxWhicheverFontDrawsThem)
+{
+    // The design's rows whatever stands in for the font: Arial itself, a
+    // metric twin, a stand-in with a taller box, or no font of that name.
+    QStringList fonts = {QStringLiteral("Arial"), QStringLiteral("NoSuchFontAnywhere")};
+    const QStringList installed = QFontDatabase::families();
+    for (qsizetype i = 0; i < installed.size() && i < 4; ++i)
+        fonts << installed[i];
+    const struct {
+        int size;
+        int height;
+    } sizes[] = {{12, 13}, {10, 11}, {8, 9}, {16, 18}, {24, 27}};
+    make(3, 5);
+    view->reloadSkin(skin());
+    view->antialiasText = false;
+    queue->active = 1;
+    for (const QString& font : fonts) {
+        view->fontName = font;
+        for (const auto& s : sizes) {
+            view->fontSize = s.size;
+            view->updateFont();
+            EXPECT_EQ(view->rowHeight(), s.height) << qPrintable(font) << " at " << s.size;
+        }
+        // The default playlist's list (58 pixels high) shows four rows at 12.
+        view->fontSize = 12;
+        view->updateFont();
+        view->setFrame(0, 0, 243, 58);
+        EXPECT_EQ(view->visibleRows(), 4) << qPrintable(font);
+        // The active row's text stays inside its own row.
+        const QImage image = view->grab().toImage();
+        const int h = view->rowHeight();
+        int inside = 0;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x)
+                if (pixelAt(image, x, y) == 0xFFFFFFu) {
+                    EXPECT_TRUE(y >= h && y < 2 * h) << qPrintable(font) << " at y " << y;
+                    ++inside;
+                }
+        EXPECT_GT(inside, 0) << qPrintable(font);
     }
 }
 

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Bounded random-mutation fuzzing of the parsers of skin files: cursor
-// files, pledit.txt, region.txt and sheet images. Seeded, so every run mutates the
+// files, pledit.txt, region.txt, skin.hints and sheet images. Seeded, so every run mutates the
 // same way; it runs for KAVIO_FUZZ_SECONDS per target (a few seconds in the
 // regular suite, a minute in the long runs CTest also registers).
 #include "fixtures/skins/CursorWriter.h"
@@ -9,6 +9,7 @@
 #include "skin/AniCursorReader.h"
 #include "skin/CursorReader.h"
 #include "skin/PlaylistMapper.h"
+#include "skin/SkinHintsReader.h"
 #include "skin/TransparentMapper.h"
 #include "skin/SkinSheet.h"
 #include "foundation/Windows1251.h"
@@ -219,6 +220,30 @@ TEST(SkinFuzz, PleditText)
         ASSERT_TRUE(params.textColor.isValid());
         ASSERT_LE(params.fontName.size(), text.size() + 5);
     });
+    EXPECT_GT(runs, 100);
+}
+
+TEST(SkinFuzz, HintsText)
+{
+    const QByteArray typical = "[skin]\r\nskinDescription=Wide\r\nmainwinWidth=425\r\nmainwinHeight=100\r\n"
+                               "mainwinPlayX=33\r\nmainwinPlayY=48\r\nmainwinTextWidth=319\r\nmainwinVisVisible=0\r\n"
+                               "mainwinNumber0X=105\r\ntextboxBGColor=#FFFFFF\r\n";
+    const int runs = fuzz(53, {typical, QByteArray("# c\n[SKIN]\n MainwinCloseX = -4096\n[x]\nmainwinWidth=9\n")},
+                          [](const QByteArray& bytes) {
+                              const SkinHints hints = SkinHintsReader::parse(Windows1251::decode(bytes));
+                              const QSize size = hints.mainWindowSize;
+                              ASSERT_GE(std::min(size.width(), size.height()), SkinHintsReader::kMinMainSide);
+                              ASSERT_LE(std::max(size.width(), size.height()), SkinHintsReader::kMaxMainSide);
+                              ASSERT_GE(hints.textWidth, 1);
+                              ASSERT_LE(hints.textWidth, SkinHintsReader::kMaxMainSide);
+                              for (const QPoint& p : hints.places) {
+                                  ASSERT_LE(std::abs(p.x()), SkinHintsReader::kMaxCoordinate);
+                                  ASSERT_LE(std::abs(p.y()), SkinHintsReader::kMaxCoordinate);
+                              }
+                              if (hints.textboxBackground) {
+                                  ASSERT_TRUE(hints.textboxBackground->isValid());
+                              }
+                          });
     EXPECT_GT(runs, 100);
 }
 

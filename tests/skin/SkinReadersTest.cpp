@@ -2,11 +2,14 @@
 #include "SkinTestSupport.h"
 
 #include "skin/MLMapper.h"
+#include "skin/SkinHintsReader.h"
 #include "skin/SkinTextLines.h"
 #include "skin/TransparentMapper.h"
 #include "skin/VisualizerMapper.h"
 
 #include <QPainter>
+
+#include <functional>
 
 namespace kavio::test {
 
@@ -192,6 +195,93 @@ TEST_F(SkinReadersTest, RegionFileOverTheSizeCapIsIgnored)
     big += QByteArray(int(SkinLoader::kMaxTextBytes), ';');
     skins::writeFile(skinDir / "region.txt", big);
     EXPECT_EQ(skin().region(Region::normal), std::nullopt);
+}
+
+TEST(SkinHintsReaderParse, KeysValuesAndWhatIsSkipped)
+{
+    using Place = SkinHints::Place;
+    // Each case: the text, then what differs from the classic layout.
+    const struct {
+        const char* name;
+        const char* text;
+        std::function<void(SkinHints&)> expect;
+    } cases[] = {
+        {"empty", "", [](SkinHints&) {}},
+        {"a wide skin as the Linux players' skins write it",
+         "[skin]\r\nskinDescription=Wide\r\nmainwinWidth=425\r\nmainwinHeight=100\r\nmainwinPlayX=33\r\n"
+         "mainwinPlayY=48\r\nmainwinCloseX=413\r\nmainwinCloseY=3\r\nmainwinAboutX=999\r\nmainwinTextWidth=319\r\n"
+         "mainwinVisVisible=0\r\nmainwinOthertextVisible=1\r\nmainwinOthertextIsStatus=1\r\n",
+         [](SkinHints& h) {
+             h.mainWindowSize = QSize(425, 100);
+             h.places[std::size_t(Place::play)] = QPoint(33, 48);
+             h.places[std::size_t(Place::close)] = QPoint(413, 3);
+             h.textWidth = 319;
+             h.visualizerVisible = false;
+             h.othertextVisible = true;
+             h.othertextIsStatus = true;
+         }},
+        {"keys in any case, blanks around keys and values, LF lines",
+         "[SKIN]\n  MAINWINnumber0x =  105 \n\tmainwinNumber0Y\t=\t57\n",
+         [](SkinHints& h) { h.places[std::size_t(Place::number0)] = QPoint(105, 57); }},
+        {"comments, lines without a key, other sections",
+         "# mainwinWidth=300\n; mainwinHeight=90\n// mainwinVisX=1\n=5\nmainwinVisY\n[other]\nmainwinVisX=7\n"
+         "[skin]\nmainwinVisY=8\n",
+         [](SkinHints& h) { h.places[std::size_t(Place::visualizer)] = QPoint(24, 8); }},
+        {"keys before any section count", "mainwinEjectX=390\n[skin]\nmainwinEjectY=77\n",
+         [](SkinHints& h) { h.places[std::size_t(Place::eject)] = QPoint(390, 77); }},
+        {"the first readable line of a key wins",
+         "mainwinWidth=abc\nmainwinWidth=300\nmainwinWidth=400\nmainwinShadeX=1\nmainwinShadeX=2\n",
+         [](SkinHints& h) {
+             h.mainWindowSize.setWidth(300);
+             h.places[std::size_t(Place::shade)].setX(1);
+         }},
+        {"values out of range keep the classic ones",
+         "mainwinWidth=13\nmainwinHeight=2049\nmainwinTextWidth=0\nmainwinPlayX=4097\nmainwinPlayY=-4097\n"
+         "mainwinStopX=-4096\nmainwinStopY=99999999999999999999\nmainwinNextX=1.5\nmainwinNextY=0x10\n",
+         [](SkinHints& h) { h.places[std::size_t(Place::stop)].setX(-4096); }},
+        {"flags",
+         "mainwinVisVisible=false\nmainwinTextVisible=NO\nmainwinMenurowVisible=0\n"
+         "mainwinStreaminfoVisible=maybe\nmainwinOthertextVisible=2\n",
+         [](SkinHints& h) {
+             h.visualizerVisible = false;
+             h.textVisible = false;
+             h.menurowVisible = false;
+             h.othertextVisible = true;
+         }},
+        {"colours", "textboxBGColor=#FFFFFF\ntextboxFGColor= 102030 \n",
+         [](SkinHints& h) {
+             h.textboxBackground = QColor(255, 255, 255);
+             h.textboxText = QColor(0x10, 0x20, 0x30);
+         }},
+        {"a colour of the wrong length is skipped", "textboxBGColor=#FFF\ntextboxBGColor=#000080\n",
+         [](SkinHints& h) { h.textboxBackground = QColor(0, 0, 0x80); }},
+    };
+    for (const auto& c : cases) {
+        SkinHints want;
+        c.expect(want);
+        EXPECT_EQ(SkinHintsReader::parse(QString::fromLatin1(c.text)), want) << c.name;
+    }
+    // The classic layout, which a skin without the file keeps.
+    const SkinHints classic;
+    EXPECT_EQ(classic.mainWindowSize, QSize(275, 116));
+    EXPECT_EQ(classic.place(Place::text), QPoint(111, 27));
+    EXPECT_EQ(classic.textWidth, 154);
+    EXPECT_EQ(classic.place(Place::number4), QPoint(90, 26));
+    EXPECT_EQ(classic.place(Place::close), QPoint(264, 3));
+    EXPECT_FALSE(classic.othertextVisible);
+    EXPECT_TRUE(classic.streaminfoVisible);
+}
+
+TEST_F(SkinReadersTest, HintsFileIsFoundWhateverItsCaseAndAnOversizedOneIsIgnored)
+{
+    EXPECT_EQ(skin().hints(), SkinHints{}); // no file
+    std::filesystem::create_directories(skinDir / "Sub");
+    skins::writeFile(skinDir / "Sub" / "Skin.Hints", "[skin]\r\nmainwinWidth=425\r\nmainwinHeight=100\r\n");
+    EXPECT_EQ(skin().hints().mainWindowSize, QSize(425, 100));
+    QByteArray big = "[skin]\nmainwinWidth=425\n";
+    big += QByteArray(int(SkinLoader::kMaxTextBytes), ';');
+    skins::writeFile(skinDir / "Sub" / "Skin.Hints", big);
+    EXPECT_EQ(skin().hints(), SkinHints{});
 }
 
 TEST(VisualizerMapperParse, LinesAndColours)

@@ -127,6 +127,20 @@ TEST_F(TitleDisplayTest, BitmapTextDrawsGlyphCellsOnRowsThreeToEight)
     }
 }
 
+TEST_F(TitleDisplayTest, TheSkinsHintsColourTheTextBoxOverTheTextSheet)
+{
+    skins::writeFile(skinDir / "skin.hints", "[skin]\r\ntextboxBGColor=#102030\r\ntextboxFGColor=#F0E0D0\r\n");
+    display.loadSkin(skin());
+    EXPECT_EQ(display.mapper.backgroundColor, QColor(0x10, 0x20, 0x30));
+    EXPECT_EQ(display.mapper.textColor, QColor(0xF0, 0xE0, 0xD0));
+    show("AB");
+    EXPECT_EQ(renderAlone(display).pixel(20, 4) & 0xFFFFFFu, 0x102030u);
+    // Without them the TEXT sheet's colours stand.
+    std::filesystem::remove(skinDir / "skin.hints");
+    display.loadSkin(skin());
+    EXPECT_EQ(skins::decodeColor(renderAlone(display).pixel(20, 4)), (skins::CodedPixel{kText, 150, 4}));
+}
+
 TEST_F(TitleDisplayTest, ScrolledAndWrappedText)
 {
     // 31 letters A..E repeating: 155 + 35 = 190 pixels.
