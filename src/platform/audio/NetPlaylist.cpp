@@ -57,9 +57,13 @@ void NetPlaylist::setTypes(std::vector<std::string> mimeTypes, std::vector<std::
     for (std::string& type : mimeTypes)
         type = lower(type);
     std::vector<std::string> suffixes;
-    for (const std::string& extension : extensions)
-        if (!extension.empty())
-            suffixes.push_back("." + lower(extension));
+    for (const std::string& extension : extensions) {
+        if (extension.empty())
+            continue;
+        std::string suffix(1, '.');
+        suffix += lower(extension);
+        suffixes.push_back(std::move(suffix));
+    }
     Types& t = types();
     std::unique_lock lock(t.mutex);
     t.mimeTypes = std::move(mimeTypes);
