@@ -142,7 +142,7 @@ Run bareLoop(const QStringList& files, int threads, int nice = 0)
             setpriority(PRIO_PROCESS, static_cast<id_t>(syscall(SYS_gettid)), nice);
             const TagLibWrapper tags;
             for (int i = next++; i < files.size(); i = next++) {
-                if (tags.getTitleInfo(files[i]).title)
+                if (const auto item = tags.getTitleInfo(files[i]); item && item->title)
                     ++titled;
             }
         });
@@ -180,9 +180,9 @@ Run queueFill(const QString& list, int n)
                 run.firstIn = wallSeconds() - wall0;
             if (run.allIn == 0 && s.count == n)
                 run.allIn = wallSeconds() - wall0;
-            if (run.firstTitle == 0 && s.untitledCount < s.count)
+            if (run.firstTitle == 0 && s.unreadCount < s.count)
                 run.firstTitle = wallSeconds() - wall0;
-            return s.count == n && s.untitledCount == 0;
+            return s.count == n && s.unreadCount == 0;
         };
         queue.setPlaylistChangedCallback([&] {
             if (!checkPending.exchange(true)) {
@@ -221,7 +221,7 @@ Run queueFill(const QString& list, int n)
         run.wall = wallSeconds() - wall0;
         run.cpu = cpuSeconds() - cpu0;
         queue.queue().sync([] {});
-        const bool allTitled = queue.summary().untitledCount == 0;
+        const bool allTitled = queue.summary().unreadCount == 0;
         if (!allTitled)
             std::fprintf(stderr, "queue: the change notice came before every title was in\n");
     }
@@ -255,7 +255,7 @@ int main(int argc, char** argv)
         // A full read waits for the fill; the titles are read on the pool.
         const auto allTitled = [&] {
             queue.queue().sync([] {});
-            return queue.summary().untitledCount == 0;
+            return queue.summary().unreadCount == 0;
         };
         while (queue.count() != args[3].toInt() || queue.pendingTagReads() != 0 || !allTitled()) {
             QCoreApplication::processEvents();

@@ -14,11 +14,17 @@ medians printed.
 
 usage: playback_cost.py --kavio BIN --bare BIN --plugin SO [--audacious BIN]
                         [--seconds 20] [--rounds 3] [--settle 3] [--format mp3|flac]
-                        [--variant NAME=BIN ...]
+                        [--variant NAME=BIN ...] [--queue N]
 
 Each --variant (another build of the player, or a script that sets its
 environment and execs it) takes its turn in every round beside the others,
 so a change is measured before/after in one run.
+
+--queue N adds a case to every round: Kavio and Audacious each play an M3U
+of N entries (hard links to the same file; 1000000 for "a 1M queue's RSS"),
+measured once every title is read (the player's CPU under 5% of one core
+over 2 s), so their RSS shows what holding the queue costs. Put TMPDIR on a
+tmpfs for a million links.
 
 KAVIO_COST_MAPS=1 also prints what holds each player's memory (libraries,
 anonymous memory, stacks, other files; the largest libraries).
@@ -148,6 +154,8 @@ class Session:
                         XDG_CACHE_HOME=f"{self.home}/.cache", XDG_RUNTIME_DIR=run, DISPLAY=":" + display.decode().strip(),
                         QT_QPA_PLATFORM="xcb")
         self.env.pop("KAVIO_AUDIO_DEVICE", None)
+        # No sound server of the desktop's: ALSA's default (the paced device) is what plays.
+        self.env.pop("PULSE_SERVER", None)
         self.env.pop("WAYLAND_DISPLAY", None)
         bus = subprocess.run(["dbus-daemon", "--session", "--fork", "--print-address=1", "--print-pid=1"],
                              env=self.env, capture_output=True, text=True, check=True).stdout.split()
@@ -166,7 +174,48 @@ class Session:
             shutil.rmtree(self.home, ignore_errors=True)
 
 
-def measure(command, plugin, seconds, settle, prepare=None):
+# A file takes at most some 65,000 links: one copy of the file per this many entries.
+LINKS_PER_COPY = 50000
+
+
+def make_queue(folder, media, n):
+    """An M3U of n hard links to `media` (and copies of it where one file
+    would take too many links)."""
+    queue = os.path.join(folder, "queue")
+    os.makedirs(queue)
+    sources = [media]
+    for i in range(1, (n - 1) // LINKS_PER_COPY + 1):
+        sources.append(os.path.join(queue, f"copy{i}" + os.path.splitext(media)[1]))
+        shutil.copyfile(media, sources[-1])
+    lines = ["#EXTM3U"]
+    for i in range(n):
+        link = os.path.join(queue, f"track {i}" + os.path.splitext(media)[1])
+        os.link(sources[i // LINKS_PER_COPY], link)
+        lines.append(link)
+    playlist = os.path.join(folder, "queue.m3u")
+    with open(playlist, "w") as f:
+        f.write("\n".join(lines) + "\n")
+    return playlist
+
+
+def wait_until_idle(p, give_up=300.0, window=2.0, share=0.05):
+    """Until the process's CPU stays under `share` of one core over `window` seconds."""
+    start = time.monotonic()
+    samples = []
+    while time.monotonic() - start < give_up:
+        if p.poll() is not None:
+            return
+        now, cpu = time.monotonic(), cpu_seconds(p.pid)
+        samples.append((now, cpu))
+        for t0, c0 in reversed(samples):
+            if now - t0 >= window:
+                if (cpu - c0) / (now - t0) < share:
+                    return
+                break
+        time.sleep(0.05)
+
+
+def measure(command, plugin, seconds, settle, prepare=None, until_idle=False):
     s = Session(plugin)
     try:
         if prepare:
@@ -176,6 +225,8 @@ def measure(command, plugin, seconds, settle, prepare=None):
             print("session home:", s.home, flush=True)
         p = subprocess.Popen(command, env=s.env, stdout=log, stderr=subprocess.STDOUT, cwd=s.home)
         time.sleep(settle)
+        if until_idle:
+            wait_until_idle(p)
         if p.poll() is not None:
             log.close()
             with open(os.path.join(s.home, "player.log")) as f:
@@ -262,12 +313,18 @@ def main():
     ap.add_argument("--rounds", type=int, default=3)
     ap.add_argument("--format", choices=sorted(CODECS), default="mp3")
     ap.add_argument("--variant", action="append", default=[], metavar="NAME=BIN")
+    ap.add_argument("--queue", type=int, default=0, metavar="N", help="add the case of an N-entry queue's RSS")
     a = ap.parse_args()
     a.kavio, a.bare, a.plugin = (os.path.abspath(p) for p in (a.kavio, a.bare, a.plugin))
     work = tempfile.mkdtemp(prefix="kavio-cost-media-")
     try:
         media = make_media(work, int(a.seconds + a.settle + 15), a.format)
         players = {"bare": ([a.bare, media], None), "kavio": ([a.kavio, media], None)}
+        queued = set()
+        if a.queue > 0:
+            playlist = make_queue(work, media, a.queue)
+            players["kavio-queue"] = ([a.kavio, playlist], None)
+            queued.add("kavio-queue")
         for v in a.variant:
             name, _, binary = v.partition("=")
             if not name or not binary or name in players or name == "audacious":
@@ -276,10 +333,13 @@ def main():
         if a.audacious:
             registry = audacious_registry(a.audacious, a.plugin, work)
             players["audacious"] = ([a.audacious, "-G", "-p", media], audacious_prepare(registry))
+            if a.queue > 0:
+                players["audacious-queue"] = ([a.audacious, "-G", "-p", playlist], audacious_prepare(registry))
+                queued.add("audacious-queue")
         results = {k: [] for k in players}
         for r in range(a.rounds):
             for name, (cmd, prepare) in players.items():
-                m = measure(cmd, a.plugin, a.seconds, a.settle, prepare)
+                m = measure(cmd, a.plugin, a.seconds, a.settle, prepare, name in queued)
                 results[name].append(m)
                 print(f"round {r + 1} {name:10s} cpu {m['cpu']:6.2f}%  X {m['x']:5.2f}%  rss {m['rss']:6.1f} MiB",
                       flush=True)
@@ -300,6 +360,12 @@ def main():
                 print(f"{name}_cpu_vs_audacious {med[name]['cpu'] / max(aud['cpu'], 1e-6):.2f}  "
                       f"X {med[name]['x'] / max(aud['x'], 1e-6):.2f}  rss {med[name]['rss']:.1f} MiB")
         print(f"kavio_rss_mib {med['kavio']['rss']:.1f}  (goal <= 60)")
+        if a.queue > 0:
+            q = med["kavio-queue"]["rss"]
+            print(f"kavio_queue_{a.queue}_rss_mib {q:.1f}  (kavio / bare loop {q / max(med['bare']['rss'], 1e-6):.2f})")
+            if "audacious-queue" in med:
+                print(f"kavio_queue_{a.queue}_rss_vs_audacious {q / max(med['audacious-queue']['rss'], 1e-6):.2f}  "
+                      f"(audacious {med['audacious-queue']['rss']:.1f} MiB; goal <= 1.0)")
     finally:
         shutil.rmtree(work, ignore_errors=True)
 

@@ -172,16 +172,7 @@ void CoreApi::setDoubleSized(bool on) { config_.common.doubleSized = on; }
 bool CoreApi::timeLeftMode() const { return config_.common.timeLeftMode; }
 void CoreApi::setTimeLeftMode(bool on) { config_.common.timeLeftMode = on; }
 
-int CoreApi::playlistTextSize() const
-{
-    // The file may hold any integer; keep the reading in int range.
-    return static_cast<int>(std::clamp<int64_t>(config_.common.playlistTextSize, 0, 1 << 16));
-}
-
-bool CoreApi::showPlaylistNumbers() const { return config_.common.showPlaylistNumbers; }
-bool CoreApi::showZeroPadNumbers() const { return config_.common.showZeroPadNumbers; }
-bool CoreApi::useSkinFont() const { return config_.common.useSkinFont; }
-QString CoreApi::fontName() const { return config_.common.fontName; }
+PlaylistRowOptions CoreApi::playlistRowOptions() const { return config_.common.playlistRowOptions(); }
 QStringList CoreApi::supportedExtensions() const { return audioEngine_.supportedExtensions(); }
 
 QStringList CoreApi::playlistFormatExtensions() const

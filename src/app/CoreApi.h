@@ -116,11 +116,7 @@ public:
     void setDoubleSized(bool on) override;
     bool timeLeftMode() const override;
     void setTimeLeftMode(bool on) override;
-    int playlistTextSize() const override;
-    bool showPlaylistNumbers() const override;
-    bool showZeroPadNumbers() const override;
-    bool useSkinFont() const override;
-    QString fontName() const override;
+    PlaylistRowOptions playlistRowOptions() const override;
     QStringList supportedExtensions() const override;
     QStringList playlistFormatExtensions() const override;
 

@@ -257,6 +257,10 @@ private:
         int count = -1;
         std::optional<int> active;
         std::optional<QString> title;
+        std::optional<QString> artist;
+        std::optional<QString> album;
+        std::optional<int> trackNumber;
+        std::optional<int64_t> duration;
         bool operator==(const Shown&) const = default;
     };
     Shown shown_;

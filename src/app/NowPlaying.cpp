@@ -8,7 +8,6 @@
 #include "platform/QtLogText.h"
 #include "platform/log/Logger.h"
 #include "playback/Playlist.h"
-#include "tags/TagLibWrapper.h"
 
 #include <QFileInfo>
 #include <QSet>
@@ -135,21 +134,20 @@ void NowPlaying::update()
             shownIndex_ = active;
             shownPath_ = item->path;
             trackId_ = QStringLiteral("/org/kavio/Kavio/track/%1").arg(++trackNumber_);
-            readTags(*item);
         }
         metadata.trackId = trackId_;
         const bool stream = isWebUrl(item->path);
         metadata.url = stream ? QUrl(item->path) : QUrl::fromLocalFile(item->path);
-        // A stream's entry carries its live title, a CUE track its own; a
-        // file's tags give title, artist and album.
-        if (stream || item->beginOffset) {
-            metadata.title = item->title;
-        } else {
-            metadata.title = tagTitle_ ? tagTitle_ : QFileInfo(item->path).completeBaseName();
-            if (tagArtist_)
-                metadata.artists = QStringList{*tagArtist_};
-            metadata.album = tagAlbum_;
-        }
+        // The entry's fields: a file's tags (or what its playlist file gave
+        // until they are read), a CUE track's performer and title, a
+        // stream's live title.
+        metadata.title = nonEmpty(item->title);
+        if (!metadata.title && !stream)
+            metadata.title = QFileInfo(item->path).completeBaseName();
+        if (const std::optional<QString> artist = nonEmpty(item->artist))
+            metadata.artists = QStringList{*artist};
+        metadata.album = nonEmpty(item->album);
+        metadata.trackNumber = item->trackNumber;
         if (const std::optional<double> length = coreApi_.duration(); length && *length > 0)
             metadata.lengthMicroseconds = toMicroseconds(*length);
         else if (item->duration && *item->duration > 0)
@@ -177,21 +175,6 @@ void NowPlaying::update()
     mpris_.setShuffle(playlist_.shuffle());
     mpris_.setRepeat(playlist_.repeating());
     mpris_.setVolume(coreApi_.volume() / 100.0);
-}
-
-void NowPlaying::readTags(const PlaylistItem& item)
-{
-    tagTitle_.reset();
-    tagArtist_.reset();
-    tagAlbum_.reset();
-    if (isWebUrl(item.path) || item.beginOffset)
-        return;
-    // A short read (no picture) once per track; TagLib opens only regular
-    // files.
-    const TagLibItem tags = TagLibWrapper().getShortItemInfo(item.path);
-    tagTitle_ = nonEmpty(tags.title);
-    tagArtist_ = nonEmpty(tags.artist);
-    tagAlbum_ = nonEmpty(tags.album);
 }
 
 void NowPlaying::volumeChanged() { mpris_.setVolume(coreApi_.volume() / 100.0); }

@@ -27,9 +27,10 @@ enum class MprisPlaybackStatus;
 // host.
 //
 // What it shows: the active queue entry as the track (a track id that
-// changes with the entry; for a file its tags' title, artist and album,
-// the file name without its extension when it has no title; for a stream
-// or a CUE track the entry's title; the file or stream as xesam:url; the
+// changes with the entry; the entry's title, artist, album and track number
+// as the queue knows them: a file's tags once read, a CUE track's performer
+// and title, a stream's live title; a file without a title by its name
+// without the extension; the file or stream as xesam:url; the
 // length when known, the cover picture of the active file as a PNG file
 // URL), shuffle and repeat (LoopStatus "Playlist"), the playback status
 // (a stalled stream is "Playing": its title carries "Buffering N%"), the
@@ -106,7 +107,6 @@ public:
 private:
     void installCommands();
     void openFromOutside(const QUrl& uri);
-    void readTags(const PlaylistItem& item);
     void seekBy(int64_t offsetMicroseconds);
     void jumpTo(int64_t positionMicroseconds);
     bool isPlaying() const;
@@ -122,10 +122,6 @@ private:
     QString shownPath_;
     QString trackId_;
     uint64_t trackNumber_ = 0;
-    // The tags of the shown file, read when it became the track.
-    std::optional<QString> tagTitle_;
-    std::optional<QString> tagArtist_;
-    std::optional<QString> tagAlbum_;
     // False once this object is gone: a folder walk's result is dropped.
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };

@@ -270,6 +270,9 @@ void ClassicSkinPlugin::updateAll()
     equalizerController_->updateEqualizerWindow();
     playlistController_->updatePlaylistSettings();
     playerController_->updateTitleDisplaySettings();
+    // A new template shows in the title displays at once.
+    if (titleFormat_ && titleFormat_->format() != coreApi_.playlistRowOptions().titleFormat)
+        updateTitleText();
 }
 
 bool ClassicSkinPlugin::handleReopen(bool hasVisibleWindows)
@@ -473,8 +476,8 @@ void ClassicSkinPlugin::updateTitleText()
     std::optional<QString> length;
     if (item) {
         const bool position = ClassicSkinConfig::shared().common.displayPlaylistPosition;
-        text = FeedbackTexts::itemTitle(position ? std::optional<int>(*active + 1) : std::nullopt, item->title,
-                                        item->path);
+        text = FeedbackTexts::itemTitle(position ? std::optional<int>(*active + 1) : std::nullopt,
+                                        titleFormat().text(*item), item->path);
         if (item->duration)
             length = FeedbackTexts::minutesSeconds(*item->duration);
     }
@@ -496,9 +499,17 @@ void ClassicSkinPlugin::updateMainWindowTitle()
     if (coreApi_.playbackState().kind != State::Kind::stopped) {
         const std::optional<int> active = queue_.activeIndex();
         if (const std::optional<PlaylistItem> item = active ? queue_.item(*active) : std::nullopt)
-            playing = FeedbackTexts::itemTitle(std::nullopt, item->title, item->path);
+            playing = FeedbackTexts::itemTitle(std::nullopt, titleFormat().text(*item), item->path);
     }
     mainWindow_->setDesktopTitle(FeedbackTexts::mainWindowTitle(playing));
+}
+
+const PlaylistTitleFormat& ClassicSkinPlugin::titleFormat()
+{
+    const QString format = coreApi_.playlistRowOptions().titleFormat;
+    if (!titleFormat_ || titleFormat_->format() != format)
+        titleFormat_.emplace(format);
+    return *titleFormat_;
 }
 
 void ClassicSkinPlugin::applyPreferences() { updateAll(); }

@@ -4,6 +4,7 @@
 #include "app/api/SkinPlugin.h"
 #include "app/api/SkinPluginDescriptor.h"
 #include "classicskin/AlbumArtView.h"
+#include "playback/PlaylistTitleFormat.h"
 #include "skin/ClassicMenu.h"
 #include "skin/ClassicSkinConfig.h"
 #include "skin/Skin.h"
@@ -147,6 +148,8 @@ public:
     void updateTitleText();
     // The main window's title on the desktop, from the playing entry.
     void updateMainWindowTitle();
+    // The entries' text by the user's template (made again when it changes).
+    const PlaylistTitleFormat& titleFormat();
     void applyPreferences();
 
     // ------------------------------------------------ the display tick and the pause blink
@@ -188,6 +191,7 @@ private:
     Playlist& queue_;
     std::shared_ptr<TimerModeHost> timerMode_;
     QString defaultTitle_;
+    std::optional<PlaylistTitleFormat> titleFormat_;
     enum class DisplayMode { tick, blink };
     // Runs the display timer in `mode` (restarting it when the mode changes).
     void runDisplay(DisplayMode mode);

@@ -179,8 +179,9 @@ void PlayerController::updateTitleDisplaySettings()
         return;
     TitleDisplay* title = normal->titleDisplay;
     const ClassicSkinCommonConfig& common = ClassicSkinConfig::shared().common;
-    title->fontName = host_.fontName();
-    title->useSkinFont = host_.useSkinFont();
+    const PlaylistRowOptions rows = host_.playlistRowOptions();
+    title->fontName = rows.fontName;
+    title->useSkinFont = rows.skinFont;
     title->updateFont();
     title->antialiasText = common.enableFontAntialiasing;
     title->bitmapStyle = common.useSkinneFontForMainWindow;

@@ -99,23 +99,16 @@ void PlaylistController::wireTransport()
 void PlaylistController::updatePlaylistSettings()
 {
     const ClassicSkinCommonConfig& common = ClassicSkinConfig::shared().common;
+    const PlaylistRowOptions rows = host_.playlistRowOptions();
     if (auto* list = viewOf<PlaylistNormalView>(window_)) {
-        PlaylistView* view = list->playlistView;
-        view->fontName = host_.fontName();
-        view->fontSize = host_.playlistTextSize();
-        view->useSkinFont = host_.useSkinFont();
-        view->showPlaylistNumbers = host_.showPlaylistNumbers();
-        view->showZeroPadNumbers = host_.showZeroPadNumbers();
-        view->antialiasText = common.enableFontAntialiasing;
-        view->updateFont();
-        view->update();
+        list->playlistView->setRowOptions(rows, common.enableFontAntialiasing);
         list->oldSchoolMode = common.oldSchoolPlaylistButtonBehavior;
         list->applyOldSchoolMode();
     }
     if (auto* shade = viewOf<PlaylistShadeView>(window_)) {
         PlSongDisplay* line = shade->plSongDisplay;
-        line->fontName = host_.fontName();
-        line->useSkinFont = host_.useSkinFont();
+        line->fontName = rows.fontName;
+        line->useSkinFont = rows.skinFont;
         line->antialiasText = common.enableFontAntialiasing;
         line->updateFont();
         line->update();
@@ -231,21 +224,27 @@ void PlaylistController::selectMenuChosen(int item)
 
 void PlaylistController::miscMenuChosen(int item)
 {
-    runStripItem(
-        item, {[this] {
-                   showStripMenu({{"Playlist.GenerateHtmlPlaylist", [](Playlist& p) { p.generateHtmlPlaylist(); }},
-                                  {nullptr, nullptr},
-                                  {"Playlist.RebuildSelectedTitles", [](Playlist& p) { p.rebuildSelectedTitles(); }}});
-               },
-               [this] { host_.hostCommands().showInfo(); },
-               [this] {
-                   showStripMenu({{"Playlist.SortByTitle", [](Playlist& p) { p.sortByTitle(); }},
-                                  {"Playlist.SortByFileName", [](Playlist& p) { p.sortByFilename(); }},
-                                  {"Playlist.SortByPathAndFileName", [](Playlist& p) { p.sortByPathAndFilename(); }},
-                                  {nullptr, nullptr},
-                                  {"Playlist.ReverseList", [](Playlist& p) { p.reverseList(); }},
-                                  {"Playlist.RandomizeList", [](Playlist& p) { p.randomize(); }}});
-               }});
+    runStripItem(item, {[this] {
+                            showStripMenu(
+                                {{"Playlist.GenerateHtmlPlaylist", [](Playlist& p) { p.generateHtmlPlaylist(); }},
+                                 {nullptr, nullptr},
+                                 {"Playlist.RebuildSelectedTitles", [](Playlist& p) { p.rebuildSelectedTitles(); }}});
+                        },
+                        [this] { host_.hostCommands().showInfo(); },
+                        [this] {
+                            using Key = Playlist::SortKey;
+                            const auto by = [](Key key) { return [key](Playlist& p) { p.sort(key); }; };
+                            showStripMenu({{"Playlist.SortByTitle", by(Key::title)},
+                                           {"Playlist.SortByArtist", by(Key::artist)},
+                                           {"Playlist.SortByAlbum", by(Key::album)},
+                                           {"Playlist.SortByTrackNumber", by(Key::trackNumber)},
+                                           {"Playlist.SortByLength", by(Key::length)},
+                                           {"Playlist.SortByFileName", by(Key::fileName)},
+                                           {"Playlist.SortByPathAndFileName", by(Key::path)},
+                                           {nullptr, nullptr},
+                                           {"Playlist.ReverseList", [](Playlist& p) { p.reverseList(); }},
+                                           {"Playlist.RandomizeList", [](Playlist& p) { p.randomize(); }}});
+                        }});
 }
 
 void PlaylistController::listMenuChosen(int item)

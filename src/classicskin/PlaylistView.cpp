@@ -1,7 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "classicskin/PlaylistView.h"
 
-#include "classicskin/FeedbackTexts.h"
 #include "classicskin/PlaylistViewDataSource.h"
 #include "classicskin/PlaylistViewDelegate.h"
 #include "classicskin/PlaylistViewScroller.h"
@@ -9,7 +8,6 @@
 #include <QApplication>
 #include <QDragEnterEvent>
 #include <QDropEvent>
-#include <QFontDatabase>
 #include <QFontMetricsF>
 #include <QKeyEvent>
 #include <QMimeData>
@@ -38,16 +36,15 @@ PlaylistView::PlaylistView(QWidget* parent)
 {
     setAcceptDrops(true);
     setFocusPolicy(Qt::ClickFocus);
-    updateFont();
 }
 
 int PlaylistView::count() const { return dataSource_ ? std::max(0, dataSource_->count()) : 0; }
 
 bool PlaylistView::isSelected(int index) const { return dataSource_ && dataSource_->isItemSelected(index); }
 
-int PlaylistView::visibleRows() const { return static_cast<int>(frame().height() / rowHeight_); }
+int PlaylistView::visibleRows() const { return static_cast<int>(frame().height() / rowHeight()); }
 
-int PlaylistView::rowAt(double y) const { return displayOffset_ + static_cast<int>(y / rowHeight_); }
+int PlaylistView::rowAt(double y) const { return displayOffset_ + static_cast<int>(y / rowHeight()); }
 
 void PlaylistView::setOffset(int offset)
 {
@@ -59,50 +56,20 @@ void PlaylistView::setOffset(int offset)
 
 void PlaylistView::reloadSkin(const Skin& skin)
 {
-    const PlaylistViewParams& params = skin.playlistParams();
-    skinFontName_ = params.fontName;
-    textColor = params.textColor;
-    backgroundColor = params.backgroundColor;
-    currentTextColor = params.currentTextColor;
-    selectedBackgroundColor = params.selectedBackgroundColor;
-    // The skin's font name stands until the owner pushes the user's again.
-    fontName = params.fontName;
-    updateFont();
-}
-
-void PlaylistView::updateFont()
-{
-    const QString name = useSkinFont ? skinFontName_ : fontName;
-    font_ = QFont(QFontDatabase::hasFamily(name) ? name : QStringLiteral("Arial"));
-    // A size of 0 or less would give rows of no height.
-    font_.setPixelSize(std::max(1, fontSize));
-    rowHeight_ = rowHeightFor(fontSize);
+    drawer_.setSkin(skin.playlistParams());
     update();
 }
 
-int PlaylistView::rowHeightFor(int pixelSize)
+void PlaylistView::setRowOptions(const PlaylistRowOptions& options, bool antialiasText)
 {
-    // Arial's ascent (1854) and descent (434) in its 2048 units per em.
-    constexpr double kArialLineBox = (1854.0 + 434.0) / 2048.0;
-    return std::max(1, static_cast<int>(std::lround(std::max(1, pixelSize) * kArialLineBox)));
-}
-
-QString PlaylistView::numberText(int m) const
-{
-    if (!showZeroPadNumbers)
-        return QString::number(m) + QLatin1Char('.');
-    const int n = count();
-    const int width = n >= 10000 ? 5 : n >= 1000 ? 4 : n >= 100 ? 3 : n >= 10 ? 2 : 1;
-    return QStringLiteral("%1.").arg(m, width, 10, QLatin1Char('0'));
+    drawer_.setOptions(options);
+    drawer_.setAntialiasText(antialiasText);
+    update();
 }
 
 void PlaylistView::draw(QPainter& painter)
 {
-    QFont font = font_;
-    font.setStyleStrategy(antialiasText ? QFont::PreferDefault : QFont::NoAntialias);
-    painter.setRenderHint(QPainter::TextAntialiasing, antialiasText);
-    if (backgroundColor.isValid())
-        painter.fillRect(bounds(), backgroundColor);
+    const QFontMetricsF metrics = drawer_.begin(painter, bounds());
     if (!dataSource_)
         return;
     if (displayOffset_ < 0)
@@ -117,53 +84,13 @@ void PlaylistView::draw(QPainter& painter)
     n = std::min(n, visibleRows());
     if (n <= 0)
         return;
-    painter.setFont(font);
-    const QFontMetricsF metrics(font);
     const double width = frame().width();
-    const double h = rowHeight_;
+    const double h = rowHeight();
     for (int i = 0; i < n && i < count(); ++i) {
         const int k = i + displayOffset_;
-        const std::optional<PlaylistItem> item = dataSource_->item(k);
-        if (!item)
-            continue;
-        const double y = i * h;
-        if (item->selected && selectedBackgroundColor.isValid())
-            painter.fillRect(QRectF(0, y, width, h), selectedBackgroundColor);
-        painter.setPen(item->active ? currentTextColor : textColor);
-        double w = 0;
-        if (item->duration) {
-            const QString text = FeedbackTexts::minutesSeconds(*item->duration);
-            w = std::ceil(metrics.horizontalAdvance(text));
-            painter.drawText(QRectF(width - w, y, w, h), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, text);
-        }
-        QString line = showPlaylistNumbers ? numberText(k + 1) + QLatin1Char(' ') : QString();
-        line += item->title ? *item->title : item->path;
-        const double room = std::max(0.0, width - w);
-        painter.drawText(QRectF(0, y, room, h), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
-                         elideLine(metrics, line, room));
+        if (const std::optional<PlaylistItem> item = dataSource_->item(k))
+            drawer_.drawRow(painter, metrics, QRectF(0, i * h, width, h), *item, k + 1, total);
     }
-}
-
-QString PlaylistView::elideLine(const QFontMetricsF& metrics, const QString& line, double room)
-{
-    // Eliding lays out the whole text, and titles can be far longer than a
-    // row. Cut the line well past the point where the sum of its characters'
-    // advances overflows the row, then elide the rest. When that part turns
-    // out to fit after all (shaping made it narrower than the sum: combining
-    // marks, ligatures), the whole line is elided instead.
-    const double limit = room + 4 * metrics.maxWidth();
-    double sum = 0;
-    for (qsizetype i = 0; i < line.size(); ++i) {
-        sum += metrics.horizontalAdvance(line.at(i));
-        if (sum > limit) {
-            const QString head = line.left(i + 1);
-            const QString shown = metrics.elidedText(head, Qt::ElideRight, room);
-            if (shown != head)
-                return shown;
-            break;
-        }
-    }
-    return metrics.elidedText(line, Qt::ElideRight, room);
 }
 
 // Scrolling

@@ -1,17 +1,16 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "classicskin/PlaylistRowDrawer.h"
 #include "skin/Skin.h"
 #include "skin/SkinWidget.h"
 
-#include <QColor>
 #include <QFont>
 #include <QStringList>
 
 #include <functional>
 #include <optional>
 
-class QFontMetricsF;
 class QMimeData;
 
 namespace kavio {
@@ -21,9 +20,9 @@ class PlaylistViewDelegate;
 class PlaylistViewScroller;
 
 // The skinned list of the playlist window: the play queue as rows of text in
-// the skin's playlist colours and font (an optional number, the title or the
-// path, the duration at the right edge), the active entry in the "current"
-// colour, selected entries on the "selected" background. It scrolls by whole
+// the skin's playlist colours and font, drawn by its PlaylistRowDrawer (an
+// optional number, the entry's text or its path, the duration at the right
+// edge). It scrolls by whole
 // rows and keeps its slider in step. It reads the queue only through its data
 // source and reports every user action to its delegate; it never changes the
 // queue itself. Input: clicks with Shift and Ctrl (Command), double click and
@@ -49,40 +48,26 @@ public:
     // pending run at a time, queued to the event loop).
     void setSelectionChangedHandler(std::function<void()> handler) { selectionChangedHandler_ = std::move(handler); }
 
-    // Settings pushed by the owner; each font change is followed by updateFont().
-    QString fontName = QStringLiteral("Arial");
-    int fontSize = 12;
-    bool useSkinFont = false;
-    bool showPlaylistNumbers = true;
-    bool antialiasText = true;
-    bool showZeroPadNumbers = false;
-
-    QColor textColor = Qt::red;
-    QColor backgroundColor = Qt::black;
-    QColor currentTextColor = Qt::white;
-    QColor selectedBackgroundColor = Qt::blue;
+    // The user's row options and text smoothing, pushed by the owner.
+    void setRowOptions(const PlaylistRowOptions& options, bool antialiasText);
+    const PlaylistRowOptions& rowOptions() const { return drawer_.options(); }
+    // How the rows are drawn (font, colours, numbers, texts).
+    const PlaylistRowDrawer& rowDrawer() const { return drawer_; }
 
     int displayOffset() const { return displayOffset_; }
     std::optional<int> lastSelectedItem() const { return lastSelectedItem_; }
     int itemClickedIndex() const { return itemClickedIndex_; }
     bool isMultipleItemsSelected() const { return isMultipleItemsSelected_; }
     bool isItemsMoving() const { return isItemsMoving_; }
-    const QFont& font() const { return font_; }
+    const QFont& font() const { return drawer_.font(); }
 
     // Row height in skin pixels (never below 1) and the number of whole rows shown.
-    int rowHeight() const { return rowHeight_; }
-    // The row height for text of `pixelSize` pixels: Arial's line box at
-    // that size (its ascent and descent, 2288/2048 of the size, rounded), 13
-    // at 12, whichever font draws the rows. A stand-in with a taller box
-    // (Nimbus Sans: 17 at 12) would otherwise show fewer rows than the
-    // design means.
-    static int rowHeightFor(int pixelSize);
+    int rowHeight() const { return drawer_.rowHeight(); }
     int visibleRows() const;
     // The entry under a y in skin pixels (the fraction of a row dropped).
     int rowAt(double y) const;
 
     void reloadSkin(const Skin& skin);
-    void updateFont();
     void updateScroller();
     void scrollToItem();
     void syncSlider();
@@ -94,13 +79,9 @@ public:
     void activateSelectedItem();
     void moveSelection(bool up, bool extend);
     void moveSelectedItems(bool up);
-    // The row number text of the 1-based number m ("7." or "007.").
-    QString numberText(int m) const;
-
-    // `line` cut at the tail with an ellipsis to fit `room` pixels, exactly
-    // as eliding the whole line would; only the part of a long line that can
-    // show is laid out.
-    static QString elideLine(const QFontMetricsF& metrics, const QString& line, double room);
+    // The row number text of the 1-based number m in the list as it is
+    // ("7." or "007.").
+    QString numberText(int m) const { return drawer_.numberText(m, count()); }
 
     // Whether a key press is one the list takes before the menu shortcuts.
     static bool takesShortcutOverride(const QKeyEvent& event);
@@ -132,10 +113,7 @@ private:
     int clickCount(const QMouseEvent& event);
     void selectionChanged();
 
-    // The font family of the skin's pledit.txt, taken on reloadSkin.
-    QString skinFontName_ = QStringLiteral("Arial");
-    QFont font_;
-    int rowHeight_ = 1;
+    PlaylistRowDrawer drawer_;
     int displayOffset_ = 0;
     std::optional<int> lastSelectedItem_;
     static constexpr int kScrollSize = 1;

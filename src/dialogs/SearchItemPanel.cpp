@@ -4,6 +4,7 @@
 #include "dialogs/SearchItemPanelView.h"
 #include "platform/StringTable.h"
 #include "playback/PlaylistManager.h"
+#include "playback/PlaylistTitleFormat.h"
 
 #include <QLineEdit>
 #include <QListWidget>
@@ -34,7 +35,8 @@ std::vector<int> SearchItemPanel::matchingIndexes(const std::vector<PlaylistItem
 {
     std::vector<int> indexes;
     for (size_t i = 0; i < items.size(); ++i) {
-        if (items[i].title && items[i].title->contains(text, Qt::CaseInsensitive))
+        const std::optional<QString> shown = PlaylistTitleFormat::standard().text(items[i]);
+        if (shown && shown->contains(text, Qt::CaseInsensitive))
             indexes.push_back(static_cast<int>(i));
     }
     return indexes;
@@ -54,7 +56,7 @@ void SearchItemPanel::reloadTable(const std::vector<PlaylistItem>& items)
     auto titleAt = [&items](int position) {
         if (position < 0 || position >= static_cast<int>(items.size()))
             return QString();
-        return items[static_cast<size_t>(position)].title.value_or(QString());
+        return PlaylistTitleFormat::standard().text(items[static_cast<size_t>(position)]).value_or(QString());
     };
     auto* table = view_->tableView();
     table->clear();

@@ -15,8 +15,9 @@ struct PlaylistItem;
 class SearchItemPanelView;
 
 // The play queue's jump-to-entry dialog: the list narrows to the entries
-// whose title contains the typed text (case-insensitive; entries without a
-// title never match a text), and a double click on a row reports that
+// whose text (PlaylistTitleFormat's, by the default template) contains the
+// typed text (case-insensitive; entries without one never match a text),
+// and a double click on a row reports that
 // entry's queue position through the completion, then ends the modal run
 // with 1. Cancel and Escape end it with 0 and report nothing; the window
 // has no close box. The panel only reads the queue, each time through one

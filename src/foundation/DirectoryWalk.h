@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <functional>
 #include <system_error>
+#include <vector>
 
 namespace kavio {
 
@@ -28,10 +29,15 @@ public:
     // broke off, and the error; the walk goes on without the rest of it.
     using ErrorHandler = std::function<void(const std::filesystem::path&, const std::error_code&)>;
 
+    // A folder (`root` among them) just listed, with its entries in the
+    // order they will be visited; called before the first of them is.
+    using ListedHandler = std::function<void(const std::filesystem::path&, const std::vector<Entry>&)>;
+
     // Calls `visit` for every entry below `root` (not for `root`); stops
     // when it returns false. Returns false when `root` can't be listed.
     static bool walk(const std::filesystem::path& root, bool includeHidden,
-                     const std::function<bool(const Entry&)>& visit, const ErrorHandler& onError = {});
+                     const std::function<bool(const Entry&)>& visit, const ErrorHandler& onError = {},
+                     const ListedHandler& onListed = {});
 
     // The path as a QString, and a QString path as the file system's bytes.
     static QString toQString(const std::filesystem::path& p);

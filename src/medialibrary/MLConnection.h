@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-#include "medialibrary/MLCollator.h"
+#include "foundation/TextCollator.h"
 
 #include <SQLiteCpp/Database.h>
 
@@ -22,7 +22,7 @@ namespace kavio {
 class MLConnection {
 public:
     // `collationLocale`: the locale whose order the library's sort keys
-    // and search texts follow (see MLCollator).
+    // and search texts follow (see TextCollator).
     MLConnection(SQLite::Database database, const QString& collationLocale)
         : database_(std::move(database))
         , collator_(collationLocale)
@@ -37,7 +37,13 @@ public:
     // The connection; use it only while holding lock().
     SQLite::Database& database() { return database_; }
     // The collation of the sort keys; use it only while holding lock().
-    const MLCollator& collator() const { return collator_; }
+    const TextCollator& collator() const { return collator_; }
+
+    // Gives back the memory of the pages SQLite keeps cached that no
+    // statement uses: a fetch of the whole library reads its whole file,
+    // which would stay held for nothing (the next read finds the pages in
+    // the system's file cache). Call it holding lock().
+    void releaseCache();
 
     // Runs `body` in one deferred transaction under the lock: commits when it
     // returns, rolls back and rethrows when it (or the commit) throws.
@@ -46,7 +52,7 @@ public:
 private:
     std::recursive_mutex mutex_;
     SQLite::Database database_;
-    MLCollator collator_;
+    TextCollator collator_;
 };
 
 } // namespace kavio

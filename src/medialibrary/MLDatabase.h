@@ -1,10 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-#include "medialibrary/MLCollator.h"
+#include "foundation/TextCollator.h"
 
 #include <QString>
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 
@@ -33,9 +34,9 @@ public:
     // read or was written by a newer version of the program; a file that is
     // refused is left as it was. Logs nothing itself: the caller decides.
     // Texts sort and match in the order of `collationLocale` (an ICU
-    // locale name, see MLCollator); stored sort keys made for another one
+    // locale name, see TextCollator); stored sort keys made for another one
     // are made again here.
-    explicit MLDatabase(const QString& path, const QString& collationLocale = MLCollator::environmentLocale());
+    explicit MLDatabase(const QString& path, const QString& collationLocale = TextCollator::environmentLocale());
     ~MLDatabase();
     MLDatabase(const MLDatabase&) = delete;
     MLDatabase& operator=(const MLDatabase&) = delete;
@@ -48,6 +49,10 @@ public:
     // holding its lock throughout (for MLPlaylistRepository::insertItems).
     // Commits when `body` returns; rolls back and rethrows when it throws.
     void transaction(const std::function<void()>& body);
+
+    // The bytes of file pages the connection holds cached (what the library
+    // costs in memory beside its lists). Any thread.
+    std::int64_t cachedBytes() const;
 
 private:
     void refreshSortKeys();

@@ -7,7 +7,7 @@ namespace kavio {
 
 // Sort keys and search texts beside the texts the library sorts and
 // searches: `tracks.titleKey` and `tracks.titleSearch`, `sortKey` on each
-// name table and `artists.searchName` (see MLCollator), and the table
+// name table and `artists.searchName` (see TextCollator), and the table
 // `sortKeys` whose one row names the collation they were made with
 // (none yet: the keys are made when the library is opened). Three indexes
 // that no statement uses go, as every insert of an import paid for keeping

@@ -131,6 +131,8 @@ QVariantMap MprisService::metadataMap(const MprisMetadata& metadata)
         map.insert(QStringLiteral("xesam:artist"), metadata.artists);
     if (metadata.album)
         map.insert(QStringLiteral("xesam:album"), *metadata.album);
+    if (metadata.trackNumber)
+        map.insert(QStringLiteral("xesam:trackNumber"), *metadata.trackNumber);
     if (metadata.url)
         map.insert(QStringLiteral("xesam:url"), metadata.url->toString(QUrl::FullyEncoded));
     if (metadata.lengthMicroseconds)

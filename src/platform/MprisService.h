@@ -25,6 +25,7 @@ struct MprisMetadata {
     std::optional<QString> title;
     QStringList artists; // xesam:artist (a list), none when empty
     std::optional<QString> album;
+    std::optional<int> trackNumber; // xesam:trackNumber
     std::optional<QUrl> url; // the file or stream played
     std::optional<int64_t> lengthMicroseconds;
     std::optional<QUrl> artUrl;

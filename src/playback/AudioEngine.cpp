@@ -199,6 +199,11 @@ void AudioEngine::setEqualizer(const AudioEngineEqualizer& equalizer)
 
 void AudioEngine::openStream(const QString& path, std::optional<int64_t> start, std::optional<int64_t> length)
 {
+    open(path, start, length, true);
+}
+
+void AudioEngine::open(const QString& path, std::optional<int64_t> start, std::optional<int64_t> length, bool allowDop)
+{
     std::lock_guard open(openMutex_);
     if (const KA_HSTREAM old = stream_.exchange(0))
         freeStream(old);
@@ -218,7 +223,7 @@ void AudioEngine::openStream(const QString& path, std::optional<int64_t> start, 
         // sync: read it once now.
         runMetadataHandler();
     } else {
-        openLocal(path, start, length);
+        openLocal(path, start, length, allowDop);
     }
     const KA_HSTREAM h = stream_.load();
     KA_ChannelSetSync(h, KA_SYNC_STALL, 0, &AudioEngine::stallSyncCallback, this);
@@ -244,11 +249,12 @@ void AudioEngine::openStream(const QString& path, std::optional<int64_t> start, 
     applyEqualizer();
 }
 
-void AudioEngine::openLocal(const QString& path, std::optional<int64_t> start, std::optional<int64_t> length)
+void AudioEngine::openLocal(const QString& path, std::optional<int64_t> start, std::optional<int64_t> length,
+                            bool allowDop)
 {
     const QByteArray file = path.toUtf8();
     const AudioEngineDsdHelper::Capability capability = dsdHelper_->dsdCapability();
-    const DsdPlayModeConfig mode = dsdPlayType_.load();
+    const DsdPlayModeConfig mode = allowDop ? dsdPlayType_.load() : DsdPlayModeConfig::pcm;
     KA_HSTREAM h = 0;
     if (isDsdFile(path) && mode != DsdPlayModeConfig::pcm && capability.canPlay) {
         const uint32_t flags = mode == DsdPlayModeConfig::dop ? kDopFlags : kDopAAFlags;
@@ -555,12 +561,41 @@ std::vector<AudioOutputChoice> AudioEngine::outputChoices() const
 bool AudioEngine::setOutputDevice(const QString& id)
 {
     KA_SetConfigPtr(KA_CONFIG_DEVICE_NAME, id.toUtf8().constData());
-    if (KA_Init(KA_DEVICE_DEFAULT, 0, KA_DEVICE_REINIT))
-        return true;
-    const AudioEngineError error(KA_ErrorGetCode());
-    log_.error("Can't play through %@: %@",
-               {id.isEmpty() ? QStringLiteral("the automatic choice") : id, error.localizedDescription()});
-    return false;
+    if (!KA_Init(KA_DEVICE_DEFAULT, 0, KA_DEVICE_REINIT)) {
+        const AudioEngineError error(KA_ErrorGetCode());
+        log_.error("Can't play through %@: %@",
+                   {id.isEmpty() ? QStringLiteral("the automatic choice") : id, error.localizedDescription()});
+        return false;
+    }
+    // DSD over PCM can't pass a sound server: the file goes on there as PCM.
+    if (isDsdStream() && outputMixes() && !segment())
+        reopenAsPcm();
+    return true;
+}
+
+void AudioEngine::reopenAsPcm()
+{
+    const KA_CHANNELINFO info = channelInfo();
+    if (!info.filename || !*info.filename)
+        return;
+    const QString path = QString::fromUtf8(info.filename);
+    const std::optional<double> at = position();
+    // Playing, or paused by the output that could not take it: it plays on.
+    const uint32_t before = KA_ChannelIsActive(stream_.load());
+    const bool plays = before == KA_ACTIVE_PLAYING || before == KA_ACTIVE_STALLED || before == KA_ACTIVE_PAUSED_DEVICE;
+    log_.info("DSD over PCM can't pass a sound server: %@ goes on converted to PCM", {path});
+    try {
+        open(path, std::nullopt, std::nullopt, false);
+    } catch (const AudioEngineError& error) {
+        log_.error("Can't open %@ as PCM: %@", {path, error.localizedDescription()});
+        notifyStateChanged();
+        return;
+    }
+    if (at)
+        setPosition(*at);
+    if (plays)
+        play();
+    notifyStateChanged();
 }
 
 bool AudioEngine::outputMixes() const

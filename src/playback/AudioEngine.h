@@ -173,8 +173,10 @@ public:
     // sound ("none") last. Asks the system on every call.
     std::vector<AudioOutputChoice> outputChoices() const;
     // Plays through the output `id` names from now on; a playing stream
-    // moves there at the position last heard. False (logged, playback stays
-    // where it is) when it can't be opened. KAVIO_AUDIO_DEVICE wins over it.
+    // moves there at the position last heard (a DSD-over-PCM stream moving
+    // to a sound server goes on converted to PCM). False (logged, playback
+    // stays where it is) when it can't be opened. KAVIO_AUDIO_DEVICE wins
+    // over it. Main thread or the play worker.
     bool setOutputDevice(const QString& id);
     // The output in use is a sound server (it mixes: no DSD over PCM).
     bool outputMixes() const;
@@ -223,7 +225,12 @@ private:
     void initLibrary(const QString& outputDevice);
     void loadPlugins(const std::string& folder);
     void checkBassError() const;
-    void openLocal(const QString& path, std::optional<int64_t> start, std::optional<int64_t> length);
+    // openStream; `allowDop` false opens a DSD file as PCM whatever the mode.
+    void open(const QString& path, std::optional<int64_t> start, std::optional<int64_t> length, bool allowDop);
+    void openLocal(const QString& path, std::optional<int64_t> start, std::optional<int64_t> length, bool allowDop);
+    // The DSD-over-PCM stream goes on as PCM at its position (the output
+    // moved to a sound server).
+    void reopenAsPcm();
     void matchOutputRate(const KA_CHANNELINFO& info);
     void freeStream(KA_HSTREAM handle);
     void notifyStateChanged() const;

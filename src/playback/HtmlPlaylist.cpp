@@ -2,6 +2,9 @@
 #include "playback/HtmlPlaylist.h"
 
 #include "foundation/FileManager.h"
+#include "platform/QtLogText.h"
+#include "platform/log/Logger.h"
+#include "playback/PlaylistTitleFormat.h"
 
 #include <QDesktopServices>
 #include <QDir>
@@ -127,7 +130,7 @@ QString HtmlPlaylist::page(const std::vector<PlaylistItem>& items, const QString
     if (n > 0) {
         html += QStringLiteral("<blockquote><font class=\"header\">Playlist files:</font><ol>");
         for (const PlaylistItem& item : items) {
-            html += QStringLiteral("<li>") + escaped(item.title ? *item.title : item.path);
+            html += QStringLiteral("<li>") + escaped(PlaylistTitleFormat::standard().textOrPath(item));
             if (item.duration && *item.duration >= 1) {
                 html += QStringLiteral(" (") + QString::number(*item.duration / 60) + u':' +
                         twoDigits(*item.duration % 60) + QStringLiteral(")</li>");
@@ -151,7 +154,28 @@ void HtmlPlaylist::generateHtmlPlaylist(const std::function<void()>& reportFailu
     generateHtmlPlaylist(outputPath(), openInBrowser, reportFailure);
 }
 
-void HtmlPlaylist::openInBrowser(const QString& path) { QDesktopServices::openUrl(QUrl::fromLocalFile(path)); }
+namespace {
+std::function<void(const QString&)>& unopenedHandler()
+{
+    static std::function<void(const QString&)> handler;
+    return handler;
+}
+} // namespace
+
+void HtmlPlaylist::setUnopenedHandler(std::function<void(const QString& path)> handler)
+{
+    unopenedHandler() = std::move(handler);
+}
+
+void HtmlPlaylist::openInBrowser(const QString& path)
+{
+    if (QDesktopServices::openUrl(QUrl::fromLocalFile(path)))
+        return;
+    static const Logger logger{"HtmlPlaylist"};
+    logger.error("No program opens the exported page: %@", {path});
+    if (unopenedHandler())
+        unopenedHandler()(path);
+}
 
 void HtmlPlaylist::generateHtmlPlaylist(const QString& path, const std::function<void(const QString&)>& open,
                                         const std::function<void()>& reportFailure) const

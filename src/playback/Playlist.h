@@ -65,8 +65,9 @@ public:
     virtual bool next() = 0;
     virtual bool previous() = 0;
 
-    // Reads title and duration of entries from their tags, in the
-    // background. Absent: every local entry without a title.
+    // Reads the tags of entries (title, artist, album, track number,
+    // duration), in the background. Absent: every local entry whose tags
+    // were not read yet.
     virtual void readTags(const std::optional<std::vector<int>>& indexes = std::nullopt) = 0;
 
     // A copy of the entry; absent outside 0 to count - 1 (sync).
@@ -111,17 +112,25 @@ public:
     virtual void deselectAll() = 0;
     virtual void invertSelection() = 0;
     virtual void clear() = 0;
-    // Forgets title and duration of the selected entries and reads them again.
+    // Forgets what the selected entries know of their tracks (title, artist,
+    // album, track number, duration) and reads their tags again.
     virtual void rebuildSelectedTitles() = 0;
     // Removes the local entries whose file does not exist.
     virtual void removeMissingFiles() = 0;
     // Has the file services delete the selected entries' files and removes
     // the entries of the files that are gone.
     virtual void physicallyRemoveSelected() = 0;
-    // Stable sorts by title, by file name, by whole path.
-    virtual void sortByTitle() = 0;
-    virtual void sortByFilename() = 0;
-    virtual void sortByPathAndFilename() = 0;
+    // What a sort orders the entries by: the title, the file name (the last
+    // path component), the whole path, the artist, the album, the track
+    // number within the album, the length.
+    enum class SortKey { title, fileName, path, artist, album, trackNumber, length };
+    // Stable sort, ascending: texts in the media library's collation (the
+    // locale's order; letter case only breaks ties), numbers by value;
+    // entries without the field come first (async).
+    virtual void sort(SortKey key) = 0;
+    void sortByTitle() { sort(SortKey::title); }
+    void sortByFilename() { sort(SortKey::fileName); }
+    void sortByPathAndFilename() { sort(SortKey::path); }
 
     // Writes the HTML export of the list and opens it (async: the page is
     // made off the main thread, from the entries in when a fill runs). Main

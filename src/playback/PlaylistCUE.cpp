@@ -45,6 +45,18 @@ std::optional<QString> fileName(QStringView line)
     return name.toString();
 }
 
+// The number of a "TRACK nn TYPE" line, when it is one of 1 and up.
+std::optional<int> trackNumber(QStringView line)
+{
+    const auto words = line.split(u' ', Qt::SkipEmptyParts);
+    if (words.size() < 2)
+        return std::nullopt;
+    const auto n = DecimalNumber::parse(words[1]);
+    if (!n || *n < 1 || *n > INT32_MAX)
+        return std::nullopt;
+    return static_cast<int>(*n);
+}
+
 const char* errorText(PlaylistCUE::CueParserError::Kind kind)
 {
     return kind == PlaylistCUE::CueParserError::Kind::invalidFileFormat
@@ -92,6 +104,8 @@ std::vector<PlaylistItem> PlaylistCUE::parse(QStringView text, const QString& sh
     std::vector<PlaylistItem> items;
     std::optional<QString> currentFile;
     std::optional<PlaylistItem> pending;
+    // The sheet's own TITLE, before the first track: the album's.
+    std::optional<QString> album;
 
     for (QStringView line : PlaylistText::trimmedLines(text)) {
         if (line.startsWith(u"FILE")) {
@@ -105,15 +119,18 @@ std::vector<PlaylistItem> PlaylistCUE::parse(QStringView text, const QString& sh
             if (!currentFile)
                 throw CueParserError(CueParserError::Kind::invalidFileFormat);
             pending = PlaylistItem(*currentFile);
+            pending->album = album;
+            pending->trackNumber = trackNumber(line);
         } else if (line.startsWith(u"TITLE")) {
-            if (pending) {
-                const QStringView value = commandValue(line, u"TITLE");
+            const QStringView value = commandValue(line, u"TITLE");
+            if (pending)
                 pending->title = pending->title ? *pending->title + value.toString() : value.toString();
-            }
+            else if (!album && !value.isEmpty())
+                album = value.toString();
         } else if (line.startsWith(u"PERFORMER")) {
             if (pending) {
-                const QString value = commandValue(line, u"PERFORMER").toString() + QStringLiteral(" - ");
-                pending->title = pending->title ? value + *pending->title : value;
+                const QString value = commandValue(line, u"PERFORMER").toString();
+                pending->artist = pending->artist ? value + QStringLiteral(" - ") + *pending->artist : value;
             }
         } else if (line.startsWith(u"INDEX 01")) {
             if (pending)

@@ -11,10 +11,11 @@ namespace kavio {
 
 class Logger;
 
-// CUE sheets (read only): each TRACK becomes an entry of its FILE, titled
-// "PERFORMER - TITLE", starting at its INDEX 01 time and lasting until the
-// next track's start. A track before any usable FILE or a bad INDEX 01 time
-// empties the whole sheet.
+// CUE sheets (read only): each TRACK becomes an entry of its FILE with the
+// track's PERFORMER as artist, its TITLE as title, its number and the
+// sheet's own TITLE as album, starting at its INDEX 01 time and lasting
+// until the next track's start. A track before any usable FILE or a bad
+// INDEX 01 time empties the whole sheet.
 class PlaylistCUE : public PlaylistFormat {
 public:
     // The error that ends a reading.
@@ -35,6 +36,8 @@ public:
     QString description() const override;
     std::vector<PlaylistItem> read(const QString& path) const override;
     std::vector<PlaylistItem> parseText(QStringView text, const QString& path) const override;
+    // A sheet in an added folder stands for its tracks, not the file it cuts.
+    bool readInFolders() const override { return true; }
 
     // The entries of a sheet read from the local file `sheetPath`, against
     // which FILE names resolve. Throws CueParserError.

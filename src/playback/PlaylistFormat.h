@@ -65,6 +65,11 @@ public:
     };
     virtual RemoteAddress remoteAddress() const { return RemoteAddress::read; }
 
+    // Whether a folder walk reads the format's files and puts in their
+    // entries instead of the audio files they name (CUE sheets); other
+    // playlist files in a folder are passed over.
+    virtual bool readInFolders() const { return false; }
+
     // Whether save() writes the format; the save panel offers only these.
     virtual bool canSave() const { return false; }
 

@@ -8,9 +8,11 @@
 #include "foundation/UrlUtil.h"
 #include "playback/PlaylistFormats.h"
 
+#include <QDir>
 #include <QFileInfo>
 
 #include <filesystem>
+#include <map>
 #include <iterator>
 
 namespace kavio {
@@ -29,40 +31,81 @@ bool PlaylistItemMaker::collectFolder(const QString& folder, std::vector<Playlis
     namespace fs = std::filesystem;
     const QStringList formatExtensions = PlaylistFormats::extensions();
     const QSet<QString> playlistExtensions(formatExtensions.begin(), formatExtensions.end());
+    // A link is kept only when it leads to a regular file.
+    const auto isFile = [&](const DirectoryWalk::Entry& entry) {
+        if (entry.type == DirectoryWalk::Type::File)
+            return true;
+        if (entry.type != DirectoryWalk::Type::Symlink)
+            return false;
+        std::error_code ec;
+        const fs::file_status target = fs::status(entry.path, ec);
+        if (ec) {
+            logger_.error("Error process path: %@ : %@",
+                          {DirectoryWalk::toQString(entry.path), QString::fromStdString(ec.message())});
+            return false;
+        }
+        return fs::is_regular_file(target);
+    };
+
+    // The sheets of each folder are read when it is listed: their tracks go
+    // in where the sheet comes in the walk, and the files they cut are left
+    // out. A sheet that names only files an earlier one in its folder named
+    // (a copy in another encoding) is passed over.
+    std::map<QString, std::vector<PlaylistItem>> sheets;
+    QSet<QString> described;
+    const auto listed = [&](const fs::path&, const std::vector<DirectoryWalk::Entry>& entries) {
+        for (const DirectoryWalk::Entry& entry : entries) {
+            const QString path = DirectoryWalk::toQString(entry.path);
+            const PlaylistFormat* format = PlaylistFormats::forExtension(pathExtension(path).toLower());
+            if (!format || !format->readInFolders() || (cancelled && cancelled()) || !isFile(entry))
+                continue;
+            std::vector<PlaylistItem> tracks = format->read(path);
+            QSet<QString> files;
+            for (const PlaylistItem& track : tracks)
+                files.insert(QDir::cleanPath(track.path));
+            if (tracks.empty() || described.contains(files))
+                continue;
+            described.unite(files);
+            sheets.emplace(path, std::move(tracks));
+        }
+    };
 
     // Depth-first, each folder's entries in UTF-8 byte order, hidden entries
     // skipped; symbolic links are never entered.
     bool stopped = false;
-    const bool listed = DirectoryWalk::walk(
-        DirectoryWalk::toPath(folder), false, [&](const DirectoryWalk::Entry& entry) {
+    const auto full = [&] {
+        if (handOver && out.size() >= partSize && !handOver()) {
+            stopped = true;
+            return true;
+        }
+        return false;
+    };
+    const bool walked = DirectoryWalk::walk(
+        DirectoryWalk::toPath(folder), false,
+        [&](const DirectoryWalk::Entry& entry) {
             if (cancelled && cancelled())
                 return false;
             if (entry.type == DirectoryWalk::Type::Folder || entry.type == DirectoryWalk::Type::Other)
                 return true;
-            if (entry.type == DirectoryWalk::Type::Symlink) {
-                // A link is kept only when it leads to a regular file.
-                std::error_code ec;
-                const fs::file_status target = fs::status(entry.path, ec);
-                if (ec) {
-                    logger_.error("Error process path: %@ : %@",
-                                  {DirectoryWalk::toQString(entry.path), QString::fromStdString(ec.message())});
-                    return true;
-                }
-                if (!fs::is_regular_file(target))
-                    return true;
-            }
+            if (!isFile(entry))
+                return true;
             const QString path = DirectoryWalk::toQString(entry.path);
+            if (const auto sheet = sheets.find(path); sheet != sheets.end()) {
+                out.insert(out.end(), std::make_move_iterator(sheet->second.begin()),
+                           std::make_move_iterator(sheet->second.end()));
+                sheets.erase(sheet);
+                return !full();
+            }
             const QString ext = pathExtension(path).toLower();
-            if (supportedExtensions_.contains(ext) && !playlistExtensions.contains(ext)) {
+            if (supportedExtensions_.contains(ext) && !playlistExtensions.contains(ext) &&
+                !described.contains(QDir::cleanPath(path))) {
                 out.emplace_back(path);
-                if (handOver && out.size() >= partSize && !handOver()) {
-                    stopped = true;
-                    return false;
-                }
+                return !full();
             }
             return true;
-        });
-    return listed && !stopped;
+        },
+        {}, listed);
+    return walked && !stopped;
 }
 
 std::vector<PlaylistItem> PlaylistItemMaker::makeItems(const QStringList& paths) const { return makeItems(paths, {}); }

@@ -17,11 +17,12 @@ class Logger;
 
 // The entries that a fill's paths stand for: an audio file of a supported
 // extension is one entry, a folder is walked for its audio files (depth
-// first, each folder's entries in UTF-8 byte order, hidden entries and
-// playlist files skipped, symbolic links followed only to regular files), a
-// playlist file is read by its format (PlaylistFormats), a stream address
-// is one entry. Reads the file system and the playlist files; holds no
-// entries of the queue.
+// first, each folder's entries in UTF-8 byte order, hidden entries skipped,
+// symbolic links followed only to regular files; a CUE sheet puts in its
+// tracks where it comes and leaves out the files it cuts, other playlist
+// files are skipped), a playlist file is read by its format
+// (PlaylistFormats), a stream address is one entry. Reads the file system
+// and the playlist files; holds no entries of the queue.
 //
 // Threads: setSupportedExtensions() before the first fill, under the queue's
 // barrier; the rest from any thread (the queue's fill blocks).

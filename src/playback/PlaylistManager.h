@@ -8,12 +8,14 @@
 #include "playback/PlaylistFileDeletion.h"
 #include "playback/PlaylistItemMaker.h"
 #include "playback/PlaylistShuffleOrder.h"
+#include "playback/PlaylistTagBacklog.h"
 #include "playback/PlaylistTagLanding.h"
 #include "playback/PlaylistTagReader.h"
 
 #include <QString>
 
 #include <atomic>
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <memory>
@@ -21,6 +23,8 @@
 #include <shared_mutex>
 
 namespace kavio {
+
+class TextCollator;
 
 // The play queue. Every read and write of the entries, the shuffled order
 // and its cursor goes through the concurrent queue "PlaylistQueue": reads
@@ -30,7 +34,10 @@ namespace kavio {
 // so a fill of any size (whose files and playlists are listed outside the
 // lock and whose entries go in a slice at a time) never holds them up.
 // Tags are read on a bounded pool (PlaylistTagReader), taken in batches, and
-// written back only to an entry that still has the path the read started for.
+// written back only to an entry that still has the path the read started for;
+// the entries still to be asked for wait as ranges (PlaylistTagBacklog), and
+// the reader is handed a window of requests at a time, topped up as its
+// results land.
 //
 // This class keeps the order of the work and the locks; the parts it runs
 // are their own: the entries and their sums (PlaylistEntries), the shuffled
@@ -64,6 +71,10 @@ public:
     // Tells the user that the HTML export couldn't be written (an alert of
     // the host's); called on the main thread after the failure is logged.
     void setHtmlExportFailedCallback(ChangedCallback callback);
+    // Called on the fill's thread after each slice of a fill is in and told,
+    // with the number of entries the fill has put in so far (a test holds a
+    // fill there to see what the windows do meanwhile).
+    void setFillSliceCallback(std::function<void(size_t)> callback);
     // The audio file extensions accepted when filling (compared lowercase).
     void setSupportedExtensions(const QStringList& extensions);
 
@@ -77,8 +88,10 @@ public:
     // launch) and tells the change; no shuffled order, no tag reading.
     void appendRestoredItems(std::vector<PlaylistItem> items);
 
-    // Replaces title and duration of one entry (async); an index outside the
-    // list drops the update.
+    // Replaces title and duration of one entry (async): it shows the title
+    // as it is (a stream's live title) and has no artist, album or track
+    // number until its tags are read. An index outside the list drops the
+    // update.
     void updateItem(int index, std::optional<QString> title, std::optional<int64_t> duration);
 
     // Cuts the fills (add, insert) queued or running short: folders not
@@ -95,7 +108,10 @@ public:
 
     // Tag reads waiting, running or read and not applied yet (for tests and
     // benchmarks).
-    int pendingTagReads() const { return tagReader_.pending() + landing_.pending(); }
+    int pendingTagReads() const
+    {
+        return static_cast<int>(backlog_.size()) + tagReadsPosted_.load() + tagReader_.pending() + landing_.pending();
+    }
 
     // Writes the whole list in the writable format (M3U, PLS) that the
     // destination's extension names (async; runs after every edit queued
@@ -142,9 +158,7 @@ public:
     void rebuildSelectedTitles() override;
     void removeMissingFiles() override;
     void physicallyRemoveSelected() override;
-    void sortByTitle() override;
-    void sortByFilename() override;
-    void sortByPathAndFilename() override;
+    void sort(SortKey key) override;
     void generateHtmlPlaylist() override;
 
     // The entries that `paths` stand for (files, folders, playlists, stream
@@ -155,7 +169,7 @@ public:
 private:
     void tell() const;
     // Runs an edit with pending tag reads cancelled, then has the entries
-    // still without a title read again.
+    // whose tags are still to be read read again.
     void withTagReadingSuspended(const std::function<void()>& edit);
     void writeActiveIndex(std::optional<int> index);
     std::optional<int> orderedStep(bool forward, std::optional<int> active, int count) const;
@@ -172,14 +186,23 @@ private:
     // Appends (no index) or inserts the entries that paths stand for, a
     // slice at a time.
     void fill(const QStringList& paths, std::optional<int> index, bool cuttable = true);
-    // Has the tags of the entries without a title (and of sheet tracks
-    // without a length) read. Inside a block.
+    // Has the tags of the entries that need them read
+    // (PlaylistTagLanding::needsRead). Inside a block.
     void readMissingTags();
+    // Hands the reader requests from the backlog while it has fewer than
+    // half a window to read: through the main loop (startTagReads()), or
+    // `direct`ly from a reading thread. With the entries' lock held (shared
+    // will do).
+    void topUpTagReads(bool direct = false);
     void startTagReads(std::vector<PlaylistTagReader::Request> requests);
     // Called on a reading thread: keeps the results for one block to apply.
     void landTagResults(std::vector<PlaylistTagReader::Result> results);
-    // Applies what has landed so far. Inside a block that excludes the others.
-    void applyLandedTagResults();
+    // Applies up to `max` of the results landed so far; true when more are
+    // left and the caller queues their block. Inside a block that excludes
+    // the others.
+    bool applyLandedTagResults(size_t max = SIZE_MAX);
+    // Queues a block that applies the next results landed.
+    void queueTagApply();
     // Drops what the fills queued before would still put in (the destructor).
     void dropFills();
     // The windows' reads take the entries' lock through here; a fill lets
@@ -187,7 +210,6 @@ private:
     std::shared_lock<std::shared_mutex> lockForWindows() const;
     void letWindowsRead() const;
     bool windowsReadAtOnce() const;
-    void sortBy(const std::function<QString(const PlaylistItem&)>& key);
     // Queues an edit that drops the entries `predicate` picks.
     void removeIf(const std::function<bool(const PlaylistItem&)>& predicate);
     // Queues an edit that does nothing once the queue is being destroyed.
@@ -196,6 +218,7 @@ private:
     std::atomic<bool> shuffle_{false};
     std::atomic<bool> repeating_{false};
     ChangedCallback playlistChangedCallback_;
+    std::function<void(size_t)> fillSliceCallback_;
     ActiveItemChangedCallback activeItemChangedCallback_;
     PlaylistFileDeletion fileDeletion_;
     PlaylistItemMaker maker_;
@@ -216,6 +239,9 @@ private:
     std::atomic<int> editsQueued_{0};
     mutable std::atomic<int> windowReadersWaiting_{0};
     PlaylistTagLanding landing_;
+    PlaylistTagBacklog backlog_;
+    // Requests on their way to the reader (startTagReads()).
+    std::atomic<int> tagReadsPosted_{0};
 
     // Cleared first thing in the destructor; blocks that run on the main
     // thread or on the operation queue check it before touching the object.
@@ -227,6 +253,9 @@ private:
     PlaylistTagReader tagReader_;
     mutable DispatchQueue queue_{QStringLiteral("PlaylistQueue"), DispatchQueue::Kind::Concurrent};
     PlaylistExport export_;
+    // The order of the sorts' texts; made by the first sort and used only
+    // inside the queue's exclusive blocks.
+    std::unique_ptr<TextCollator> collator_;
 };
 
 } // namespace kavio

@@ -6,6 +6,7 @@
 
 #include "foundation/UrlUtil.h"
 #include "foundation/DecimalNumber.h"
+#include "playback/PlaylistTitleFormat.h"
 #include "playback/PlaylistText.h"
 
 #include <QFileInfo>
@@ -149,8 +150,8 @@ QString PlaylistPLS::render(const std::vector<PlaylistItem>& items, const QStrin
                                     ? item.path
                                     : PlaylistText::writtenLocalPath(item.path, destinationFolder, absolutePaths);
         text += QStringLiteral("File") + key + written + u'\n';
-        if (item.title)
-            text += QStringLiteral("Title") + key + PlaylistText::singleLine(*item.title) + u'\n';
+        if (const std::optional<QString> title = PlaylistTitleFormat::standard().text(item))
+            text += QStringLiteral("Title") + key + PlaylistText::singleLine(*title) + u'\n';
         if (item.duration)
             text += QStringLiteral("Length") + key + QString::number(*item.duration) + u'\n';
         if (item.beginOffset)

@@ -18,7 +18,7 @@ struct PlaylistSummary {
     int selectedCount = 0;
     std::optional<int64_t> selectedDuration; // of the selected entries that have one
     std::optional<int64_t> totalDuration; // absent for an empty list
-    int untitledCount = 0; // entries without a title yet (tags not read)
+    int unreadCount = 0; // entries whose tags are still to be read
 };
 
 } // namespace kavio

@@ -4,8 +4,6 @@
 #include "foundation/UrlUtil.h"
 #include "playback/PlaylistEntries.h"
 
-#include <QFileInfo>
-
 #include <algorithm>
 #include <iterator>
 
@@ -25,29 +23,29 @@ bool PlaylistTagLanding::land(std::vector<Result> results)
     return queueApply;
 }
 
-std::vector<PlaylistTagLanding::Result> PlaylistTagLanding::take()
+std::vector<PlaylistTagLanding::Result> PlaylistTagLanding::take(size_t max, bool& more)
 {
     std::vector<Result> batch;
     std::lock_guard lock(mutex_);
-    batch.swap(waiting_);
-    applyQueued_ = false;
+    if (waiting_.size() <= max) {
+        batch.swap(waiting_);
+    } else {
+        batch.assign(std::make_move_iterator(waiting_.begin()),
+                     std::make_move_iterator(waiting_.begin() + static_cast<std::ptrdiff_t>(max)));
+        waiting_.erase(waiting_.begin(), waiting_.begin() + static_cast<std::ptrdiff_t>(max));
+    }
+    more = !waiting_.empty();
+    applyQueued_ = more;
     return batch;
 }
 
 bool PlaylistTagLanding::needsRead(const PlaylistItem& item)
 {
-    return !isRemoteURL(item.path) && (!item.title || (item.beginOffset && !item.duration));
-}
-
-std::vector<PlaylistTagLanding::Request> PlaylistTagLanding::requests(const PlaylistEntries& entries, size_t from,
-                                                                      size_t to)
-{
-    std::vector<Request> requests;
-    entries.forEach(from, to, [&](size_t i, const PlaylistItem& item) {
-        if (needsRead(item))
-            requests.push_back({static_cast<int>(i), item.path});
-    });
-    return requests;
+    if (item.tags != PlaylistItem::Tags::pending || isRemoteURL(item.path))
+        return false;
+    if (item.beginOffset)
+        return (!item.title && !item.artist) || !item.duration;
+    return true;
 }
 
 bool PlaylistTagLanding::apply(PlaylistEntries& entries, const Result& result)
@@ -57,37 +55,51 @@ bool PlaylistTagLanding::apply(PlaylistEntries& entries, const Result& result)
     if (!entries.contains(result.index))
         return false;
     const auto index = static_cast<size_t>(result.index);
-    if (entries.path(index) != result.path)
+    if (!entries.hasPath(index, result.path))
         return false;
-    bool landed = false;
+    bool changed = false;
     entries.modify(index, [&](PlaylistItem& item) {
-        // A title written since the read was asked for (a stream's, the
-        // user's) stays, unless the read was asked for whatever the entry
-        // held.
-        if (!result.replace && item.title && !item.beginOffset)
+        if (!result.replace && item.tags != PlaylistItem::Tags::pending)
             return;
-        landed = true;
-        if (item.beginOffset) {
-            // A sheet's track: its own title stays, and a track that runs to
-            // the end of its file gets the rest of the file's length.
-            if (!item.title)
-                item.title = displayTitle(result.artist, result.title, item.path);
-            if (!item.duration && result.length)
+        // A track that runs to the end of its file gets the rest of the
+        // file's length.
+        const auto trackLength = [&] {
+            if (!item.duration && result.length) {
                 item.duration = std::max<int64_t>(0, *result.length - *item.beginOffset);
-        } else {
-            item.title = displayTitle(result.artist, result.title, item.path);
-            item.duration = result.length;
+                changed = true;
+            }
+        };
+        const bool named = item.title || item.artist;
+        if (item.beginOffset && named) {
+            // A sheet's track keeps the sheet's performer and title.
+            trackLength();
+            item.tags = PlaylistItem::Tags::kept;
+            return;
         }
+        if (!result.readable) {
+            // What a playlist file gave stays; an entry with nothing shows
+            // its file name from now on.
+            item.tags = PlaylistItem::Tags::kept;
+            changed = !named;
+            return;
+        }
+        // Tags that name neither artist nor title leave a title a playlist
+        // file gave (the file's length, album and number still come in).
+        const bool keepTitle = named && !result.title && !result.artist;
+        if (!keepTitle) {
+            item.title = result.title;
+            item.artist = result.artist;
+        }
+        item.album = result.album;
+        item.trackNumber = result.trackNumber;
+        if (item.beginOffset)
+            trackLength();
+        else
+            item.duration = result.length;
+        item.tags = keepTitle ? PlaylistItem::Tags::kept : PlaylistItem::Tags::read;
+        changed = true;
     });
-    return landed;
-}
-
-QString PlaylistTagLanding::displayTitle(const std::optional<QString>& artist, const std::optional<QString>& title,
-                                         const QString& path)
-{
-    if (!artist && !title)
-        return QFileInfo(lastPathComponent(path)).completeBaseName();
-    return artist.value_or(QString()) + QStringLiteral(" - ") + title.value_or(QString());
+    return changed;
 }
 
 } // namespace kavio

@@ -8,7 +8,6 @@
 #include <atomic>
 #include <cstddef>
 #include <mutex>
-#include <optional>
 #include <vector>
 
 namespace kavio {
@@ -33,29 +32,28 @@ public:
     // Keeps the results; true when no block is queued to apply them yet: the
     // caller queues one.
     bool land(std::vector<Result> results);
-    // Everything landed so far, for the block that applies it (which then
-    // counts as queued no more).
-    std::vector<Result> take();
+    // Up to `max` of the results landed so far, oldest first, for the block
+    // that applies them. When none are left, that block counts as queued no
+    // more; else `more` is set and the caller queues the next one.
+    std::vector<Result> take(size_t max, bool& more);
     // `count` results taken have been written or dropped.
     void applied(size_t count) { landed_ -= static_cast<int>(count); }
     // Results landed and not applied yet.
     int pending() const { return landed_.load(); }
 
-    // Whether an entry is read: a local one without a title, or a sheet's
-    // track without a length.
+    // Whether an entry is read: a local one whose tags were not read, except
+    // a sheet's track that has its title and length from the sheet.
     static bool needsRead(const PlaylistItem& item);
-    // The reads of the entries from `from` to `to` that need one.
-    static std::vector<Request> requests(const PlaylistEntries& entries, size_t from, size_t to);
-    // Writes a result into the entry it was read for; false when it doesn't
-    // land: the index is gone, an edit has put another file there since the
-    // read started, or a title written since stays.
+    // Writes a result into the entry it was read for: the tags' fields and
+    // length replace what a playlist file or a stream gave (a given title
+    // stays when the tags name neither artist nor title); a sheet's track
+    // keeps its own fields and takes the rest of the file's length when it
+    // has none; a file that can't be read leaves the entry as it was. True
+    // when what the entry shows changed; false too when the result doesn't
+    // land (the index is gone, an edit has put another file there since the
+    // read started, or the tags were read since and the read was not asked
+    // for whatever the entry held).
     static bool apply(PlaylistEntries& entries, const Result& result);
-
-    // The title an entry gets from its file's artist and title tags:
-    // "artist - title" when it has either, else the file name without its
-    // extension.
-    static QString displayTitle(const std::optional<QString>& artist, const std::optional<QString>& title,
-                                const QString& path);
 
 private:
     std::mutex mutex_;

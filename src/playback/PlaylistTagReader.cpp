@@ -118,15 +118,20 @@ void PlaylistTagReader::runBatch(const std::shared_ptr<State>& state, OperationQ
             if (state->epoch != epoch)
                 break;
         }
-        const TagLibItem item = tags.getTitleInfo(request.path);
+        const std::optional<TagLibItem> item = tags.getTitleInfo(request.path);
         Result result;
         result.index = request.index;
         result.path = std::move(request.path);
         result.replace = request.replace;
-        result.artist = item.artist;
-        result.title = item.title;
-        if (item.length)
-            result.length = *item.length;
+        if (item) {
+            result.readable = true;
+            result.artist = item->artist;
+            result.title = item->title;
+            result.album = item->album;
+            result.trackNumber = item->trackNumber;
+            if (item->length)
+                result.length = *item->length;
+        }
         results.push_back(std::move(result));
     }
     bool deliver = false;

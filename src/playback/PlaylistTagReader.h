@@ -16,8 +16,8 @@
 
 namespace kavio {
 
-// Reads the play queue's titles and lengths: artist, title and length of
-// each file (the short read), on at most one pool thread per core. Results
+// Reads the play queue's tags: artist, title, album, track number and length
+// of each file (the short read), on at most one pool thread per core. Results
 // are handed over in batches, so the queue takes many of them in one step.
 //
 // Threads: every member may be called from any thread. The delivery runs on
@@ -36,8 +36,11 @@ public:
         int index = 0;
         QString path;
         bool replace = false;
+        bool readable = false; // false: the file couldn't be read, the fields are absent
         std::optional<QString> artist;
         std::optional<QString> title;
+        std::optional<QString> album;
+        std::optional<int> trackNumber;
         std::optional<int64_t> length; // whole seconds
     };
     using Delivery = std::function<void(std::vector<Result>)>;

@@ -3,7 +3,21 @@
 
 #include "settings/JsonObjectReader.h"
 
+#include <algorithm>
+
 namespace kavio {
+
+PlaylistRowOptions CommonConfig::playlistRowOptions() const
+{
+    PlaylistRowOptions options;
+    options.textSize = static_cast<int>(std::clamp<std::int64_t>(playlistTextSize, 0, 1 << 16));
+    options.numbers = showPlaylistNumbers;
+    options.zeroPadNumbers = showZeroPadNumbers;
+    options.skinFont = useSkinFont;
+    options.fontName = fontName;
+    options.titleFormat = playlistTitleFormat;
+    return options;
+}
 
 void to_json(nlohmann::ordered_json& j, const CommonConfig& c)
 {
@@ -30,6 +44,8 @@ void to_json(nlohmann::ordered_json& j, const CommonConfig& c)
     j["showZeroPadNumbers"] = c.showZeroPadNumbers;
     j["useSkinFont"] = c.useSkinFont;
     j["fontName"] = c.fontName;
+    if (c.playlistTitleFormat != PlaylistRowOptions::defaultTitleFormat)
+        j["playlistTitleFormat"] = c.playlistTitleFormat;
 }
 
 void from_json(const nlohmann::json& j, CommonConfig& c)
@@ -55,6 +71,7 @@ void from_json(const nlohmann::json& j, CommonConfig& c)
     c.showZeroPadNumbers = o.boolean("showZeroPadNumbers");
     c.useSkinFont = o.boolean("useSkinFont");
     c.fontName = o.string("fontName");
+    c.playlistTitleFormat = o.optionalString("playlistTitleFormat").value_or(PlaylistRowOptions::defaultTitleFormat);
 }
 
 } // namespace kavio

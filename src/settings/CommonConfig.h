@@ -3,6 +3,7 @@
 
 #include "settings/AtomicValue.h"
 #include "settings/JsonSupport.h"
+#include "settings/PlaylistRowOptions.h"
 #include "settings/UpdateChannelConfig.h"
 
 #include <QString>
@@ -42,6 +43,13 @@ struct CommonConfig {
     bool showZeroPadNumbers = false;
     bool useSkinFont = false;
     QString fontName = QStringLiteral("Arial");
+    // The template of an entry's text (PlaylistTitleFormat); written only
+    // when it is not the default, read as the default when absent.
+    QString playlistTitleFormat = PlaylistRowOptions::defaultTitleFormat;
+
+    // The playlist fields above as the one value the skin is handed (the
+    // text size kept between 0 and 65536).
+    PlaylistRowOptions playlistRowOptions() const;
 
     bool operator==(const CommonConfig&) const = default;
 };

@@ -5,6 +5,8 @@
 
 #include <QString>
 
+#include <optional>
+
 namespace kavio {
 
 // The only place where the program reads or writes the metadata inside audio
@@ -27,13 +29,15 @@ public:
     // other keys.
     TagLibItem getShortItemInfo(const QString& path) const;
 
-    // The play queue's titles: path, length, artist and title, read from
-    // the file's tag as it is (no property map, no picture). An empty
-    // artist or title counts as absent.
-    TagLibItem getTitleInfo(const QString& path) const;
+    // The play queue's fields: path, length, artist, title, album and track
+    // number, read from the file's tag as it is (no property map, no
+    // picture). An empty text or a track number of 0 counts as absent.
+    // None when the file can't be read.
+    std::optional<TagLibItem> getTitleInfo(const QString& path) const;
 
-    // Everything: path, length, bit rate, sample rate, channels, the cover
-    // picture and all tag fields of TagLibItem.
+    // Everything: path, length, bit rate, sample rate, channels, codec, bits
+    // per sample, file size, the cover picture and all tag fields of
+    // TagLibItem.
     TagLibItem getItemInfo(const QString& path) const;
 
     // Writes the item's tag fields and its picture into the file at

@@ -78,6 +78,17 @@ protected:
         nowPlaying->playbackStateChanged();
         return reply;
     }
+    // Until the queue has read the entry's tags (the shown fields are the
+    // queue's).
+    void waitForTags(int index)
+    {
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] {
+                const auto item = queue->item(index);
+                return item && item->tags != PlaylistItem::Tags::pending;
+            },
+            20000));
+    }
     QString trackPath() const { return metadata().value("mpris:trackid").value<QDBusObjectPath>().path(); }
     State::Kind state() const { return host->playbackState().kind; }
 
@@ -114,6 +125,7 @@ TEST_F(NowPlayingTest, TheActiveEntryIsShownWithTitleLengthAndCover)
     KA_SetConfig(KA_CONFIG_NOSOUND_SPEED, 1);
     playAndWait(0);
     host->pause();
+    waitForTags(0);
     nowPlaying->playbackStateChanged();
 
     QVariantMap shown = metadata();
@@ -235,12 +247,64 @@ TEST_F(NowPlayingTest, TheTagsFillTheFieldsDesktopWidgetsShow)
     fill({tagged});
     queue->updateItem(0, QStringLiteral("Artist - Tïtle ✓ 日本"), std::nullopt);
     queue->setActiveIndex(0);
+    waitForTags(0);
     nowPlaying->update();
     const QVariantMap shown = metadata();
     EXPECT_EQ(shown.value("xesam:title").toString(), QStringLiteral("Tïtle ✓ 日本"));
     EXPECT_EQ(shown.value("xesam:artist").toStringList(), QStringList{"Artist"});
     EXPECT_EQ(shown.value("xesam:album").toString(), QStringLiteral("Album"));
     EXPECT_EQ(shown.value("xesam:url").toString(), QUrl::fromLocalFile(tagged).toString(QUrl::FullyEncoded));
+}
+
+TEST_F(NowPlayingTest, TheFieldsAreTheQueuesNotTheFileReadAgain)
+{
+    // The entry's fields differ from the file's tags on purpose: what the
+    // queue holds is what shows.
+    PlaylistItem entry(q(AudioFixtures::path("tagged-v24.mp3")));
+    entry.tags = PlaylistItem::Tags::read;
+    entry.artist = QStringLiteral("Queue Artist");
+    entry.title = QStringLiteral("Queue Title");
+    entry.album = QStringLiteral("Queue Album");
+    entry.trackNumber = 4;
+    queue->appendRestoredItems({entry});
+    queue->setActiveIndex(0);
+    nowPlaying->update();
+    const QVariantMap shown = metadata();
+    EXPECT_EQ(shown.value("xesam:title").toString(), QStringLiteral("Queue Title"));
+    EXPECT_EQ(shown.value("xesam:artist").toStringList(), QStringList{"Queue Artist"});
+    EXPECT_EQ(shown.value("xesam:album").toString(), QStringLiteral("Queue Album"));
+    EXPECT_EQ(shown.value("xesam:trackNumber").toInt(), 4);
+}
+
+TEST_F(NowPlayingTest, ACueTrackShowsItsPerformerTitleAndNumberApart)
+{
+    const auto dir = makeTempDir("now-playing-cue");
+    std::filesystem::copy_file(toneFile(6, 440), dir / "whole.wav");
+    std::ofstream(dir / "album.cue") << "PERFORMER \"Album Artist\"\nTITLE \"The Album\"\nFILE \"whole.wav\" WAVE\n"
+                                        "  TRACK 01 AUDIO\n    TITLE \"First Cue Track\"\n"
+                                        "    PERFORMER \"Cue Performer\"\n    INDEX 01 00:00:00\n"
+                                        "  TRACK 02 AUDIO\n    TITLE \"Second\"\n    INDEX 01 00:03:00\n";
+    queue->add({q(dir / "album.cue")});
+    ASSERT_EQ(queue->queue().sync([&] { return queue->snapshot().size(); }), 2u);
+    for (int index : {0, 1}) {
+        queue->setActiveIndex(index);
+        nowPlaying->update();
+        const QVariantMap shown = metadata();
+        EXPECT_EQ(shown.value("xesam:trackNumber").toInt(), index + 1);
+        if (index == 0) {
+            EXPECT_EQ(shown.value("xesam:title").toString(), QStringLiteral("First Cue Track"));
+            EXPECT_EQ(shown.value("xesam:artist").toStringList(), QStringList{"Cue Performer"});
+        } else {
+            EXPECT_EQ(shown.value("xesam:title").toString(), QStringLiteral("Second"));
+            EXPECT_FALSE(shown.contains("xesam:artist")) << "the track names no performer";
+        }
+        EXPECT_EQ(shown.value("xesam:album").toString(), QStringLiteral("The Album"));
+    }
+    // A file without a number shows none.
+    queue->add({q(toneFile(1, 900))});
+    queue->setActiveIndex(2);
+    nowPlaying->update();
+    EXPECT_FALSE(metadata().contains("xesam:trackNumber"));
 }
 
 TEST_F(NowPlayingTest, ShuffleAndLoopStatusAreReadAndSet)

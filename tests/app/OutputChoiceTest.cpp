@@ -10,13 +10,13 @@
 #include "dialogs/GeneralTab.h"
 #include "dialogs/PanelDriver.h"
 #include "dialogs/PreferencesPanel.h"
+#include "fixtures/audio/AudioFixtures.h"
 #include "foundation/FileManager.h"
 #include "playback/PlaylistManager.h"
 #include "platform/audio/KavioAudio.h"
-#include "platform/audio/Outputs.h"
-#include "platform/audio/VirtualClock.h"
 #include "settings/SettingsLocation.h"
 #include "skin/SkinnedWindowRegistry.h"
+#include "support/RecordingOutput.h"
 #include "support/TestEnvironment.h"
 
 #include <gtest/gtest.h>
@@ -28,112 +28,9 @@
 
 #include <cmath>
 #include <cstdlib>
-#include <mutex>
 
 namespace kavio::test {
 namespace {
-
-using audio::OutputDescriptor;
-using audio::OutputDevice;
-using audio::OutputFormat;
-using audio::OutputRequest;
-using audio::OutputSink;
-using audio::Outputs;
-using audio::SampleFormat;
-
-// What the throw-away output was asked and given, per device.
-struct Recorded {
-    std::mutex mutex;
-    std::vector<std::string> opened; // device names, in order
-    std::map<std::string, std::vector<float>> frames; // interleaved stereo floats
-    std::map<std::string, OutputFormat> formats;
-
-    void clear()
-    {
-        std::lock_guard lock(mutex);
-        opened.clear();
-        frames.clear();
-        formats.clear();
-    }
-    std::vector<float> framesOf(const std::string& device)
-    {
-        std::lock_guard lock(mutex);
-        return frames[device];
-    }
-    std::vector<std::string> openedDevices()
-    {
-        std::lock_guard lock(mutex);
-        return opened;
-    }
-};
-
-Recorded& recorded()
-{
-    static Recorded r;
-    return r;
-}
-
-// Keeps float frames, paced like the no-sound device.
-class RecordingSink final : public OutputSink {
-public:
-    RecordingSink(std::string device, const OutputFormat& format)
-        : device_(std::move(device))
-        , format_(format)
-        , clock_(format.rate)
-    {
-    }
-    const OutputFormat& format() const override { return format_; }
-    bool write(const void* frames, int64_t count) override
-    {
-        clock_.take(count);
-        const auto* f = static_cast<const float*>(frames);
-        std::lock_guard lock(recorded().mutex);
-        auto& kept = recorded().frames[device_];
-        kept.insert(kept.end(), f, f + count * format_.channels);
-        return true;
-    }
-    bool drain() override { return true; }
-    bool pause(bool) override
-    {
-        clock_.restart();
-        return true;
-    }
-    int64_t delay() override { return 0; }
-    void idle() override { clock_.restart(); }
-    uint32_t latencyMs() const override { return 0; }
-    bool virtualClock() const override { return true; }
-
-private:
-    std::string device_;
-    OutputFormat format_;
-    audio::VirtualClock clock_;
-};
-
-std::unique_ptr<OutputSink> openRecording(const OutputRequest& r, std::string& why)
-{
-    if (r.device != "dev1" && r.device != "dev2") {
-        why = "no such test device";
-        return nullptr;
-    }
-    const OutputFormat format{r.rate, 2, SampleFormat::f32};
-    std::lock_guard lock(recorded().mutex);
-    recorded().opened.push_back(r.device);
-    recorded().formats[r.device] = format;
-    return std::make_unique<RecordingSink>(r.device, format);
-}
-
-std::vector<OutputDevice> recordingDevices() { return {{"dev1", "Test device one"}, {"dev2", "Test device two"}}; }
-
-bool recordingFacts(const std::string& device, KA_OUTPUTDEVICE& out, std::string&)
-{
-    std::snprintf(out.name, sizeof out.name, "Test %s", device.c_str());
-    return true;
-}
-
-const OutputDescriptor throwAwayOutput = {
-    "kaviotest",       "Test output", 0,       nullptr,         &openRecording,
-    &recordingDevices, nullptr,       nullptr, &recordingFacts, nullptr,
-};
 
 // The throw-away output is in the table for one test, and the environment
 // chooses nothing (the settings or the test do).
@@ -145,8 +42,10 @@ protected:
         for (const QString& name : SettingsLocation::movedFileNames())
             QDir(SettingsLocation::folder()).remove(name);
         SkinnedWindowRegistry::instance().clear();
-        recorded().clear();
-        device_ = Outputs::add(&throwAwayOutput);
+        output_ = std::make_unique<RecordingOutput>(
+            "kaviotest", "Test output", 0,
+            std::vector<audio::OutputDevice>{{"dev1", "Test device one"}, {"dev2", "Test device two"}});
+        device_ = output_->device();
         ::unsetenv("KAVIO_AUDIO_DEVICE");
     }
     void TearDown() override
@@ -154,7 +53,7 @@ protected:
         ::setenv("KAVIO_AUDIO_DEVICE", "none", 1);
         SkinnedWindowRegistry::instance().clear();
         KA_SetConfigPtr(KA_CONFIG_DEVICE_NAME, "");
-        Outputs::remove(&throwAwayOutput);
+        output_.reset();
     }
 
     std::unique_ptr<KavioController> makeController(const QString& output)
@@ -180,6 +79,7 @@ protected:
         EXPECT_EQ(driver.runs(), 1);
     }
 
+    std::unique_ptr<RecordingOutput> output_;
     int device_ = -1;
 };
 
@@ -207,7 +107,7 @@ TEST_F(OutputChoiceTest, AnAddedOutputIsListedOfferedAndOpenedByItsName)
     {
         auto k = makeController({});
         EXPECT_EQ(KA_GetDevice(), device_) << "the engine opened the chosen output";
-        EXPECT_EQ(recorded().openedDevices(), std::vector<std::string>{"dev2"});
+        EXPECT_EQ(output_->opened(), std::vector<std::string>{"dev2"});
         // The preferences offer it between Automatic and No sound, and choosing
         // it plays through it at once and keeps it in the settings.
         inPreferences(*k, [&](GeneralTab& tab) {
@@ -224,23 +124,23 @@ TEST_F(OutputChoiceTest, AnAddedOutputIsListedOfferedAndOpenedByItsName)
         });
         EXPECT_EQ(k->config().sound.outputDevice, QStringLiteral("kaviotest:dev1"));
         EXPECT_EQ(KA_GetDevice(), device_);
-        EXPECT_EQ(recorded().openedDevices(), (std::vector<std::string>{"dev2", "dev1"}));
+        EXPECT_EQ(output_->opened(), (std::vector<std::string>{"dev2", "dev1"}));
         k->saveState();
     }
 
     // The next launch opens what the settings file keeps...
-    recorded().clear();
+    output_->clear();
     {
         auto k = makeController({});
         EXPECT_EQ(k->config().sound.outputDevice, QStringLiteral("kaviotest:dev1"));
-        EXPECT_EQ(recorded().openedDevices(), std::vector<std::string>{"dev1"});
+        EXPECT_EQ(output_->opened(), std::vector<std::string>{"dev1"});
     }
     // ...unless the environment names another.
-    recorded().clear();
+    output_->clear();
     ::setenv("KAVIO_AUDIO_DEVICE", "kaviotest:dev2", 1);
     {
         auto k = makeController({});
-        EXPECT_EQ(recorded().openedDevices(), std::vector<std::string>{"dev2"});
+        EXPECT_EQ(output_->opened(), std::vector<std::string>{"dev2"});
     }
     ::setenv("KAVIO_AUDIO_DEVICE", "none", 1);
     {
@@ -252,12 +152,8 @@ TEST_F(OutputChoiceTest, AnAddedOutputIsListedOfferedAndOpenedByItsName)
 TEST_F(OutputChoiceTest, ChangingTheOutputWhilePlayingMovesPlaybackAtTheSamePosition)
 {
     // A rising tone: no stretch of it looks like another.
-    const auto chirp = makeTempDir("chirp") / "chirp.wav";
-    ASSERT_EQ(std::system(("ffmpeg -v error -y -f lavfi -i 'aevalsrc=0.5*sin(2*PI*(200+300*t)*t)|0.5*sin(2*PI*(300+"
-                           "200*t)*t):s=44100:d=4' -c:a pcm_f32le '" +
-                           chirp.string() + "'")
-                              .c_str()),
-              0);
+    const auto chirp = AudioFixtures::lavfi(
+        "chirp.wav", "aevalsrc=0.5*sin(2*PI*(200+300*t)*t)|0.5*sin(2*PI*(300+200*t)*t):s=44100:d=4", "-c:a pcm_f32le");
     auto k = makeController(QStringLiteral("kaviotest:dev1"));
     k->coreApi().setVolume(100);
     k->coreApi().loadItems({QString::fromStdString(chirp.string())}, true);
@@ -271,14 +167,14 @@ TEST_F(OutputChoiceTest, ChangingTheOutputWhilePlayingMovesPlaybackAtTheSamePosi
     const double after = k->audioEngine().position().value_or(0);
     EXPECT_EQ(k->audioEngine().playbackState().kind, State::Kind::playing);
     EXPECT_GE(after, before - 0.05) << "no jump back";
-    ASSERT_TRUE(QTest::qWaitFor([&] { return recorded().framesOf("dev2").size() > 8192; }, 20000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return output_->frames("dev2").size() > 8192; }, 20000));
     k->coreApi().stop();
     k->coreApi().waitForPlayWorker();
 
     // The new device goes on from a frame the old one gave last: nothing is
     // lost, at most the old device's last block is heard twice.
-    const std::vector<float> one = recorded().framesOf("dev1");
-    const std::vector<float> two = recorded().framesOf("dev2");
+    const std::vector<float> one = output_->frames("dev1");
+    const std::vector<float> two = output_->frames("dev2");
     std::vector<float> source;
     {
         const KA_HSTREAM d = KA_StreamCreateFile(false, chirp.c_str(), 0, 0, KA_SAMPLE_FLOAT | KA_STREAM_DECODE);

@@ -23,6 +23,7 @@
 #include "medialibrary/MLController.h"
 #include "medialibrary/MLClipboardCodec.h"
 #include "platform/NotificationHub.h"
+#include "playback/PlaylistManager.h"
 #include "settings/Config.h"
 #include "skin/ConfigMapper.h"
 #include "skin/PlSongDisplay.h"
@@ -1060,6 +1061,41 @@ TEST_F(ClassicSkinPluginTest, TitleLineAndPlaylistTimes)
     EXPECT_EQ(shade->plSongDisplay->text, "No file");
 }
 
+TEST_F(ClassicSkinPluginTest, RowsAndTitleDisplaysShowTheEntryByTheUsersTemplate)
+{
+    queue.fill(2);
+    PlaylistItem& entry = queue.items[0];
+    entry.tags = PlaylistItem::Tags::read;
+    entry.artist = QStringLiteral("Artist");
+    entry.title = QStringLiteral("Song");
+    entry.album = QStringLiteral("Album");
+    entry.trackNumber = 3;
+    entry.duration = 125;
+    queue.active = 0;
+    host.state = State::playing();
+    ClassicSkinPlugin& p = started();
+    const PlaylistRowDrawer& rows = listView()->playlistView->rowDrawer();
+    EXPECT_EQ(title(), "1. Artist - Song (2:05)");
+    EXPECT_EQ(rows.rowText(entry, 1, 2), "1. Artist - Song");
+    EXPECT_EQ(p.mainWindow()->desktopTitle(), "Artist - Song - Kavio");
+
+    // A new template reaches the rows and both title displays with the
+    // settings, from the one value the host hands out.
+    host.rows.titleFormat = QStringLiteral("%track%. %title% (%album%)");
+    p.updateAll();
+    EXPECT_EQ(title(), "1. 3. Song (Album) (2:05)");
+    EXPECT_EQ(rows.rowText(entry, 1, 2), "1. 3. Song (Album)");
+    EXPECT_EQ(p.mainWindow()->desktopTitle(), "3. Song (Album) - Kavio");
+    p.playlistWindow()->setShaded(true);
+    settle();
+    auto* shade = qobject_cast<PlaylistShadeView*>(p.playlistWindow()->contentView());
+    ASSERT_NE(shade, nullptr);
+    EXPECT_EQ(shade->plSongDisplay->text, "1. 3. Song (Album)");
+    // An entry with nothing to show by shows its path, as before.
+    queue.items[1].title.reset();
+    EXPECT_EQ(rows.rowText(queue.items[1], 2, 2), "2. /music/1.mp3");
+}
+
 TEST_F(ClassicSkinPluginTest, TitleUpdatesFromAnotherThreadRunOnTheMainThread)
 {
     queue.active = 0;
@@ -1152,7 +1188,10 @@ TEST_F(ClassicSkinPluginTest, PlaylistStripsRunTheQueueCommands)
     const std::vector<std::tuple<PopupButton*, int, std::vector<std::string>>> menus{
         {v->removeButton, 3, {"removeMissingFiles", "physicallyRemoveSelected"}},
         {v->miscButton, 0, {"generateHtmlPlaylist", "", "rebuildSelectedTitles"}},
-        {v->miscButton, 2, {"sortByTitle", "sortByFilename", "sortByPathAndFilename", "", "reverseList", "randomize"}}};
+        {v->miscButton,
+         2,
+         {"sortByTitle", "sortByArtist", "sortByAlbum", "sortByTrackNumber", "sortByLength", "sortByFilename",
+          "sortByPathAndFilename", "", "reverseList", "randomize"}}};
     for (const auto& [button, item, commands] : menus) {
         button->onAction(item);
         QMenu* menu = plugin->playlistController().lastStripMenu();
@@ -1169,6 +1208,71 @@ TEST_F(ClassicSkinPluginTest, PlaylistStripsRunTheQueueCommands)
         }
         menu->hide();
     }
+}
+
+TEST_F(ClassicSkinPluginTest, TheSortMenuSortsTheRealQueueByTheEntriesFields)
+{
+    PlaylistManager real;
+    const auto entry = [](const char* path, const char* title, std::optional<QString> artist, const char* album,
+                          int track, int64_t length) {
+        PlaylistItem item{QString::fromLatin1(path)};
+        item.tags = PlaylistItem::Tags::read;
+        item.title = QString::fromLatin1(title);
+        item.artist = std::move(artist);
+        item.album = QString::fromLatin1(album);
+        item.trackNumber = track;
+        item.duration = length;
+        return item;
+    };
+    real.appendRestoredItems({entry("/m/1.mp3", "Charlie", QStringLiteral("beta"), "B", 2, 30),
+                              entry("/m/2.mp3", "alpha", QStringLiteral("Alpha"), "B", 1, 10),
+                              entry("/m/3.mp3", "Bravo", std::nullopt, "A", 5, 20)});
+    plugin = std::make_unique<ClassicSkinPlugin>(host, real, &library, &system);
+    plugin->start();
+    settle();
+    PlaylistNormalView* v = listView();
+    QTest::mouseMove(v, QPoint(30, 100));
+    const auto choose = [&](const char* text) {
+        v->miscButton->onAction(2);
+        QMenu* menu = plugin->playlistController().lastStripMenu();
+        ASSERT_NE(menu, nullptr);
+        QAction* found = nullptr;
+        for (QAction* action : menu->actions())
+            if (action->text() == QLatin1String(text))
+                found = action;
+        ASSERT_NE(found, nullptr) << text;
+        found->trigger();
+        menu->hide();
+        real.queue().sync([] {});
+    };
+    const auto order = [&] {
+        QStringList paths;
+        for (int i = 0; i < plugin->playlistController().count(); ++i)
+            paths << plugin->playlistController().item(i)->path;
+        return paths;
+    };
+    const struct {
+        const char* item;
+        QStringList order;
+        const char* firstRow;
+    } cases[] = {
+        {"Sort list by artist", {"/m/3.mp3", "/m/2.mp3", "/m/1.mp3"}, "1.  - Bravo"},
+        {"Sort list by album", {"/m/3.mp3", "/m/1.mp3", "/m/2.mp3"}, "1.  - Bravo"},
+        {"Sort list by track number", {"/m/3.mp3", "/m/2.mp3", "/m/1.mp3"}, "1.  - Bravo"},
+        {"Sort list by length", {"/m/2.mp3", "/m/3.mp3", "/m/1.mp3"}, "1. Alpha - alpha"},
+        // Case doesn't order the titles: "alpha" comes before "Bravo" (by
+        // code points it would come last).
+        {"Sort list by title", {"/m/2.mp3", "/m/3.mp3", "/m/1.mp3"}, "1. Alpha - alpha"},
+    };
+    for (const auto& c : cases) {
+        choose("Sort list by path and file name");
+        EXPECT_EQ(order(), QStringList({"/m/1.mp3", "/m/2.mp3", "/m/3.mp3"}));
+        choose(c.item);
+        EXPECT_EQ(order(), c.order) << c.item;
+        const PlaylistRowDrawer& rows = listView()->playlistView->rowDrawer();
+        EXPECT_EQ(rows.rowText(*plugin->playlistController().item(0), 1, 3), QString::fromUtf8(c.firstRow)) << c.item;
+    }
+    plugin.reset();
 }
 
 TEST_F(ClassicSkinPluginTest, TheListReadsAndEditsTheQueueThroughThePlugin)
@@ -1319,13 +1423,13 @@ TEST_F(ClassicSkinPluginTest, ShadingRewiresEveryWindow)
 
 TEST_F(ClassicSkinPluginTest, PreferencesAndSettingsReachTheWindows)
 {
-    host.font = "Courier";
-    host.textSize = 15;
-    host.numbers = false;
+    host.rows.fontName = "Courier";
+    host.rows.textSize = 15;
+    host.rows.numbers = false;
     ClassicSkinPlugin& p = started();
-    EXPECT_EQ(listView()->playlistView->fontName, "Courier");
-    EXPECT_EQ(listView()->playlistView->fontSize, 15);
-    EXPECT_FALSE(listView()->playlistView->showPlaylistNumbers);
+    EXPECT_EQ(listView()->playlistView->rowOptions().fontName, "Courier");
+    EXPECT_EQ(listView()->playlistView->rowOptions().textSize, 15);
+    EXPECT_FALSE(listView()->playlistView->rowOptions().numbers);
     EXPECT_TRUE(mainView()->clutterBar->isVisibleTo(mainView()));
 
     ClassicSkinCommonConfig& common = ClassicSkinConfig::shared().common;

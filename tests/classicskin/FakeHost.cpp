@@ -55,6 +55,13 @@ bool FakeQueue::called(const std::string& name) const
     return std::find(calls.begin(), calls.end(), name) != calls.end();
 }
 
+void FakeQueue::sort(SortKey key)
+{
+    const char* names[] = {"sortByTitle", "sortByFilename",    "sortByPathAndFilename", "sortByArtist",
+                           "sortByAlbum", "sortByTrackNumber", "sortByLength"};
+    calls.push_back(names[static_cast<int>(key)]);
+}
+
 void FakeQueue::fill(int n)
 {
     items.clear();

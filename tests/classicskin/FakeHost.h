@@ -42,9 +42,7 @@ public:
     bool closeQuits = false;
     bool egg = false;
     bool onTop = false, doubleSize = false, timeLeft = false;
-    int textSize = 12;
-    bool numbers = true, zeroPad = false, skinFont = false;
-    QString font = QStringLiteral("Arial");
+    PlaylistRowOptions rows;
     bool eqOn = false, eqAuto = false;
     std::vector<int> eqValues = std::vector<int>(11, 31);
     std::vector<PluginConfig::Common> records;
@@ -103,11 +101,7 @@ public:
     void setDoubleSized(bool on) override { doubleSize = on; }
     bool timeLeftMode() const override { return timeLeft; }
     void setTimeLeftMode(bool on) override { timeLeft = on; }
-    int playlistTextSize() const override { return textSize; }
-    bool showPlaylistNumbers() const override { return numbers; }
-    bool showZeroPadNumbers() const override { return zeroPad; }
-    bool useSkinFont() const override { return skinFont; }
-    QString fontName() const override { return font; }
+    PlaylistRowOptions playlistRowOptions() const override { return rows; }
     QStringList supportedExtensions() const override { return {"mp3"}; }
     QStringList playlistFormatExtensions() const override { return {"m3u"}; }
 
@@ -213,9 +207,7 @@ public:
     void rebuildSelectedTitles() override { calls.push_back("rebuildSelectedTitles"); }
     void removeMissingFiles() override { calls.push_back("removeMissingFiles"); }
     void physicallyRemoveSelected() override { calls.push_back("physicallyRemoveSelected"); }
-    void sortByTitle() override { calls.push_back("sortByTitle"); }
-    void sortByFilename() override { calls.push_back("sortByFilename"); }
-    void sortByPathAndFilename() override { calls.push_back("sortByPathAndFilename"); }
+    void sort(SortKey key) override;
     void generateHtmlPlaylist() override { calls.push_back("generateHtmlPlaylist"); }
 
 private:

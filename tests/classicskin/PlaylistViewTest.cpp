@@ -87,7 +87,9 @@ TEST_F(PlaylistViewTest, NumbersArePaddedByTheQueueLength)
                  {10000, true, 1, "00001."}, {250, false, 7, "7."},  {0, true, 3, "3."}};
     for (const auto& c : cases) {
         make(c.count, 10);
-        view->showZeroPadNumbers = c.pad;
+        PlaylistRowOptions options = view->rowOptions();
+        options.zeroPadNumbers = c.pad;
+        view->setRowOptions(options, true);
         EXPECT_EQ(view->numberText(c.number), QString::fromLatin1(c.text)) << c.count << " " << c.number;
     }
 }
@@ -500,10 +502,10 @@ TEST_F(PlaylistViewTest, DrawsRowsInTheSkinsColours)
         make(3, 5, scale);
         // Text drawn without smoothing has the pen's colour exactly, in any
         // font: smoothed, a thin stem may cover no pixel fully.
-        view->antialiasText = false;
+        view->setRowOptions(view->rowOptions(), false);
         view->reloadSkin(skin());
-        EXPECT_EQ(view->textColor, QColor(0x10, 0x20, 0x30));
-        EXPECT_EQ(view->fontName, QStringLiteral("NoSuchFontAnywhere"));
+        EXPECT_EQ(view->rowDrawer().textColor, QColor(0x10, 0x20, 0x30));
+        EXPECT_EQ(view->rowOptions().fontName, QStringLiteral("NoSuchFontAnywhere"));
         EXPECT_EQ(view->font().family(), QStringLiteral("Arial")); // missing font: Arial at the same size
         queue->select({1});
         queue->active = 2;
@@ -553,7 +555,7 @@ TEST(PlaylistViewText, LongLinesAreCutExactlyAsElidingTheWholeLine)
         const QFontMetricsF metrics(font);
         for (const auto& l : lines) {
             for (double room : {0.0, 5.0, 211.0, 243.0, 1000.0}) {
-                EXPECT_EQ(PlaylistView::elideLine(metrics, l.line, room),
+                EXPECT_EQ(PlaylistRowDrawer::elideLine(metrics, l.line, room),
                           metrics.elidedText(l.line, Qt::ElideRight, room))
                     << l.name << " at " << pixelSize << " px in " << room;
             }
@@ -575,18 +577,18 @@ TEST_F(PlaylistViewTest, RowsAreArialsLineBoxWhicheverFontDrawsThem)
     } sizes[] = {{12, 13}, {10, 11}, {8, 9}, {16, 18}, {24, 27}};
     make(3, 5);
     view->reloadSkin(skin());
-    view->antialiasText = false;
+    PlaylistRowOptions options = view->rowOptions();
     queue->active = 1;
     for (const QString& font : fonts) {
-        view->fontName = font;
+        options.fontName = font;
         for (const auto& s : sizes) {
-            view->fontSize = s.size;
-            view->updateFont();
+            options.textSize = s.size;
+            view->setRowOptions(options, false);
             EXPECT_EQ(view->rowHeight(), s.height) << qPrintable(font) << " at " << s.size;
         }
         // The default playlist's list (58 pixels high) shows four rows at 12.
-        view->fontSize = 12;
-        view->updateFont();
+        options.textSize = 12;
+        view->setRowOptions(options, false);
         view->setFrame(0, 0, 243, 58);
         EXPECT_EQ(view->visibleRows(), 4) << qPrintable(font);
         // The active row's text stays inside its own row.
@@ -607,12 +609,13 @@ TEST_F(PlaylistViewTest, WithoutPleditTheDefaultsAndATinyFontStillWork)
 {
     make(3, 5);
     view->reloadSkin(skin());
-    EXPECT_EQ(view->textColor, QColor(0, 255, 0));
-    EXPECT_EQ(view->selectedBackgroundColor, QColor(0, 0, 198));
-    EXPECT_EQ(view->fontName, QStringLiteral("Arial"));
+    EXPECT_EQ(view->rowDrawer().textColor, QColor(0, 255, 0));
+    EXPECT_EQ(view->rowDrawer().selectedBackgroundColor, QColor(0, 0, 198));
+    EXPECT_EQ(view->rowOptions().fontName, QStringLiteral("Arial"));
     for (int size : {0, -4}) {
-        view->fontSize = size;
-        view->updateFont();
+        PlaylistRowOptions options = view->rowOptions();
+        options.textSize = size;
+        view->setRowOptions(options, true);
         EXPECT_GE(view->rowHeight(), 1);
         EXPECT_EQ(view->font().pixelSize(), 1);
         view->updateScroller();

@@ -51,5 +51,32 @@ TEST(DirectoryWalk, AFolderThatCantBeListedIsToldToTheErrorHandler)
     }
 }
 
+TEST(DirectoryWalk, EachFolderIsShownListedBeforeItsEntriesAreVisited)
+{
+    const fs::path root = makeTempDir("walk-listed");
+    fs::create_directories(root / "sub");
+    std::ofstream(root / "b.txt") << "x";
+    std::ofstream(root / "a.txt") << "x";
+    std::ofstream(root / "sub/c.txt") << "x";
+    std::ofstream(root / ".hidden") << "x";
+    std::vector<std::string> events;
+    const auto name = [&](const fs::path& p) { return p == root ? std::string("root") : p.filename().string(); };
+    DirectoryWalk::walk(
+        root, false,
+        [&](const DirectoryWalk::Entry& e) {
+            events.push_back("visit " + name(e.path));
+            return true;
+        },
+        {},
+        [&](const fs::path& folder, const std::vector<DirectoryWalk::Entry>& entries) {
+            std::string line = "listed " + name(folder) + ":";
+            for (const auto& e : entries)
+                line += " " + name(e.path);
+            events.push_back(line);
+        });
+    EXPECT_EQ(events, (std::vector<std::string>{"listed root: a.txt b.txt sub", "visit a.txt", "visit b.txt",
+                                                "visit sub", "listed sub: c.txt", "visit c.txt"}));
+}
+
 } // namespace
 } // namespace kavio::test

@@ -94,11 +94,12 @@ public:
     void setDoubleSized(bool) override { }
     bool timeLeftMode() const override { return false; }
     void setTimeLeftMode(bool) override { }
-    int playlistTextSize() const override { return 12; }
-    bool showPlaylistNumbers() const override { return false; }
-    bool showZeroPadNumbers() const override { return false; }
-    bool useSkinFont() const override { return false; }
-    QString fontName() const override { return "Arial"; }
+    PlaylistRowOptions playlistRowOptions() const override
+    {
+        PlaylistRowOptions options;
+        options.numbers = false;
+        return options;
+    }
     QStringList playlistFormatExtensions() const override { return {}; }
     bool equalizerEnabled() const override { return false; }
     void setEqualizerEnabled(bool) override { }

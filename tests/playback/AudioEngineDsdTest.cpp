@@ -2,6 +2,9 @@
 // DSD files as PCM or as DSD over PCM, the capability test and the device facts.
 #include "AudioEngineTestPeer.h"
 #include "EngineFixture.h"
+#include "support/RecordingOutput.h"
+
+#include <cstdlib>
 
 namespace kavio::test {
 namespace {
@@ -150,6 +153,40 @@ TEST_F(DsdTest, ADsdRateAboveTheDevicesHighestIsPlayedAsPcm)
     e.openStream(q(dsf));
     EXPECT_TRUE(log.contains("DSD frequency: 352800 Max device available frequency 192000. Play with PCM"));
     EXPECT_EQ(AudioEngineTestPeer::channelInfo(e).ctype, KA_CTYPE_STREAM_DSD_PCM);
+}
+
+TEST_F(DsdTest, MovingToASoundServerGoesOnAsPcmAtThePosition)
+{
+    // Bit-exact on the capture output; then a sound server (a throw-away
+    // one that mixes, as a real one does) is chosen while it plays.
+    RecordingOutput server("kavioserver", "Test server", audio::OutputDescriptor::server, {{"mix", "Mixer"}});
+    const auto capture = makeTempDir("dop-move") / "dop.wav";
+    const QByteArray forced = qgetenv("KAVIO_AUDIO_DEVICE");
+    qunsetenv("KAVIO_AUDIO_DEVICE");
+    ConfigScope paced(KA_CONFIG_NOSOUND_SPEED, 1);
+    AudioEngine::Parts parts;
+    parts.dsdHelper = std::make_unique<FakeDsdHelper>(capable);
+    parts.outputDevice = QString::fromStdString("capture:" + capture.string());
+    AudioEngine& e = makeEngine(std::move(parts));
+    e.setDsdPlayType(DsdPlayModeConfig::dop);
+    e.openStream(q(writeDsf("long.dsf", 2822400, 4.0)));
+    ASSERT_TRUE(e.isDsdStream());
+    e.play();
+    ASSERT_TRUE(waitUntil([&] { return e.position().value_or(0) > 0.5; }));
+    const double before = *e.position();
+    LogCapture log;
+    ASSERT_TRUE(e.setOutputDevice(QStringLiteral("kavioserver:mix")));
+    EXPECT_TRUE(e.outputMixes());
+    EXPECT_TRUE(log.contains("goes on converted to PCM"));
+    EXPECT_FALSE(e.isDsdStream());
+    EXPECT_EQ(AudioEngineTestPeer::channelInfo(e).ctype, KA_CTYPE_STREAM_DSD_PCM);
+    EXPECT_EQ(e.playbackState().kind, State::Kind::playing);
+    EXPECT_NEAR(e.position().value_or(-1), before, 0.3);
+    EXPECT_TRUE(waitUntil([&] { return server.frames("mix").size() > 4096; })) << "the server gets PCM";
+    e.stop();
+    destroyEngine();
+    qputenv("KAVIO_AUDIO_DEVICE", forced);
+    KA_SetConfigPtr(KA_CONFIG_DEVICE_NAME, "");
 }
 
 TEST_F(DsdTest, OtherFilesAreNeverOpenedAsDsd)

@@ -116,6 +116,34 @@ INSTANTIATE_TEST_SUITE_P(
                 {{"/music/Album/a.wav", {}, 0}}}),
     [](const auto& info) { return std::string(info.param.name); });
 
+TEST(CueParseFields, PerformerTitleNumberAndAlbumStayApart)
+{
+    const auto items = PlaylistCUE::parse(QString::fromUtf8(album), QStringLiteral("/music/Album/album.cue"));
+    ASSERT_EQ(items.size(), 3u);
+    const struct {
+        std::optional<QString> artist;
+        QString title;
+        int number;
+    } expected[] = {{QStringLiteral("The Band"), QStringLiteral("One"), 1},
+                    {QStringLiteral("Guest"), QStringLiteral("Two"), 2},
+                    {std::nullopt, QStringLiteral("Three"), 3}};
+    for (size_t i = 0; i < items.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(items[i].artist, expected[i].artist) << "the sheet's own PERFORMER is no track's";
+        EXPECT_EQ(items[i].title, expected[i].title);
+        EXPECT_EQ(items[i].trackNumber, expected[i].number);
+        EXPECT_EQ(items[i].album, QStringLiteral("The Album"));
+        EXPECT_EQ(items[i].tags, PlaylistItem::Tags::pending);
+    }
+    // A number that is no number of 1 and up gives none.
+    for (const char* line : {"TRACK AUDIO", "TRACK 00 AUDIO", "TRACK x1 AUDIO", "TRACK"}) {
+        const auto one = PlaylistCUE::parse(QStringLiteral("FILE \"a.wav\" WAVE\n%1\n").arg(QLatin1String(line)),
+                                            QStringLiteral("/m/a.cue"));
+        ASSERT_EQ(one.size(), 1u) << line;
+        EXPECT_FALSE(one[0].trackNumber.has_value()) << line;
+    }
+}
+
 TEST(CueTime, Conversion)
 {
     EXPECT_EQ(PlaylistCUE::parseCueTime(u"01:00:75"), 61);

@@ -368,6 +368,44 @@ TEST_F(FillTest, FolderContentsFollowTheFolder)
         << "paths are taken in the order given";
 }
 
+TEST_F(FillTest, AFolderListsItsCueSheetsTracksInsteadOfTheFilesTheyCut)
+{
+    const auto music = dir / "cues";
+    const QByteArray sheet = "PERFORMER \"Album Artist\"\nTITLE \"Album\"\nFILE \"whole.flac\" WAVE\n"
+                             "  TRACK 01 AUDIO\n    TITLE \"One\"\n    PERFORMER \"P\"\n    INDEX 01 00:00:00\n"
+                             "  TRACK 02 AUDIO\n    TITLE \"Two\"\n    INDEX 01 00:30:00\n";
+    touch(music / "a.mp3");
+    writeBytes(music / "album.cue", sheet);
+    writeBytes(music / "album (copy).cue", sheet); // the same sheet again: passed over
+    writeBytes(music / "broken.cue", "TRACK 01 AUDIO\n"); // unreadable: nothing, and nothing left out
+    touch(music / "whole.flac");
+    touch(music / "z.mp3");
+    writeBytes(music / "sub" / "disc.cue", "FILE \"../z.mp3\" MP3\nTRACK 05 AUDIO\nTITLE \"Zed\"\n");
+    touch(music / "sub" / "other.flac");
+    std::filesystem::create_symlink(music / "sub" / "disc.cue", music / "sub" / "link.cue");
+    LogCapture log;
+    queue->add({qpath(music)});
+    const QString whole = qpath(music / "whole.flac");
+    const auto got = items();
+    expectItems(got, {{qpath(music / "a.mp3")},
+                      {whole, "P - One", 0, 30},
+                      {whole, "Two", 30},
+                      {qpath(music / "z.mp3"), "Zed", 0},
+                      {qpath(music / "sub" / "other.flac")}});
+    ASSERT_EQ(got.size(), 5u);
+    EXPECT_EQ(got[1].trackNumber, 1);
+    EXPECT_EQ(got[3].trackNumber, 5);
+    EXPECT_EQ(got[2].album, QStringLiteral("Album"));
+    EXPECT_TRUE(log.containsError("Error reading CUE: ")) << "the broken sheet";
+    EXPECT_EQ(changes, 1);
+
+    // A sheet given itself gives its tracks as before, and a folder's sheet
+    // may name a file outside the folder.
+    queue->clear();
+    queue->add({qpath(music / "album.cue"), qpath(music / "sub")});
+    EXPECT_EQ(paths(), QStringList({whole, whole, qpath(music / "z.mp3"), qpath(music / "sub" / "other.flac")}));
+}
+
 TEST_F(FillTest, FilesStreamsAndPlaylists)
 {
     const auto m3u = dir / "list.m3u";
@@ -415,7 +453,8 @@ TEST_F(FillTest, Insert)
 
 std::vector<PlaylistItem> abcdWithSelection()
 {
-    // Titled, so no tag reading starts after the edits.
+    // Titled, so the tag reads after the edits (files that don't exist)
+    // change nothing shown and tell nothing.
     std::vector<PlaylistItem> v = {makeItem("/a", QStringLiteral("a")), makeItem("/b", QStringLiteral("b")),
                                    makeItem("/c", QStringLiteral("c")), makeItem("/d", QStringLiteral("d"))};
     v[0].selected = v[2].selected = true;
@@ -522,57 +561,87 @@ TEST_F(QueueTest, RemoveMissingFiles)
 
 struct SortCase {
     const char* name;
-    int command; // 0 title, 1 file name, 2 path
-    std::vector<std::pair<QString, std::optional<QString>>> input;
+    Playlist::SortKey key;
+    std::vector<PlaylistItem> input;
     QStringList expectedPaths;
 };
 
 void PrintTo(const SortCase& c, std::ostream* os) { *os << c.name; }
 
+// An entry with its tags read: the fields it sorts by.
+PlaylistItem tagged(const QString& path, std::optional<QString> title, std::optional<QString> artist = std::nullopt,
+                    std::optional<QString> album = std::nullopt, std::optional<int> track = std::nullopt,
+                    std::optional<int64_t> duration = std::nullopt)
+{
+    PlaylistItem item = makeItem(path, std::move(title), duration);
+    item.artist = std::move(artist);
+    item.album = std::move(album);
+    item.trackNumber = track;
+    item.tags = PlaylistItem::Tags::read;
+    return item;
+}
+
 class Sorts : public QueueTest, public ::testing::WithParamInterface<SortCase> { };
 
-TEST_P(Sorts, AreStableAndByCodePoint)
+// The cases hold in every locale: the letters and marks they use sort
+// alike in all of them.
+TEST_P(Sorts, AreStableAndInTheLibrarysCollation)
 {
     const SortCase& c = GetParam();
-    std::vector<PlaylistItem> list;
-    for (const auto& [path, title] : c.input)
-        list.push_back(makeItem(path, title));
-    fill(list);
-    if (c.command == 0)
-        queue->sortByTitle();
-    else if (c.command == 1)
-        queue->sortByFilename();
-    else
-        queue->sortByPathAndFilename();
+    fill(c.input);
+    queue->sort(c.key);
     EXPECT_EQ(paths(), c.expectedPaths);
     EXPECT_EQ(changes, 1);
 }
 
+using Key = Playlist::SortKey;
+
 INSTANTIATE_TEST_SUITE_P(
     Table, Sorts,
-    ::testing::Values(SortCase{"TitlesCaseMatters",
-                               0,
-                               {{"/1", "b"}, {"/2", std::nullopt}, {"/3", "B"}, {"/4", "a"}},
-                               {"/2", "/3", "/4", "/1"}},
-                      SortCase{"NoNumericOrder", 0, {{"/1", "track 9"}, {"/2", "track 10"}}, {"/2", "/1"}},
-                      SortCase{"ComposedFormsAreEqualAndStable",
-                               0,
-                               {{"/1", QString::fromUtf8("e\u0301")}, {"/2", QString::fromUtf8("\u00e9")}, {"/3", "f"}},
-                               {"/3", "/1", "/2"}},
-                      SortCase{"CodePointsNotUtf16Units",
-                               0,
-                               {{"/1", QString::fromUtf8("\U0001F600")}, {"/2", QString::fromUtf8("\uFFFD")}},
-                               {"/2", "/1"}},
-                      SortCase{"PrefixFirst", 0, {{"/1", "ab"}, {"/2", "a"}}, {"/2", "/1"}},
-                      SortCase{"FileNamesEqualKeepOrder",
-                               1,
-                               {{"/x/b.mp3", {}}, {"/a/b.mp3", {}}, {"/z/a.mp3", {}}},
-                               {"/z/a.mp3", "/x/b.mp3", "/a/b.mp3"}},
-                      SortCase{"FileNameOfStreamAndTrailingSlash",
-                               1,
-                               {{"http://radio.example/zz", {}}, {"/m/yy/", {}}, {"/m/xx", {}}},
-                               {"/m/xx", "/m/yy/", "http://radio.example/zz"}},
-                      SortCase{"WholePath", 2, {{"/x/b.mp3", {}}, {"/a/b.mp3", {}}}, {"/a/b.mp3", "/x/b.mp3"}}),
+    ::testing::Values(
+        SortCase{"TitlesIgnoreCase",
+                 Key::title,
+                 {makeItem("/1", "B"), makeItem("/2"), makeItem("/3", "a"), makeItem("/4", "C")},
+                 {"/2", "/3", "/1", "/4"}},
+        SortCase{"TheLibrarysOrderNotCodePoints",
+                 Key::title,
+                 {makeItem("/1", "Various Artists"), makeItem("/2", "mystery_1")},
+                 {"/2", "/1"}},
+        SortCase{"NoNumericOrder", Key::title, {makeItem("/1", "track 9"), makeItem("/2", "track 10")}, {"/2", "/1"}},
+        SortCase{"AccentsSitBesideTheirLettersAndComposedFormsAreEqual",
+                 Key::title,
+                 {makeItem("/1", QString::fromUtf8("e\u0301")), makeItem("/2", QString::fromUtf8("\u00e9")),
+                  makeItem("/3", "f"), makeItem("/4", "d")},
+                 {"/4", "/1", "/2", "/3"}},
+        SortCase{"PrefixFirst", Key::title, {makeItem("/1", "ab"), makeItem("/2", "a")}, {"/2", "/1"}},
+        SortCase{"FileNamesEqualKeepOrder",
+                 Key::fileName,
+                 {makeItem("/x/b.mp3"), makeItem("/a/b.mp3"), makeItem("/z/a.mp3")},
+                 {"/z/a.mp3", "/x/b.mp3", "/a/b.mp3"}},
+        SortCase{"FileNameOfStreamAndTrailingSlash",
+                 Key::fileName,
+                 {makeItem("http://radio.example/zz"), makeItem("/m/yy/"), makeItem("/m/xx")},
+                 {"/m/xx", "/m/yy/", "http://radio.example/zz"}},
+        SortCase{"WholePath", Key::path, {makeItem("/x/b.mp3"), makeItem("/a/b.mp3")}, {"/a/b.mp3", "/x/b.mp3"}},
+        SortCase{"ByArtistNoneFirst",
+                 Key::artist,
+                 {tagged("/1", "x", "beta"), tagged("/2", "y"), tagged("/3", "z", "Alpha"), tagged("/4", "w", "beta")},
+                 {"/2", "/3", "/1", "/4"}},
+        SortCase{"ByAlbum",
+                 Key::album,
+                 {tagged("/1", "x", {}, "Zed"), tagged("/2", "y", {}, "abba"), tagged("/3", "z")},
+                 {"/3", "/2", "/1"}},
+        SortCase{"ByTrackNumberWithinAlbum",
+                 Key::trackNumber,
+                 {tagged("/b2", "x", {}, "B", 2), tagged("/a10", "x", {}, "A", 10), tagged("/a2", "x", {}, "A", 2),
+                  tagged("/b1", "x", {}, "B", 1), tagged("/none3", "x", {}, {}, 3), tagged("/a-", "x", {}, "A"),
+                  tagged("/ab1", "x", {}, "AB", 1)},
+                 {"/none3", "/a-", "/a2", "/a10", "/ab1", "/b1", "/b2"}},
+        SortCase{"ByLength",
+                 Key::length,
+                 {makeItem("/30", {}, 30), makeItem("/none"), makeItem("/5", {}, 5), makeItem("/neg", {}, -1),
+                  makeItem("/big", {}, INT64_MAX)},
+                 {"/none", "/neg", "/5", "/30", "/big"}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 class RemovalTest : public QueueTest {
@@ -678,7 +747,8 @@ protected:
 
     // A copy of a short FLAC tone (made by the ffmpeg encoder), tagged
     // through the tag bridge.
-    QString tagged(const std::string& name, std::optional<QString> artist, std::optional<QString> title)
+    QString tagged(const std::string& name, std::optional<QString> artist, std::optional<QString> title,
+                   std::optional<QString> album = std::nullopt, std::optional<int> track = std::nullopt)
     {
         static const std::filesystem::path base = AudioFixtures::tone("flac", 2.0);
         const auto path = dir / name;
@@ -687,16 +757,19 @@ protected:
         item.path = qpath(path);
         item.artist = artist;
         item.title = title;
+        item.album = album;
+        item.trackNumber = track;
         EXPECT_TRUE(TagLibWrapper().saveItem(item));
         return qpath(path);
     }
 
+    // Until every local entry's tags are read.
     bool waitForTitles()
     {
         return QTest::qWaitFor(
             [&] {
                 for (const auto& i : items())
-                    if (!i.title && !i.path.startsWith(u"http"))
+                    if (i.tags == PlaylistItem::Tags::pending && !i.path.startsWith(u"http"))
                         return false;
                 return true;
             },
@@ -723,6 +796,61 @@ TEST_F(TagTest, TitlesAndDurationsComeFromTheTags)
                       {"http://radio.example/live"}});
 }
 
+TEST_F(TagTest, EntriesKeepTheTagsFieldsAndTheSavedQueueKeepsTheShownText)
+{
+    const QString full = tagged("full.flac", QStringLiteral("Artist"), QStringLiteral("Song"), QStringLiteral("Album"),
+                                7);
+    const QString titleOnly = tagged("title.flac", std::nullopt, QStringLiteral("Lonely"));
+    queue->add({full, titleOnly});
+    ASSERT_TRUE(waitForTitles());
+    const auto got = items();
+    ASSERT_EQ(got.size(), 2u);
+    EXPECT_EQ(got[0].tags, PlaylistItem::Tags::read);
+    EXPECT_EQ(got[0].artist, QStringLiteral("Artist"));
+    EXPECT_EQ(got[0].title, QStringLiteral("Song"));
+    EXPECT_EQ(got[0].album, QStringLiteral("Album"));
+    EXPECT_EQ(got[0].trackNumber, 7);
+    EXPECT_EQ(got[0].duration, 2);
+    EXPECT_FALSE(got[1].artist.has_value());
+    EXPECT_EQ(got[1].title, QStringLiteral("Lonely"));
+    // The autosaved queue's #EXTINF titles are the shown texts, by the
+    // default template.
+    const auto file = dir / "playlist.m3u";
+    queue->savePlaylist(qpath(file), true);
+    drain();
+    EXPECT_EQ(readBytes(file),
+              ("#EXTM3U\n#EXTINF:2,Artist - Song\n" + full + "\n#EXTINF:2, - Lonely\n" + titleOnly + "\n").toUtf8());
+}
+
+TEST_F(TagTest, PlaylistFilesEntriesGetTheirTagsAndKeepTheirTitlesWhereTheFileCantTell)
+{
+    const QString song = tagged("song.flac", QStringLiteral("Björk"), QStringLiteral("Jóga"),
+                                QStringLiteral("Homogenic"));
+    const QString bare = tagged("bare.flac", std::nullopt, std::nullopt);
+    const QString missing = qpath(dir / "missing.flac");
+    writeBytes(dir / "list.m3u", "#EXTM3U\n#EXTINF:99,01 - Song One\nsong.flac\n#EXTINF:98,Bare Given\nbare.flac\n"
+                                 "#EXTINF:97,Gone Given\nmissing.flac\n");
+    writeBytes(dir / "list.pls", "[playlist]\nFile1=song.flac\nTitle1=From PLS\nLength1=50\nNumberOfEntries=1\n");
+    queue->add({qpath(dir / "list.m3u"), qpath(dir / "list.pls")});
+    ASSERT_TRUE(waitForTitles());
+    const auto got = items();
+    // The tags and the file's length replace what the list said; where the
+    // file can't be read, or its tags name no one, the list's title stays.
+    expectItems(got, {{song, "Björk - Jóga", {}, 2},
+                      {bare, "Bare Given", {}, 2},
+                      {missing, "Gone Given", {}, 97},
+                      {song, "Björk - Jóga", {}, 2}});
+    ASSERT_EQ(got.size(), 4u);
+    EXPECT_EQ(got[0].album, QStringLiteral("Homogenic"));
+    EXPECT_EQ(got[2].tags, PlaylistItem::Tags::kept);
+    EXPECT_EQ(queue->totalDuration(), 2 + 2 + 97 + 2);
+    // Read once: a later edit asks for no file again.
+    queue->reverseList();
+    drain();
+    EXPECT_EQ(queue->summary().unreadCount, 0);
+    EXPECT_EQ(queue->pendingTagReads(), 0);
+}
+
 TEST_F(TagTest, SheetTracksKeepTheirTitlesAndTheLastGetsTheRestOfTheFile)
 {
     const auto album = dir / "album.flac";
@@ -743,7 +871,9 @@ TEST_F(TagTest, ExplicitIndexesAreReadWhateverTheyHold)
     const QString a = tagged("a.flac", QStringLiteral("X"), QStringLiteral("Fresh"));
     fill({makeItem(a, QStringLiteral("Stale"), 99), makeItem("/nowhere.flac", QStringLiteral("Keep"))});
     queue->readTags(std::vector<int>{0});
-    ASSERT_TRUE(QTest::qWaitFor([&] { return items()[0].title == QStringLiteral("X - Fresh"); }, 20000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return shown(items()[0]) == QStringLiteral("X - Fresh"); }, 20000));
+    EXPECT_EQ(items()[0].artist, QStringLiteral("X"));
+    EXPECT_EQ(items()[0].title, QStringLiteral("Fresh"));
     EXPECT_EQ(items()[0].duration, 2);
     EXPECT_EQ(items()[1].title, QStringLiteral("Keep"));
 }
@@ -772,7 +902,7 @@ TEST_F(TagTest, ResultsLandOnTheirOwnEntriesWhileTheListMoves)
     ASSERT_TRUE(waitForTitles());
     for (const auto& item : items()) {
         const QString n = item.path.section(u'/', -1).mid(1).section(u'.', 0, 0);
-        EXPECT_EQ(item.title, QStringLiteral("A - T") + n) << item.path.toStdString();
+        EXPECT_EQ(shown(item), QStringLiteral("A - T") + n) << item.path.toStdString();
     }
 }
 

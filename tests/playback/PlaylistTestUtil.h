@@ -2,6 +2,7 @@
 #pragma once
 
 #include "playback/PlaylistItem.h"
+#include "playback/PlaylistTitleFormat.h"
 
 #include <QByteArray>
 #include <QString>
@@ -17,10 +18,12 @@
 
 namespace kavio::test {
 
-// What a test expects of one entry.
+// What a test expects of one entry: `shown` is the text it shows by the
+// default template (a playlist file's title as it is, "Artist - Title" once
+// the tags are read; absent while it has none).
 struct Expected {
     QString path;
-    std::optional<QString> title = std::nullopt;
+    std::optional<QString> shown = std::nullopt;
     std::optional<int64_t> beginOffset = std::nullopt;
     std::optional<int64_t> duration = std::nullopt;
 };
@@ -31,13 +34,16 @@ inline std::string describe(const std::optional<QString>& s)
 }
 inline std::string describe(const std::optional<int64_t>& n) { return n ? std::to_string(*n) : std::string("absent"); }
 
+// The text an entry shows by the default template.
+inline std::optional<QString> shown(const PlaylistItem& item) { return PlaylistTitleFormat::standard().text(item); }
+
 inline void expectItems(const std::vector<PlaylistItem>& actual, const std::vector<Expected>& expected)
 {
     ASSERT_EQ(actual.size(), expected.size());
     for (size_t i = 0; i < actual.size(); ++i) {
         SCOPED_TRACE("entry " + std::to_string(i));
         EXPECT_EQ(actual[i].path.toStdString(), expected[i].path.toStdString());
-        EXPECT_EQ(describe(actual[i].title), describe(expected[i].title));
+        EXPECT_EQ(describe(shown(actual[i])), describe(expected[i].shown));
         EXPECT_EQ(describe(actual[i].beginOffset), describe(expected[i].beginOffset));
         EXPECT_EQ(describe(actual[i].duration), describe(expected[i].duration));
         EXPECT_FALSE(actual[i].selected);

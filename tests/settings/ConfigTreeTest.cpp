@@ -52,6 +52,35 @@ TEST(ConfigTree, DefaultsAreTheDocumentedOnes)
     EXPECT_FALSE(c.urlRecentItems);
 }
 
+TEST(ConfigTree, ThePlaylistTitleFormatIsWrittenOnlyWhenChangedAndTheRowOptionsTravelAsOne)
+{
+    Config c;
+    EXPECT_EQ(c.common.playlistTitleFormat, PlaylistRowOptions::defaultTitleFormat);
+    EXPECT_EQ(ConfigCodec::encode(c).find("playlistTitleFormat"), std::string::npos);
+    c.common.playlistTitleFormat = QStringLiteral("%track%. %title%");
+    const std::string text = ConfigCodec::encode(c);
+    EXPECT_NE(text.find(R"("fontName":"Arial","playlistTitleFormat":"%track%. %title%")"), std::string::npos);
+    EXPECT_EQ(ConfigCodec::decode(text).common.playlistTitleFormat, QStringLiteral("%track%. %title%"));
+    EXPECT_EQ(ConfigCodec::decode(test::defaultConfigJson).common.playlistTitleFormat,
+              PlaylistRowOptions::defaultTitleFormat)
+        << "a file from before the key reads as the default";
+
+    c.common.playlistTextSize = std::numeric_limits<std::int64_t>::max();
+    c.common.showPlaylistNumbers = false;
+    c.common.showZeroPadNumbers = true;
+    c.common.useSkinFont = true;
+    c.common.fontName = QStringLiteral("Courier");
+    const PlaylistRowOptions rows = c.common.playlistRowOptions();
+    EXPECT_EQ(rows.textSize, 1 << 16) << "kept in range";
+    EXPECT_FALSE(rows.numbers);
+    EXPECT_TRUE(rows.zeroPadNumbers);
+    EXPECT_TRUE(rows.skinFont);
+    EXPECT_EQ(rows.fontName, QStringLiteral("Courier"));
+    EXPECT_EQ(rows.titleFormat, QStringLiteral("%track%. %title%"));
+    c.common.playlistTextSize = -3;
+    EXPECT_EQ(c.common.playlistRowOptions().textSize, 0);
+}
+
 TEST(ConfigTree, DefaultTreeEncodesWithoutOptionalKeys)
 {
     // No "urlRecentItems", "skin", "playlistActiveItem" or "path"; "values"
@@ -100,6 +129,24 @@ TEST(ConfigTree, MissingOrNullOptionalsAreNone)
         EXPECT_EQ(c.common.fontName, "DejaVu \"Sans\"");
         EXPECT_EQ(c.values, fullConfig().values);
     }
+}
+
+// The library's hidden columns: written only when there are some, read back
+// in their order, none when the key is missing or null; a value of another
+// type is refused like every other field's.
+TEST(ConfigTree, HiddenLibraryColumnsRoundTrip)
+{
+    Config config = fullConfig();
+    config.mediaLibrary.hiddenColumns = {"genre", "filePath"};
+    const std::string json = ConfigCodec::encode(config);
+    EXPECT_NE(json.find(R"json("hiddenColumns":["genre","filePath"])json"), std::string::npos) << json;
+    EXPECT_EQ(ConfigCodec::decode(json), config);
+    EXPECT_EQ(ConfigCodec::encode(fullConfig()).find("hiddenColumns"), std::string::npos);
+    for (const auto& value : {removed, nlohmann::json(nullptr)})
+        EXPECT_TRUE(ConfigCodec::decode(changed(json, "/mediaLibrary/hiddenColumns", value))
+                        .mediaLibrary.hiddenColumns.empty());
+    EXPECT_THROW(ConfigCodec::decode(changed(json, "/mediaLibrary/hiddenColumns", 3)), ConfigDecodeError);
+    EXPECT_THROW(ConfigCodec::decode(changed(json, "/mediaLibrary/hiddenColumns", {1, 2})), ConfigDecodeError);
 }
 
 TEST(ConfigTree, AFileWithoutTheOutputChoiceLoadsWithTheAutomaticOne)

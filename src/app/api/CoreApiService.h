@@ -3,6 +3,7 @@
 
 #include "app/api/HostCommands.h"
 #include "playback/State.h"
+#include "settings/PlaylistRowOptions.h"
 #include "settings/PluginConfig.h"
 
 #include <QImage>
@@ -89,11 +90,9 @@ public:
     virtual void setDoubleSized(bool on) = 0;
     virtual bool timeLeftMode() const = 0;
     virtual void setTimeLeftMode(bool on) = 0;
-    virtual int playlistTextSize() const = 0;
-    virtual bool showPlaylistNumbers() const = 0;
-    virtual bool showZeroPadNumbers() const = 0;
-    virtual bool useSkinFont() const = 0;
-    virtual QString fontName() const = 0;
+    // How the queue's entries are shown: the rows of the playlist, their
+    // font and the template of an entry's text (also the title displays').
+    virtual PlaylistRowOptions playlistRowOptions() const = 0;
     // Audio file extensions the engine opens (lower case, no dot).
     virtual QStringList supportedExtensions() const = 0;
     // The extensions of every playlist format, M3U first, then CUE, then

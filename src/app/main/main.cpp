@@ -113,10 +113,6 @@ int main(int argc, char** argv)
         return 1;
     if (line.forRunningPlayer())
         return controlRunningPlayer(argc, argv, line, checked.openable);
-    // The font configuration is read while the application object below
-    // connects to the display and loads its plug-ins, not after it.
-    kavio::FontConfigWarmUp fonts;
-
     // The skinned windows place and snap themselves, which a native
     // Wayland session doesn't allow: run them through XWayland.
     if (std::getenv("WAYLAND_DISPLAY") && !std::getenv("QT_QPA_PLATFORM"))
@@ -132,6 +128,12 @@ int main(int argc, char** argv)
     // Unless the user chose a loop.
     if (!gtkThemeMayBeChosen())
         setenv("QT_NO_GLIB", "1", 0);
+
+    // The font configuration is read while the application object below
+    // connects to the display and loads its plug-ins, not after it. It reads
+    // the environment on its thread, so the environment is complete before
+    // it starts: a setenv beside a getenv can free what the reader holds.
+    kavio::FontConfigWarmUp fonts;
 
     QApplication app(argc, argv);
     QApplication::setOrganizationName(QStringLiteral("Kavio"));

@@ -18,29 +18,30 @@ class Logger;
 // ICU's collation: "Ø" sorts with "O" for an English reader and after "Z"
 // for a Norwegian one, accented letters sit beside their plain ones.
 //
-// The library stores a sort key beside each text it sorts (comparing keys
-// bytewise gives the collation's order, so a sort makes no collation call
-// per comparison) and a search text that a plain substring match can use
-// (letters in one case; marks the locale doesn't count as a letter of
+// The media library stores a sort key beside each text it sorts (comparing
+// keys bytewise gives the collation's order, so a sort makes no collation
+// call per comparison) and a search text that a plain substring match can
+// use (letters in one case; marks the locale doesn't count as a letter of
 // their own dropped: "é" matches "e" in English, "å" stays itself in
-// Norwegian).
+// Norwegian); the play queue sorts its entries by the same keys.
 //
 // Not thread-safe: the library uses it under its connection's lock, and a
-// thread of its own makes keys with a clone.
-class MLCollator {
+// thread of its own makes keys with a clone; the queue uses one of its own
+// inside its exclusive blocks.
+class TextCollator {
 public:
     // `locale` as ICU names it ("nb_NO", "en_US"); empty, "C" or "POSIX"
     // mean the root order. A locale ICU doesn't know falls back to its
     // nearest parent or the root order (logged).
-    explicit MLCollator(const QString& locale);
-    ~MLCollator();
-    MLCollator(const MLCollator&) = delete;
-    MLCollator& operator=(const MLCollator&) = delete;
+    explicit TextCollator(const QString& locale);
+    ~TextCollator();
+    TextCollator(const TextCollator&) = delete;
+    TextCollator& operator=(const TextCollator&) = delete;
 
     // A collator of the same locale and rules, for use on another thread:
     // it makes the same keys and search texts as this one. Null (logged)
     // when ICU can't copy it.
-    std::unique_ptr<MLCollator> clone() const;
+    std::unique_ptr<TextCollator> clone() const;
 
     // The locale of the program's environment for ordering texts (its
     // collation setting: LC_ALL, then LC_COLLATE, then LANG).
@@ -61,7 +62,7 @@ public:
     QString searchText(QStringView text) const;
 
 private:
-    MLCollator() = default;
+    TextCollator() = default;
     QString foldCharacter(char32_t c) const;
 
     static const Logger logger_;

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "medialibrary/MLCollator.h"
+#include "foundation/TextCollator.h"
 
 #include "platform/log/Logger.h"
 #include "platform/QtLogText.h"
@@ -15,7 +15,7 @@
 
 namespace kavio {
 
-const Logger MLCollator::logger_{"MLCollator"};
+const Logger TextCollator::logger_{"TextCollator"};
 
 namespace {
 
@@ -50,7 +50,7 @@ QString fullCaseFold(const QString& text)
 
 } // namespace
 
-MLCollator::MLCollator(const QString& locale)
+TextCollator::TextCollator(const QString& locale)
 {
     const QString requested = (locale == "C" || locale == "POSIX") ? QString() : locale;
     UErrorCode status = U_ZERO_ERROR;
@@ -78,9 +78,9 @@ MLCollator::MLCollator(const QString& locale)
     }
 }
 
-std::unique_ptr<MLCollator> MLCollator::clone() const
+std::unique_ptr<TextCollator> TextCollator::clone() const
 {
-    std::unique_ptr<MLCollator> copy(new MLCollator());
+    std::unique_ptr<TextCollator> copy(new TextCollator());
     UErrorCode status = U_ZERO_ERROR;
     if (collator_)
         copy->collator_ = ucol_clone(collator_, &status);
@@ -95,7 +95,7 @@ std::unique_ptr<MLCollator> MLCollator::clone() const
     return copy;
 }
 
-MLCollator::~MLCollator()
+TextCollator::~TextCollator()
 {
     if (primary_)
         ucol_close(primary_);
@@ -103,7 +103,7 @@ MLCollator::~MLCollator()
         ucol_close(collator_);
 }
 
-QString MLCollator::environmentLocale()
+QString TextCollator::environmentLocale()
 {
     for (const char* name : {"LC_ALL", "LC_COLLATE", "LANG"}) {
         const char* value = std::getenv(name);
@@ -120,7 +120,7 @@ QString MLCollator::environmentLocale()
     return {};
 }
 
-void MLCollator::appendSortKey(QStringView text, std::string& out) const
+void TextCollator::appendSortKey(QStringView text, std::string& out) const
 {
     if (!collator_ || text.isEmpty())
         return;
@@ -140,14 +140,14 @@ void MLCollator::appendSortKey(QStringView text, std::string& out) const
         out.append(large.data(), static_cast<std::size_t>(needed - 1)); // without the closing zero
 }
 
-QByteArray MLCollator::sortKey(QStringView text) const
+QByteArray TextCollator::sortKey(QStringView text) const
 {
     std::string key;
     appendSortKey(text, key);
     return QByteArray(key.data(), static_cast<qsizetype>(key.size()));
 }
 
-QString MLCollator::foldCharacter(char32_t c) const
+QString TextCollator::foldCharacter(char32_t c) const
 {
     if (const auto it = folded_.find(c); it != folded_.end())
         return it->second;
@@ -167,7 +167,7 @@ QString MLCollator::foldCharacter(char32_t c) const
     return result;
 }
 
-QString MLCollator::searchText(QStringView text) const
+QString TextCollator::searchText(QStringView text) const
 {
     if (isAscii(text))
         return text.toString().toLower();
