@@ -16,9 +16,12 @@
 
 #include "support/TestEnvironment.h"
 
+#include "ThrowAwayPlaylistFormat.h"
+
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdint>
 #include <cstdlib>
 #include <fstream>
 #include <random>
@@ -133,11 +136,11 @@ void checkEntries(const std::vector<PlaylistItem>& items)
     }
 }
 
-TEST(PlaylistReadersFuzz, RandomMutationsNeverBreakTheReaders)
+// Mutated inputs through every format in the list, until `budget` has
+// passed or `maxRuns` inputs were read; `runs` counts them.
+void fuzzReaders(std::chrono::steady_clock::duration budget, uint64_t maxRuns, uint64_t& runs)
 {
     using Clock = std::chrono::steady_clock;
-    const char* env = std::getenv("KAVIO_FUZZ_SECONDS");
-    const auto budget = std::chrono::seconds(env ? std::atoi(env) : 3);
     const auto start = Clock::now();
     std::mt19937_64 rng(0x6b6176696f); // fixed: a failure repeats
 
@@ -147,8 +150,8 @@ TEST(PlaylistReadersFuzz, RandomMutationsNeverBreakTheReaders)
     LogCapture quiet; // the readers log every malformed input
 
     std::vector<QByteArray> corpus = seeds;
-    uint64_t runs = 0;
-    while (Clock::now() - start < budget) {
+    runs = 0;
+    while (runs < maxRuns && Clock::now() - start < budget) {
         const QByteArray input = mutate(corpus[rng() % corpus.size()], rng);
         ++runs;
         // Files are read line by line as UTF-8 or else Windows-1252: that
@@ -214,13 +217,52 @@ TEST(PlaylistReadersFuzz, RandomMutationsNeverBreakTheReaders)
                 }
             }
         }
-        if (HasFatalFailure()) {
+        if (::testing::Test::HasFatalFailure()) {
             ADD_FAILURE() << "input: " << input.toHex().toStdString();
             return;
         }
     }
+}
+
+TEST(PlaylistReadersFuzz, RandomMutationsNeverBreakTheReaders)
+{
+    const char* env = std::getenv("KAVIO_FUZZ_SECONDS");
+    uint64_t runs = 0;
+    fuzzReaders(std::chrono::seconds(env ? std::atoi(env) : 3), UINT64_MAX, runs);
     RecordProperty("runs", std::to_string(runs));
     EXPECT_GT(runs, 100u);
+}
+
+// A format of the tests' own that counts what it is given to read.
+class CountedFormat final : public ThrowAwayPlaylistFormat {
+public:
+    std::vector<PlaylistItem> read(const QString& path) const override
+    {
+        ++(path.endsWith(u'.' + extension) ? copies : files);
+        return ThrowAwayPlaylistFormat::read(path);
+    }
+    std::vector<PlaylistItem> parseText(QStringView text, const QString& path) const override
+    {
+        ++texts;
+        return ThrowAwayPlaylistFormat::parseText(text, path);
+    }
+    mutable uint64_t files = 0; // the run's input files
+    mutable uint64_t copies = 0; // what it wrote of them, read back
+    mutable uint64_t texts = 0; // every text, of a file or not
+};
+
+TEST(PlaylistReadersFuzz, AFormatAddedToTheListIsFuzzedWithTheOthers)
+{
+    // A new format needs no line here: the run reads the list.
+    const auto format = std::make_shared<CountedFormat>();
+    const auto added = PlaylistFormats::add(format);
+    uint64_t runs = 0;
+    fuzzReaders(std::chrono::minutes(5), 1024, runs);
+    ASSERT_EQ(runs, 1024u);
+    // Each input as text, every 512th as a file too (a file's text goes
+    // through parseText as well), and what was written of it read back.
+    EXPECT_EQ(format->files, 2u);
+    EXPECT_EQ(format->texts, runs + format->files + format->copies);
 }
 
 } // namespace
