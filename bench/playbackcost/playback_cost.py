@@ -4,8 +4,8 @@
 
 Every launch gets its own Xvfb, D-Bus session bus and fresh home whose
 ~/.asoundrc makes the paced null device (tests/fixtures/pacedpcm) ALSA's default.
-Each player plays the same file (a 192 kb/s MP3, or FLAC with --format
-flac) with its default windows; after a settling time its CPU time (all
+Each player plays the same file (a 192 kb/s MP3, or FLAC, Ogg Vorbis or
+Opus with --format) with its default windows; after a settling time its CPU time (all
 threads) and the X server's are read from /proc over the measuring window,
 and its RSS at the end. The bare
 decode-to-the-device loop (bare_play) runs the same way, so the figures
@@ -13,7 +13,7 @@ travel between machines as ratios. Players take turns, rounds interleaved,
 medians printed.
 
 usage: playback_cost.py --kavio BIN --bare BIN --plugin SO [--audacious BIN]
-                        [--seconds 20] [--rounds 3] [--settle 3] [--format mp3|flac]
+                        [--seconds 20] [--rounds 3] [--settle 3] [--format mp3|flac|ogg|opus]
                         [--variant NAME=BIN ...] [--queue N]
 
 Each --variant (another build of the player, or a script that sets its
@@ -113,8 +113,10 @@ def memory_map(pid):
     return {k: v / 1024.0 for k, v in parts.items()}, len(libs), [(n, v / 1024.0) for v, n in top]
 
 
-# What each format is encoded with: a 192 kb/s MP3, or 16-bit FLAC.
-CODECS = {"mp3": ["-c:a", "libmp3lame", "-b:a", "192k"], "flac": ["-c:a", "flac", "-sample_fmt", "s16"]}
+# What each format is encoded with: a 192 kb/s MP3, 16-bit FLAC, Ogg Vorbis
+# of quality 5 (about 160 kb/s) or 128 kb/s Opus.
+CODECS = {"mp3": ["-c:a", "libmp3lame", "-b:a", "192k"], "flac": ["-c:a", "flac", "-sample_fmt", "s16"],
+          "ogg": ["-c:a", "libvorbis", "-q:a", "5"], "opus": ["-c:a", "libopus", "-b:a", "128k", "-ar", "48000"]}
 
 
 def make_media(folder, seconds, kind):
