@@ -279,8 +279,8 @@ TEST_F(CoreHostCommandsTest, TheAddressPanelAddsTheAddressAndKeepsItsHistoryInTh
 TEST_F(CoreHostCommandsTest, AnOpenedAddressPlaysAndAnAddedOneWaits)
 {
     const ConfigScope buffer(KA_CONFIG_NET_BUFFER, 1000);
-    const auto audio = fileBytes(engineAudio("host-url.mp3", "sine=frequency=440:duration=20:sample_rate=44100",
-                                             "-ac 2 -c:a libmp3lame -b:a 128k"));
+    const auto audio = fileBytes(test::AudioFixtures::lavfi(
+        "host-url.mp3", "sine=frequency=440:duration=20:sample_rate=44100", "-ac 2 -c:a libmp3lame -b:a 128k"));
     StreamServer server([&](const std::string&) {
         StreamServer::Reply r;
         r.head = "HTTP/1.0 200 OK\r\nContent-Type: audio/mpeg\r\n\r\n";
