@@ -3,7 +3,6 @@
 
 #include "app/api/CoreApiService.h"
 #include "platform/DispatchQueue.h"
-#include "platform/log/Logger.h"
 
 #include <QStringList>
 
@@ -15,6 +14,8 @@
 #include <optional>
 
 namespace kavio {
+
+class Logger;
 
 class AudioEngine;
 class AudioEngineDelegate;
@@ -162,7 +163,7 @@ private:
     void step(bool forward);
     void tellDelegate() const;
 
-    Logger log_{"CoreApi"};
+    static const Logger log_;
     AudioEngine& audioEngine_;
     Config& config_;
     bool trayAvailable_ = true;

@@ -10,7 +10,6 @@
 #include "playback/AudioOutputChoice.h"
 #include "playback/State.h"
 #include "platform/audio/KavioAudio.h"
-#include "platform/log/Logger.h"
 #include "settings/DsdPlayModeConfig.h"
 
 #include <QString>
@@ -28,6 +27,8 @@
 class QObject;
 
 namespace kavio {
+
+class Logger;
 
 // The one object that talks to the audio library: it initialises the
 // output, knows the playable extensions, opens one stream at a time (a
@@ -239,7 +240,7 @@ private:
     // fftValues_, copied into `out`.
     std::size_t readData(uint32_t length, std::span<float> out);
 
-    Logger log_{"AudioEngine"};
+    static const Logger log_;
     std::unique_ptr<AudioEngineDsdHelper> dsdHelper_;
     std::unique_ptr<AudioEngineDeviceInfo> deviceInfo_;
     QStringList supportedExtensions_;

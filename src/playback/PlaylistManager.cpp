@@ -27,7 +27,7 @@ constexpr size_t firstFillSlice = 512;
 // An add of at most this many audio files counts as a short edit.
 constexpr qsizetype quickFillPaths = 256;
 // Tag results are applied a slice at a time, so the windows' reads wait
-// for the lock no longer than for a batch of the old size.
+// for the lock no longer than one slice takes.
 constexpr size_t tagSlice = 1024;
 // Tag results one block of the queue applies; more go in the next block, so
 // a read that waits for the queue (a window's, the desktop controls') waits
