@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/CoreApi.h"
 
+#include "platform/log/Logger.h"
 #include "app/CorePlaylistApi.h"
 #include "app/EqualizerControl.h"
 #include "app/api/NoHostCommands.h"
@@ -21,6 +22,8 @@
 #include <future>
 
 namespace kavio {
+
+const Logger CoreApi::log_{"CoreApi"};
 
 namespace {
 

@@ -4,7 +4,6 @@
 #include "app/GaplessAdvance.h"
 #include "app/api/CoreApiService.h"
 #include "platform/DispatchQueue.h"
-#include "platform/log/Logger.h"
 
 #include <QStringList>
 
@@ -16,6 +15,8 @@
 #include <optional>
 
 namespace kavio {
+
+class Logger;
 
 class AudioEngine;
 class AudioEngineDelegate;
@@ -172,7 +173,7 @@ private:
     // Whether nothing stopped playback since `stopGeneration`.
     bool stillWanted(uint64_t stopGeneration) const { return !closing_ && stopGeneration == stopGeneration_.load(); }
 
-    Logger log_{"CoreApi"};
+    static const Logger log_;
     AudioEngine& audioEngine_;
     Config& config_;
     bool trayAvailable_ = true;

@@ -5,7 +5,7 @@
 #include "dialogs/GeneralTab.h"
 #include "dialogs/PlaylistTab.h"
 #include "dialogs/SkinTabView.h"
-#include "foundation/SelectorWrapper.h"
+#include "dialogs/SelectorWrapper.h"
 #include "settings/Config.h"
 
 #include <QActionGroup>

@@ -1,10 +1,12 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "playback/AudioEngine.h"
 
+#include "platform/log/Logger.h"
 #include "foundation/Bundle.h"
 #include "foundation/UrlUtil.h"
 #include "platform/DispatchQueue.h"
 #include "platform/QtLogText.h"
+#include "playback/PlaylistFormats.h"
 
 #include <QObject>
 #include <QSet>
@@ -16,6 +18,8 @@
 #include <system_error>
 
 namespace kavio {
+
+const Logger AudioEngine::log_{"AudioEngine"};
 
 namespace {
 
@@ -48,6 +52,15 @@ AudioEngine::AudioEngine(Parts parts)
 {
     for (const std::string& ext : KA_FileExtensions())
         supportedExtensions_ << QString::fromStdString(ext);
+    // A stream that answers with a playlist of one of the formats is read
+    // by the library for the address it names.
+    std::vector<std::string> playlistTypes;
+    std::vector<std::string> playlistExtensions;
+    for (const QString& type : PlaylistFormats::mimeTypes())
+        playlistTypes.push_back(type.toStdString());
+    for (const QString& extension : PlaylistFormats::extensions())
+        playlistExtensions.push_back(extension.toStdString());
+    KA_SetPlaylistTypes(std::move(playlistTypes), std::move(playlistExtensions));
     initLibrary(parts.outputDevice);
     loadPlugins(parts.addonFolder ? *parts.addonFolder : KA_PrivateLibraryDir());
 }

@@ -12,7 +12,6 @@
 #include "playback/AudioOutputChoice.h"
 #include "playback/State.h"
 #include "platform/audio/KavioAudio.h"
-#include "platform/log/Logger.h"
 #include "settings/DsdPlayModeConfig.h"
 
 #include <QString>
@@ -30,6 +29,8 @@
 class QObject;
 
 namespace kavio {
+
+class Logger;
 
 // The one object that talks to the audio library: it initialises the
 // output, knows the playable extensions, opens one stream at a time (a
@@ -57,7 +58,7 @@ public:
         QString outputDevice;
     };
 
-    static constexpr std::array<float, 10> frequencies{60, 170, 310, 600, 1000, 3000, 6000, 12000, 14000, 16000};
+    static constexpr std::array<float, 10> frequencies = AudioEngineEqualizer::bandFrequencies;
 
     // Initialises the library and loads its add-ons. Never throws: failures
     // are logged and leave a usable engine.
@@ -306,7 +307,7 @@ private:
     // fftValues_, copied into `out`.
     std::size_t readData(uint32_t length, std::span<float> out);
 
-    Logger log_{"AudioEngine"};
+    static const Logger log_;
     std::unique_ptr<AudioEngineDsdHelper> dsdHelper_;
     std::unique_ptr<AudioEngineDeviceInfo> deviceInfo_;
     AudioEngineStreamOpener opener_;

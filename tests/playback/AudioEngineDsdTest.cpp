@@ -195,7 +195,7 @@ TEST_F(DsdTest, OtherFilesAreNeverOpenedAsDsd)
 {
     AudioEngine& e = makeDsdEngine(capable);
     e.setDsdPlayType(DsdPlayModeConfig::dop);
-    e.openStream(q(engineAudio("tone.wav", "sine=frequency=440:duration=1", "-c:a pcm_s16le")));
+    e.openStream(q(AudioFixtures::lavfi("tone.wav", "sine=frequency=440:duration=1", "-c:a pcm_s16le")));
     EXPECT_EQ(AudioEngineTestPeer::channelInfo(e).ctype, KA_CTYPE_STREAM_WAV_PCM);
 }
 

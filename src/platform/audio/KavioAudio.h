@@ -348,11 +348,16 @@ KA_HPLUGIN KA_PluginLoad(const char* file, uint32_t flags);
 const KA_PLUGININFO* KA_PluginGetInfo(KA_HPLUGIN handle);
 bool KA_PluginFree(KA_HPLUGIN handle);
 // The program's private library folder, from the executable's own location
-// (/proc/self/exe): <exe dir>/../lib/kavio. Empty when it can't be found.
+// (/proc/self/exe): <exe dir>/../lib/<multiarch triplet>/kavio. Empty when it
+// can't be found.
 std::string KA_PrivateLibraryDir();
 // The playable file extensions (lower case, no dot) of the built-in table
 // that this FFmpeg build can demux; add-ons add theirs through their info.
 std::vector<std::string> KA_FileExtensions();
+// The playlists a stream may answer with, which the library then reads for
+// the stream's address (with KA_CONFIG_NET_PLAYLIST): the MIME types and
+// file extensions (no dot) of the player's playlist formats. None until set.
+void KA_SetPlaylistTypes(std::vector<std::string> mimeTypes, std::vector<std::string> extensions);
 
 // ---------------------------------------------------------------- streams
 // Creates a stream from a file (mem false: `file` is a UTF-8 path; mem

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "platform/audio/Output.h"
 
+#include "platform/log/Logger.h"
 #include "platform/audio/AudioConfig.h"
 #include "platform/audio/Channel.h"
 #include "platform/audio/SyncDispatcher.h"
@@ -15,6 +16,8 @@ extern "C" {
 #include <chrono>
 
 namespace kavio::audio {
+
+const Logger Output::log_{"AudioOutput"};
 
 namespace {
 constexpr int64_t kMinBlockFrames = 256;

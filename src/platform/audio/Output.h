@@ -5,7 +5,6 @@
 #include "platform/audio/OutputSink.h"
 #include "platform/audio/Outputs.h"
 #include "platform/audio/SampleWriter.h"
-#include "platform/log/Logger.h"
 
 #include <atomic>
 #include <condition_variable>
@@ -14,6 +13,10 @@
 #include <string>
 #include <thread>
 #include <vector>
+
+namespace kavio {
+class Logger;
+}
 
 namespace kavio::audio {
 
@@ -114,7 +117,7 @@ private:
     void settleJoins();
     void dropSink();
 
-    Logger log_{"AudioOutput"};
+    static const Logger log_;
     mutable std::mutex mutex_;
     std::condition_variable cv_;
     std::vector<std::shared_ptr<Channel>> channels_;

@@ -18,26 +18,11 @@
 
 namespace kavio::test {
 
-int runFfmpeg(const std::string& args)
+void handPlaylistTypes()
 {
-    const std::string cmd = "ffmpeg -nostdin -hide_banner -loglevel error -y " + args;
-    return std::system(cmd.c_str());
-}
-
-std::filesystem::path makeAudio(const std::string& name, const std::string& lavfi, const std::string& codecArgs)
-{
-    static std::mutex mutex;
-    static std::map<std::string, std::filesystem::path> made;
-    std::lock_guard lock(mutex);
-    const std::string key = name + "|" + lavfi + "|" + codecArgs;
-    if (auto it = made.find(key); it != made.end())
-        return it->second;
-    const auto dir = makeTempDir("audio");
-    const auto path = dir / name;
-    const int rc = runFfmpeg("-f lavfi -i \"" + lavfi + "\" " + codecArgs + " \"" + path.string() + "\"");
-    EXPECT_EQ(rc, 0) << "ffmpeg failed for " << name;
-    made[key] = path;
-    return path;
+    KA_SetPlaylistTypes({"audio/x-mpegurl", "audio/mpegurl", "application/x-mpegurl", "application/vnd.apple.mpegurl",
+                         "audio/x-scpls", "audio/scpls", "application/pls+xml"},
+                        {"m3u", "m3u8", "pls"});
 }
 
 std::filesystem::path writeFile(const std::string& name, const std::vector<uint8_t>& bytes)

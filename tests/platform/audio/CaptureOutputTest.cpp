@@ -20,8 +20,8 @@ using namespace kavio::test;
 TEST(CaptureOutput, KeepsWhatItIsGivenInTheFormatItWasOpenedAt)
 {
     // 16-bit samples of two different tones: every format holds them exactly.
-    const auto source = makeAudio("capture-src.wav", "aevalsrc=0.6*sin(2*PI*440*t)|0.3*sin(2*PI*1000*t):s=96000:d=0.4",
-                                  "-c:a pcm_s16le");
+    const auto source = AudioFixtures::lavfi(
+        "capture-src.wav", "aevalsrc=0.6*sin(2*PI*440*t)|0.3*sin(2*PI*1000*t):s=96000:d=0.4", "-c:a pcm_s16le");
     struct Case {
         uint32_t format;
         uint32_t channels;
@@ -76,10 +76,10 @@ TEST(CaptureOutput, KeepsWhatItIsGivenInTheFormatItWasOpenedAt)
 TEST(CaptureOutput, EachFormatOfOneSessionGetsAFileAndAnUnwrittenOutputLeavesNone)
 {
     const auto dir = makeTempDir("capture-files");
-    const auto at44 = makeAudio("capture-44.wav", "sine=frequency=440:duration=0.2:sample_rate=44100",
-                                "-c:a pcm_s16le");
-    const auto at48 = makeAudio("capture-48.wav", "sine=frequency=440:duration=0.3:sample_rate=48000",
-                                "-c:a pcm_s16le");
+    const auto at44 = AudioFixtures::lavfi("capture-44.wav", "sine=frequency=440:duration=0.2:sample_rate=44100",
+                                           "-c:a pcm_s16le");
+    const auto at48 = AudioFixtures::lavfi("capture-48.wav", "sine=frequency=440:duration=0.3:sample_rate=48000",
+                                           "-c:a pcm_s16le");
     {
         CaptureSession capture(dir / "take.wav");
         ASSERT_TRUE(capture.ok);
