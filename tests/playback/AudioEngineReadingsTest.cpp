@@ -107,8 +107,8 @@ TEST_F(EngineTest, VolumeAndBalanceReachTheRunningStream)
 TEST_F(EngineTest, EachLocalStreamHasTheLevelOfItsFileBeforeItPlaysAndTakesANewOneWhenAsked)
 {
     AudioEngine& e = engine();
-    const QString first = q(engineAudio("first.wav", "sine=frequency=440:duration=2", "-c:a pcm_s16le"));
-    const QString second = q(engineAudio("second.wav", "sine=frequency=660:duration=2", "-c:a pcm_s16le"));
+    const QString first = q(AudioFixtures::lavfi("first.wav", "sine=frequency=440:duration=2", "-c:a pcm_s16le"));
+    const QString second = q(AudioFixtures::lavfi("second.wav", "sine=frequency=660:duration=2", "-c:a pcm_s16le"));
     auto gainOf = [](KA_HSTREAM h) {
         float v = -5;
         EXPECT_TRUE(KA_ChannelGetAttribute(h, KA_ATTRIB_GAIN, &v));
