@@ -2,12 +2,15 @@
 #include "playback/SavedQueueFile.h"
 
 #include "foundation/AtomicFile.h"
+#include "platform/log/Logger.h"
 #include "platform/QtLogText.h"
 #include "playback/PlaylistText.h"
 
 #include <QFileInfo>
 
 namespace kavio {
+
+const Logger SavedQueueFile::log_{"SavedQueueFile"};
 
 SavedQueueFile::SavedQueueFile(QString path)
     : path_(std::move(path))
