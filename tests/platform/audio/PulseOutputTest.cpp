@@ -16,6 +16,7 @@
 
 #include <cstdlib>
 #include <fstream>
+#include <regex>
 #include <thread>
 
 using namespace kavio;
@@ -110,6 +111,12 @@ TEST(PulseOutput, AnsweringServerIsTheAutomaticChoiceAndSeesKaviosStream)
     EXPECT_EQ(PulseServer::property(listing, "application.name"), "Kavio");
     EXPECT_EQ(PulseServer::property(listing, "application.icon_name"), "kavio");
     EXPECT_EQ(PulseServer::property(listing, "media.role"), "music");
+    // The stream leaves the server's sink a latency of its own (its share of
+    // the 160 ms buffer): at none, the server would wake every millisecond.
+    const std::string sinks = server.pactl("list sinks");
+    std::smatch configured;
+    ASSERT_TRUE(std::regex_search(sinks, configured, std::regex("configured ([0-9]+) usec"))) << sinks;
+    EXPECT_GE(std::stol(configured[1]), 20000) << sinks;
     // What plays next is shown as it changes.
     KA_SetConfigPtr(KA_CONFIG_MEDIA_NAME, "Second Title");
     EXPECT_TRUE(waitFor([&] { return PulseServer::property(server.streams(), "media.name") == "Second Title"; }));
