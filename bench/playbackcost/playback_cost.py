@@ -31,11 +31,18 @@ without one the hidden case is refused.
 usage: playback_cost.py --kavio BIN --bare BIN --plugin SO [--audacious BIN]
                         [--cases mp3,flac,ogg,opus,flac96,hidden] [--outputs alsa,pulse]
                         [--seconds 20] [--rounds 3] [--settle 3] [--wm COMMAND]
-                        [--variant NAME=BIN ...]
+                        [--variant NAME=BIN ...] [--queue N]
 
 Each --variant (another build of the player, or a script that sets its
 environment and execs it) takes its turn in every round beside the others,
 so a change is measured before/after in one run.
+
+--queue N adds the case queue (after the others in every round): Kavio and
+Audacious each play an M3U of N entries (hard links to the MP3; 1000000 for
+"a 1M queue's RSS"), measured once every title is read (the player's CPU
+under 5% of one core over 2 s), so their RSS shows what holding the queue
+costs; the bare loop plays the file alone. Put TMPDIR on a tmpfs for a
+million links.
 
 KAVIO_COST_THREADS=1 prints each launch's busiest threads; KAVIO_COST_MAPS=1
 also prints what holds each player's memory (libraries, anonymous memory,
@@ -169,6 +176,7 @@ CASES = {
     "flac96": Case("flac96", False),
     "hidden": Case("mp3", True),
 }
+QUEUE = "queue"  # the case --queue N adds: the MP3 in a queue of N entries
 OUTPUTS = ("alsa", "pulse")
 
 
@@ -318,9 +326,52 @@ def hide_by_window_manager(env, pid):
         subprocess.run(["xdotool", "windowminimize", window], env=env)
 
 
-def measure(command, plugin, seconds, settle, prepare=None, output="alsa", rate=44100, wm=None, hide=None):
+# A file takes at most some 65,000 links: one copy of the file per this many entries.
+LINKS_PER_COPY = 50000
+
+
+def make_queue(folder, media, n):
+    """An M3U of n hard links to `media` (and copies of it where one file
+    would take too many links)."""
+    queue = os.path.join(folder, "queue")
+    os.makedirs(queue)
+    sources = [media]
+    for i in range(1, (n - 1) // LINKS_PER_COPY + 1):
+        sources.append(os.path.join(queue, f"copy{i}" + os.path.splitext(media)[1]))
+        shutil.copyfile(media, sources[-1])
+    lines = ["#EXTM3U"]
+    for i in range(n):
+        link = os.path.join(queue, f"track {i}" + os.path.splitext(media)[1])
+        os.link(sources[i // LINKS_PER_COPY], link)
+        lines.append(link)
+    playlist = os.path.join(folder, "queue.m3u")
+    with open(playlist, "w") as f:
+        f.write("\n".join(lines) + "\n")
+    return playlist
+
+
+def wait_until_idle(p, give_up=300.0, window=2.0, share=0.05):
+    """Until the process's CPU stays under `share` of one core over `window` seconds."""
+    start = time.monotonic()
+    samples = []
+    while time.monotonic() - start < give_up:
+        if p.poll() is not None:
+            return
+        now, cpu = time.monotonic(), cpu_seconds(p.pid)
+        samples.append((now, cpu))
+        for t0, c0 in reversed(samples):
+            if now - t0 >= window:
+                if (cpu - c0) / (now - t0) < share:
+                    return
+                break
+        time.sleep(0.05)
+
+
+def measure(command, plugin, seconds, settle, prepare=None, output="alsa", rate=44100, wm=None, hide=None,
+            until_idle=False):
     """One launch: CPU in % of one core of the player, the X server and the
-    sound server, wake-ups a second (all threads, main thread), RSS in MiB."""
+    sound server, wake-ups a second (all threads, main thread), RSS in MiB.
+    `until_idle`: measured once the player has settled and gone idle."""
     s = Session(plugin, output, rate, wm)
     try:
         if prepare:
@@ -330,6 +381,8 @@ def measure(command, plugin, seconds, settle, prepare=None, output="alsa", rate=
             print("session home:", s.home, flush=True)
         p = subprocess.Popen(command, env=s.env, stdout=log, stderr=subprocess.STDOUT, cwd=s.home)
         time.sleep(settle)
+        if until_idle:
+            wait_until_idle(p)
         if hide:
             hide(s.env, p.pid)
             time.sleep(1)
@@ -480,6 +533,7 @@ def main():
     ap.add_argument("--rounds", type=int, default=3)
     ap.add_argument("--wm", help="a window manager's command, started in every session (the hidden case needs it)")
     ap.add_argument("--variant", action="append", default=[], metavar="NAME=BIN")
+    ap.add_argument("--queue", type=int, default=0, metavar="N", help="add the case of an N-entry queue's RSS")
     a = ap.parse_args()
     a.kavio, a.bare, a.plugin = (os.path.abspath(p) for p in (a.kavio, a.bare, a.plugin))
     cases = [a.format] if a.format else [c for c in a.cases.split(",") if c]
@@ -490,6 +544,9 @@ def main():
     for o in outputs:
         if o not in OUTPUTS:
             ap.error(f"no output {o!r} (outputs: {', '.join(OUTPUTS)})")
+    if a.queue > 0:
+        CASES[QUEUE] = Case("mp3", False)
+        cases.append(QUEUE)
     if any(CASES[c].hidden for c in cases) and not a.wm:
         ap.error("the hidden case minimises windows, which needs a window manager: --wm COMMAND")
     kavios = {"kavio": a.kavio}
@@ -504,6 +561,7 @@ def main():
         length = int(a.seconds + a.settle + 15)
         media = {k: make_media(work, length, k) for k in sorted({CASES[c].media for c in cases})}
         registries = {o: audacious_registry(a.audacious, a.plugin, work, o) for o in outputs} if a.audacious else {}
+        playlist = make_queue(work, media["mp3"], a.queue) if a.queue > 0 else None
         results = {}
         for r in range(a.rounds):
             for case in cases:
@@ -511,18 +569,21 @@ def main():
                 file, rate = media[c.media], MEDIA[c.media].rate
                 for output in outputs:
                     key = f"{case}/{output}"
+                    queued = case == QUEUE
+                    played = playlist if queued else file
                     for name in players:
                         prepare = hide = None
                         if name == "bare":
                             cmd = [a.bare] + (["--pulse"] if output == "pulse" else []) + [file]
                         elif name == "audacious":
-                            cmd = [a.audacious, "-G", "-p", file]
+                            cmd = [a.audacious, "-G", "-p", played]
                             prepare = audacious_prepare(registries[output])
                             hide = hide_by_window_manager if c.hidden else None
                         else:
-                            cmd = [kavios[name], file]
+                            cmd = [kavios[name], played]
                             hide = hide_kavio if c.hidden else None
-                        m = measure(cmd, a.plugin, a.seconds, a.settle, prepare, output, rate, a.wm, hide)
+                        m = measure(cmd, a.plugin, a.seconds, a.settle, prepare, output, rate, a.wm, hide,
+                                    queued and name != "bare")
                         results.setdefault((key, name), []).append(m)
                         print(f"round {r + 1} {key:14s} {name:10s} cpu {m['cpu']:6.2f}%  X {m['x']:5.2f}%  "
                               f"server {m['server']:5.2f}%  wake {m['wake']:6.1f}/s (main {m['main']:5.1f})  "

@@ -13,6 +13,7 @@
 #include "app/api/SkinPlugin.h"
 #include "classicskin/Window.h"
 #include "dialogs/HtmlExportAlert.h"
+#include "playback/HtmlPlaylist.h"
 #include "dialogs/PreferencesPanel.h"
 #include "foundation/FileError.h"
 #include "foundation/FileManager.h"
@@ -77,6 +78,7 @@ KavioController::KavioController(Parts parts)
     plugins_ = parts.plugins ? std::move(*parts.plugins) : Plugins(Plugins::builtInTypes());
     playlist_ = std::make_unique<PlaylistManager>();
     playlist_->setHtmlExportFailedCallback([] { HtmlExportAlert::show(); });
+    HtmlPlaylist::setUnopenedHandler([](const QString& page) { HtmlExportAlert::showUnopened(page); });
     // Settings an earlier version kept in the data folder move to the
     // settings folder before they are read; the folder exists for the saves.
     // What couldn't be moved is read and saved where it is for this run.

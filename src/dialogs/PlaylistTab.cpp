@@ -9,7 +9,9 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFont>
 #include <QFontDatabase>
+#include <QFontInfo>
 #include <QSlider>
 
 #include <algorithm>
@@ -78,7 +80,19 @@ void PlaylistTab::load()
     ui_->manualPlaylistAdvanceCheckBox->setChecked(static_cast<bool>(common.playlistManuallyAdvanced));
     ui_->useSkinFontCheckBox->setChecked(common.useSkinFont);
     ui_->fontPopupButton->setEnabled(!common.useSkinFont);
-    ui_->fontPopupButton->setCurrentIndex(ui_->fontPopupButton->findText(common.fontName));
+    // The font the playlist draws with: the named one when it is
+    // installed, else the one the system gives for "Arial", as the playlist
+    // falls back. Showing it stores nothing; the setting stays until the
+    // user picks a font.
+    QString used = common.fontName;
+    if (!QFontDatabase::hasFamily(used))
+        used = QFontInfo(QFont(QStringLiteral("Arial"))).family();
+    int index = ui_->fontPopupButton->findText(used, Qt::MatchFixedString);
+    if (index < 0 && !used.isEmpty()) {
+        ui_->fontPopupButton->insertItem(0, used);
+        index = 0;
+    }
+    ui_->fontPopupButton->setCurrentIndex(index);
     ui_->fontSizeSlider->setValue(static_cast<int>(std::clamp<std::int64_t>(
         common.playlistTextSize, std::numeric_limits<int>::min(), std::numeric_limits<int>::max())));
     stored_ = shown();

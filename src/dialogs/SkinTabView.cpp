@@ -126,6 +126,11 @@ void SkinTabView::loadSkinNames()
         if (isSkin)
             names << file;
     }
+    // By the name shown, letter case aside (the built-in skin stays first).
+    std::sort(names.begin() + 1, names.end(), [](const QString& a, const QString& b) {
+        const int order = withoutExtension(a).compare(withoutExtension(b), Qt::CaseInsensitive);
+        return order != 0 ? order < 0 : a < b;
+    });
     skinNames_ = names;
 
     QListWidget* list = ui_->skinsTableView;

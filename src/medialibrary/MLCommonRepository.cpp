@@ -58,13 +58,12 @@ std::int64_t MLCommonRepository::getOrCreateId(MLCommonItemType type, const QStr
     SQLite::Database& db = connection_->database();
     // An import asks for thousands of names: the statements are made once.
     Statements& statements = statements_[static_cast<std::size_t>(type)];
-    const bool searchable = type == MLCommonItemType::artist;
     if (!statements.select) {
         statements.select = std::make_unique<SQLite::Statement>(db, std::string("SELECT ") + t.key + " FROM " +
                                                                         t.table + " WHERE name = ?");
         statements.insert = std::make_unique<SQLite::Statement>(
-            db, std::string("INSERT INTO ") + t.table + " (name, sortKey" + (searchable ? ", searchName" : "") +
-                    ") VALUES (?, ?" + (searchable ? ", ?" : "") + ") RETURNING " + t.key);
+            db,
+            std::string("INSERT INTO ") + t.table + " (name, sortKey, searchName) VALUES (?, ?, ?) RETURNING " + t.key);
     }
 
     SQLite::Statement& select = *statements.select;
@@ -83,8 +82,7 @@ std::int64_t MLCommonRepository::getOrCreateId(MLCommonItemType type, const QStr
     insert.bind(1, utf8);
     const QByteArray key = collator.sortKey(name);
     insert.bind(2, key.constData(), static_cast<int>(key.size()));
-    if (searchable)
-        insert.bind(3, collator.searchText(name).toStdString());
+    insert.bind(3, collator.searchText(name).toStdString());
     if (!insert.executeStep()) {
         insert.reset();
         throw SQLite::Exception("No id returned for the new name row");
@@ -104,18 +102,16 @@ void MLCommonRepository::refreshSortKeys()
     for (const MLCommonItemType type :
          {MLCommonItemType::artist, MLCommonItemType::album, MLCommonItemType::genre, MLCommonItemType::mediaType}) {
         const NameTable t = nameTable(type);
-        const bool searchable = type == MLCommonItemType::artist;
         SQLite::Statement select(db, std::string("SELECT ") + t.key + ", name FROM " + t.table);
-        SQLite::Statement update(db, std::string("UPDATE ") + t.table + " SET sortKey = ?" +
-                                         (searchable ? ", searchName = ?" : "") + " WHERE " + t.key + " = ?");
+        SQLite::Statement update(db, std::string("UPDATE ") + t.table + " SET sortKey = ?, searchName = ? WHERE " +
+                                         t.key + " = ?");
         while (select.executeStep()) {
             const QString name = QString::fromStdString(select.getColumn(1).getString());
             const QByteArray key = collator.sortKey(name);
             update.reset();
             update.bind(1, key.constData(), static_cast<int>(key.size()));
-            if (searchable)
-                update.bind(2, collator.searchText(name).toStdString());
-            update.bind(searchable ? 3 : 2, select.getColumn(0).getInt64());
+            update.bind(2, collator.searchText(name).toStdString());
+            update.bind(3, select.getColumn(0).getInt64());
             update.exec();
         }
     }

@@ -39,6 +39,12 @@ public:
     // The collation of the sort keys; use it only while holding lock().
     const TextCollator& collator() const { return collator_; }
 
+    // Gives back the memory of the pages SQLite keeps cached that no
+    // statement uses: a fetch of the whole library reads its whole file,
+    // which would stay held for nothing (the next read finds the pages in
+    // the system's file cache). Call it holding lock().
+    void releaseCache();
+
     // Runs `body` in one deferred transaction under the lock: commits when it
     // returns, rolls back and rethrows when it (or the commit) throws.
     void transaction(const std::function<void()>& body);

@@ -262,6 +262,12 @@ void MLController::installCallbacks()
         c.reloadTracks();
     });
     songs.createPlaylistWithItems = newPlaylist;
+    songs.shownColumnsChanged = guarded([](MLController& c) {
+        c.config_.mediaLibrary.hiddenColumns = c.songsView_->hiddenColumns();
+        // A search looks in the shown columns: one under way is run again.
+        if (c.searchQueryCache_ && !c.searchQueryCache_->isEmpty())
+            c.reloadTracks();
+    });
 
     MLPlaylistPane& playlist = *playlistView_;
     playlist.playSelected = playSelected;
@@ -305,8 +311,10 @@ void MLController::saveConfig()
     MediaLibraryConfig& settings = config_.mediaLibrary;
     settings.sortType = QString::fromUtf8(rawValue(sortType_));
     settings.sortAscending = sortDirectionAscending_;
-    if (mlView_)
+    if (mlView_) {
         settings.sortOrder = songsView_->columnsOrder();
+        settings.hiddenColumns = songsView_->hiddenColumns();
+    }
 }
 
 void MLController::applyStyle(const MLStyle& style)
@@ -389,10 +397,11 @@ void MLController::loadTracks(const std::optional<QString>& query)
     const std::uint64_t generation = ++loadGeneration_;
     const MLSortType sortType = sortType_;
     const bool ascending = sortDirectionAscending_;
-    background_.async([this, database, query, sortType, ascending, generation] {
+    const MLSearchFields fields = songsView_->searchFields();
+    background_.async([this, database, query, sortType, ascending, fields, generation] {
         // The first screenfuls are read and shown first: reading and sorting
         // a whole large library takes far longer than the eye waits.
-        auto page = database->tracks().fetchFirstTracks(query, sortType, ascending, firstRowsShown);
+        auto page = database->tracks().fetchFirstTracks(query, sortType, ascending, firstRowsShown, fields);
         const bool complete = page.complete;
         QMetaObject::invokeMethod(
             this,
@@ -409,7 +418,7 @@ void MLController::loadTracks(const std::optional<QString>& query)
             return;
         // The whole list is its order alone: the rows' records are read
         // when they are drawn or used.
-        auto tracks = database->tracks().fetchTrackList(query, {}, sortType, ascending);
+        auto tracks = database->tracks().fetchTrackList(query, {}, sortType, ascending, fields);
         QMetaObject::invokeMethod(
             this,
             [this, generation, tracks = std::move(tracks)]() mutable {

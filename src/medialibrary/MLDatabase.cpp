@@ -6,6 +6,7 @@
 #include "medialibrary/MLCommonRepository.h"
 #include "medialibrary/MLConnection.h"
 #include "medialibrary/MLDatabaseMigrations.h"
+#include "medialibrary/MLFileNameFunction.h"
 #include "medialibrary/MLOpenError.h"
 #include "medialibrary/MLPlaylistRepository.h"
 #include "medialibrary/MLTracksRepository.h"
@@ -35,7 +36,9 @@ SQLite::Database openConnection(const QString& path)
     // instead of temporary files.
     database.exec("PRAGMA cache_size = -65536");
     database.exec("PRAGMA temp_store = MEMORY");
-    const int rc = registerUnicodeNoCaseCollation(database.getHandle());
+    int rc = registerUnicodeNoCaseCollation(database.getHandle());
+    if (rc == SQLITE_OK)
+        rc = registerFileNameFunction(database.getHandle());
     if (rc != SQLITE_OK)
         throw SQLite::Exception(database.getHandle(), rc);
     return database;
@@ -92,5 +95,14 @@ void MLDatabase::refreshSortKeys()
 MLDatabase::~MLDatabase() = default;
 
 void MLDatabase::transaction(const std::function<void()>& body) { connection_->transaction(body); }
+
+std::int64_t MLDatabase::cachedBytes() const
+{
+    auto held = connection_->lock();
+    int used = 0;
+    int highwater = 0;
+    sqlite3_db_status(connection_->database().getHandle(), SQLITE_DBSTATUS_CACHE_USED, &used, &highwater, 0);
+    return used;
+}
 
 } // namespace kavio

@@ -6,6 +6,7 @@
 
 #include <QString>
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 
@@ -47,6 +48,10 @@ public:
     // holding its lock throughout (for MLPlaylistRepository::insertItems).
     // Commits when `body` returns; rolls back and rethrows when it throws.
     void transaction(const std::function<void()>& body);
+
+    // The bytes of file pages the connection holds cached (what the library
+    // costs in memory beside its lists). Any thread.
+    std::int64_t cachedBytes() const;
 
 private:
     void refreshSortKeys();

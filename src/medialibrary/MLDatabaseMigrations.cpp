@@ -3,6 +3,7 @@
 
 #include "medialibrary/MLMGInitialSchema.h"
 #include "medialibrary/MLMGNameIndexes.h"
+#include "medialibrary/MLMGSearchTexts.h"
 #include "medialibrary/MLMGSortKeys.h"
 #include "medialibrary/MLMGTitleOrderIndex.h"
 #include "medialibrary/MLOpenError.h"
@@ -19,7 +20,8 @@ namespace kavio {
 std::vector<std::shared_ptr<const MLMigration>> MLDatabaseMigrations::defaultMigrations()
 {
     return {std::make_shared<MLMGInitialSchema>(), std::make_shared<MLMGSortKeys>(),
-            std::make_shared<MLMGTitleOrderIndex>(), std::make_shared<MLMGNameIndexes>()};
+            std::make_shared<MLMGTitleOrderIndex>(), std::make_shared<MLMGNameIndexes>(),
+            std::make_shared<MLMGSearchTexts>()};
 }
 
 MLDatabaseMigrations::MLDatabaseMigrations(SQLite::Database& database,

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "medialibrary/MLPlaylistName.h"
+#include "medialibrary/MLSearchFields.h"
 #include "medialibrary/MLSortType.h"
 #include "medialibrary/MLTrackItem.h"
 #include "medialibrary/MLTrackList.h"
@@ -45,6 +46,10 @@ public:
     virtual void restoreTableState(const MediaLibraryConfig& config) = 0;
     // Column identifier to its current position, 0 the leftmost.
     virtual std::map<QString, std::int64_t> columnsOrder() const = 0;
+    // The identifiers of the columns the user hid (by default none).
+    virtual std::vector<QString> hiddenColumns() const { return {}; }
+    // What a search looks in: the shown columns (by default all).
+    virtual MLSearchFields searchFields() const { return MLSearchFields::songsColumns(); }
     virtual void applyStyle(const MLStyle& style) = 0;
 
     std::function<void(const QStringList& paths)> addFilesCallback;
@@ -65,6 +70,8 @@ public:
     std::function<void(const QStringList& paths)> showInFinder;
     std::function<void(const std::vector<MLTrackItem>& tracks)> itemsInfo;
     std::function<void(MLSortType sortType, bool ascending)> reloadDataWithSorting;
+    // A column was shown or hidden.
+    std::function<void()> shownColumnsChanged;
 };
 
 } // namespace kavio

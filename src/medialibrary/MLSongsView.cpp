@@ -110,6 +110,77 @@ void MLSongsView::setupViews()
     headerView()->setSectionsMovable(true);
     headerView()->setFirstSectionMovable(true);
     connect(headerView(), &QHeaderView::sortIndicatorChanged, this, &MLSongsView::sortIndicatorChanged);
+    headerView()->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(headerView(), &QWidget::customContextMenuRequested, this,
+            [this](const QPoint& pos) { columnsMenu()->popup(headerView()->viewport()->mapToGlobal(pos)); });
+}
+
+QMenu* MLSongsView::columnsMenu()
+{
+    if (!columnsMenu_) {
+        columnsMenu_ = new QMenu(this);
+        columnsMenu_->setObjectName(QStringLiteral("ColumnsMenu"));
+    }
+    rebuildColumnsMenu();
+    return columnsMenu_;
+}
+
+void MLSongsView::rebuildColumnsMenu()
+{
+    // One entry per column in the order the header shows them, ticked when
+    // shown; the last shown column can't be hidden.
+    columnsMenu_->clear();
+    const std::vector<MLBaseTableViewColumn> all = columns();
+    int shown = 0;
+    for (int c = 0; c < columnCount; ++c)
+        shown += headerView()->isSectionHidden(c) ? 0 : 1;
+    for (int visual = 0; visual < headerView()->count(); ++visual) {
+        const int logical = headerView()->logicalIndex(visual);
+        if (logical < 0 || logical >= columnCount)
+            continue;
+        QAction* entry = columnsMenu_->addAction(all[static_cast<std::size_t>(logical)].title);
+        entry->setObjectName(columnId(static_cast<Column>(logical)));
+        entry->setCheckable(true);
+        const bool visible = !headerView()->isSectionHidden(logical);
+        entry->setChecked(visible);
+        entry->setEnabled(!visible || shown > 1);
+        connect(entry, &QAction::toggled, this, [this, logical](bool on) { setColumnShown(logical, on); });
+    }
+}
+
+void MLSongsView::setColumnShown(int column, bool shown)
+{
+    if (column < 0 || column >= columnCount || headerView()->isSectionHidden(column) != shown)
+        return;
+    if (!shown && static_cast<int>(hiddenColumns().size()) + 1 >= columnCount)
+        return; // one column stays
+    headerView()->setSectionHidden(column, !shown);
+    if (shownColumnsChanged)
+        shownColumnsChanged();
+}
+
+bool MLSongsView::isColumnShown(Column column) const { return !headerView()->isSectionHidden(column); }
+
+std::vector<QString> MLSongsView::hiddenColumns() const
+{
+    std::vector<QString> hidden;
+    for (int c = 0; c < columnCount; ++c) {
+        if (headerView()->isSectionHidden(c))
+            hidden.push_back(columnId(static_cast<Column>(c)));
+    }
+    return hidden;
+}
+
+MLSearchFields MLSongsView::searchFields() const
+{
+    MLSearchFields fields;
+    for (int c = 0; c < columnCount; ++c) {
+        if (headerView()->isSectionHidden(c))
+            continue;
+        if (const std::optional<MLSortType> field = sortTypeOfColumn(columnId(static_cast<Column>(c))))
+            fields.add(*field);
+    }
+    return fields;
 }
 
 void MLSongsView::setupConstraints()
@@ -173,7 +244,7 @@ std::optional<QString> MLSongsView::cellText(int column, int row) const
     case artist:
         return text(t.artist);
     case title:
-        return text(t.title);
+        return t.shownTitle();
     case album:
         return text(t.album);
     case duration:
@@ -246,6 +317,15 @@ void MLSongsView::restoreTableState(const MediaLibraryConfig& config)
         const int from = headerView()->visualIndex(logical);
         if (from != position)
             headerView()->moveSection(from, static_cast<int>(position));
+    }
+
+    // The hidden columns (all but one at the most).
+    for (int c = 0; c < columnCount; ++c)
+        headerView()->setSectionHidden(c, false);
+    for (const QString& id : config.hiddenColumns) {
+        if (const std::optional<int> logical = columnIndex(id);
+            logical && static_cast<int>(hiddenColumns().size()) + 1 < columnCount)
+            headerView()->setSectionHidden(*logical, true);
     }
 }
 

@@ -23,7 +23,7 @@ namespace kavio {
 
 // The library's tracks: a search field above a table of sixteen columns.
 // Clicking a header asks for the list in that column's order, columns can be
-// dragged into another order (the controller saves it), rows can be dragged
+// dragged into another order and hidden (the controller saves both), rows can be dragged
 // out (library rows of source "songs": track id and path), files and folders
 // dropped from other programs are handed on to be imported. The view shows
 // the list it is given and leaves every request through a callback; an
@@ -80,6 +80,15 @@ public:
     // Each column's identifier and its current position (0 leftmost).
     std::map<QString, std::int64_t> columnsOrder() const override;
 
+    // Right-clicking the header offers the columns to show and hide (the
+    // last one shown stays); a search looks in the shown ones.
+    std::vector<QString> hiddenColumns() const override;
+    MLSearchFields searchFields() const override;
+    void setColumnShown(int column, bool shown);
+    bool isColumnShown(Column column) const;
+    // Rebuilt each time it opens.
+    QMenu* columnsMenu();
+
     QLineEdit* searchField() const { return searchField_; }
     // Built on first use and kept.
     QMenu* songActionsMenu();
@@ -119,6 +128,7 @@ private:
     void rebuildPlaylistsMenu();
     void playlistChosen(std::optional<std::int64_t> playlistId);
     void sortIndicatorChanged(int logicalIndex, Qt::SortOrder order);
+    void rebuildColumnsMenu();
 
     QLineEdit* searchField_;
     QString dateTimeFormat_;
@@ -128,6 +138,7 @@ private:
     QMenu* songActionsMenu_ = nullptr;
     QMenu* playlistsMenu_ = nullptr;
     QMenu* playlistsDeleteMenu_ = nullptr;
+    QMenu* columnsMenu_ = nullptr;
 };
 
 } // namespace kavio

@@ -19,16 +19,16 @@ namespace kavio {
 
 namespace {
 
-constexpr int columns = 19; // bound per row, the two dates last
+constexpr int columns = 20; // bound per row, the two dates last
 
 std::string insertSql(std::size_t rows)
 {
     std::string sql = "INSERT OR IGNORE INTO tracks (title, filePath, duration, comment, track, tracks, disc, "
                       "discs, bitrate, frequency, year, artistId, albumId, genreId, mediaTypeId, titleKey, "
-                      "titleSearch, addedAt, updatedAt) VALUES ";
+                      "titleSearch, pathSearch, addedAt, updatedAt) VALUES ";
     for (std::size_t row = 0; row < rows; ++row)
-        sql += row ? ", (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"
-                   : "(?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)";
+        sql += row ? ", (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"
+                   : "(?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)";
     return sql;
 }
 
@@ -116,12 +116,13 @@ MLTrackInserter::~MLTrackInserter()
 void MLTrackInserter::makeRowTexts(const MLTrackItem& item, const TextCollator& collator, RowTexts& texts)
 {
     texts.filePath = item.filePath.toStdString();
-    if (item.title) {
+    texts.pathSearch = collator.searchText(item.filePath).toStdString();
+    if (item.title)
         texts.title = item.title->toStdString();
-        texts.titleKey.clear();
-        collator.appendSortKey(*item.title, texts.titleKey);
-        texts.titleSearch = collator.searchText(*item.title).toStdString();
-    }
+    const QString shownTitle = item.shownTitle();
+    texts.titleKey.clear();
+    collator.appendSortKey(shownTitle, texts.titleKey);
+    texts.titleSearch = collator.searchText(shownTitle).toStdString();
     if (item.comment)
         texts.comment = item.comment->toStdString();
     if (item.year)
@@ -266,14 +267,12 @@ void MLTrackInserter::insert(const std::vector<MLTrackItem>& items)
                     bindOptionalInt(12, nameId(MLCommonItemType::album, item.album, false));
                     bindOptionalInt(13, nameId(MLCommonItemType::genre, item.genre, false));
                     bindOptionalInt(14, nameId(MLCommonItemType::mediaType, item.mediaType, true));
-                    if (!item.title) {
-                        sqlite3_bind_zeroblob(statement, base + 15, 0); // empty: before every title
-                    } else {
-                        sqlite3_bind_blob(statement, base + 15, rowTexts.titleKey.data(),
-                                          static_cast<int>(rowTexts.titleKey.size()), SQLITE_STATIC);
-                        bindString(16, rowTexts.titleSearch);
-                    }
-                    for (const int date : {17, 18})
+                    // A blob also when empty (data() is never null).
+                    sqlite3_bind_blob(statement, base + 15, rowTexts.titleKey.data(),
+                                      static_cast<int>(rowTexts.titleKey.size()), SQLITE_STATIC);
+                    bindString(16, rowTexts.titleSearch);
+                    bindString(17, rowTexts.pathSearch);
+                    for (const int date : {18, 19})
                         bindString(date, now);
                 }
                 const int rc = sqlite3_step(statement);

@@ -29,8 +29,8 @@ class MLConnection;
 // stepping:
 // - rows go in statements of many rows each, prepared once per library and
 //   kept (a statement's own work is paid once per statement, not per row);
-// - the texts of the rows (UTF-8, the title's sort key and search text) are
-//   made on a thread of its own with a copy of the collation while the rows
+// - the texts of the rows (UTF-8, the shown title's sort key and search
+//   text, the folded path) are made on a thread of its own with a copy of the collation while the rows
 //   before them are stored;
 // - the ids of the names are kept from batch to batch (a library's names
 //   repeat over its tracks), and forgotten when another connection changed
@@ -51,8 +51,9 @@ public:
     // The texts of a row as the statement binds them.
     struct RowTexts {
         std::string title, filePath, comment, year;
-        std::string titleKey; // the title's sort key, empty without a title
-        std::string titleSearch;
+        std::string titleKey; // the shown title's sort key (MLTrackItem::shownTitle)
+        std::string titleSearch; // the shown title folded for a search
+        std::string pathSearch; // the path folded for a search
     };
     static void makeRowTexts(const MLTrackItem& item, const TextCollator& collator, RowTexts& texts);
 

@@ -34,6 +34,12 @@ struct MLTrackItem {
     std::optional<QDateTime> lastPlayed;
 
     bool operator==(const MLTrackItem&) const = default;
+
+    // The title the library shows, sorts and searches: the title tag, else
+    // (none, or an empty one) the file's name without its extension, as the
+    // playlist shows an untitled file.
+    QString shownTitle() const { return shownTitle(title, filePath); }
+    static QString shownTitle(const std::optional<QString>& title, const QString& filePath);
 };
 
 } // namespace kavio

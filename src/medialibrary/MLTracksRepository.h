@@ -2,6 +2,7 @@
 #pragma once
 
 #include "medialibrary/MLCommonItemType.h"
+#include "medialibrary/MLSearchFields.h"
 #include "medialibrary/MLSortType.h"
 #include "medialibrary/MLTrackItem.h"
 #include "medialibrary/MLTrackList.h"
@@ -30,17 +31,22 @@ public:
 
     // Tracks with their names, in the given order: texts in the order of
     // the connection's collation (see TextCollator), NULLs first ascending,
-    // then disc, discs and track number. With `ids`: only those tracks
-    // (sorted, not in the order of the ids). Else with a non-empty `query`:
-    // tracks whose title or artist name contains it as the collation
-    // matches letters (any case; "e" finds "é" where the locale counts the
-    // accent as no letter of its own; "%", "_" and "\" are characters like
-    // any other, no wildcards). Else the whole library. A track without
-    // media type is never returned. Never fails: an error gives an empty
-    // list. A stored date that can't be read becomes the Unix epoch (and
-    // is logged) instead of hiding the track.
+    // then disc, discs and track number; a title is the shown one
+    // (MLTrackItem::shownTitle: an untitled track sorts by its file's name).
+    // With `ids`: only those tracks (sorted, not in the order of the ids).
+    // Else with a non-empty `query`: tracks whose file name, or any of the
+    // `fields` as the songs list shows it (the shown title, a name, a
+    // number's decimal text, the length's time text; a date as stored,
+    // "2024-05-01 12:00:00"), contains it as the collation matches letters
+    // (any case; "e" finds "é" where the locale counts the accent as no
+    // letter of its own; "%", "_" and "\" are characters like any other, no
+    // wildcards). Else the whole library. A track without media type is
+    // never returned. Never fails: an error gives an empty list. A stored
+    // date that can't be read becomes the Unix epoch (and is logged)
+    // instead of hiding the track.
     std::vector<MLTrackItem> fetchTracks(const std::optional<QString>& query, const std::vector<std::int64_t>& ids,
-                                         MLSortType sortType, bool ascending) const;
+                                         MLSortType sortType, bool ascending,
+                                         const MLSearchFields& fields = MLSearchFields::songsColumns()) const;
 
     // The first rows of a fetch, read before the whole of it so a long list
     // shows at once: the first `count` rows of fetchTracks(query, {},
@@ -51,8 +57,8 @@ public:
         std::vector<MLTrackItem> tracks;
         bool complete = true;
     };
-    Page fetchFirstTracks(const std::optional<QString>& query, MLSortType sortType, bool ascending,
-                          std::size_t count) const;
+    Page fetchFirstTracks(const std::optional<QString>& query, MLSortType sortType, bool ascending, std::size_t count,
+                          const MLSearchFields& fields = MLSearchFields::songsColumns()) const;
 
     // The rows of fetchTracks as a list of their track ids, whose records
     // are read from this repository when the list is asked for them (see
@@ -60,7 +66,8 @@ public:
     // row. Once the repository is gone the list's rows have no records. An
     // error gives an empty list.
     MLTrackList fetchTrackList(const std::optional<QString>& query, const std::vector<std::int64_t>& ids,
-                               MLSortType sortType, bool ascending) const;
+                               MLSortType sortType, bool ascending,
+                               const MLSearchFields& fields = MLSearchFields::songsColumns()) const;
 
     // The tracks of these ids (in no set order; those not stored, or that
     // fetchTracks would not give, are left out). An error gives none.
@@ -82,7 +89,7 @@ public:
     // Failures are logged.
     void deleteTracks(const std::vector<std::int64_t>& ids);
 
-    // Makes the sort keys and search texts of every title again, in the
+    // Makes the sort keys and search texts of every title and path again, in the
     // connection's collation (after it changed). The caller holds the lock
     // and a transaction. Throws SQLite::Exception.
     void refreshSortKeys();
@@ -93,8 +100,9 @@ private:
     // `order`: builds no record and gives none, but puts the track ids of
     // the whole result in order there (false on an error).
     std::vector<MLTrackItem> fetch(const std::optional<QString>& query, const std::vector<std::int64_t>& ids,
-                                   MLSortType sortType, bool ascending, std::optional<std::size_t> limit,
-                                   std::size_t& rowsRead, std::vector<std::int64_t>* order = nullptr) const;
+                                   MLSortType sortType, bool ascending, const MLSearchFields& fields,
+                                   std::optional<std::size_t> limit, std::size_t& rowsRead,
+                                   std::vector<std::int64_t>* order = nullptr) const;
 
     void insertTracks(const std::vector<MLTrackItem>& items);
     // The id of a present, non-empty name (any name for media types; made

@@ -2,6 +2,8 @@
 #include "playback/HtmlPlaylist.h"
 
 #include "foundation/FileManager.h"
+#include "platform/QtLogText.h"
+#include "platform/log/Logger.h"
 #include "playback/PlaylistTitleFormat.h"
 
 #include <QDesktopServices>
@@ -152,7 +154,28 @@ void HtmlPlaylist::generateHtmlPlaylist(const std::function<void()>& reportFailu
     generateHtmlPlaylist(outputPath(), openInBrowser, reportFailure);
 }
 
-void HtmlPlaylist::openInBrowser(const QString& path) { QDesktopServices::openUrl(QUrl::fromLocalFile(path)); }
+namespace {
+std::function<void(const QString&)>& unopenedHandler()
+{
+    static std::function<void(const QString&)> handler;
+    return handler;
+}
+} // namespace
+
+void HtmlPlaylist::setUnopenedHandler(std::function<void(const QString& path)> handler)
+{
+    unopenedHandler() = std::move(handler);
+}
+
+void HtmlPlaylist::openInBrowser(const QString& path)
+{
+    if (QDesktopServices::openUrl(QUrl::fromLocalFile(path)))
+        return;
+    static const Logger logger{"HtmlPlaylist"};
+    logger.error("No program opens the exported page: %@", {path});
+    if (unopenedHandler())
+        unopenedHandler()(path);
+}
 
 void HtmlPlaylist::generateHtmlPlaylist(const QString& path, const std::function<void(const QString&)>& open,
                                         const std::function<void()>& reportFailure) const

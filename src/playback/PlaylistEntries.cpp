@@ -1,8 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "playback/PlaylistEntries.h"
 
-#include "playback/PlaylistTagLanding.h"
-
 #include <algorithm>
 #include <cstdint>
 #include <iterator>
@@ -22,16 +20,17 @@ int64_t clamped(__int128 value)
 
 } // namespace
 
-void PlaylistEntries::account(const PlaylistItem& item, int sign)
+void PlaylistEntries::account(const PlaylistPackedEntry& entry, int sign)
 {
-    if (PlaylistTagLanding::needsRead(item))
+    if (entry.unread())
         unreadCount_ += sign;
-    if (item.duration)
-        durationSum_ += sign * static_cast<__int128>(*item.duration);
-    if (item.selected) {
+    const std::optional<int64_t> duration = entry.duration();
+    if (duration)
+        durationSum_ += sign * static_cast<__int128>(*duration);
+    if (entry.selected()) {
         selectedCount_ += sign;
-        if (item.duration)
-            selectedDurationSum_ += sign * static_cast<__int128>(*item.duration);
+        if (duration)
+            selectedDurationSum_ += sign * static_cast<__int128>(*duration);
     }
 }
 
@@ -44,7 +43,7 @@ void PlaylistEntries::recount()
     selectedDurationSum_ = 0;
     for (size_t i = 0; i < items_.size(); ++i) {
         account(items_[i], 1);
-        if (!activeCache_ && items_[i].active)
+        if (!activeCache_ && items_[i].active())
             activeCache_ = static_cast<int>(i);
     }
 }
@@ -55,7 +54,7 @@ PlaylistSummary PlaylistEntries::summary() const
     s.count = static_cast<int>(items_.size());
     if (const std::optional<int> active = cachedActive()) {
         s.activeIndex = active;
-        s.activeItem = items_[static_cast<size_t>(*active)];
+        s.activeItem = item(static_cast<size_t>(*active));
     }
     s.selectedCount = selectedCount_;
     s.unreadCount = unreadCount_;
@@ -76,7 +75,7 @@ std::optional<int> PlaylistEntries::cachedActive() const
 std::optional<int> PlaylistEntries::flaggedCachedActive() const
 {
     const std::optional<int> active = cachedActive();
-    if (active && items_[static_cast<size_t>(*active)].active)
+    if (active && items_[static_cast<size_t>(*active)].active())
         return active;
     return std::nullopt;
 }
@@ -84,7 +83,7 @@ std::optional<int> PlaylistEntries::flaggedCachedActive() const
 std::optional<int> PlaylistEntries::firstActive() const
 {
     for (size_t i = 0; i < items_.size(); ++i) {
-        if (items_[i].active)
+        if (items_[i].active())
             return static_cast<int>(i);
     }
     return std::nullopt;
@@ -94,14 +93,23 @@ void PlaylistEntries::forEach(size_t from, size_t to,
                               const std::function<void(size_t, const PlaylistItem&)>& visit) const
 {
     for (size_t i = from; i < std::min(to, items_.size()); ++i)
-        visit(i, items_[i]);
+        visit(i, items_[i].unpack(pool_));
+}
+
+std::vector<PlaylistItem> PlaylistEntries::copy() const
+{
+    std::vector<PlaylistItem> all;
+    all.reserve(items_.size());
+    for (const PlaylistPackedEntry& entry : items_)
+        all.push_back(entry.unpack(pool_));
+    return all;
 }
 
 std::vector<int> PlaylistEntries::selectedIndexes() const
 {
     std::vector<int> indexes;
     for (size_t i = 0; i < items_.size(); ++i) {
-        if (items_[i].selected)
+        if (items_[i].selected())
             indexes.push_back(static_cast<int>(i));
     }
     return indexes;
@@ -111,8 +119,8 @@ std::map<int, QString> PlaylistEntries::selectedPaths() const
 {
     std::map<int, QString> selected;
     for (size_t i = 0; i < items_.size(); ++i) {
-        if (items_[i].selected)
-            selected.emplace(static_cast<int>(i), items_[i].path);
+        if (items_[i].selected())
+            selected.emplace(static_cast<int>(i), items_[i].path(pool_));
     }
     return selected;
 }
@@ -122,12 +130,18 @@ void PlaylistEntries::insert(size_t at, std::vector<PlaylistItem> items)
     at = std::min(at, items_.size());
     const size_t n = items.size();
     bool active = false;
+    std::vector<PlaylistPackedEntry> packed;
+    packed.reserve(n);
     for (const PlaylistItem& item : items) {
-        account(item, 1);
+        packed.push_back(PlaylistPackedEntry::pack(item, pool_));
+        account(packed.back(), 1);
         active = active || item.active;
     }
-    items_.insert(items_.begin() + static_cast<std::ptrdiff_t>(at), std::make_move_iterator(items.begin()),
-                  std::make_move_iterator(items.end()));
+    items.clear();
+    if (at == items_.size() && items_.capacity() - items_.size() < n)
+        items_.reserve(std::max(items_.size() + n, items_.size() * 3 / 2));
+    items_.insert(items_.begin() + static_cast<std::ptrdiff_t>(at), std::make_move_iterator(packed.begin()),
+                  std::make_move_iterator(packed.end()));
     if (active)
         recount();
     else if (activeCache_ && static_cast<size_t>(*activeCache_) >= at)
@@ -136,18 +150,24 @@ void PlaylistEntries::insert(size_t at, std::vector<PlaylistItem> items)
 
 void PlaylistEntries::modify(size_t index, const std::function<void(PlaylistItem&)>& change)
 {
-    PlaylistItem& item = items_[index];
-    account(item, -1);
+    PlaylistPackedEntry& entry = items_[index];
+    PlaylistItem item = entry.unpack(pool_);
     change(item);
-    account(item, 1);
+    account(entry, -1);
+    // Packed before the old form lets go of its texts, so a text both share
+    // stays in the pool.
+    PlaylistPackedEntry changed = PlaylistPackedEntry::pack(item, pool_);
+    entry.release(pool_);
+    entry = std::move(changed);
+    account(entry, 1);
 }
 
 void PlaylistEntries::setSelected(size_t index, bool selected)
 {
-    PlaylistItem& item = items_[index];
-    account(item, -1);
-    item.selected = selected;
-    account(item, 1);
+    PlaylistPackedEntry& entry = items_[index];
+    account(entry, -1);
+    entry.setSelected(selected);
+    account(entry, 1);
 }
 
 bool PlaylistEntries::clearActive()
@@ -158,38 +178,48 @@ bool PlaylistEntries::clearActive()
         flagged = firstActive();
     if (!flagged)
         return false;
-    items_[static_cast<size_t>(*flagged)].active = false;
+    items_[static_cast<size_t>(*flagged)].setActive(false);
     return true;
 }
 
 void PlaylistEntries::setActive(size_t index)
 {
-    items_[index].active = true;
+    items_[index].setActive(true);
     activeCache_ = static_cast<int>(index);
 }
 
 void PlaylistEntries::swap(size_t a, size_t b)
 {
-    PlaylistItem held = items_[a];
-    items_[a] = std::move(items_[b]);
-    items_[b] = std::move(held);
+    std::swap(items_[a], items_[b]);
     recount();
 }
 
 void PlaylistEntries::removeIf(const std::function<bool(const PlaylistItem&)>& predicate)
 {
-    items_.erase(std::remove_if(items_.begin(), items_.end(), predicate), items_.end());
-    recount();
+    removeEntries([&](const PlaylistPackedEntry& entry) { return predicate(entry.unpack(pool_)); });
 }
 
 void PlaylistEntries::removePaths(const std::set<QString>& paths)
 {
-    removeIf([&](const PlaylistItem& i) { return paths.count(i.path) > 0; });
+    removeEntries([&](const PlaylistPackedEntry& entry) { return paths.count(entry.path(pool_)) > 0; });
+}
+
+void PlaylistEntries::removeEntries(const std::function<bool(const PlaylistPackedEntry&)>& predicate)
+{
+    size_t kept = 0;
+    for (size_t i = 0; i < items_.size(); ++i) {
+        if (predicate(items_[i]))
+            items_[i].release(pool_);
+        else if (kept++ != i)
+            items_[kept - 1] = std::move(items_[i]);
+    }
+    items_.resize(kept);
+    recount();
 }
 
 void PlaylistEntries::reorder(const std::vector<size_t>& order)
 {
-    std::vector<PlaylistItem> ordered;
+    std::vector<PlaylistPackedEntry> ordered;
     ordered.reserve(items_.size());
     for (size_t i : order)
         ordered.push_back(std::move(items_[i]));
@@ -199,14 +229,15 @@ void PlaylistEntries::reorder(const std::vector<size_t>& order)
 
 void PlaylistEntries::reverse()
 {
-    items_ = std::vector<PlaylistItem>(std::make_move_iterator(items_.rbegin()),
-                                       std::make_move_iterator(items_.rend()));
+    std::reverse(items_.begin(), items_.end());
     recount();
 }
 
 void PlaylistEntries::clear()
 {
     items_.clear();
+    items_.shrink_to_fit();
+    pool_.clear();
     recount();
 }
 

@@ -2,6 +2,8 @@
 #pragma once
 
 #include "playback/PlaylistItem.h"
+#include "playback/PlaylistPackedEntry.h"
+#include "playback/PlaylistStringPool.h"
 #include "playback/PlaylistSummary.h"
 
 #include <QString>
@@ -19,8 +21,11 @@ namespace kavio {
 // active entry, the selection's size and length, the total length, the
 // entries whose tags are still to be read). Entries go in and come out as PlaylistItem
 // values; how they are held is this class's own, so no reference to an
-// entry leaves it. Every edit keeps the sums right: entry by entry where it
-// touches a few, counted again after one that moves many.
+// entry leaves it. Each is held packed (PlaylistPackedEntry: 40 bytes and
+// one block, its folder, artist and album shared with the other entries
+// through one PlaylistStringPool), so a million entries take some 70 MiB.
+// Every edit keeps the sums right: entry by entry where it touches a few,
+// counted again after one that moves many.
 //
 // Not thread-safe: the play queue (PlaylistManager) guards it with its
 // queue and its lock.
@@ -31,17 +36,22 @@ public:
     bool contains(int index) const { return index >= 0 && static_cast<size_t>(index) < items_.size(); }
 
     // A copy of an entry, of every entry; `index` must be inside.
-    PlaylistItem item(size_t index) const { return items_[index]; }
-    std::vector<PlaylistItem> copy() const { return items_; }
+    PlaylistItem item(size_t index) const { return items_[index].unpack(pool_); }
+    std::vector<PlaylistItem> copy() const;
     // Shows `use` every entry as one list, only for the call (the writers of
     // playlist files take one).
-    void withList(const std::function<void(const std::vector<PlaylistItem>&)>& use) const { use(items_); }
+    void withList(const std::function<void(const std::vector<PlaylistItem>&)>& use) const { use(copy()); }
     // Shows `visit` the entries from `from` up to `to` (at most size()) in
     // order, each only for the call.
     void forEach(size_t from, size_t to, const std::function<void(size_t, const PlaylistItem&)>& visit) const;
-    QString path(size_t index) const { return items_[index].path; }
-    bool isSelected(size_t index) const { return items_[index].selected; }
-    bool isActive(size_t index) const { return items_[index].active; }
+    QString path(size_t index) const { return items_[index].path(pool_); }
+    // Whether path(index) == `path`, without making it.
+    bool hasPath(size_t index, QStringView path) const { return items_[index].hasPath(path, pool_); }
+    bool isSelected(size_t index) const { return items_[index].selected(); }
+    bool isActive(size_t index) const { return items_[index].active(); }
+    // Whether the entry's tags are still to be read
+    // (PlaylistTagLanding::needsRead).
+    bool isUnread(size_t index) const { return items_[index].unread(); }
 
     // The sums; `activeIndex` is the entry the last active-index write
     // flagged (or the first flagged one after an edit that moved many).
@@ -81,10 +91,12 @@ public:
     void clear();
 
 private:
-    void account(const PlaylistItem& item, int sign);
+    void account(const PlaylistPackedEntry& entry, int sign);
     void recount();
+    void removeEntries(const std::function<bool(const PlaylistPackedEntry&)>& predicate);
 
-    std::vector<PlaylistItem> items_;
+    PlaylistStringPool pool_;
+    std::vector<PlaylistPackedEntry> items_;
     std::optional<int> activeCache_;
     int selectedCount_ = 0;
     int unreadCount_ = 0;

@@ -88,21 +88,38 @@ std::vector<PlaylistItem> PlaylistM3U::parse(QStringView text, const QString& ba
 
 void PlaylistM3U::parse(QStringView text, const QString& base, bool remote, const Parts& parts)
 {
-    const QUrl baseUrl = remote ? QUrl(base, QUrl::TolerantMode)
-                                : QUrl::fromLocalFile(PlaylistText::absoluteFilePath(base));
+    Lines lines;
+    lines.baseUrl = baseUrl(base, remote);
+    lines.remote = remote;
+    parseLines(text, lines, parts, true);
+}
+
+QUrl PlaylistM3U::baseUrl(const QString& base, bool remote)
+{
+    return remote ? QUrl(base, QUrl::TolerantMode) : QUrl::fromLocalFile(PlaylistText::absoluteFilePath(base));
+}
+
+bool PlaylistM3U::parseLines(QStringView text, Lines& lines, const Parts& parts, bool last)
+{
+    const QUrl& baseUrl = lines.baseUrl;
+    const bool remote = lines.remote;
     const qsizetype length = text.size();
     std::vector<PlaylistItem> items;
-    std::optional<QString> title;
-    std::optional<int64_t> duration;
-    std::optional<int64_t> offset;
+    std::optional<QString>& title = lines.title;
+    std::optional<int64_t>& duration = lines.duration;
+    std::optional<int64_t>& offset = lines.offset;
     // Entries are handed over in parts of this many, so the first ones are
     // used while the rest of a long list is still being parsed.
     constexpr size_t partSize = 256;
     // The room hinted from the first part; above this many it is checked.
     constexpr size_t exactHintAbove = 65536;
-    bool expected = false;
+    bool& expected = lines.expected;
     const auto handOver = [&](qsizetype readTo) {
-        if (!expected && parts.expect && readTo > 0) {
+        if (!expected && parts.expect && readTo > 0 && lines.namedLeft) {
+            // A file read in stretches counted its lines first.
+            expected = true;
+            parts.expect(*lines.namedLeft);
+        } else if (!expected && parts.expect && readTo > 0) {
             // How many are still to come, told once: as many per character
             // as the first part had (a hint for the room to make).
             expected = true;
@@ -139,7 +156,10 @@ void PlaylistM3U::parse(QStringView text, const QString& base, bool remote, cons
         qsizetype end = next;
         while (end < length && !PlaylistText::isLineBreak(text[end].unicode()))
             ++end;
-        const QStringView line = PlaylistText::trimmed(text.sliced(next, end - next));
+        const QStringView raw = text.sliced(next, end - next);
+        if (lines.namedLeft && *lines.namedLeft > 0 && !raw.isEmpty() && raw[0] != u'#')
+            --*lines.namedLeft;
+        const QStringView line = PlaylistText::trimmed(raw);
         next = end + 1;
         if (line.isEmpty())
             continue;
@@ -205,11 +225,11 @@ void PlaylistM3U::parse(QStringView text, const QString& base, bool remote, cons
         duration.reset();
         offset.reset();
         if (items.size() >= partSize && !handOver(next))
-            return;
+            return false;
     }
-    if (!expected && parts.expect)
+    if (last && !expected && parts.expect)
         parts.expect(items.size());
-    handOver(length);
+    return handOver(length);
 }
 
 bool PlaylistM3U::readText(const QString& path, QString& text, QString& base, bool& remote) const
@@ -245,11 +265,57 @@ std::vector<PlaylistItem> PlaylistM3U::read(const QString& path) const
 
 void PlaylistM3U::readInParts(const QString& path, const Parts& parts) const
 {
-    QString text;
-    QString base;
-    bool remote = false;
-    if (readText(path, text, base, remote))
-        parse(text, base, remote, parts);
+    if (isRemoteURL(path)) {
+        QString text;
+        QString base;
+        bool remote = false;
+        if (readText(path, text, base, remote))
+            parse(text, base, remote, parts);
+        return;
+    }
+    // A local file is decoded and parsed a stretch of lines at a time, so a
+    // long list never stands in memory as a whole, neither its bytes nor its
+    // text.
+    QString error;
+    Lines lines;
+    lines.baseUrl = baseUrl(path, false);
+    if (parts.expect) {
+        // The lines that could name an entry: the room hinted is as many
+        // as are left after the first part.
+        size_t named = 0;
+        bool lineStart = true;
+        const bool counted = PlaylistText::readRegularFileInStretches(path, error, [&](QByteArrayView bytes) {
+            for (const char c : bytes) {
+                if (c >= 0x0A && c <= 0x0D) {
+                    lineStart = true;
+                } else if (lineStart) {
+                    named += c != '#' ? 1 : 0;
+                    lineStart = false;
+                }
+            }
+            return true;
+        });
+        if (!counted) {
+            logger_.error("Error reading M3U: %@", {error});
+            return;
+        }
+        lines.namedLeft = named;
+    }
+    PlaylistText::DecodedText notices;
+    bool stopped = false;
+    const bool read = PlaylistText::readRegularFileInStretches(path, error, [&](QByteArrayView bytes) {
+        PlaylistText::DecodedText decoded = PlaylistText::decodeText(bytes);
+        notices.windows1252Lines += decoded.windows1252Lines;
+        notices.droppedLines += decoded.droppedLines;
+        stopped = !parseLines(decoded.text, lines, parts, false);
+        return !stopped;
+    });
+    if (!read)
+        logger_.error("Error reading M3U: %@", {error});
+    else if (!stopped)
+        parseLines({}, lines, parts, true);
+    if (const QString notice = PlaylistText::decodingNotice(notices); !notice.isEmpty())
+        logger_.info("Reading M3U %@: %@", {path, notice});
 }
 
 QString PlaylistM3U::render(const std::vector<PlaylistItem>& items, const QString& destinationFolder,

@@ -6,6 +6,10 @@
 
 #include <QByteArray>
 #include <QStringView>
+#include <QUrl>
+
+#include <cstdint>
+#include <optional>
 
 namespace kavio {
 
@@ -35,6 +39,21 @@ public:
     static QString render(const std::vector<PlaylistItem>& items, const QString& destinationFolder, bool absolutePaths);
 
 private:
+    // What the parse carries from one stretch of lines to the next.
+    struct Lines {
+        QUrl baseUrl;
+        bool remote = false;
+        std::optional<QString> title;
+        std::optional<int64_t> duration;
+        std::optional<int64_t> offset;
+        bool expected = false; // the room was hinted
+        // Lines left that could name an entry, when counted before the parse.
+        std::optional<size_t> namedLeft;
+    };
+    static QUrl baseUrl(const QString& base, bool remote);
+    // Parses a stretch of whole lines; `last` for the final one. False when
+    // `parts` stopped the read.
+    static bool parseLines(QStringView text, Lines& lines, const Parts& parts, bool last);
     // The decoded text of the playlist at `path` (downloaded when it is an
     // address) and the base its relative lines resolve against; false
     // (logged) when it can't be read.

@@ -29,6 +29,13 @@ constexpr qsizetype quickFillPaths = 256;
 // Tag results are applied a slice at a time, so the windows' reads wait
 // for the lock no longer than for a batch of the old size.
 constexpr size_t tagSlice = 1024;
+// Tag results one block of the queue applies; more go in the next block, so
+// a read that waits for the queue (a window's, the desktop controls') waits
+// for a few milliseconds of them, never for all that landed meanwhile.
+constexpr size_t tagBlock = 4 * tagSlice;
+// Tag requests handed to the reader at a time: enough to keep every reading
+// thread busy between two top-ups, few enough that their paths cost little.
+constexpr int tagWindow = 16384;
 
 } // namespace
 
@@ -381,6 +388,7 @@ void PlaylistManager::fill(const QStringList& paths, std::optional<int> index, b
             // Entries after the insertion point move: reads under way are
             // asked again once every entry is in.
             tagReader_.cancel();
+            backlog_.clear();
             if (done_.appending) {
                 // Taken for an append when it was queued; the reads of the
                 // entries in don't answer at once after all.
@@ -410,17 +418,17 @@ void PlaylistManager::fill(const QStringList& paths, std::optional<int> index, b
                 return false;
             const size_t n = found.size();
             slice = std::min(fillSlice, slice * 2);
-            std::vector<PlaylistTagReader::Request> requests;
             letWindowsRead();
             {
                 std::unique_lock lock(itemsLock_);
                 entries_.insert(at + done, std::move(found));
-                if (atEnd)
-                    requests = PlaylistTagLanding::requests(entries_, at + done, at + done + n);
+                if (atEnd) {
+                    backlog_.add(at + done, at + done + n);
+                    topUpTagReads();
+                }
                 tell();
             }
             found.clear();
-            startTagReads(std::move(requests));
             // The titles read meanwhile go in between slices, not all after the fill.
             applyLandedTagResults();
             done += n;
@@ -429,10 +437,11 @@ void PlaylistManager::fill(const QStringList& paths, std::optional<int> index, b
         PlaylistFormat::Parts parts;
         parts.expect = [&](size_t more) {
             // Room for a long playlist's entries is made once, before
-            // they go in, not by growing the list under the lock.
+            // they go in, not by growing the list under the lock (`more`
+            // counts those after the part in hand).
             letWindowsRead();
             std::unique_lock lock(itemsLock_);
-            entries_.reserve(entries_.size() + found.size() + more);
+            entries_.reserve(entries_.size() + found.size() + more + PlaylistItemMaker::partSize);
         };
         parts.take = [&](std::vector<PlaylistItem>& part) {
             if (found.empty())
@@ -493,13 +502,32 @@ void PlaylistManager::startTagReads(std::vector<PlaylistTagReader::Request> requ
         return;
     // Started from the main loop, once per edit or slice: an edit's own
     // changes are told before any title read for it arrives.
-    DispatchQueue::main().async([this, alive = alive_, requests = std::move(requests)]() mutable {
+    const int n = static_cast<int>(requests.size());
+    tagReadsPosted_ += n;
+    DispatchQueue::main().async([this, alive = alive_, n, requests = std::move(requests)]() mutable {
         if (alive->load())
             tagReader_.read(std::move(requests));
+        tagReadsPosted_ -= n;
     });
 }
 
-void PlaylistManager::readMissingTags() { startTagReads(PlaylistTagLanding::requests(entries_, 0, entries_.size())); }
+void PlaylistManager::topUpTagReads(bool direct)
+{
+    const int out = tagReadsPosted_.load() + tagReader_.pending();
+    if (out >= tagWindow / 2 || backlog_.size() == 0)
+        return;
+    std::vector<PlaylistTagReader::Request> requests = backlog_.take(entries_, static_cast<size_t>(tagWindow - out));
+    if (direct)
+        tagReader_.read(std::move(requests));
+    else
+        startTagReads(std::move(requests));
+}
+
+void PlaylistManager::readMissingTags()
+{
+    backlog_.reset(entries_.size());
+    topUpTagReads();
+}
 
 void PlaylistManager::readTags(const std::optional<std::vector<int>>& indexes)
 {
@@ -523,17 +551,22 @@ void PlaylistManager::landTagResults(std::vector<PlaylistTagReader::Result> resu
     // fill holding the queue never holds up the reads, and a block of the
     // queue never waits for a pool thread. One block at a time applies
     // whatever has landed by then.
-    if (!landing_.land(std::move(results)))
-        return;
+    if (landing_.land(std::move(results)))
+        queueTagApply();
+}
+
+void PlaylistManager::queueTagApply()
+{
     queue_.asyncBarrier([this, alive = alive_] {
-        if (alive->load())
-            applyLandedTagResults();
+        if (alive->load() && applyLandedTagResults(tagBlock))
+            queueTagApply();
     });
 }
 
-void PlaylistManager::applyLandedTagResults()
+bool PlaylistManager::applyLandedTagResults(size_t max)
 {
-    const std::vector<PlaylistTagReader::Result> results = landing_.take();
+    bool more = false;
+    const std::vector<PlaylistTagReader::Result> results = landing_.take(max, more);
     for (size_t from = 0; from < results.size(); from += tagSlice) {
         letWindowsRead();
         std::unique_lock lock(itemsLock_);
@@ -546,6 +579,14 @@ void PlaylistManager::applyLandedTagResults()
         if (changed)
             tell();
     }
+    if (backlog_.size() > 0) {
+        // The next requests go straight to the reader: these entries were
+        // told long ago. Edits of entries outside the queue take the lock
+        // whole, so a shared one keeps them out.
+        std::shared_lock lock(itemsLock_);
+        topUpTagReads(true);
+    }
+    return more;
 }
 
 // ---- edits

@@ -8,12 +8,14 @@
 #include "playback/PlaylistFileDeletion.h"
 #include "playback/PlaylistItemMaker.h"
 #include "playback/PlaylistShuffleOrder.h"
+#include "playback/PlaylistTagBacklog.h"
 #include "playback/PlaylistTagLanding.h"
 #include "playback/PlaylistTagReader.h"
 
 #include <QString>
 
 #include <atomic>
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <memory>
@@ -32,7 +34,10 @@ class TextCollator;
 // so a fill of any size (whose files and playlists are listed outside the
 // lock and whose entries go in a slice at a time) never holds them up.
 // Tags are read on a bounded pool (PlaylistTagReader), taken in batches, and
-// written back only to an entry that still has the path the read started for.
+// written back only to an entry that still has the path the read started for;
+// the entries still to be asked for wait as ranges (PlaylistTagBacklog), and
+// the reader is handed a window of requests at a time, topped up as its
+// results land.
 //
 // This class keeps the order of the work and the locks; the parts it runs
 // are their own: the entries and their sums (PlaylistEntries), the shuffled
@@ -99,7 +104,10 @@ public:
 
     // Tag reads waiting, running or read and not applied yet (for tests and
     // benchmarks).
-    int pendingTagReads() const { return tagReader_.pending() + landing_.pending(); }
+    int pendingTagReads() const
+    {
+        return static_cast<int>(backlog_.size()) + tagReadsPosted_.load() + tagReader_.pending() + landing_.pending();
+    }
 
     // Writes the whole list in the writable format (M3U, PLS) that the
     // destination's extension names (async; runs after every edit queued
@@ -177,11 +185,20 @@ private:
     // Has the tags of the entries that need them read
     // (PlaylistTagLanding::needsRead). Inside a block.
     void readMissingTags();
+    // Hands the reader requests from the backlog while it has fewer than
+    // half a window to read: through the main loop (startTagReads()), or
+    // `direct`ly from a reading thread. With the entries' lock held (shared
+    // will do).
+    void topUpTagReads(bool direct = false);
     void startTagReads(std::vector<PlaylistTagReader::Request> requests);
     // Called on a reading thread: keeps the results for one block to apply.
     void landTagResults(std::vector<PlaylistTagReader::Result> results);
-    // Applies what has landed so far. Inside a block that excludes the others.
-    void applyLandedTagResults();
+    // Applies up to `max` of the results landed so far; true when more are
+    // left and the caller queues their block. Inside a block that excludes
+    // the others.
+    bool applyLandedTagResults(size_t max = SIZE_MAX);
+    // Queues a block that applies the next results landed.
+    void queueTagApply();
     // Drops what the fills queued before would still put in (the destructor).
     void dropFills();
     // The windows' reads take the entries' lock through here; a fill lets
@@ -217,6 +234,9 @@ private:
     std::atomic<int> editsQueued_{0};
     mutable std::atomic<int> windowReadersWaiting_{0};
     PlaylistTagLanding landing_;
+    PlaylistTagBacklog backlog_;
+    // Requests on their way to the reader (startTagReads()).
+    std::atomic<int> tagReadsPosted_{0};
 
     // Cleared first thing in the destructor; blocks that run on the main
     // thread or on the operation queue check it before touching the object.

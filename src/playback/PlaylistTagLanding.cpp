@@ -23,12 +23,19 @@ bool PlaylistTagLanding::land(std::vector<Result> results)
     return queueApply;
 }
 
-std::vector<PlaylistTagLanding::Result> PlaylistTagLanding::take()
+std::vector<PlaylistTagLanding::Result> PlaylistTagLanding::take(size_t max, bool& more)
 {
     std::vector<Result> batch;
     std::lock_guard lock(mutex_);
-    batch.swap(waiting_);
-    applyQueued_ = false;
+    if (waiting_.size() <= max) {
+        batch.swap(waiting_);
+    } else {
+        batch.assign(std::make_move_iterator(waiting_.begin()),
+                     std::make_move_iterator(waiting_.begin() + static_cast<std::ptrdiff_t>(max)));
+        waiting_.erase(waiting_.begin(), waiting_.begin() + static_cast<std::ptrdiff_t>(max));
+    }
+    more = !waiting_.empty();
+    applyQueued_ = more;
     return batch;
 }
 
@@ -41,17 +48,6 @@ bool PlaylistTagLanding::needsRead(const PlaylistItem& item)
     return true;
 }
 
-std::vector<PlaylistTagLanding::Request> PlaylistTagLanding::requests(const PlaylistEntries& entries, size_t from,
-                                                                      size_t to)
-{
-    std::vector<Request> requests;
-    entries.forEach(from, to, [&](size_t i, const PlaylistItem& item) {
-        if (needsRead(item))
-            requests.push_back({static_cast<int>(i), item.path});
-    });
-    return requests;
-}
-
 bool PlaylistTagLanding::apply(PlaylistEntries& entries, const Result& result)
 {
     // A late result must not land on an entry that an edit has put there
@@ -59,7 +55,7 @@ bool PlaylistTagLanding::apply(PlaylistEntries& entries, const Result& result)
     if (!entries.contains(result.index))
         return false;
     const auto index = static_cast<size_t>(result.index);
-    if (entries.path(index) != result.path)
+    if (!entries.hasPath(index, result.path))
         return false;
     bool changed = false;
     entries.modify(index, [&](PlaylistItem& item) {

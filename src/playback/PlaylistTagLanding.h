@@ -32,9 +32,10 @@ public:
     // Keeps the results; true when no block is queued to apply them yet: the
     // caller queues one.
     bool land(std::vector<Result> results);
-    // Everything landed so far, for the block that applies it (which then
-    // counts as queued no more).
-    std::vector<Result> take();
+    // Up to `max` of the results landed so far, oldest first, for the block
+    // that applies them. When none are left, that block counts as queued no
+    // more; else `more` is set and the caller queues the next one.
+    std::vector<Result> take(size_t max, bool& more);
     // `count` results taken have been written or dropped.
     void applied(size_t count) { landed_ -= static_cast<int>(count); }
     // Results landed and not applied yet.
@@ -43,8 +44,6 @@ public:
     // Whether an entry is read: a local one whose tags were not read, except
     // a sheet's track that has its title and length from the sheet.
     static bool needsRead(const PlaylistItem& item);
-    // The reads of the entries from `from` to `to` that need one.
-    static std::vector<Request> requests(const PlaylistEntries& entries, size_t from, size_t to);
     // Writes a result into the entry it was read for: the tags' fields and
     // length replace what a playlist file or a stream gave (a given title
     // stays when the tags name neither artist nor title); a sheet's track

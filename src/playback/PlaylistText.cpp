@@ -237,6 +237,47 @@ std::optional<QByteArray> PlaylistText::readRegularFile(const QString& path, QSt
     return RegularFile::read(path, kMaxLocalFileBytes, error);
 }
 
+bool PlaylistText::readRegularFileInStretches(const QString& path, QString& error,
+                                              const std::function<bool(QByteArrayView)>& stretch)
+{
+    QFile file;
+    qint64 size = 0;
+    if (!RegularFile::open(file, path, error, &size))
+        return false;
+    const auto tooLarge = [&] {
+        error = QStringLiteral("The file is larger than %1 bytes").arg(kMaxLocalFileBytes);
+        return false;
+    };
+    if (size > kMaxLocalFileBytes)
+        return tooLarge();
+    constexpr qint64 step = 1 << 20;
+    const auto isByteBreak = [](char c) { return c >= 0x0A && c <= 0x0D; };
+    QByteArray held; // the bytes after the last break handed over
+    qint64 total = 0;
+    for (;;) {
+        const QByteArray part = file.read(step);
+        if (file.error() != QFileDevice::NoError) {
+            error = file.errorString();
+            return false;
+        }
+        total += part.size();
+        if (total > kMaxLocalFileBytes)
+            return tooLarge();
+        if (part.isEmpty())
+            return held.isEmpty() || stretch(held);
+        held += part;
+        qsizetype cut = held.size();
+        while (cut > 0 && !isByteBreak(held[cut - 1]))
+            --cut;
+        // Ends before the last break (the break goes with the next stretch).
+        if (cut > 1) {
+            if (!stretch(QByteArrayView(held).first(cut - 1)))
+                return true;
+            held.remove(0, cut - 1);
+        }
+    }
+}
+
 std::optional<QString> PlaylistText::decodeUtf8(const QByteArray& bytes, QString& error)
 {
     auto text = decodeUtf8(bytes);

@@ -7,6 +7,7 @@
 #include <QStringView>
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 
 namespace kavio {
@@ -90,6 +91,15 @@ public:
     // The largest local playlist file read; larger ones are refused whole.
     static constexpr qint64 kMaxLocalFileBytes = 256LL * 1024 * 1024;
 
+    // Reads a local regular file (RegularFile::open, at most
+    // kMaxLocalFileBytes) and hands `stretch` its bytes a megabyte or so at
+    // a time, each stretch ending before a line break byte (0x0A-0x0D) so the
+    // next starts with it: every line is whole in one stretch, and only the
+    // first starts at the file's start. False from `stretch` stops the read.
+    // False with `error` set when the file can't be read or is too large
+    // (the stretches handed over by then stand).
+    static bool readRegularFileInStretches(const QString& path, QString& error,
+                                           const std::function<bool(QByteArrayView)>& stretch);
     // Reads a local regular file whole (RegularFile::read, at most
     // kMaxLocalFileBytes). On failure returns nullopt and sets `error` to a
     // readable description.

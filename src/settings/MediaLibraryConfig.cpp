@@ -16,6 +16,12 @@ void to_json(nlohmann::ordered_json& j, const MediaLibraryConfig& m)
     for (const auto& [column, position] : m.sortOrder)
         order[column.toStdString()] = position;
     j["sortOrder"] = std::move(order);
+    if (!m.hiddenColumns.empty()) {
+        auto hidden = nlohmann::ordered_json::array();
+        for (const QString& column : m.hiddenColumns)
+            hidden.push_back(column.toStdString());
+        j["hiddenColumns"] = std::move(hidden);
+    }
 }
 
 void from_json(const nlohmann::json& j, MediaLibraryConfig& m)
@@ -25,6 +31,8 @@ void from_json(const nlohmann::json& j, MediaLibraryConfig& m)
     m.sortType = o.string("sortType");
     m.sortAscending = o.boolean("sortAscending");
     m.sortOrder = o.field("sortOrder", JsonObjectReader::toIntegerMap);
+    m.hiddenColumns =
+        o.optionalField("hiddenColumns", JsonObjectReader::toStringArray).value_or(std::vector<QString>());
 }
 
 } // namespace kavio

@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <map>
+#include <vector>
 #include <optional>
 
 namespace kavio {
@@ -25,11 +26,14 @@ struct MediaLibraryConfig {
     bool sortAscending = true;
     // Position of each track-table column, keyed by column identifier.
     std::map<QString, std::int64_t> sortOrder;
+    // Identifiers of the track-table columns the user hid.
+    std::vector<QString> hiddenColumns;
 
     bool operator==(const MediaLibraryConfig&) const = default;
 };
 
-// `path` is left out when none. Decoding throws ConfigDecodeError when a
+// `path` is left out when none, `hiddenColumns` when empty (missing, it
+// reads as empty). Decoding throws ConfigDecodeError when a
 // required key is missing, null or of another type (`sortOrder` must be an
 // object of integers); keys it does not know are ignored.
 void to_json(nlohmann::ordered_json& j, const MediaLibraryConfig& library);

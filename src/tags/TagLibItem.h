@@ -3,6 +3,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QtGlobal>
 
 #include <optional>
 
@@ -55,6 +56,9 @@ struct TagLibItem {
     std::optional<int> bitrate; // kb/s
     std::optional<int> sampleRate; // Hz
     std::optional<int> channels; // number of channels
+    std::optional<QString> codec; // the codec's name ("MP3", "FLAC", "AAC"...; TagAudioFacts)
+    std::optional<int> bitsPerSample; // where the format keeps it (lossless and PCM formats)
+    std::optional<qint64> fileSize; // bytes
     std::optional<QByteArray> albumImageData; // the cover picture's bytes (the first picture of the file)
 
     bool operator==(const TagLibItem&) const = default;

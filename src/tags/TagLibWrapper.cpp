@@ -5,16 +5,21 @@
 #include "platform/log/Logger.h"
 #include "tags/DsdFile.h"
 #include "tags/DsdFileTypeResolver.h"
+#include "tags/TagAudioFacts.h"
 #include "tags/TagPictures.h"
 #include "tags/TagProperties.h"
+#include "tags/TagReadStream.h"
 
 #include <taglib/fileref.h>
 #include <taglib/mpegfile.h>
 #include <taglib/tpropertymap.h>
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <climits>
+#include <memory>
 
 namespace kavio {
 
@@ -91,25 +96,51 @@ bool hasAudio(const TagLib::FileRef& ref)
 // A file reference that is usable for tags: has a file, is not null and has a tag.
 bool usable(const TagLib::FileRef& ref) { return ref.file() && !ref.isNull() && ref.tag() && hasAudio(ref); }
 
+// Our DSD types are made from a file name only.
+bool isDsdName(const QString& path)
+{
+    return path.endsWith(u".dsf", Qt::CaseInsensitive) || path.endsWith(u".dff", Qt::CaseInsensitive);
+}
+
+// A file opened for a read: the stream TagLib reads and the reference over
+// it, which goes first.
+struct ReadFile {
+    std::unique_ptr<TagReadStream> stream;
+    TagLib::FileRef ref;
+};
+
 // The file of a read, or nullopt when the item can carry only its path.
-std::optional<TagLib::FileRef> openForRead(const QString& path)
+// Only a regular file is opened, for reading only and without waiting on a
+// FIFO that takes its place meanwhile; TagLib reads it through a
+// TagReadStream (a few preads for its tags).
+std::optional<ReadFile> openForRead(const QString& path)
 {
     const QByteArray name = path.toUtf8();
-    if (!isRegularFile(name))
+    struct stat st { };
+    if (name.isEmpty() || ::stat(name.constData(), &st) != 0 || !S_ISREG(st.st_mode))
         return std::nullopt;
-    TagLib::FileRef ref = openRef(name);
-    if (!usable(ref))
+    ReadFile file;
+    if (isDsdName(path)) {
+        file.ref = openRef(name);
+    } else {
+        const int fd = ::open(name.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+        if (fd < 0)
+            return std::nullopt;
+        file.stream = std::make_unique<TagReadStream>(fd, st.st_size, name);
+        file.ref = TagLib::FileRef(file.stream.get(), true, TagLib::AudioProperties::Average);
+    }
+    if (!usable(file.ref))
         return std::nullopt;
-    return ref;
+    return file;
 }
 
 // The short reads' start: the item's path, the file opened and its length.
-std::optional<TagLib::FileRef> openWithLength(const QString& path, TagLibItem& item)
+std::optional<ReadFile> openWithLength(const QString& path, TagLibItem& item)
 {
     item.path = path;
     auto opened = openForRead(path);
     if (opened) {
-        if (const auto* props = opened->audioProperties())
+        if (const auto* props = opened->ref.audioProperties())
             item.length = lengthInSeconds(props);
     }
     return opened;
@@ -127,8 +158,7 @@ TagLibItem TagLibWrapper::getShortItemInfo(const QString& path) const
     const auto opened = openWithLength(path, item);
     if (!opened)
         return item;
-    const TagLib::FileRef& ref = *opened;
-    const TagLib::PropertyMap map = propertiesOf(ref.file());
+    const TagLib::PropertyMap map = propertiesOf(opened->ref.file());
     if (map.isEmpty())
         return item;
     TagProperties::readShortFields(map, item);
@@ -141,7 +171,7 @@ std::optional<TagLibItem> TagLibWrapper::getTitleInfo(const QString& path) const
     const auto opened = openWithLength(path, item);
     if (!opened)
         return std::nullopt;
-    const TagLib::Tag* tag = opened->tag();
+    const TagLib::Tag* tag = opened->ref.tag();
     const auto text = [](const TagLib::String& value) -> std::optional<QString> {
         if (value.isEmpty())
             return std::nullopt;
@@ -162,13 +192,17 @@ TagLibItem TagLibWrapper::getItemInfo(const QString& path) const
     const auto opened = openForRead(path);
     if (!opened)
         return item;
-    const TagLib::FileRef& ref = *opened;
+    const TagLib::FileRef& ref = opened->ref;
     if (const auto* props = ref.audioProperties()) {
         item.length = lengthInSeconds(props);
         item.bitrate = props->bitrate();
         item.sampleRate = props->sampleRate();
         item.channels = props->channels();
     }
+    const TagAudioFacts::Facts facts = TagAudioFacts::of(ref.file());
+    item.codec = facts.codec;
+    item.bitsPerSample = facts.bitsPerSample;
+    item.fileSize = static_cast<qint64>(ref.file()->length());
     item.albumImageData = TagPictures::readFirst(ref.file());
     const TagLib::PropertyMap map = propertiesOf(ref.file());
     if (map.isEmpty())

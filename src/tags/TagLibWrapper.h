@@ -35,8 +35,9 @@ public:
     // None when the file can't be read.
     std::optional<TagLibItem> getTitleInfo(const QString& path) const;
 
-    // Everything: path, length, bit rate, sample rate, channels, the cover
-    // picture and all tag fields of TagLibItem.
+    // Everything: path, length, bit rate, sample rate, channels, codec, bits
+    // per sample, file size, the cover picture and all tag fields of
+    // TagLibItem.
     TagLibItem getItemInfo(const QString& path) const;
 
     // Writes the item's tag fields and its picture into the file at

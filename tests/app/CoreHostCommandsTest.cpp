@@ -19,13 +19,17 @@
 #include "platform/StringTable.h"
 #include "tags/editor/MetadataPanel.h"
 #include "tags/editor/MetadataPanelView.h"
+#include "fixtures/audio/AudioFixtures.h"
+#include "tags/TagLibWrapper.h"
 
 #include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
+#include <QLabel>
 #include <QLineEdit>
+#include <QLocale>
 #include <QListWidget>
 #include <QMenu>
 #include <QPushButton>
@@ -408,6 +412,45 @@ TEST_F(CoreHostCommandsTest, InformationDependsOnWhatIsSelected)
     PanelDriver driver([](QWidget* modal) { QTest::keyClick(modal, Qt::Key_Escape); });
     host->hostCommands().editMetadata({QStringLiteral("http://127.0.0.1:9/a")}, [] {});
     EXPECT_EQ(driver.runs(), 0);
+}
+
+// The playlist's Info on a local file shows the file's technical facts
+// beside its tags: codec, bit depth, sample rate, channels, bit rate,
+// length, size, and its path.
+TEST_F(CoreHostCommandsTest, TheInfoPanelShowsTheFilesTechnicalFacts)
+{
+    test::AudioFixtures::ToneSpec spec;
+    spec.format = "flac";
+    spec.seconds = 2.0;
+    spec.rate = 48000;
+    spec.channels = 1;
+    spec.sampleFormat = "s24";
+    const auto file = test::AudioFixtures::tone(spec);
+    const QString path = q(file);
+    fill({path});
+    queue->setSelected(true, 0);
+    QString facts, shownPath;
+    bool visible = false;
+    PanelDriver driver([&](QWidget* modal) {
+        auto* tags = dynamic_cast<MetadataPanel*>(modal);
+        ASSERT_NE(tags, nullptr);
+        facts = tags->view()->fileFactsLabel->text();
+        shownPath = tags->view()->filePathField->text();
+        visible = tags->view()->fileFactsLabel->isVisible() && tags->view()->filePathField->isVisible();
+        QTest::mouseClick(tags->view()->cancelButton, Qt::LeftButton);
+    });
+    host->hostCommands().showInfo();
+    ASSERT_EQ(driver.runs(), 1);
+    EXPECT_TRUE(visible);
+    const QLocale locale;
+    const TagLibItem read = TagLibWrapper().getItemInfo(path);
+    ASSERT_TRUE(read.bitrate);
+    for (const QString& part :
+         {QStringLiteral("FLAC"), QStringLiteral("24-bit"), locale.toString(48000) + " Hz", QStringLiteral("Mono"),
+          locale.toString(*read.bitrate) + " kb/s", QStringLiteral("00:02"),
+          locale.formattedDataSize(static_cast<qint64>(std::filesystem::file_size(file)))})
+        EXPECT_TRUE(facts.contains(part)) << part.toStdString() << " in " << facts.toStdString();
+    EXPECT_EQ(shownPath, path);
 }
 
 TEST_F(CoreHostCommandsTest, TheInfoPanelFollowsThePlayingStreamsMetadata)

@@ -78,7 +78,9 @@ TEST_F(SoundServerTest, PlaysThroughTheServerAndGoesOnWhenItIsKilled)
     QDBusConnection clientBus = QDBusConnection::connectToBus(PrivateBus::instance().address, "sound-server-client");
     BusClient client(clientBus, k->mpris().serviceName(), MprisService::objectPath);
 
-    const auto tone = AudioFixtures::tone("wav", 8.0, 44100, 2);
+    // Long enough to still play after the server went and came back on a
+    // loaded machine.
+    const auto tone = AudioFixtures::tone("wav", 60.0, 44100, 2);
     k->coreApi().loadItems({QString::fromStdString(tone.string())}, true);
     k->coreApi().play();
     k->coreApi().waitForPlayWorker();

@@ -14,6 +14,9 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFontInfo>
+#include <QFontDatabase>
+#include <QFont>
 #include <QFile>
 #include <QLabel>
 #include <QListWidget>
@@ -435,6 +438,49 @@ TEST_F(PreferencesPanelTest, FontAndTextSizeRefreshTheSkin)
     config.common.useSkinFont = true;
     auto again = open();
     EXPECT_FALSE(again->playlistTabView()->fontPopupButton()->isEnabled());
+}
+
+// A font setting that names no installed font shows the font the playlist
+// draws with instead (the system's choice for "Arial"), and stores nothing;
+// an installed one is shown as it is.
+TEST_F(PreferencesPanelTest, TheFontBoxShowsTheFontInUse)
+{
+    config.common.fontName = QStringLiteral("No Such Font Kavio 7");
+    auto panel = open();
+    QComboBox* font = panel->playlistTabView()->fontPopupButton();
+    const QString used = QFontInfo(QFont(QStringLiteral("Arial"))).family();
+    if (used.isEmpty()) {
+        EXPECT_EQ(font->currentIndex(), -1); // a platform that knows no font at all
+    } else {
+        EXPECT_EQ(font->currentText(), used);
+        EXPECT_NE(font->findText(used, Qt::MatchFixedString), -1);
+    }
+    EXPECT_EQ(config.common.fontName, "No Such Font Kavio 7") << "showing the font stores nothing";
+    EXPECT_EQ(refreshes, 0);
+
+    // Any installed family other than the fallback (aliases such as "Serif"
+    // are listed but are no family of their own).
+    const QStringList families = QFontDatabase::families();
+    const auto other = std::find_if(families.begin(), families.end(), [&](const QString& family) {
+        return family != used && QFontDatabase::hasFamily(family);
+    });
+    if (other != families.end()) {
+        config.common.fontName = *other;
+        auto installed = open();
+        EXPECT_EQ(installed->playlistTabView()->fontPopupButton()->currentText(), *other);
+    }
+}
+
+// The skins are listed by the names shown, letter case aside, the built-in
+// skin first.
+TEST_F(PreferencesPanelTest, SkinsAreListedByNameWhateverTheirCase)
+{
+    for (const char* name : {"beta.wsz", "Zed.wsz", "Alpha.wsz", "gamma.WSZ", "alpha-2.wsz", "Alpha 2.wsz"})
+        writeFile(skins / name, "PK");
+    auto panel = open();
+    EXPECT_EQ(rows(*panel), (QStringList{"Default skin", "Alpha", "Alpha 2", "alpha-2", "beta", "gamma", "Zed"}));
+    EXPECT_EQ(panel->skinNames().mid(1),
+              (QStringList{"Alpha.wsz", "Alpha 2.wsz", "alpha-2.wsz", "beta.wsz", "gamma.WSZ", "Zed.wsz"}));
 }
 
 TEST_F(PreferencesPanelTest, WithoutSkinsOnlyTheDefaultRowIsListed)

@@ -18,6 +18,7 @@
 #include "medialibrary/MLSongsView.h"
 #include "medialibrary/MLPlaylistView.h"
 #include "medialibrary/MLSplitView.h"
+#include "medialibrary/MLTableView.h"
 #include "medialibrary/MLTestSupport.h"
 #include "medialibrary/MLTracksRepository.h"
 #include "RadioTestServer.h"
@@ -36,6 +37,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QTest>
 #include <QUrl>
 
 #include <gtest/gtest.h>
@@ -472,6 +474,68 @@ TEST_F(MLControllerTest, ImportsAudioFilesOnceAndShowsProgressOnlyAboveAHundredE
         EXPECT_EQ(db.tracks().fetchTracks(std::nullopt, {}, MLSortType::title, true).size(), c.tracks);
     }
     qApp->removeEventFilter(&shown);
+}
+
+// The songs list as the user meets it, over real files imported into a real
+// library file: an untagged file shows its name as its title and is found by
+// it; the search finds what the shown columns show (genre, year, album);
+// hiding a column runs the search again without it, and the hidden columns
+// reach the settings and come back with them.
+TEST_F(MLControllerTest, SearchLooksInTheShownColumnsAndTheFileName)
+{
+    const auto folder = makeTempDir("shown-columns");
+    AudioFixtures::copy("tagged.flac", folder, "a.flac"); // genre Rock, date 2001-02-03, album Album
+    fs::copy_file(AudioFixtures::tone("flac", 0.5), folder / "Track_04 (live).flac");
+    auto controller = std::make_unique<MLController>(host_, config_);
+    auto* songs = dynamic_cast<MLSongsView*>(controller->songsView());
+    ASSERT_NE(songs, nullptr);
+    ASSERT_TRUE(controller->openDatabase(path_));
+    QSignalSpy imported(controller.get(), &MLController::importFinished);
+    songs->addFilesCallback({qpath(folder)});
+    ASSERT_TRUE(imported.wait(20000));
+    waitForTracksUntil(*controller, [&] { return songs->numberOfRows() == 2; });
+
+    auto shownTitles = [&] {
+        QStringList titles;
+        for (int row = 0; row < songs->numberOfRows(); ++row)
+            titles << songs->tableView()->model()->index(row, MLSongsView::title).data().toString();
+        titles.sort(); // the order is the machine's locale's
+        return titles;
+    };
+    const QString tagged = QString::fromUtf8("T\xC3\xAFtle \xE2\x9C\x93 \xE6\x97\xA5\xE6\x9C\xAC");
+    EXPECT_EQ(shownTitles(), (QStringList{"Track_04 (live)", tagged}));
+
+    auto search = [&](const QString& text) {
+        songs->searchField()->clear();
+        QTest::keyClicks(songs->searchField(), text);
+        waitForTracksUntil(*controller, [&] { return controller->searchQueryCache() == text; });
+        controller->waitForBackgroundWork();
+        QCoreApplication::processEvents();
+        return shownTitles();
+    };
+    EXPECT_EQ(search("rock"), QStringList{tagged});
+    EXPECT_EQ(search("2001-02"), QStringList{tagged});
+    EXPECT_EQ(search("album"), QStringList{tagged});
+    EXPECT_EQ(search("track_0"), QStringList{"Track_04 (live)"});
+    EXPECT_EQ(search("a.fl"), QStringList{tagged}); // the file's name
+    EXPECT_EQ(search("_"), QStringList{"Track_04 (live)"}); // no wildcard
+
+    EXPECT_EQ(search("rock"), QStringList{tagged});
+    songs->setColumnShown(MLSongsView::genre, false);
+    waitForTracksUntil(*controller, [&] { return songs->numberOfRows() == 0; });
+    EXPECT_EQ(config_.mediaLibrary.hiddenColumns, std::vector<QString>{"genre"});
+    songs->setColumnShown(MLSongsView::album, false);
+    EXPECT_EQ(search("album"), QStringList{});
+    controller->saveConfig();
+    EXPECT_EQ(config_.mediaLibrary.hiddenColumns, (std::vector<QString>{"album", "genre"}));
+    controller.reset();
+
+    MLController again(host_, config_);
+    auto* restored = dynamic_cast<MLSongsView*>(again.songsView());
+    ASSERT_NE(restored, nullptr);
+    EXPECT_FALSE(restored->isColumnShown(MLSongsView::genre));
+    EXPECT_FALSE(restored->isColumnShown(MLSongsView::album));
+    EXPECT_TRUE(restored->isColumnShown(MLSongsView::title));
 }
 
 // "Add to Library..." from the tracks' context menu: the dialog chooses

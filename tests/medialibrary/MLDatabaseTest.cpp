@@ -8,6 +8,7 @@
 #include "medialibrary/MLDatabaseMigrations.h"
 #include "medialibrary/MLMGInitialSchema.h"
 #include "medialibrary/MLMGNameIndexes.h"
+#include "medialibrary/MLMGSearchTexts.h"
 #include "medialibrary/MLMGSortKeys.h"
 #include "medialibrary/MLMGTitleOrderIndex.h"
 #include "medialibrary/MLOpenError.h"
@@ -103,9 +104,9 @@ TEST(MLDatabase, NewFileGetsTheSchemaAndOneMigrationRecord)
                                                      {"idx_playlistItem_playlistId", "playlistItem"}};
     EXPECT_EQ(namedObjects(db, "index"), indexes);
 
-    EXPECT_EQ(scalar(db, "SELECT COUNT(*) FROM schema_migrations"), 4);
+    EXPECT_EQ(scalar(db, "SELECT COUNT(*) FROM schema_migrations"), 5);
     EXPECT_EQ(scalar(db, "SELECT MIN(version) FROM schema_migrations"), 20252012230000);
-    EXPECT_EQ(scalar(db, "SELECT MAX(version) FROM schema_migrations"), MLMGNameIndexes::schemaVersion);
+    EXPECT_EQ(scalar(db, "SELECT MAX(version) FROM schema_migrations"), MLMGSearchTexts::schemaVersion);
     EXPECT_EQ(scalar(db, "SELECT COUNT(*) FROM sortKeys"), 1);
     EXPECT_EQ(columnsOf(db, "schema_migrations"), std::vector<std::string>{"version INTEGER 1  0"});
 
@@ -125,9 +126,8 @@ TEST(MLDatabase, TablesHaveTheirColumnsAndForeignKeys)
     for (const auto& [table, key] : std::vector<std::pair<std::string, std::string>>{
              {"artists", "artistId"}, {"albums", "albumId"}, {"genres", "genreId"}, {"mediaTypes", "mediaTypeId"}}) {
         SCOPED_TRACE(table);
-        std::vector<std::string> columns{key + " INTEGER 0  1", "name TEXT 1  0", "sortKey BLOB 0  0"};
-        if (table == "artists")
-            columns.push_back("searchName TEXT 0  0");
+        const std::vector<std::string> columns{key + " INTEGER 0  1", "name TEXT 1  0", "sortKey BLOB 0  0",
+                                               "searchName TEXT 0  0"};
         EXPECT_EQ(columnsOf(db, table), columns);
         EXPECT_TRUE(foreignKeysOf(db, table).empty());
     }
@@ -153,7 +153,8 @@ TEST(MLDatabase, TablesHaveTheirColumnsAndForeignKeys)
                                                                  "updatedAt DATETIME 1 CURRENT_TIMESTAMP 0",
                                                                  "lastPlayed DATETIME 0  0",
                                                                  "titleKey BLOB 0  0",
-                                                                 "titleSearch TEXT 0  0"}));
+                                                                 "titleSearch TEXT 0  0",
+                                                                 "pathSearch TEXT 0  0"}));
     EXPECT_EQ(foreignKeysOf(db, "tracks"),
               (std::vector<std::string>{"artistId->artists(artistId) CASCADE", "albumId->albums(albumId) NO ACTION",
                                         "genreId->genres(genreId) NO ACTION",
@@ -184,7 +185,7 @@ TEST(MLDatabase, ReopeningRunsNoMigration)
     EXPECT_FALSE(capture.contains("Begin migrations"));
     EXPECT_FALSE(capture.contains("All migrations completed"));
     SQLite::Database db = inspect(path);
-    EXPECT_EQ(scalar(db, "SELECT COUNT(*) FROM schema_migrations"), 4);
+    EXPECT_EQ(scalar(db, "SELECT COUNT(*) FROM schema_migrations"), 5);
 }
 
 TEST(MLDatabase, RecordedMigrationRunsNoSchemaStatement)
@@ -197,6 +198,7 @@ TEST(MLDatabase, RecordedMigrationRunsNoSchemaStatement)
                 "INSERT INTO schema_migrations VALUES (20261219140000);"
                 "INSERT INTO schema_migrations VALUES (20261219170000);"
                 "INSERT INTO schema_migrations VALUES (20261219200000);"
+                "INSERT INTO schema_migrations VALUES (20270108120000);"
                 "CREATE TABLE sortKeys (collation TEXT NOT NULL)");
         SQLite::Statement keys(db, "INSERT INTO sortKeys VALUES (?)");
         keys.bind(1, TextCollator("en_US").identity().toStdString());
@@ -239,11 +241,15 @@ TEST(MLDatabase, OlderLibraryGetsSortKeysForItsRows)
     EXPECT_EQ(scalar(db, "SELECT COUNT(*) FROM tracks WHERE title IS NOT NULL AND (titleKey IS NULL OR titleSearch IS "
                          "NULL)"),
               0);
-    // The untitled row's key is the empty one that sorts before every title.
-    EXPECT_EQ(scalar(db, "SELECT typeof(titleKey) = 'blob' AND length(titleKey) = 0 FROM tracks WHERE title IS NULL"),
+    // The untitled row's key and search text are those of its file's name,
+    // the title the library shows; every path has its search text.
+    EXPECT_EQ(scalar(db, "SELECT typeof(titleKey) = 'blob' AND length(titleKey) > 0 AND titleSearch = '4' FROM tracks "
+                         "WHERE title IS NULL"),
               1);
+    EXPECT_EQ(scalar(db, "SELECT COUNT(*) FROM tracks WHERE pathSearch IS NULL"), 0);
     EXPECT_EQ(scalar(db, "SELECT COUNT(*) FROM artists WHERE sortKey IS NULL OR searchName IS NULL"), 0);
-    EXPECT_EQ(scalar(db, "SELECT COUNT(*) FROM schema_migrations"), 4);
+    EXPECT_EQ(scalar(db, "SELECT COUNT(*) FROM mediaTypes WHERE sortKey IS NULL OR searchName IS NULL"), 0);
+    EXPECT_EQ(scalar(db, "SELECT COUNT(*) FROM schema_migrations"), 5);
 }
 
 // A library made by the schema before the name indexes went: it keeps its
@@ -284,7 +290,9 @@ TEST(MLDatabase, NameIndexesGoAndTheRestStays)
     EXPECT_EQ(scalar(db, "SELECT COUNT(*) FROM artists"), 3);
     EXPECT_EQ(scalar(db, "SELECT COUNT(*) FROM albums"), 1);
     EXPECT_EQ(scalar(db, "SELECT COUNT(*) FROM tracks WHERE artistId = 1 AND albumId = 1"), 2);
-    EXPECT_EQ(scalar(db, "SELECT MAX(version) FROM schema_migrations"), MLMGNameIndexes::schemaVersion);
+    EXPECT_EQ(scalar(db, "SELECT COUNT(*) FROM schema_migrations WHERE version = " +
+                             std::to_string(MLMGNameIndexes::schemaVersion)),
+              1);
     EXPECT_THROW(db.exec("INSERT INTO artists (name) VALUES ('Abba')"), SQLite::Exception); // still UNIQUE
 
     struct Plan {
@@ -364,7 +372,7 @@ TEST(MLDatabase, FailedMigrationLeavesTheFileAsItWasAndIsRetried)
     EXPECT_TRUE(capture.contains("Begin migrations"));
     EXPECT_FALSE(capture.contains("All migrations completed"));
     EXPECT_EQ(scalar(db, "SELECT COUNT(*) FROM sqlite_master WHERE name = 'halfway'"), 0);
-    EXPECT_EQ(scalar(db, "SELECT COUNT(*) FROM schema_migrations"), 4); // the program's four, not the failed one
+    EXPECT_EQ(scalar(db, "SELECT COUNT(*) FROM schema_migrations"), 5); // the program's five, not the failed one
     EXPECT_THROW(migrations.run(), SQLite::Exception); // still pending
 }
 

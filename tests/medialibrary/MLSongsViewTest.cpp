@@ -18,6 +18,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QContextMenuEvent>
 #include <QLineEdit>
 #include <QLocale>
 #include <QMenu>
@@ -129,7 +130,7 @@ TEST(MLSongsView, CellsShowTheTrackFields)
     };
     const Case cases[] = {
         {MLSongsView::artist, "Artist", ""},
-        {MLSongsView::title, "Title", ""},
+        {MLSongsView::title, "Title", "x"}, // untitled: the file's name
         {MLSongsView::album, "Album", ""},
         {MLSongsView::genre, "Genre", ""},
         {MLSongsView::year, "1999-04", ""},
@@ -287,6 +288,94 @@ TEST(MLSongsView, RestoresTheSavedColumnOrder)
     restored.restoreTableState(config);
     EXPECT_EQ(visualOrder(restored), visualOrder(moved));
     EXPECT_EQ(restored.columnsOrder(), saved);
+}
+
+// Right-clicking the header (not the rows) opens the menu of the columns,
+// each ticked while shown, in the header's order; the event goes no further
+// (the window's own menu stays shut). Hiding a column takes it out of the
+// search and is reported; the last shown column can't be hidden; what
+// hiddenColumns reports is restored.
+TEST(MLSongsView, HeaderRightClickShowsAndHidesColumns)
+{
+    struct Parent : QWidget {
+        int menus = 0;
+        void contextMenuEvent(QContextMenuEvent* event) override
+        {
+            ++menus;
+            event->accept();
+        }
+    } parent;
+    auto* view = new MLSongsView(&parent);
+    int changes = 0;
+    view->shownColumnsChanged = [&] { ++changes; };
+    view->headerView()->moveSection(view->headerView()->visualIndex(MLSongsView::album), 0);
+    test::showView(parent);
+    view->resize(parent.size());
+
+    auto openMenu = [&] {
+        QWidget* header = view->headerView()->viewport(); // as a mouse reaches it
+        return test::rightClick(header, QPoint(header->width() / 3, header->height() / 2));
+    };
+    QMenu* menu = openMenu();
+    ASSERT_NE(menu, nullptr);
+    EXPECT_EQ(menu->objectName(), "ColumnsMenu");
+    EXPECT_EQ(parent.menus, 0);
+    ASSERT_EQ(menu->actions().size(), MLSongsView::columnCount);
+    EXPECT_EQ(menu->actions()[0]->objectName(), "album"); // the header's order
+    for (QAction* entry : menu->actions()) {
+        EXPECT_TRUE(entry->isCheckable() && entry->isChecked() && entry->isEnabled())
+            << entry->objectName().toStdString();
+        EXPECT_FALSE(entry->text().isEmpty());
+    }
+    EXPECT_EQ(view->searchFields(), MLSearchFields::songsColumns());
+
+    test::clickMenuEntry(*menu, "genre");
+    test::closeMenus();
+    EXPECT_TRUE(view->headerView()->isSectionHidden(MLSongsView::genre));
+    EXPECT_EQ(changes, 1);
+    EXPECT_EQ(view->hiddenColumns(), std::vector<QString>{"genre"});
+    EXPECT_FALSE(view->searchFields().has(MLSortType::genre));
+    EXPECT_TRUE(view->searchFields().has(MLSortType::album));
+    EXPECT_TRUE(view->searchFields().has(MLSortType::mediaType)); // the file type column
+
+    menu = openMenu();
+    ASSERT_NE(menu, nullptr);
+    for (QAction* entry : menu->actions())
+        EXPECT_EQ(entry->isChecked(), entry->objectName() != "genre") << entry->objectName().toStdString();
+    test::clickMenuEntry(*menu, "genre"); // shown again
+    test::closeMenus();
+    EXPECT_FALSE(view->headerView()->isSectionHidden(MLSongsView::genre));
+    EXPECT_EQ(changes, 2);
+    EXPECT_TRUE(view->hiddenColumns().empty());
+
+    // All but the title hidden: the title's entry can't be unticked.
+    for (int c = 0; c < MLSongsView::columnCount; ++c)
+        view->setColumnShown(c, c == MLSongsView::title);
+    view->setColumnShown(MLSongsView::title, false);
+    EXPECT_TRUE(view->isColumnShown(MLSongsView::title));
+    EXPECT_EQ(view->hiddenColumns().size(), std::size_t(MLSongsView::columnCount - 1));
+    EXPECT_EQ(view->searchFields(), MLSearchFields{MLSortType::title});
+    menu = openMenu();
+    ASSERT_NE(menu, nullptr);
+    for (QAction* entry : menu->actions())
+        EXPECT_EQ(entry->isEnabled(), entry->objectName() != "title") << entry->objectName().toStdString();
+    test::closeMenus();
+
+    // Restored from the settings; names of no column are skipped, and one
+    // column always stays.
+    MLSongsView restored;
+    MediaLibraryConfig config;
+    config.hiddenColumns = {"year", "rating", "filePath"};
+    restored.restoreTableState(config);
+    EXPECT_EQ(restored.hiddenColumns(), (std::vector<QString>{"year", "filePath"}));
+    EXPECT_FALSE(restored.searchFields().has(MLSortType::filePath));
+    for (int c = 0; c < MLSongsView::columnCount; ++c)
+        config.hiddenColumns.push_back(MLSongsView::columnId(static_cast<MLSongsView::Column>(c)));
+    restored.restoreTableState(config);
+    EXPECT_EQ(restored.hiddenColumns().size(), std::size_t(MLSongsView::columnCount - 1));
+    config.hiddenColumns.clear();
+    restored.restoreTableState(config);
+    EXPECT_TRUE(restored.hiddenColumns().empty());
 }
 
 TEST(MLSongsView, ContextMenuOffersThePlaylistsOfTheLibrary)

@@ -89,14 +89,15 @@ TEST(MLTrackInserter, StoredKeysAreTheCollationsWhicheverThreadMadeThem)
                 batch.push_back(makeTrack(QString("/keys/%1.mp3").arg(i),
                                           title + (i < std::size(trickyTitles) ? "" : " " + QString::number(i))));
             }
-            batch[1].title.reset(); // no title: the empty key
+            batch[1].title.reset(); // no title: the file's name is the one shown
             {
                 MLDatabase database(path, locale);
                 database.tracks().saveTracks(batch, false);
             }
             const TextCollator collator(locale);
             SQLite::Database db = inspect(path);
-            SQLite::Statement rows(db, "SELECT filePath, title, titleKey, titleSearch, typeof(titleKey) FROM tracks");
+            SQLite::Statement rows(
+                db, "SELECT filePath, title, titleKey, titleSearch, typeof(titleKey), pathSearch FROM tracks");
             std::size_t count = 0;
             while (rows.executeStep()) {
                 ++count;
@@ -104,13 +105,17 @@ TEST(MLTrackInserter, StoredKeysAreTheCollationsWhicheverThreadMadeThem)
                 const std::string key(static_cast<const char*>(rows.getColumn(2).getBlob()),
                                       static_cast<std::size_t>(rows.getColumn(2).getBytes()));
                 EXPECT_EQ(rows.getColumn(4).getString(), "blob") << filePath;
+                EXPECT_EQ(rows.getColumn(5).getString(),
+                          collator.searchText(QString::fromStdString(filePath)).toStdString());
                 if (rows.getColumn(1).isNull()) {
                     EXPECT_EQ(filePath, "/keys/1.mp3");
-                    EXPECT_TRUE(key.empty());
-                    EXPECT_TRUE(rows.getColumn(3).isNull());
-                    continue;
                 }
-                const QString title = QString::fromStdString(rows.getColumn(1).getString());
+                // The shown title: the file's name for none and for an empty one.
+                const QString stored = QString::fromStdString(rows.getColumn(1).getString());
+                const QString title = rows.getColumn(1).isNull() ? QString("1")
+                                      : stored.isEmpty()
+                                          ? QString::fromStdString(filePath).section('/', -1).section('.', 0, 0)
+                                          : stored;
                 const QByteArray expected = collator.sortKey(title);
                 EXPECT_EQ(key, expected.toStdString()) << filePath;
                 EXPECT_EQ(rows.getColumn(3).getString(), collator.searchText(title).toStdString()) << filePath;

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "MLTestSupport.h"
 
+#include "foundation/TextCollator.h"
 #include "medialibrary/MLDatabase.h"
 #include "medialibrary/MLTrackList.h"
 #include "medialibrary/MLTracksRepository.h"
@@ -166,7 +167,16 @@ TEST_F(MLTrackListTest, RowsAreTheRecordsOfTheFullFetch)
     const auto all = tracks().fetchTrackList(std::nullopt, {}, MLSortType::title, true).records();
     EXPECT_EQ(all.size(), 159u);
     EXPECT_TRUE(std::none_of(all.begin(), all.end(), [](const MLTrackItem& t) { return t.title == "Hidden"; }));
-    EXPECT_EQ(all[2].title, QString("Apfel")) << "after the untitled and the empty title";
+    // By the shown title: the row without its key by its title, the
+    // untitled and the empty-titled rows by their files' names.
+    EXPECT_EQ(all[0].title, QString("Apfel"));
+    const TextCollator collator("en_US");
+    for (std::size_t row = 1; row < all.size(); ++row)
+        EXPECT_LE(collator.sortKey(all[row - 1].shownTitle()), collator.sortKey(all[row].shownTitle())) << row;
+    const auto untitled = std::find_if(all.begin(), all.end(), [](const MLTrackItem& t) { return !t.title; });
+    ASSERT_NE(untitled, all.end());
+    EXPECT_EQ(untitled->shownTitle(), "untitled");
+    EXPECT_EQ(std::prev(untitled)->title, QString("Song 9"));
 }
 
 // Records are read a page at a time for the rows asked for, a few pages

@@ -271,6 +271,111 @@ TEST_F(MLTracksRepositoryTest, SearchesTitlesAndArtists)
               (std::vector<QString>{"/1", "/2", "/3"}));
 }
 
+// A search looks in every field the songs list shows, as it shows it, and
+// always in the file's name; an untitled track shows, sorts and is found by
+// its file's name. Hidden fields are not looked in.
+TEST_F(MLTracksRepositoryTest, SearchesEveryShownFieldAndTheFileName)
+{
+    MLTrackItem bjork = makeTrack("/music/Bj\xC3\xB6rk/07 J\xC3\xB3ga.flac", QString::fromUtf8("J\xC3\xB3ga"),
+                                  QString::fromUtf8("Bj\xC3\xB6rk"), "Homogenic", "Electronic", "FLAC");
+    bjork.year = QString("1997");
+    bjork.track = 7;
+    bjork.tracks = 10;
+    bjork.bitrate = 1011;
+    bjork.frequency = 44100;
+    bjork.duration = 305; // 05:05
+    MLTrackItem untitled = makeTrack("/rips/Track_04 (live).ogg", QString(), QString(), QString(), QString(), "OGG");
+    untitled.duration = 3725; // 01:02:05
+    MLTrackItem other = makeTrack("/music/other/b.mp3", "Hunter", "Someone", "Post", "Pop", "MP3");
+    other.year = QString("1995");
+    tracks().saveTracks({bjork, untitled, other}, false);
+    const QString bjorkPath = bjork.filePath;
+
+    const MLSearchFields all = MLSearchFields::songsColumns();
+    const MLSearchFields titleOnly{MLSortType::title};
+    struct Case {
+        QString query;
+        MLSearchFields fields;
+        std::vector<QString> paths;
+    };
+    const Case cases[] = {
+        {"homo", all, {bjorkPath}}, // album
+        {"ELECTRONIC", all, {bjorkPath}}, // genre, any case
+        {"1997", all, {bjorkPath}}, // year
+        {"199", all, {bjorkPath, "/music/other/b.mp3"}},
+        {"flac", all, {bjorkPath}}, // the file type, and the name's extension
+        {"44100", all, {bjorkPath}}, // frequency
+        {"1011", all, {bjorkPath}}, // bit rate
+        {"05:05", all, {bjorkPath}}, // the length as shown
+        {"01:02:05", all, {"/rips/Track_04 (live).ogg"}},
+        {"jóga", all, {bjorkPath}},
+        {"joga", all, {bjorkPath}}, // the accent folded, as titles are
+        {"bjork", all, {bjorkPath}}, // artist, and a folder of the path
+        {"music", all, {bjorkPath, "/music/other/b.mp3"}}, // the path's folders
+        {"track_04", all, {"/rips/Track_04 (live).ogg"}}, // the untitled one by its name
+        {"k_0", all, {"/rips/Track_04 (live).ogg"}}, // "_" is no wildcard
+        {"k%0", all, {}},
+        {"(live)", all, {"/rips/Track_04 (live).ogg"}},
+        // The title alone shown: the name is still found, the rest is not.
+        {"homo", titleOnly, {}},
+        {"1997", titleOnly, {}},
+        {"music", titleOnly, {}}, // a folder is no part of the name
+        {"07 j", titleOnly, {bjorkPath}},
+        {"b.mp3", titleOnly, {"/music/other/b.mp3"}},
+        {"live", titleOnly, {"/rips/Track_04 (live).ogg"}},
+        {"hunt", MLSearchFields{}, {}}, // no field: the file's name alone
+        {"b.mp", MLSearchFields{}, {"/music/other/b.mp3"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.query.toStdString());
+        for (const MLSortType sort : {MLSortType::title, MLSortType::artist}) {
+            auto found = paths(tracks().fetchTracks(c.query, {}, sort, true, c.fields));
+            auto first = paths(tracks().fetchFirstTracks(c.query, sort, true, 10, c.fields).tracks);
+            auto listed = tracks().fetchTrackList(c.query, {}, sort, true, c.fields).records();
+            auto expected = c.paths;
+            std::sort(found.begin(), found.end());
+            std::sort(first.begin(), first.end());
+            std::sort(expected.begin(), expected.end());
+            EXPECT_EQ(found, expected) << rawValue(sort);
+            EXPECT_EQ(first, expected) << rawValue(sort);
+            EXPECT_EQ(listed.size(), expected.size()) << rawValue(sort);
+        }
+    }
+
+    // The untitled track shows, and sorts by, its file's name.
+    const auto byTitle = this->all();
+    ASSERT_EQ(byTitle.size(), 3u);
+    EXPECT_EQ(byTitle[0].title, QString("Hunter"));
+    EXPECT_EQ(byTitle[1].title, QString::fromUtf8("J\xC3\xB3ga"));
+    EXPECT_EQ(byTitle[2].title, std::nullopt);
+    EXPECT_EQ(byTitle[2].shownTitle(), "Track_04 (live)");
+}
+
+// A pass over every row gives the pages it read back: what stays cached
+// after the whole library's list or a search is no part of the file's size,
+// while a first page keeps the little it read.
+TEST_F(MLTracksRepositoryTest, AWholeFetchHoldsNoCachedPages)
+{
+    std::vector<MLTrackItem> items;
+    for (int i = 0; i < 20000; ++i)
+        items.push_back(makeTrack(QString("/music/folder %1/track %2.mp3").arg(i % 97).arg(i),
+                                  QString("Song %1").arg(i), QString("Artist %1").arg(i % 300)));
+    tracks().saveTracks(items, false);
+    const auto page = tracks().fetchFirstTracks(std::nullopt, MLSortType::title, true, 50);
+    ASSERT_EQ(page.tracks.size(), 50u);
+    const std::int64_t afterPage = database_->cachedBytes();
+    EXPECT_GT(afterPage, 0);
+
+    constexpr std::int64_t fewPages = 64 * 1024; // the file is several MiB
+    EXPECT_EQ(tracks().fetchTrackList(std::nullopt, {}, MLSortType::artist, true).size(), 20000u);
+    EXPECT_LT(database_->cachedBytes(), fewPages);
+    tracks().fetchFirstTracks(std::nullopt, MLSortType::title, true, 50);
+    EXPECT_EQ(tracks().fetchTracks(QString("song 1"), {}, MLSortType::title, true).size(), 11111u);
+    EXPECT_LT(database_->cachedBytes(), fewPages);
+    EXPECT_EQ(tracks().fetchTracks(std::nullopt, {}, MLSortType::duration, false).size(), 20000u);
+    EXPECT_LT(database_->cachedBytes(), fewPages);
+}
+
 TEST_F(MLTracksRepositoryTest, EverySortAndSearchGivesTheSameNames)
 {
     const std::vector<MLTrackItem> saved = {
@@ -364,14 +469,20 @@ TEST_F(MLTracksRepositoryTest, FirstRowsOfALargeLibraryAreTheStartOfTheWholeFetc
     items.push_back(makeTrack("/rare2.mp3", "Song 6999", "Rare Band"));
     items.push_back(makeTrack("/rare3.mp3", "Zz last", "Rare Band"));
     items.push_back(makeTrack("/rare4.mp3", "Song 3", "Rare Band"));
-    // Untitled rows: before every title.
+    // Untitled rows: by their files' names, after the songs.
     items.push_back(makeTrack("/untitled1.mp3", QString(), "Rare Band"));
     items.push_back(makeTrack("/untitled2.mp3", QString(), "Someone"));
     tracks().saveTracks(items, false);
-    EXPECT_EQ(tracks().fetchFirstTracks(std::nullopt, MLSortType::title, true, 1).tracks.at(0).filePath,
-              "/untitled1.mp3");
-    EXPECT_EQ(tracks().fetchFirstTracks(std::nullopt, MLSortType::title, false, 20006).tracks.back().filePath,
-              "/untitled1.mp3");
+    const auto last = tracks().fetchFirstTracks(std::nullopt, MLSortType::title, false, 3).tracks;
+    ASSERT_EQ(last.size(), 3u);
+    EXPECT_EQ(last[0].title, QString("Zz rare"));
+    EXPECT_EQ(last[1].title, QString("Zz last"));
+    EXPECT_EQ(last[2].filePath, "/untitled2.mp3");
+    const auto whole = tracks().fetchFirstTracks(std::nullopt, MLSortType::title, true, 20006).tracks;
+    ASSERT_EQ(whole.size(), 20006u);
+    EXPECT_EQ(whole[20001].title, QString("Song 999"));
+    EXPECT_EQ(whole[20002].filePath, "/untitled1.mp3");
+    EXPECT_EQ(whole[20003].filePath, "/untitled2.mp3");
 
     struct Case {
         std::optional<QString> query;

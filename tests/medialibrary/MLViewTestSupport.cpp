@@ -24,14 +24,15 @@ QPoint rowPoint(const MLBaseTableView& view, int row)
     return QPoint(10, rect.center().y());
 }
 
-QMenu* rightClick(MLBaseTableView& view, const QPoint& pos)
+QMenu* rightClick(MLBaseTableView& view, const QPoint& pos) { return rightClick(view.tableView()->viewport(), pos); }
+
+QMenu* rightClick(QWidget* widget, const QPoint& pos)
 {
     // As on X11: the press brings the menu.
-    QWidget* viewport = view.tableView()->viewport();
-    QTest::mousePress(viewport, Qt::RightButton, Qt::NoModifier, pos);
-    QContextMenuEvent event(QContextMenuEvent::Mouse, pos, viewport->mapToGlobal(pos));
-    QApplication::sendEvent(viewport, &event);
-    QTest::mouseRelease(viewport, Qt::RightButton, Qt::NoModifier, pos);
+    QTest::mousePress(widget, Qt::RightButton, Qt::NoModifier, pos);
+    QContextMenuEvent event(QContextMenuEvent::Mouse, pos, widget->mapToGlobal(pos));
+    QApplication::sendEvent(widget, &event);
+    QTest::mouseRelease(widget, Qt::RightButton, Qt::NoModifier, pos);
     QApplication::processEvents();
     return qobject_cast<QMenu*>(QApplication::activePopupWidget());
 }

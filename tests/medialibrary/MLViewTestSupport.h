@@ -29,6 +29,8 @@ QPoint rowPoint(const MLBaseTableView& view, int row);
 // returns the menu that popped up, if any (closed again by the caller's
 // closeMenus()).
 QMenu* rightClick(MLBaseTableView& view, const QPoint& pos);
+// The same on any widget (the one the mouse is over), at `pos` of it.
+QMenu* rightClick(QWidget* widget, const QPoint& pos);
 void closeMenus();
 
 // Double-clicks a point of the table's viewport.

@@ -131,6 +131,24 @@ TEST(ConfigTree, MissingOrNullOptionalsAreNone)
     }
 }
 
+// The library's hidden columns: written only when there are some, read back
+// in their order, none when the key is missing or null; a value of another
+// type is refused like every other field's.
+TEST(ConfigTree, HiddenLibraryColumnsRoundTrip)
+{
+    Config config = fullConfig();
+    config.mediaLibrary.hiddenColumns = {"genre", "filePath"};
+    const std::string json = ConfigCodec::encode(config);
+    EXPECT_NE(json.find(R"json("hiddenColumns":["genre","filePath"])json"), std::string::npos) << json;
+    EXPECT_EQ(ConfigCodec::decode(json), config);
+    EXPECT_EQ(ConfigCodec::encode(fullConfig()).find("hiddenColumns"), std::string::npos);
+    for (const auto& value : {removed, nlohmann::json(nullptr)})
+        EXPECT_TRUE(ConfigCodec::decode(changed(json, "/mediaLibrary/hiddenColumns", value))
+                        .mediaLibrary.hiddenColumns.empty());
+    EXPECT_THROW(ConfigCodec::decode(changed(json, "/mediaLibrary/hiddenColumns", 3)), ConfigDecodeError);
+    EXPECT_THROW(ConfigCodec::decode(changed(json, "/mediaLibrary/hiddenColumns", {1, 2})), ConfigDecodeError);
+}
+
 TEST(ConfigTree, AFileWithoutTheOutputChoiceLoadsWithTheAutomaticOne)
 {
     // A file of an earlier version has no outputDevice: it loads, the other

@@ -83,7 +83,8 @@ public:
         if (::posix_spawnp(&pid, "pulseaudio", nullptr, nullptr, argv.data(), envp.data()) != 0)
             return false;
         pid_ = pid;
-        for (int i = 0; i < 100; ++i) {
+        // Up to 30 s: a loaded machine starts a server slowly.
+        for (int i = 0; i < 300; ++i) {
             if (pactlStatus("info") == 0)
                 return true;
             std::this_thread::sleep_for(std::chrono::milliseconds(100));

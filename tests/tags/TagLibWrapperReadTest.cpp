@@ -9,6 +9,7 @@
 #include <sys/stat.h>
 
 #include <atomic>
+#include <filesystem>
 #include <set>
 #include <thread>
 
@@ -163,6 +164,56 @@ TEST(TagLibWrapperRead, TonesHaveTheirLengthRateAndChannels)
         EXPECT_EQ(item.channels, c.channels);
         EXPECT_FALSE(item.title.has_value());
     }
+}
+
+// The technical facts beside the audio properties: the codec of each format
+// the fixtures are made in, the bits per sample where the format keeps them
+// (none for lossy ones) and the file's size in bytes.
+TEST(TagLibWrapperRead, FullReadGivesTheCodecBitDepthAndFileSize)
+{
+    struct Case {
+        std::filesystem::path file;
+        const char* codec; // a prefix of the codec's name
+        std::optional<int> bits;
+    };
+    auto tone = [](const char* format, const char* sampleFormat = "") {
+        AudioFixtures::ToneSpec spec;
+        spec.format = format;
+        spec.sampleFormat = sampleFormat;
+        return AudioFixtures::tone(spec);
+    };
+    const Case cases[] = {
+        {AudioFixtures::path("tagged.flac"), "FLAC", 16},
+        {tone("flac", "s24"), "FLAC", 24},
+        {AudioFixtures::path("tagged-v24.mp3"), "MP3", std::nullopt},
+        {AudioFixtures::path("tagged.ogg"), "Vorbis", std::nullopt},
+        {AudioFixtures::path("tagged.opus"), "Opus", std::nullopt},
+        {AudioFixtures::path("tagged.spx"), "Speex", std::nullopt},
+        {AudioFixtures::path("tagged.m4a"), "AAC", std::nullopt},
+        {AudioFixtures::path("tagged.wav"), "PCM", 16},
+        {tone("wav", "f32"), "PCM (float)", 32},
+        {AudioFixtures::path("tagged.aiff"), "PCM", 16},
+        {AudioFixtures::path("tagged.wv"), "WavPack", 32}, // ffmpeg's encoder: 32-bit float
+        {AudioFixtures::path("untagged.tta"), "TrueAudio", 24}, // ffmpeg's encoder: 24 bits
+        {AudioFixtures::path("tagged-dsd64.dsf"), "DSD", 1},
+        {AudioFixtures::path("tagged-dsd64.dff"), "DSD", 1},
+    };
+    TagLibWrapper wrapper;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file.string());
+        const TagLibItem item = wrapper.getItemInfo(qpath(c.file));
+        ASSERT_TRUE(item.codec);
+        EXPECT_TRUE(item.codec->startsWith(QString::fromUtf8(c.codec))) << item.codec->toStdString();
+        EXPECT_EQ(item.bitsPerSample, c.bits);
+        EXPECT_EQ(item.fileSize, static_cast<qint64>(std::filesystem::file_size(c.file)));
+    }
+    const TagLibItem wma = wrapper.getItemInfo(qpath(AudioFixtures::path("tagged.wma")));
+    ASSERT_TRUE(wma.codec);
+    EXPECT_TRUE(wma.codec->contains(QStringLiteral("Windows Media Audio")) || *wma.codec == "WMA")
+        << wma.codec->toStdString();
+    // What can't be read has none of them.
+    const TagLibItem none = wrapper.getItemInfo(QStringLiteral("/no/such/file.flac"));
+    EXPECT_FALSE(none.codec || none.bitsPerSample || none.fileSize);
 }
 
 TEST(TagLibWrapperRead, ReadsOnManyThreadsAgreeWithOneThread)

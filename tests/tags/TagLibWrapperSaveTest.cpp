@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include <taglib/fileref.h>
 #include <taglib/flacfile.h>
 #include <taglib/tpropertymap.h>
@@ -112,7 +114,11 @@ TEST_P(SaveFormats, SavingWhatWasReadChangesNoField)
     TagLibWrapper wrapper;
     const TagLibItem read = wrapper.getItemInfo(qpath(file));
     ASSERT_TRUE(wrapper.saveItem(read));
-    EXPECT_EQ(wrapper.getItemInfo(qpath(file)), read);
+    TagLibItem again = wrapper.getItemInfo(qpath(file));
+    // The file's size is no field: a tag written anew may take more room.
+    EXPECT_EQ(again.fileSize, static_cast<qint64>(std::filesystem::file_size(file)));
+    again.fileSize = read.fileSize;
+    EXPECT_EQ(again, read);
 }
 
 INSTANTIATE_TEST_SUITE_P(Fixtures, SaveFormats, ::testing::ValuesIn(AudioFixtures::names(AudioFixtures::Kind::Tagged)),

@@ -36,6 +36,9 @@ inline TagLibItem tagFieldsOnly(TagLibItem item)
     item.bitrate.reset();
     item.sampleRate.reset();
     item.channels.reset();
+    item.codec.reset();
+    item.bitsPerSample.reset();
+    item.fileSize.reset();
     item.albumImageData.reset();
     return item;
 }
@@ -147,6 +150,10 @@ inline void PrintTo(const TagLibItem& item, std::ostream* os)
     number("bitrate", item.bitrate);
     number("sampleRate", item.sampleRate);
     number("channels", item.channels);
+    text("codec", item.codec);
+    number("bitsPerSample", item.bitsPerSample);
+    if (item.fileSize)
+        *os << "fileSize=" << *item.fileSize << " ";
     if (item.albumImageData)
         *os << "albumImageData=" << item.albumImageData->size() << " bytes ";
     *os << "}";

@@ -57,7 +57,7 @@ QImage LimitedImageDecoder::decode(const QByteArray& bytes, QString* error)
     return image;
 }
 
-QImage LimitedImageDecoder::decodeFile(const QString& path, QString* error)
+QImage LimitedImageDecoder::decodeFile(const QString& path, QString* error, QByteArray* encoded)
 {
     // Only a regular file, opened without blocking and read up to the cap.
     QString why;
@@ -65,15 +65,26 @@ QImage LimitedImageDecoder::decodeFile(const QString& path, QString* error)
     if (!bytes) {
         return fail(error, why);
     }
-    return decode(*bytes, error);
+    QImage image = decode(*bytes, error);
+    if (encoded && !image.isNull()) {
+        *encoded = *bytes;
+    }
+    return image;
 }
 
-QImage LimitedImageDecoder::fromMimeData(const QMimeData& mime, QString* error)
+QImage LimitedImageDecoder::fromMimeData(const QMimeData& mime, QString* error, QByteArray* encoded)
 {
+    if (encoded) {
+        encoded->clear();
+    }
     for (const QString& format : mime.formats()) {
         if (format.startsWith(QLatin1String("image/"))) {
-            const QImage image = decode(mime.data(format), error);
+            const QByteArray bytes = mime.data(format);
+            const QImage image = decode(bytes, error);
             if (!image.isNull()) {
+                if (encoded) {
+                    *encoded = bytes;
+                }
                 return image;
             }
         }
@@ -81,7 +92,7 @@ QImage LimitedImageDecoder::fromMimeData(const QMimeData& mime, QString* error)
     if (mime.hasUrls()) {
         for (const QUrl& url : mime.urls()) {
             if (url.isLocalFile()) {
-                return decodeFile(url.toLocalFile(), error);
+                return decodeFile(url.toLocalFile(), error, encoded);
             }
         }
     }

@@ -22,12 +22,15 @@ public:
     static QImage decode(const QByteArray& bytes, QString* error = nullptr);
 
     // Reads a local file of at most maxEncodedBytes and decodes it.
-    static QImage decodeFile(const QString& path, QString* error = nullptr);
+    // `encoded` (when given) gets the file's bytes of a decoded picture.
+    static QImage decodeFile(const QString& path, QString* error = nullptr, QByteArray* encoded = nullptr);
 
     // The picture a drop or a paste carries: encoded image bytes of any
     // "image/..." type first, then the first local file among its URLs,
     // then an image that is already in memory (from this process).
-    static QImage fromMimeData(const QMimeData& mime, QString* error = nullptr);
+    // `encoded` (when given) gets the bytes the picture was decoded from,
+    // none for an image that was in memory.
+    static QImage fromMimeData(const QMimeData& mime, QString* error = nullptr, QByteArray* encoded = nullptr);
 
     // Whether `mime` carries anything fromMimeData would look at.
     static bool mayHoldImage(const QMimeData& mime);

@@ -1,9 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "tags/editor/MetadataPanel.h"
 
+#include "foundation/TimeUtil.h"
 #include "platform/QtLogText.h"
 #include "platform/StringTable.h"
 #include "platform/log/Logger.h"
+#include "tags/TagPictures.h"
 #include "tags/editor/EditableImageView.h"
 #include "tags/editor/LimitedImageDecoder.h"
 #include "tags/editor/MetadataPanelView.h"
@@ -12,6 +14,9 @@
 #include <QBuffer>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFileInfo>
+#include <QLabel>
+#include <QLocale>
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
@@ -389,7 +394,7 @@ void MetadataPanel::setItems(std::vector<TagLibItem> items)
         // The file's picture is outside input like a dropped one.
         const QImage image = LimitedImageDecoder::decode(*picture);
         if (!image.isNull()) {
-            view_->artworkImageView->setImage(image);
+            view_->artworkImageView->setImage(image, *picture);
         }
     }
     for (QAbstractButton* button : view_->findChildren<QAbstractButton*>(Qt::FindDirectChildrenOnly)) {
@@ -400,8 +405,71 @@ void MetadataPanel::setItems(std::vector<TagLibItem> items)
     const Qt::CheckState state = compilationState(items);
     view_->compilationCheckBox->setTristate(state == Qt::PartiallyChecked);
     view_->compilationCheckBox->setCheckState(state);
+    shownCompilation_ = state;
+    const FileFacts facts = fileFacts(items);
+    view_->fileFactsLabel->setText(facts.facts);
+    view_->filePathField->setText(facts.path);
+    view_->filePathField->setCursorPosition(0);
+    view_->filePathField->setToolTip(facts.path);
     updatePanelTitle(static_cast<int>(items.size()));
     tagLibItems_ = std::move(items);
+}
+
+MetadataPanel::FileFacts MetadataPanel::fileFacts(const std::vector<TagLibItem>& items)
+{
+    FileFacts shown;
+    if (items.empty())
+        return shown;
+    // A fact all items share, else none.
+    auto common = [&items](auto TagLibItem::*property) {
+        auto value = items.front().*property;
+        for (const TagLibItem& item : items)
+            if (!(item.*property == value))
+                return decltype(value)();
+        return value;
+    };
+    const QLocale locale;
+    QStringList facts;
+    if (const auto codec = common(&TagLibItem::codec))
+        facts << *codec;
+    if (const auto bits = common(&TagLibItem::bitsPerSample))
+        facts << StringTable::format(StringTable::main, QStringLiteral("MetadataFactsBitsKey"), *bits);
+    if (const auto rate = common(&TagLibItem::sampleRate); rate && *rate > 0)
+        facts << locale.toString(*rate) + QStringLiteral(" Hz");
+    if (const auto channels = common(&TagLibItem::channels); channels && *channels > 0)
+        facts << (*channels == 2
+                      ? StringTable::text(StringTable::main, QStringLiteral("MetadataFactsStereoKey"))
+                      : StringTable::plural(StringTable::main, QStringLiteral("MetadataFactsChannelsKey"), *channels));
+    if (const auto bitrate = common(&TagLibItem::bitrate); bitrate && *bitrate > 0)
+        facts << locale.toString(*bitrate) + QStringLiteral(" kb/s");
+    if (items.size() > 1)
+        facts << StringTable::plural(StringTable::main, QStringLiteral("MetadataFactsFilesKey"),
+                                     static_cast<long long>(items.size()));
+    std::optional<qint64> length, size;
+    for (const TagLibItem& item : items) {
+        if (item.length)
+            length = length.value_or(0) + *item.length;
+        if (item.fileSize)
+            size = size.value_or(0) + *item.fileSize;
+    }
+    if (length && *length > 0)
+        facts << TimeUtil::format(static_cast<int>(std::min<qint64>(*length, std::numeric_limits<int>::max())), false,
+                                  true, true);
+    if (size)
+        facts << locale.formattedDataSize(*size);
+    shown.facts = facts.isEmpty() ? StringTable::text(StringTable::main, QStringLiteral("MetadataFactsNoneKey"))
+                                  : facts.join(QStringLiteral(" \u00B7 "));
+
+    if (items.size() == 1) {
+        shown.path = items.front().path.value_or(QString());
+    } else {
+        QString folder = QFileInfo(items.front().path.value_or(QString())).absolutePath();
+        for (const TagLibItem& item : items)
+            if (QFileInfo(item.path.value_or(QString())).absolutePath() != folder)
+                folder.clear();
+        shown.path = folder;
+    }
+    return shown;
 }
 
 Qt::CheckState MetadataPanel::compilationState(const std::vector<TagLibItem>& items)
@@ -434,8 +502,11 @@ void MetadataPanel::applyChanges(TagLibItem& item) const
     }
     if (view_->artworkCheckBox->isChecked()) {
         const QImage& image = view_->artworkImageView->image();
+        const QByteArray& encoded = view_->artworkImageView->encodedBytes();
         if (image.isNull()) {
             item.albumImageData = std::nullopt;
+        } else if (!TagPictures::mimeTypeOf(encoded).isEmpty()) {
+            item.albumImageData = encoded; // a JPEG or PNG file's cover as it was
         } else {
             QByteArray jpeg;
             QBuffer buffer(&jpeg);
@@ -448,7 +519,13 @@ void MetadataPanel::applyChanges(TagLibItem& item) const
             }
         }
     }
-    switch (view_->compilationCheckBox->checkState()) {
+    // The compilation box is written only when the user changed it: an item
+    // keeps the value it had (none included) otherwise.
+    const Qt::CheckState compilation = view_->compilationCheckBox->checkState();
+    if (compilation == shownCompilation_) {
+        return;
+    }
+    switch (compilation) {
     case Qt::PartiallyChecked:
         break;
     case Qt::Checked:

@@ -70,6 +70,8 @@ MetadataPanelView::MetadataPanelView(QWidget* parent)
     totalDiscsTextField = ui_->totalDiscsTextField;
     bpmTextField = ui_->bpmTextField;
     artworkImageView = ui_->artworkImageView;
+    fileFactsLabel = ui_->fileFactsLabel;
+    filePathField = ui_->filePathField;
     okButton = ui_->okButton;
     cancelButton = ui_->cancelButton;
 

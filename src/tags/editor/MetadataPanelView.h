@@ -8,6 +8,7 @@
 
 class QCheckBox;
 class QComboBox;
+class QLabel;
 class QLineEdit;
 class QPushButton;
 
@@ -20,8 +21,8 @@ namespace kavio {
 class EditableImageView;
 
 // The content of the tag editor panel, laid out in MetadataPanelView.ui:
-// each field with its apply box, the compilation box, the artwork view and
-// OK and Cancel. Each field and its apply box carry the same "tag" property;
+// each field with its apply box, the compilation box, the artwork view, the
+// files' technical facts and path, and OK and Cancel. Each field and its apply box carry the same "tag" property;
 // typing into a field switches the first direct child with that tag (its
 // apply box) on. The year keeps at most four numeric characters (at most
 // 9999), the other number fields three (at most 255), the text fields 255
@@ -82,6 +83,10 @@ public:
     QLineEdit* bpmTextField = nullptr;
 
     EditableImageView* artworkImageView = nullptr;
+    // The technical facts of the edited files (codec, bit depth, sample
+    // rate, channels, bit rate, length, size) and their path; read only.
+    QLabel* fileFactsLabel = nullptr;
+    QLineEdit* filePathField = nullptr;
     QPushButton* okButton = nullptr;
     QPushButton* cancelButton = nullptr;
 

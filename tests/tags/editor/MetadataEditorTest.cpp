@@ -2,6 +2,7 @@
 #include "tags/editor/MetadataEditor.h"
 
 #include "tags/editor/ModalDriver.h"
+#include "dialogs/PanelDriver.h"
 #include "support/TestEnvironment.h"
 #include "fixtures/audio/AudioFixtures.h"
 #include "tags/editor/EditableImageView.h"
@@ -23,6 +24,7 @@
 
 #include <gtest/gtest.h>
 
+using kavio::EditableImageView;
 using kavio::MetadataEditor;
 using kavio::MetadataPanel;
 using kavio::TagLibItem;
@@ -153,9 +155,39 @@ TEST_F(EditorFixture, EditingOneFileWritesTagsAndCoverAndKeepsOtherKeys)
         ASSERT_TRUE(read.albumImageData);
         EXPECT_TRUE(read.albumImageData->startsWith("\xFF\xD8\xFF"));
         EXPECT_EQ(QImage::fromData(*read.albumImageData).size(), QSize(32, 24));
-        EXPECT_EQ(read.isCompilation, QStringLiteral("0"));
+        EXPECT_EQ(read.isCompilation, std::nullopt) << "the compilation box was not touched";
+        EXPECT_EQ(after.count("COMPILATION"), before.count("COMPILATION"));
     }
     EXPECT_EQ(completions, 4);
+}
+
+// The cover chosen by clicking the artwork is written as its file's bytes
+// (a PNG stays that PNG); the file's other tags stay as they were.
+TEST_F(EditorFixture, ACoverChosenByAClickIsWrittenAsItsFile)
+{
+    const QString path = copyOf("tagged.flac", dir);
+    const auto before = properties(path);
+    ASSERT_FALSE(TagLibWrapper().getItemInfo(path).albumImageData);
+    const auto picture = AudioFixtures::coverImage("png");
+    const QByteArray png(reinterpret_cast<const char*>(picture.data()), static_cast<qsizetype>(picture.size()));
+    const QString cover = QString::fromStdString((dir / "front.png").string());
+    QFile out(cover);
+    ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+    out.write(png);
+    out.close();
+    onPanel([&](MetadataPanel& panel) {
+        EditableImageView* art = panel.view()->artworkImageView;
+        EXPECT_TRUE(art->isVisible());
+        onNextModal([&](QWidget* chooser) { kavio::test::chooseFile(chooser, cover); }, &panel);
+        QTest::mouseClick(art, Qt::LeftButton, Qt::NoModifier, art->rect().center());
+        EXPECT_TRUE(panel.view()->artworkCheckBox->isChecked());
+        QTest::mouseClick(panel.view()->okButton, Qt::LeftButton);
+    });
+    editor.edit({path});
+    const TagLibItem read = TagLibWrapper().getItemInfo(path);
+    ASSERT_TRUE(read.albumImageData);
+    EXPECT_EQ(*read.albumImageData, png);
+    EXPECT_EQ(properties(path), before);
 }
 
 TEST_F(EditorFixture, RemovingTheArtworkOfTwoFilesRemovesBothPictures)
@@ -194,13 +226,27 @@ TEST_F(EditorFixture, UnchangedFilesAreNotRewritten)
     EXPECT_EQ(QFileInfo(path).lastModified(), modified);
     EXPECT_EQ(completions, 1);
 
-    // A file without a compilation value gets "0": that is a change.
+    // A file without a compilation value keeps none: OK alone writes nothing.
     const QString other = copyOf("tagged.flac", dir, "other.flac");
     const QByteArray otherHash = fileHash(other);
-    onPanel([](MetadataPanel& panel) { panel.okButtonPressed(); });
+    onPanel([](MetadataPanel& panel) {
+        EXPECT_EQ(panel.view()->compilationCheckBox->checkState(), Qt::Unchecked);
+        panel.okButtonPressed();
+    });
     editor.edit({other});
-    EXPECT_NE(fileHash(other), otherHash);
-    EXPECT_EQ(properties(other).at("COMPILATION"), "0");
+    EXPECT_EQ(fileHash(other), otherHash);
+    EXPECT_EQ(properties(other).count("COMPILATION"), 0u);
+    // Ticking the box is a change, and the one written.
+    const auto before = properties(other);
+    onPanel([](MetadataPanel& panel) {
+        panel.view()->compilationCheckBox->click();
+        panel.okButtonPressed();
+    });
+    editor.edit({other});
+    auto after = properties(other);
+    EXPECT_EQ(after.at("COMPILATION"), "1");
+    after.erase("COMPILATION");
+    EXPECT_EQ(after, before);
 }
 
 TEST_F(EditorFixture, AFailedSaveIsShownToTheUser)
@@ -219,6 +265,7 @@ TEST_F(EditorFixture, AFailedSaveIsShownToTheUser)
                 alert->accept();
             },
             &panel);
+        QTest::keyClicks(panel.view()->titleTextField, QStringLiteral("New title"));
         panel.okButtonPressed();
     });
     editor.edit({broken});

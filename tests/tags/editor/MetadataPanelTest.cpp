@@ -136,17 +136,30 @@ TEST(MetadataPanel, CompilationStateOfTheItems)
         EXPECT_EQ(panel.view()->compilationCheckBox->checkState(), c.state);
         EXPECT_EQ(panel.view()->compilationCheckBox->isTristate(), c.state == Qt::PartiallyChecked);
 
-        // OK writes the box's value, except in the mixed state.
+        // OK with the box as it was shown leaves every item's value as read
+        // (no "0" where there was none)...
         std::vector<TagLibItem> saved;
         panel.completion = [&](std::vector<TagLibItem>& done) { saved = done; };
         panel.okButtonPressed();
         ASSERT_EQ(saved.size(), c.values.size());
+        for (std::size_t i = 0; i < saved.size(); ++i)
+            EXPECT_EQ(saved[i].isCompilation, c.values[i]);
+
+        // ...and writes the box's value once the user clicked it, except in
+        // the mixed state.
+        MetadataPanel clicked;
+        clicked.setItems(items);
+        clicked.view()->compilationCheckBox->click();
+        const Qt::CheckState chosen = clicked.view()->compilationCheckBox->checkState();
+        EXPECT_NE(chosen, c.state);
+        clicked.completion = [&](std::vector<TagLibItem>& done) { saved = done; };
+        clicked.okButtonPressed();
+        ASSERT_EQ(saved.size(), c.values.size());
         for (std::size_t i = 0; i < saved.size(); ++i) {
-            if (c.state == Qt::PartiallyChecked) {
+            if (chosen == Qt::PartiallyChecked)
                 EXPECT_EQ(saved[i].isCompilation, c.values[i]);
-            } else {
-                EXPECT_EQ(saved[i].isCompilation, c.state == Qt::Checked ? QStringLiteral("1") : QStringLiteral("0"));
-            }
+            else
+                EXPECT_EQ(saved[i].isCompilation, chosen == Qt::Checked ? QStringLiteral("1") : QStringLiteral("0"));
         }
     }
 }
