@@ -23,8 +23,8 @@ Cases: mp3 (192 kb/s), flac (16-bit), ogg (Vorbis q5), opus (128 kb/s,
 analyser on: the default); hidden plays the MP3 with every window
 unmapped: Kavio by its own minimise button (the main window minimised,
 the others hidden), Audacious's windows minimised. Minimising needs a
-window manager on the X server: --wm names one to start in every session
-(e.g. Debian's openbox, `apt-get install --no-install-recommends openbox`,
+window manager on the X server: --wm names one to start in the hidden
+case's sessions (e.g. Debian's openbox, `apt-get install --no-install-recommends openbox`,
 or a script that runs it from a folder where its package was unpacked);
 without one the hidden case is refused.
 
@@ -531,7 +531,7 @@ def main():
     ap.add_argument("--seconds", type=float, default=20)
     ap.add_argument("--settle", type=float, default=3)
     ap.add_argument("--rounds", type=int, default=3)
-    ap.add_argument("--wm", help="a window manager's command, started in every session (the hidden case needs it)")
+    ap.add_argument("--wm", help="a window manager's command, started in the hidden case's sessions")
     ap.add_argument("--variant", action="append", default=[], metavar="NAME=BIN")
     ap.add_argument("--queue", type=int, default=0, metavar="N", help="add the case of an N-entry queue's RSS")
     a = ap.parse_args()
@@ -582,8 +582,8 @@ def main():
                         else:
                             cmd = [kavios[name], played]
                             hide = hide_kavio if c.hidden else None
-                        m = measure(cmd, a.plugin, a.seconds, a.settle, prepare, output, rate, a.wm, hide,
-                                    queued and name != "bare")
+                        m = measure(cmd, a.plugin, a.seconds, a.settle, prepare, output, rate,
+                                    a.wm if c.hidden else None, hide, queued and name != "bare")
                         results.setdefault((key, name), []).append(m)
                         print(f"round {r + 1} {key:14s} {name:10s} cpu {m['cpu']:6.2f}%  X {m['x']:5.2f}%  "
                               f"server {m['server']:5.2f}%  wake {m['wake']:6.1f}/s (main {m['main']:5.1f})  "
