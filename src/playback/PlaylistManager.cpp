@@ -102,6 +102,12 @@ void PlaylistManager::setHtmlExportFailedCallback(ChangedCallback callback)
     export_.setHtmlExportFailedCallback(std::move(callback));
 }
 
+void PlaylistManager::setFillSliceCallback(std::function<void(size_t)> callback)
+{
+    // Set before a fill starts; the fill's thread reads it.
+    fillSliceCallback_ = std::move(callback);
+}
+
 void PlaylistManager::setSupportedExtensions(const QStringList& extensions)
 {
     queue_.syncBarrier([&] { maker_.setSupportedExtensions(extensions); });
@@ -432,6 +438,8 @@ void PlaylistManager::fill(const QStringList& paths, std::optional<int> index, b
             // The titles read meanwhile go in between slices, not all after the fill.
             applyLandedTagResults();
             done += n;
+            if (fillSliceCallback_)
+                fillSliceCallback_(done);
             return true;
         };
         PlaylistFormat::Parts parts;

@@ -71,6 +71,10 @@ public:
     // Tells the user that the HTML export couldn't be written (an alert of
     // the host's); called on the main thread after the failure is logged.
     void setHtmlExportFailedCallback(ChangedCallback callback);
+    // Called on the fill's thread after each slice of a fill is in and told,
+    // with the number of entries the fill has put in so far (a test holds a
+    // fill there to see what the windows do meanwhile).
+    void setFillSliceCallback(std::function<void(size_t)> callback);
     // The audio file extensions accepted when filling (compared lowercase).
     void setSupportedExtensions(const QStringList& extensions);
 
@@ -214,6 +218,7 @@ private:
     std::atomic<bool> shuffle_{false};
     std::atomic<bool> repeating_{false};
     ChangedCallback playlistChangedCallback_;
+    std::function<void(size_t)> fillSliceCallback_;
     ActiveItemChangedCallback activeItemChangedCallback_;
     PlaylistFileDeletion fileDeletion_;
     PlaylistItemMaker maker_;

@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <atomic>
 #include <set>
+#include <thread>
 
 namespace kavio::test {
 namespace {
@@ -57,8 +58,20 @@ TEST_F(LargeFillTest, TheWindowsReadsAnswerWhileAMillionEntryScaleFillRuns)
     int roundsWhileFilling = 0;
     std::set<int> partialCounts;
     bool done = false;
+    std::atomic<int> seen{0};
+    // The fill waits (a while at most) after each of its first two slices
+    // until a read has seen it, so the reads get their turn however busy
+    // the machine is.
+    int slicesHeld = 0;
+    queue->setFillSliceCallback([&](size_t in) {
+        if (++slicesHeld > 2)
+            return;
+        for (int i = 0; i < 2000 && seen.load() < static_cast<int>(in); ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    });
     std::function<void()> round = [&] {
         const PlaylistSummary now = queue->summary();
+        seen = now.count;
         const auto row = queue->currentItem(now.count / 2);
         EXPECT_EQ(row.has_value(), now.count > 0);
         ++rounds;
@@ -122,6 +135,7 @@ TEST_F(LargeFillTest, StepsAndReadsAnswerOnTheEntriesInWhileAFillAppends)
         int stepsIntoTheFill = 0; // landed on an entry the fill put in, before it ended
         int roundsWhileFilling = 0;
         bool done = false;
+        std::atomic<bool> steppedIn{false};
         std::function<void()> round = [&] {
             const bool moved = queue->next();
             const std::optional<int> active = queue->activeIndex();
@@ -144,8 +158,10 @@ TEST_F(LargeFillTest, StepsAndReadsAnswerOnTheEntriesInWhileAFillAppends)
             EXPECT_EQ(queue->selectedIndexes(), std::vector<int>{1});
             if (filling) {
                 ++roundsWhileFilling;
-                if (moved && *active >= restored)
+                if (moved && *active >= restored) {
                     ++stepsIntoTheFill;
+                    steppedIn = true;
+                }
             }
             if (!filling) {
                 done = true;
@@ -153,6 +169,16 @@ TEST_F(LargeFillTest, StepsAndReadsAnswerOnTheEntriesInWhileAFillAppends)
             }
             QTimer::singleShot(0, round);
         };
+        // The fill waits after its first slice (at most a while, so a step
+        // that waited for the fill fails instead of hanging) until Next has
+        // landed on one of its entries: the steps get their turn however
+        // busy the machine is.
+        queue->setFillSliceCallback([&](size_t in) {
+            if (in == 0 || steppedIn.load())
+                return;
+            for (int i = 0; i < 2000 && !steppedIn.load(); ++i)
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        });
         c.fill(*queue, list);
         QTimer::singleShot(0, round);
         ASSERT_TRUE(QTest::qWaitFor([&] { return done; }, 120000));
@@ -170,6 +196,7 @@ TEST_F(LargeFillTest, StepsAndReadsAnswerOnTheEntriesInWhileAFillAppends)
         EXPECT_EQ(flagged, 1) << c.name << ": one active entry however many steps were taken";
         EXPECT_TRUE(queue->previous());
         EXPECT_EQ(queue->activeIndex(), stepsTaken - 1);
+        queue->setFillSliceCallback({});
     }
 }
 

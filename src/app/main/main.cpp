@@ -73,10 +73,6 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "kavio: %s\n", refused.toLocal8Bit().constData());
     if (!line.files.isEmpty() && checked.openable.isEmpty())
         return 1;
-    // The font configuration is read while the application object below
-    // connects to the display and loads its plug-ins, not after it.
-    kavio::FontConfigWarmUp fonts;
-
     // The skinned windows place and snap themselves, which a native
     // Wayland session doesn't allow: run them through XWayland.
     if (std::getenv("WAYLAND_DISPLAY") && !std::getenv("QT_QPA_PLATFORM"))
@@ -92,6 +88,12 @@ int main(int argc, char** argv)
     // Unless the user chose a loop.
     if (!gtkThemeMayBeChosen())
         setenv("QT_NO_GLIB", "1", 0);
+
+    // The font configuration is read while the application object below
+    // connects to the display and loads its plug-ins, not after it. It reads
+    // the environment on its thread, so the environment is complete before
+    // it starts: a setenv beside a getenv can free what the reader holds.
+    kavio::FontConfigWarmUp fonts;
 
     QApplication app(argc, argv);
     QApplication::setOrganizationName(QStringLiteral("Kavio"));
