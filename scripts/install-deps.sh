@@ -7,6 +7,7 @@ PACKAGES=(
   cmake ninja-build g++ pkg-config python3 openssl ccache
   libxcb1-dev libfontconfig-dev qt6-base-dev qt6-base-dev-tools qt6-svg-dev
   ffmpeg libavformat-dev libavcodec-dev libavutil-dev libswresample-dev libmpg123-dev libflac-dev
+  libvorbis-dev libopusfile-dev libogg-dev
   libasound2-dev libasound2-plugins libpulse-dev pulseaudio pulseaudio-utils libcurl4-openssl-dev
   libtag1-dev libsqlite3-dev libsqlitecpp-dev libzip-dev nlohmann-json3-dev zlib1g-dev libicu-dev
   libgtest-dev libgmock-dev googletest libbenchmark-dev

@@ -30,8 +30,10 @@ without one the hidden case is refused.
 
 usage: playback_cost.py --kavio BIN --bare BIN --plugin SO [--audacious BIN]
                         [--cases mp3,flac,ogg,opus,flac96,hidden] [--outputs alsa,pulse]
-                        [--seconds 20] [--rounds 3] [--settle 3] [--wm COMMAND]
-                        [--variant NAME=BIN ...] [--queue N]
+                        [--format mp3|flac|ogg|opus|flac96] [--seconds 20] [--rounds 3]
+                        [--settle 3] [--wm COMMAND] [--variant NAME=BIN ...] [--queue N]
+
+--format KIND runs the one visible case of that kind of file (as --cases KIND).
 
 Each --variant (another build of the player, or a script that sets its
 environment and execs it) takes its turn in every round beside the others,

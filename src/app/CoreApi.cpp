@@ -16,6 +16,7 @@
 #include <QImageReader>
 
 #include <algorithm>
+#include <future>
 
 namespace kavio {
 
@@ -317,6 +318,14 @@ void CoreApi::runPlayRequest(const PlayRequest& request)
 void CoreApi::waitForPlayWorker()
 {
     playWorker_.sync([] {});
+}
+
+bool CoreApi::waitForPlayWorker(std::chrono::milliseconds limit)
+{
+    auto reached = std::make_shared<std::promise<void>>();
+    std::future<void> done = reached->get_future();
+    playWorker_.async([reached] { reached->set_value(); });
+    return done.wait_for(limit) == std::future_status::ready;
 }
 
 void CoreApi::stop()

@@ -8,6 +8,7 @@
 #include <QStringList>
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -80,6 +81,10 @@ public:
     // Blocks until every play request queued so far has run (for shutdown
     // and tests). Not from the play worker.
     void waitForPlayWorker();
+    // The same for at most `limit`; false when a request still runs then
+    // (an open that can't be interrupted: a decoder add-on's, a parse that
+    // reads nothing more).
+    bool waitForPlayWorker(std::chrono::milliseconds limit);
 
     // Called on the calling thread after every setVolume (the value may be
     // unchanged). Unset: nothing.

@@ -41,13 +41,19 @@
 #include <QFileInfo>
 
 #include <algorithm>
+#include <chrono>
 #include <climits>
+#include <cstdio>
+#include <cstdlib>
 #include <exception>
 #include <utility>
 
 namespace kavio {
 
 namespace {
+
+// How long a quit waits, after saving, for an open of the play worker.
+constexpr std::chrono::milliseconds kOpenPatienceAtQuit{800};
 
 std::optional<int> savedIndex(const std::optional<int64_t>& saved)
 {
@@ -404,7 +410,15 @@ void KavioController::saveState()
     config_.sound.equalizerEnable = audioEngine_->equalizerEnabled();
     configManager_.save(config_);
     equalizer_->save();
-    coreApi_->waitForPlayWorker();
+    // Everything is saved. A stream still being opened gives up at its next
+    // read; one whose open reads nothing more (a decoder add-on, a long
+    // parse) is not waited for: the player leaves without it.
+    coreApi_->stop();
+    if (!coreApi_->waitForPlayWorker(kOpenPatienceAtQuit)) {
+        log_.info("Quitting without waiting for a stream still being opened");
+        std::fflush(nullptr);
+        std::_Exit(0);
+    }
 }
 
 // ---------------------------------------------------------------- skins

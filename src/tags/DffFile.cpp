@@ -6,6 +6,17 @@ namespace kavio {
 DffFile::DffFile(TagLib::FileName name, bool readProperties, TagLib::AudioProperties::ReadStyle style)
     : DsdFile(name)
 {
+    read(readProperties, style);
+}
+
+DffFile::DffFile(TagLib::IOStream* stream, bool readProperties, TagLib::AudioProperties::ReadStyle style)
+    : DsdFile(stream)
+{
+    read(readProperties, style);
+}
+
+void DffFile::read(bool readProperties, TagLib::AudioProperties::ReadStyle style)
+{
     if (!isOpen())
         return;
     const auto layout = DsdLayoutParser::parseDff(reader(), length(), &error_);

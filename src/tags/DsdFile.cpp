@@ -8,6 +8,11 @@ DsdFile::DsdFile(TagLib::FileName name)
 {
 }
 
+DsdFile::DsdFile(TagLib::IOStream* stream)
+    : TagLib::File(stream)
+{
+}
+
 DsdFile::~DsdFile() = default;
 
 TagLib::ID3v2::Tag* DsdFile::tag() const { return tag_.get(); }

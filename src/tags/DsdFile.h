@@ -30,6 +30,7 @@ public:
 
 protected:
     explicit DsdFile(TagLib::FileName name);
+    explicit DsdFile(TagLib::IOStream* stream);
 
     // Subclasses parse in their constructors and call this with the result.
     void finishOpen(const std::optional<DsdLayout>& layout, std::int64_t tagOffset, bool readProperties,

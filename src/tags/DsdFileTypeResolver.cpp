@@ -38,6 +38,17 @@ TagLib::File* DsdFileTypeResolver::createFile(TagLib::FileName fileName, bool re
     return nullptr;
 }
 
+TagLib::File* DsdFileTypeResolver::createFileFromStream(TagLib::IOStream* stream, bool readAudioProperties,
+                                                        TagLib::AudioProperties::ReadStyle style) const
+{
+    const std::string_view name(stream->name());
+    if (hasExtension(name, "dsf"))
+        return new DsfFile(stream, readAudioProperties, style);
+    if (hasExtension(name, "dff"))
+        return new DffFile(stream, readAudioProperties, style);
+    return nullptr;
+}
+
 void DsdFileTypeResolver::install()
 {
     static std::once_flag once;

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "tags/DsdLayout.h"
 
+#include "platform/audio/DsdHeaderCheck.h"
+
 #include <cstring>
 
 namespace kavio {
@@ -36,7 +38,6 @@ std::optional<DsdLayout> fail(std::string* error, const char* why)
 }
 
 constexpr int kMaxChannels = 16;
-constexpr std::uint64_t kMaxRate = 100'000'000; // far above DSD1024
 constexpr int kMaxChunks = 4096;
 
 void finishLength(DsdLayout& l)
@@ -68,7 +69,7 @@ std::optional<DsdLayout> DsdLayoutParser::parseDsf(const Reader& read, std::int6
     const std::uint32_t rate = static_cast<std::uint32_t>(le(head, 56, 4));
     const std::uint32_t bits = static_cast<std::uint32_t>(le(head, 60, 4));
     l.sampleCount = le(head, 64, 8);
-    if (formatId != 0 || channels < 1 || channels > kMaxChannels || rate == 0 || rate > kMaxRate ||
+    if (formatId != 0 || channels < 1 || channels > kMaxChannels || !audio::DsdHeaderCheck::validRate(rate) ||
         (bits != 1 && bits != 8))
         return fail(error, "unsupported fmt chunk");
     l.channels = static_cast<int>(channels);
@@ -140,7 +141,7 @@ std::optional<DsdLayout> DsdLayoutParser::parseDff(const Reader& read, std::int6
                 const std::size_t sb = p + 12;
                 if (idIs(prop, p, "FS  ") && sub >= 4) {
                     const std::uint64_t rate = be(prop, sb, 4);
-                    if (rate == 0 || rate > kMaxRate)
+                    if (!audio::DsdHeaderCheck::validRate(rate))
                         return fail(error, "bad sample rate");
                     l.sampleRate = static_cast<int>(rate);
                 } else if (idIs(prop, p, "CHNL") && sub >= 2) {

@@ -15,6 +15,17 @@ TagLib::ByteVector uint64LE(std::uint64_t v)
 DsfFile::DsfFile(TagLib::FileName name, bool readProperties, TagLib::AudioProperties::ReadStyle style)
     : DsdFile(name)
 {
+    read(readProperties, style);
+}
+
+DsfFile::DsfFile(TagLib::IOStream* stream, bool readProperties, TagLib::AudioProperties::ReadStyle style)
+    : DsdFile(stream)
+{
+    read(readProperties, style);
+}
+
+void DsfFile::read(bool readProperties, TagLib::AudioProperties::ReadStyle style)
+{
     if (!isOpen())
         return;
     const auto layout = DsdLayoutParser::parseDsf(reader(), length(), &error_);

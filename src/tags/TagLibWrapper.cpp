@@ -2,24 +2,36 @@
 #include "tags/TagLibWrapper.h"
 
 #include "platform/QtLogText.h"
+#include "platform/audio/FileInput.h"
+#include "platform/audio/Mp4AtomWalk.h"
 #include "platform/log/Logger.h"
+#include "tags/AdtsFileTypeResolver.h"
 #include "tags/DsdFile.h"
 #include "tags/DsdFileTypeResolver.h"
+#include "tags/ModuleTitle.h"
 #include "tags/TagAudioFacts.h"
 #include "tags/TagPictures.h"
 #include "tags/TagProperties.h"
 #include "tags/TagReadStream.h"
 
 #include <taglib/fileref.h>
+#include <taglib/apefooter.h>
+#include <taglib/apetag.h>
+#include <taglib/modfilebase.h>
+#include <taglib/mp4file.h>
 #include <taglib/mpegfile.h>
+#include <taglib/opusfile.h>
 #include <taglib/tpropertymap.h>
+#include <taglib/trueaudiofile.h>
 
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <climits>
+#include <algorithm>
 #include <memory>
+
+#include <climits>
 
 namespace kavio {
 
@@ -39,9 +51,108 @@ bool isRegularFile(const QByteArray& path)
     return !path.isEmpty() && ::stat(path.constData(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
+// Whether TagLib may read the file as MP4: one of the MP4 family, or a name
+// TagLib has no type for (it then looks at the content).
+bool mayBeMp4(const QString& path)
+{
+    static const QStringList otherTypes = {
+        QStringLiteral("mp3"),  QStringLiteral("mp2"),    QStringLiteral("aac"),  QStringLiteral("adts"),
+        QStringLiteral("ogg"),  QStringLiteral("oga"),    QStringLiteral("opus"), QStringLiteral("spx"),
+        QStringLiteral("flac"), QStringLiteral("mpc"),    QStringLiteral("wv"),   QStringLiteral("tta"),
+        QStringLiteral("wma"),  QStringLiteral("asf"),    QStringLiteral("aif"),  QStringLiteral("aiff"),
+        QStringLiteral("aifc"), QStringLiteral("wav"),    QStringLiteral("ape"),  QStringLiteral("mod"),
+        QStringLiteral("nst"),  QStringLiteral("wow"),    QStringLiteral("s3m"),  QStringLiteral("it"),
+        QStringLiteral("xm"),   QStringLiteral("module"), QStringLiteral("dsf"),  QStringLiteral("dff")};
+    return !otherTypes.contains(path.section(QLatin1Char('.'), -1).toLower());
+}
+
+void logRefusedAtoms(const QString& path)
+{
+    log().error("Tags not read: the MP4 atoms of %@ nest deeper than %d levels or number more than %d",
+                {path, audio::Mp4AtomWalk::kMaxDepth, static_cast<int>(audio::Mp4AtomWalk::kMaxAtoms)});
+}
+
+// Whether TagLib may be given the file (for a save): a regular file (checked on the
+// opened descriptor, which never waits on a FIFO) whose MP4 atoms, if TagLib
+// may read it as MP4, nest and number within what real files do. TagLib
+// recurses into every level and keeps every atom.
+bool safeForTagLib(const QString& path, const QByteArray& name)
+{
+    int error = 0;
+    const auto input = audio::FileInput::open(name.toStdString(), 0, 0, error);
+    if (!input)
+        return false;
+    if (mayBeMp4(path) && !audio::Mp4AtomWalk::acceptable(audio::Mp4AtomWalk::check(*input))) {
+        logRefusedAtoms(path);
+        return false;
+    }
+    return true;
+}
+
+// The atom walk's view of a descriptor it doesn't own.
+class DescriptorInput final : public audio::ByteInput {
+public:
+    DescriptorInput(int fd, int64_t size)
+        : fd_(fd)
+        , size_(size)
+    {
+    }
+    int64_t read(uint8_t* buf, int64_t size) override
+    {
+        const ssize_t n = ::pread(fd_, buf, static_cast<size_t>(std::max<int64_t>(0, size)), pos_);
+        if (n > 0)
+            pos_ += n;
+        return n;
+    }
+    bool seek(int64_t pos) override
+    {
+        pos_ = pos;
+        return pos >= 0;
+    }
+    int64_t size() const override { return size_; }
+    int64_t position() const override { return pos_; }
+    bool seekable() const override { return true; }
+
+private:
+    int fd_;
+    int64_t size_;
+    int64_t pos_ = 0;
+};
+
+// A file opened for reading only: TagLib's stream and the reference over
+// it, which must not outlive the stream.
+struct ReadOnlyFile {
+    ReadOnlyFile(int fd, int64_t size, const QByteArray& name, bool audioProperties)
+        : stream(std::make_unique<TagReadStream>(fd, size, name))
+        , ref(stream.get(), audioProperties, TagLib::AudioProperties::Average)
+    {
+    }
+    std::unique_ptr<TagReadStream> stream;
+    TagLib::FileRef ref;
+};
+
+// For a save: TagLib opens the file for writing.
 TagLib::FileRef openRef(const QByteArray& path)
 {
     return TagLib::FileRef(path.constData(), true, TagLib::AudioProperties::Average);
+}
+
+// The APEv2 tag at the end of a TrueAudio file (before an ID3v1 tag), which
+// ffmpeg writes and TagLib's TrueAudio type doesn't read; null for none.
+std::unique_ptr<TagLib::APE::Tag> apeTagOfTrueAudio(TagLib::File* file)
+{
+    if (!dynamic_cast<TagLib::TrueAudio::File*>(file))
+        return nullptr;
+    const long length = file->length();
+    for (const long id3v1 : {0L, 128L}) {
+        const long footer = length - id3v1 - static_cast<long>(TagLib::APE::Footer::size());
+        if (footer < 0)
+            continue;
+        file->seek(footer);
+        if (file->readBlock(8) == TagLib::APE::Footer::fileIdentifier())
+            return std::make_unique<TagLib::APE::Tag>(file, footer);
+    }
+    return nullptr;
 }
 
 // TagLib 1.13 dispatches File::properties(), File::setProperties() and
@@ -52,6 +163,19 @@ TagLib::PropertyMap propertiesOf(TagLib::File* file)
     if (auto* dsd = dynamic_cast<DsdFile*>(file))
         return dsd->ID3v2Tag()->properties();
     return file->properties();
+}
+
+// What a read shows: the properties TagLib writes back, and a TrueAudio
+// file's APE tag filling in what its ID3 tags lack (TagLib can't write that
+// one, so a save leaves it as it is).
+TagLib::PropertyMap readablePropertiesOf(TagLib::File* file)
+{
+    TagLib::PropertyMap map = propertiesOf(file);
+    if (const auto ape = apeTagOfTrueAudio(file))
+        for (const auto& [key, values] : ape->properties())
+            if (!map.contains(key))
+                map.insert(key, values);
+    return map;
 }
 
 TagLib::PropertyMap setPropertiesOf(TagLib::File* file, const TagLib::PropertyMap& map)
@@ -86,56 +210,66 @@ bool saveFile(TagLib::File* file)
 }
 
 // A file TagLib accepts but in which it found no audio at all (a text file
-// named .mp3) is no audio file.
+// named .mp3) is no audio file. Tracker modules have no sample rate.
 bool hasAudio(const TagLib::FileRef& ref)
 {
     const auto* props = ref.audioProperties();
-    return !props || props->sampleRate() > 0;
+    return !props || props->sampleRate() > 0 || dynamic_cast<TagLib::Mod::FileBase*>(ref.file());
+}
+
+// The song name of a module TagLib has no type for (ModuleTitle), for a
+// file named as one.
+std::optional<QString> moduleTitle(const QString& path)
+{
+    const QString suffix = path.section(QLatin1Char('.'), -1).toLower();
+    if (suffix != QLatin1String("mtm") && suffix != QLatin1String("669"))
+        return std::nullopt;
+    int error = 0;
+    const auto input = audio::FileInput::open(path.toStdString(), 0, 0, error);
+    if (!input)
+        return std::nullopt;
+    QByteArray header(ModuleTitle::kHeaderBytes, '\0');
+    const int64_t n = input->read(reinterpret_cast<uint8_t*>(header.data()), header.size());
+    header.truncate(static_cast<int>(std::max<int64_t>(0, n)));
+    return ModuleTitle::read(header);
 }
 
 // A file reference that is usable for tags: has a file, is not null and has a tag.
 bool usable(const TagLib::FileRef& ref) { return ref.file() && !ref.isNull() && ref.tag() && hasAudio(ref); }
 
-// Our DSD types are made from a file name only.
-bool isDsdName(const QString& path)
-{
-    return path.endsWith(u".dsf", Qt::CaseInsensitive) || path.endsWith(u".dff", Qt::CaseInsensitive);
-}
-
-// A file opened for a read: the stream TagLib reads and the reference over
-// it, which goes first.
-struct ReadFile {
-    std::unique_ptr<TagReadStream> stream;
-    TagLib::FileRef ref;
-};
-
-// The file of a read, or nullopt when the item can carry only its path.
-// Only a regular file is opened, for reading only and without waiting on a
-// FIFO that takes its place meanwhile; TagLib reads it through a
-// TagReadStream (a few preads for its tags).
-std::optional<ReadFile> openForRead(const QString& path)
+// The file of a read, or null when the item can carry only its path. One
+// open, for reading only and without waiting on a FIFO; the type is checked
+// on the opened descriptor.
+std::unique_ptr<ReadOnlyFile> openForRead(const QString& path, bool audioProperties = true)
 {
     const QByteArray name = path.toUtf8();
+    if (name.isEmpty())
+        return nullptr;
+    const int fd = ::open(name.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0)
+        return nullptr;
     struct stat st { };
-    if (name.isEmpty() || ::stat(name.constData(), &st) != 0 || !S_ISREG(st.st_mode))
-        return std::nullopt;
-    ReadFile file;
-    if (isDsdName(path)) {
-        file.ref = openRef(name);
-    } else {
-        const int fd = ::open(name.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
-        if (fd < 0)
-            return std::nullopt;
-        file.stream = std::make_unique<TagReadStream>(fd, st.st_size, name);
-        file.ref = TagLib::FileRef(file.stream.get(), true, TagLib::AudioProperties::Average);
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        return nullptr;
     }
-    if (!usable(file.ref))
-        return std::nullopt;
+    if (mayBeMp4(path)) {
+        DescriptorInput input(fd, st.st_size);
+        if (!audio::Mp4AtomWalk::acceptable(audio::Mp4AtomWalk::check(input))) {
+            ::close(fd);
+            logRefusedAtoms(path);
+            return nullptr;
+        }
+    }
+    // The stream owns the descriptor from here on.
+    auto file = std::make_unique<ReadOnlyFile>(fd, st.st_size, name, audioProperties);
+    if (!usable(file->ref))
+        return nullptr;
     return file;
 }
 
 // The short reads' start: the item's path, the file opened and its length.
-std::optional<ReadFile> openWithLength(const QString& path, TagLibItem& item)
+std::unique_ptr<ReadOnlyFile> openWithLength(const QString& path, TagLibItem& item)
 {
     item.path = path;
     auto opened = openForRead(path);
@@ -150,15 +284,21 @@ std::optional<ReadFile> openWithLength(const QString& path, TagLibItem& item)
 
 TagLibWrapper::TagLibWrapper() { registerFileTypes(); }
 
-void TagLibWrapper::registerFileTypes() { DsdFileTypeResolver::install(); }
+void TagLibWrapper::registerFileTypes()
+{
+    DsdFileTypeResolver::install();
+    AdtsFileTypeResolver::install();
+}
 
 TagLibItem TagLibWrapper::getShortItemInfo(const QString& path) const
 {
     TagLibItem item;
     const auto opened = openWithLength(path, item);
-    if (!opened)
+    if (!opened) {
+        item.title = moduleTitle(path);
         return item;
-    const TagLib::PropertyMap map = propertiesOf(opened->ref.file());
+    }
+    const TagLib::PropertyMap map = readablePropertiesOf(opened->ref.file());
     if (map.isEmpty())
         return item;
     TagProperties::readShortFields(map, item);
@@ -169,8 +309,13 @@ std::optional<TagLibItem> TagLibWrapper::getTitleInfo(const QString& path) const
 {
     TagLibItem item;
     const auto opened = openWithLength(path, item);
-    if (!opened)
-        return std::nullopt;
+    if (!opened) {
+        // A module TagLib has no type for still names its title.
+        item.title = moduleTitle(path);
+        if (!item.title)
+            return std::nullopt;
+        return item;
+    }
     const TagLib::Tag* tag = opened->ref.tag();
     const auto text = [](const TagLib::String& value) -> std::optional<QString> {
         if (value.isEmpty())
@@ -182,6 +327,21 @@ std::optional<TagLibItem> TagLibWrapper::getTitleInfo(const QString& path) const
     item.album = text(tag->album());
     if (const unsigned int track = tag->track(); track > 0 && track <= static_cast<unsigned int>(INT_MAX))
         item.trackNumber = static_cast<int>(track);
+    if (!item.artist || !item.title || !item.album) {
+        // The tag FileRef offers is not every tag the file has (a WAV file's
+        // INFO chunk, a TrueAudio file's APE tag): the property map is.
+        const TagLib::PropertyMap map = readablePropertiesOf(opened->ref.file());
+        const auto value = [&](const char* key) -> std::optional<QString> {
+            const auto it = map.find(key);
+            return it == map.end() || it->second.isEmpty() ? std::nullopt : text(it->second.front());
+        };
+        if (!item.artist)
+            item.artist = value("ARTIST");
+        if (!item.title)
+            item.title = value("TITLE");
+        if (!item.album)
+            item.album = value("ALBUM");
+    }
     return item;
 }
 
@@ -190,8 +350,10 @@ TagLibItem TagLibWrapper::getItemInfo(const QString& path) const
     TagLibItem item;
     item.path = path;
     const auto opened = openForRead(path);
-    if (!opened)
+    if (!opened) {
+        item.title = moduleTitle(path);
         return item;
+    }
     const TagLib::FileRef& ref = opened->ref;
     if (const auto* props = ref.audioProperties()) {
         item.length = lengthInSeconds(props);
@@ -204,11 +366,36 @@ TagLibItem TagLibWrapper::getItemInfo(const QString& path) const
     item.bitsPerSample = facts.bitsPerSample;
     item.fileSize = static_cast<qint64>(ref.file()->length());
     item.albumImageData = TagPictures::readFirst(ref.file());
-    const TagLib::PropertyMap map = propertiesOf(ref.file());
+    const TagLib::PropertyMap map = readablePropertiesOf(ref.file());
     if (map.isEmpty())
         return item;
     TagProperties::readAllFields(map, item);
     return item;
+}
+
+ReplayGain TagLibWrapper::getReplayGain(const QString& path) const
+{
+    const auto opened = openForRead(path, false);
+    if (!opened)
+        return {};
+    TagLib::File* file = opened->ref.file();
+    const bool opus = dynamic_cast<TagLib::Ogg::Opus::File*>(file) != nullptr;
+    ReplayGain gain = ReplayGain::fromProperties(readablePropertiesOf(file), opus);
+    // An MP3's properties are its ID3v2 tag's when it has one; its gains may
+    // be in an APE tag beside it.
+    if (auto* mp3 = dynamic_cast<TagLib::MPEG::File*>(file); mp3 && mp3->hasAPETag())
+        gain.fillFrom(ReplayGain::fromProperties(mp3->APETag()->properties(), false));
+    // TagLib's MP4 properties leave out freeform atoms it doesn't know:
+    // "----:com.apple.iTunes:replaygain_track_gain" in any case.
+    if (auto* mp4 = dynamic_cast<TagLib::MP4::File*>(file); mp4 && mp4->hasMP4Tag()) {
+        static const TagLib::String prefix("----:com.apple.iTunes:");
+        TagLib::PropertyMap freeform;
+        for (const auto& [key, value] : mp4->tag()->itemMap())
+            if (key.startsWith(prefix) && value.toStringList().size() > 0)
+                freeform.insert(key.substr(prefix.size()).upper(), value.toStringList());
+        gain.fillFrom(ReplayGain::fromProperties(freeform, false));
+    }
+    return gain;
 }
 
 bool TagLibWrapper::saveItem(const TagLibItem& item) const
@@ -217,6 +404,10 @@ bool TagLibWrapper::saveItem(const TagLibItem& item) const
     const QByteArray name = path.toUtf8();
     if (!isRegularFile(name)) {
         log().error("Can't save tags, not a regular file: %@", {path});
+        return false;
+    }
+    if (!safeForTagLib(path, name)) {
+        log().error("Can't save tags, unreadable file: %@", {path});
         return false;
     }
     TagLib::FileRef ref = openRef(name);

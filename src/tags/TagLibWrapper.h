@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "tags/ReplayGain.h"
 #include "tags/TagLibItem.h"
 
 #include <QString>
@@ -30,15 +31,23 @@ public:
     TagLibItem getShortItemInfo(const QString& path) const;
 
     // The play queue's fields: path, length, artist, title, album and track
-    // number, read from the file's tag as it is (no property map, no
-    // picture). An empty text or a track number of 0 counts as absent.
-    // None when the file can't be read.
+    // number, read from the file's tag as it is (no picture; the property
+    // map only when that tag lacks artist, title or album, as a WAV file's
+    // INFO chunk or a TrueAudio file's APE tag do). An empty text or a track
+    // number of 0 counts as absent. None when the file can't be read, but for
+    // a tracker module TagLib doesn't read (MTM, 669): its path and title.
     std::optional<TagLibItem> getTitleInfo(const QString& path) const;
 
     // Everything: path, length, bit rate, sample rate, channels, codec, bits
     // per sample, file size, the cover picture and all tag fields of
     // TagLibItem.
     TagLibItem getItemInfo(const QString& path) const;
+
+    // The file's ReplayGain (and Opus R128) tags, without its audio
+    // properties or pictures: quick enough for the play worker to call
+    // before it opens the stream. Empty for a file without them, or one that
+    // can't be read.
+    ReplayGain getReplayGain(const QString& path) const;
 
     // Writes the item's tag fields and its picture into the file at
     // `item.path`. Starts from the file's own properties and sets or erases
@@ -51,7 +60,7 @@ public:
     // or TagLib can't write it; the file is then left as it was.
     bool saveItem(const TagLibItem& item) const;
 
-    // Registers the program's own TagLib file types (DSF and DSDIFF). Must
+    // Registers the program's own TagLib file types (DSF, DSDIFF, ADTS). Must
     // run before any thread uses TagLib; the constructor calls it too, and
     // calls after the first do nothing.
     static void registerFileTypes();

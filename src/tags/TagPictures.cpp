@@ -245,6 +245,8 @@ std::optional<QByteArray> TagPictures::readFirst(File* file)
         found = firstOf(s.mp4);
     if (!found && s.asf)
         found = firstOf(s.asf);
+    if (found && found->size() > kMaxPictureBytes)
+        return std::nullopt;
     return found;
 }
 

@@ -18,9 +18,13 @@ namespace kavio {
 // writes. Works on the caller's thread on a file the caller owns.
 class TagPictures {
 public:
+    // The largest picture any read hands out (and the tag editor takes).
+    static constexpr qint64 kMaxPictureBytes = 32 * 1024 * 1024;
+
     // The bytes of the first picture of the file in the order of
-    // pictureSources() below, or nullopt when it has none. This first
-    // picture is what the program shows as the cover.
+    // pictureSources() below, or nullopt when it has none or that picture is
+    // larger than kMaxPictureBytes. This first picture is what the program
+    // shows as the cover.
     static std::optional<QByteArray> readFirst(TagLib::File* file);
 
     // Removes every picture of the file (in memory; the caller saves).

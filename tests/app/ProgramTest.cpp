@@ -56,7 +56,8 @@ void markLaunchedBefore(const std::filesystem::path& home)
 class ProgramRun {
 public:
     ProgramRun(const std::filesystem::path& home, const QStringList& arguments = {},
-               const std::filesystem::path& workingFolder = {})
+               const std::filesystem::path& workingFolder = {},
+               const std::filesystem::path& program = binaryDir() / "bin" / "kavio")
     {
         if (!workingFolder.empty())
             process_.setWorkingDirectory(QString::fromStdString(workingFolder.string()));
@@ -78,7 +79,7 @@ public:
         env.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), PrivateBus::instance().address);
         process_.setProcessEnvironment(env);
         process_.setReadChannel(QProcess::StandardError);
-        process_.start(QString::fromStdString((binaryDir() / "bin" / "kavio").string()), arguments);
+        process_.start(QString::fromStdString(program.string()), arguments);
     }
     ~ProgramRun()
     {
@@ -285,6 +286,44 @@ TEST(ProgramTest, FirstLaunchPlaysTheDemoNextRestoresTheQueueAndSigtermSavesEver
     config = nlohmann::json::parse(readText(settings / "config"));
     EXPECT_EQ(config["common"]["playlistActiveItem"], 1);
     EXPECT_EQ(config["sound"]["volume"], 33);
+}
+
+TEST(ProgramTest, AQuitSavesAndLeavesWhileAnOpenThatCantBeInterruptedStillRuns)
+{
+    // A decoder add-on whose open never ends by itself (the test add-on's
+    // "KSLO" files): the quit saves and leaves without it.
+    ASSERT_TRUE(PrivateBus::instance().ok());
+    namespace fs = std::filesystem;
+    const fs::path home = makeTempDir("slow-open");
+    markLaunchedBefore(home);
+    // A program of its own, whose private library folder holds the add-on.
+    const fs::path prefix = home / "prefix";
+    fs::create_directories(prefix / "bin");
+    fs::create_directories(prefix / "lib" / "kavio");
+    std::error_code linked;
+    fs::create_hard_link(binaryDir() / "bin" / "kavio", prefix / "bin" / "kavio", linked);
+    if (linked)
+        fs::copy_file(binaryDir() / "bin" / "kavio", prefix / "bin" / "kavio");
+    fs::create_symlink(binaryDir() / "lib" / "kavio" / "libkavio-ffmpeg.so",
+                       prefix / "lib" / "kavio" / "libkavio-ffmpeg.so");
+    fs::create_symlink(KAVIO_APP_TEST_ADDON, prefix / "lib" / "kavio" / "libkavio-audio-kraw.so");
+    const fs::path slow = home / "slow.kraw";
+    writeText(slow, std::string("KSLO") + std::string(60, '\0'));
+    const fs::path entered = slow.string() + ".entered";
+    const fs::path returned = slow.string() + ".returned";
+    {
+        ProgramRun run(home, {QString::fromStdString(slow.string())}, {}, prefix / "bin" / "kavio");
+        ASSERT_TRUE(run.waitForLog("Launch finished")) << run.log().toStdString();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return fs::exists(entered); }, 30000)) << run.log().toStdString();
+        EXPECT_EQ(run.endWith(SIGTERM), 0) << run.log().toStdString();
+        EXPECT_FALSE(fs::exists(returned)) << "the quit waited for the open";
+        EXPECT_TRUE(run.log().contains("Quitting without waiting for a stream still being opened"))
+            << run.log().toStdString();
+    }
+    writeText(slow.string() + ".release", "");
+    // The state was saved before it left.
+    EXPECT_NE(readText(home / "data" / "Kavio" / "playlist.m3u").find("slow.kraw"), std::string::npos);
+    EXPECT_TRUE(fs::exists(home / "config" / "Kavio" / "config"));
 }
 
 TEST(ProgramTest, ALaterLaunchHandsItsFilesToTheRunningPlayerAndEnds)

@@ -11,6 +11,8 @@ namespace kavio::audio {
 extern const DecoderDescriptor dopDecoder;
 extern const DecoderDescriptor mpg123Decoder;
 extern const DecoderDescriptor flacDecoder;
+extern const DecoderDescriptor vorbisDecoder;
+extern const DecoderDescriptor opusDecoder;
 extern const DecoderDescriptor ffmpegDecoder;
 
 namespace {
@@ -19,6 +21,8 @@ const DecoderDescriptor* const table[] = {
     &dopDecoder, // DSD over PCM, asked for by name
     &mpg123Decoder, // MP3 files
     &flacDecoder, // native FLAC files
+    &vorbisDecoder, // Ogg Vorbis files and streams
+    &opusDecoder, // Ogg Opus files and streams
     &ffmpegDecoder, // everything else, streams too: loads the FFmpeg module
 };
 

@@ -4,8 +4,10 @@
 #include "platform/audio/ByteInput.h"
 #include "platform/audio/SampleSource.h"
 
+#include <functional>
 #include <memory>
 #include <span>
+#include <string>
 
 namespace kavio::audio {
 
@@ -14,6 +16,9 @@ struct DecodeOptions {
     uint32_t dsdRate = 88200; // PCM rate for DSD content
     bool network = false; // a download: no seeking back, a smaller probe
     bool dop = false; // DSD over PCM words rather than PCM
+    // Streams: told the title of each link a chained stream (Ogg) reaches,
+    // as "Artist - Title", on the decoding thread.
+    std::function<void(const std::string&)> onStreamTitle;
 };
 
 // One decoder the library can use. Decoders are tried in table order: the

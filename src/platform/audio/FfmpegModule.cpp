@@ -2,7 +2,10 @@
 #include "platform/audio/FfmpegModule.h"
 
 #include "platform/audio/AddonRegistry.h"
+#include "platform/audio/DsdHeaderCheck.h"
 #include "platform/audio/KavioAudio.h"
+#include "platform/audio/Mp4AtomWalk.h"
+#include "platform/audio/OggCommentLimit.h"
 #include "platform/log/Logger.h"
 
 #include <dlfcn.h>
@@ -62,22 +65,49 @@ std::string FfmpegModule::path()
 
 namespace {
 
+// Files whose headers would make FFmpeg allocate without bound or recurse
+// without end are refused before it (or its module) sees them.
+bool headersWithinBounds(ByteInput& input)
+{
+    static const Logger log("AudioDecoders");
+    const Mp4AtomWalk::Verdict atoms = Mp4AtomWalk::check(input);
+    if (!Mp4AtomWalk::acceptable(atoms)) {
+        log.error("Not opened: the MP4 atoms nest deeper than %d levels or number more than %d",
+                  {Mp4AtomWalk::kMaxDepth, static_cast<int>(Mp4AtomWalk::kMaxAtoms)});
+        return false;
+    }
+    if (DsdHeaderCheck::check(input) == DsdHeaderCheck::Verdict::Invalid) {
+        log.error("Not opened: the DSD header's rate, channels or block size are outside the format");
+        return false;
+    }
+    return true;
+}
+
 bool probePcm(ByteInput&, const DecodeOptions& options) { return !options.dop; }
 
 std::unique_ptr<SampleSource> openPcm(std::unique_ptr<ByteInput>& input, const DecodeOptions& options, int& error)
 {
+    if (!headersWithinBounds(*input)) {
+        error = KA_ERROR_FILEFORM;
+        return nullptr;
+    }
     const FfmpegModuleApi* api = FfmpegModule::api();
     if (!api) {
         error = KA_ERROR_FILEFORM;
         return nullptr;
     }
-    return std::unique_ptr<SampleSource>(api->open(input.release(), &options, &error));
+    return std::unique_ptr<SampleSource>(
+        api->open(OggCommentLimit::wrap(std::move(input)).release(), &options, &error));
 }
 
 bool probeDop(ByteInput&, const DecodeOptions& options) { return options.dop; }
 
 std::unique_ptr<SampleSource> openDop(std::unique_ptr<ByteInput>& input, const DecodeOptions&, int& error)
 {
+    if (!headersWithinBounds(*input)) {
+        error = KA_ERROR_FILEFORM;
+        return nullptr;
+    }
     const FfmpegModuleApi* api = FfmpegModule::api();
     if (!api) {
         error = KA_ERROR_FILEFORM;

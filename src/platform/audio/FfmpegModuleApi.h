@@ -17,7 +17,7 @@
 
 namespace kavio::audio {
 
-inline constexpr uint32_t kFfmpegModuleVersion = 1;
+inline constexpr uint32_t kFfmpegModuleVersion = 2;
 inline constexpr const char* kFfmpegModuleFile = "libkavio-ffmpeg.so";
 inline constexpr const char* kFfmpegModuleEntry = "kavio_ffmpeg_module";
 

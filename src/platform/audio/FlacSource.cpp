@@ -123,6 +123,7 @@ int FlacSource::openInternal()
     if (format_.rate == 0 || format_.channels < 1 || format_.channels > 8 || format_.bits < 4 || format_.bits > 24)
         return KA_ERROR_FILEFORM;
     format_.ctype = KA_CTYPE_STREAM_FLAC;
+    format_.native = NativeSamples::Integer;
     format_.seekable = true;
     if (format_.frames > 0 && input_->size() > 0)
         format_.bitrate = static_cast<float>(static_cast<double>(input_->size()) * 8.0 * format_.rate /

@@ -201,6 +201,7 @@ int Mpg123Source::openInternal()
     format_.rate = static_cast<uint32_t>(rate);
     format_.channels = static_cast<uint32_t>(channels);
     format_.ctype = KA_CTYPE_STREAM_MP3;
+    format_.native = NativeSamples::Float; // mpg123's synthesis output, never rounded to integers
     format_.seekable = true;
     const off_t length = mpg123_length(handle_);
     if (length > 0)

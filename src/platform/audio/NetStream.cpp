@@ -8,6 +8,7 @@
 #include "platform/audio/Decoders.h"
 #include "platform/audio/IcyParser.h"
 #include "platform/audio/NetPlaylist.h"
+#include "platform/audio/PeekableInput.h"
 
 #include <algorithm>
 #include <cctype>
@@ -22,6 +23,7 @@ constexpr size_t kMaxPlaylistBytes = 64 * 1024;
 constexpr size_t kRingBytes = 256 * 1024;
 constexpr long kMaxRedirects = 5;
 constexpr int kMaxPlaylistDepth = 3;
+constexpr int64_t kProbeWindowBytes = 64 * 1024;
 
 std::string lower(std::string s)
 {
@@ -158,13 +160,19 @@ std::shared_ptr<NetStream> NetStream::open(const std::string& url, uint32_t flag
 
 std::unique_ptr<SampleSource> NetStream::makeSource(const std::shared_ptr<NetStream>& net, int& error)
 {
-    auto input = std::make_unique<NetInput>(net);
-    NetInput* raw = input.get();
+    auto download = std::make_unique<NetInput>(net);
+    NetInput* raw = download.get();
+    // The decoders' probes look at the first bytes and go back to them.
+    auto input = std::make_unique<PeekableInput>(std::move(download), kProbeWindowBytes);
     const auto timeout = std::chrono::milliseconds(AudioConfig::instance().netTimeoutMs.load());
     raw->setDeadline(std::chrono::steady_clock::now() + timeout);
     DecodeOptions options;
     options.network = true;
     options.dsdRate = 88200;
+    options.onStreamTitle = [weak = std::weak_ptr<NetStream>(net)](const std::string& title) {
+        if (auto n = weak.lock())
+            n->setStreamTitle(title);
+    };
     auto source = openDecoder(std::move(input), options, error);
     if (!source) {
         if (net->timedOut())
@@ -495,6 +503,18 @@ void NetStream::setMetaListener(std::function<void()> listener)
 {
     std::lock_guard lock(mutex_);
     metaListener_ = std::move(listener);
+}
+
+void NetStream::setStreamTitle(const std::string& title)
+{
+    std::function<void()> listener;
+    {
+        std::lock_guard lock(mutex_);
+        lastMeta_ = "StreamTitle='" + title + "';";
+        listener = metaListener_;
+    }
+    if (listener)
+        listener();
 }
 
 } // namespace kavio::audio

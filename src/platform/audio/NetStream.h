@@ -46,6 +46,10 @@ public:
     int64_t filePosition(uint32_t mode, int& error) const;
     int headerBitrate() const { return bitrate_.load(); }
     void setMetaListener(std::function<void()> listener);
+    // A title the stream carries in its audio (a new link of a chained Ogg
+    // stream): kept as the last metadata block ("StreamTitle='...';") and
+    // told to the listener, like an ICY block. Decoder thread.
+    void setStreamTitle(const std::string& title);
     bool timedOut() const { return timedOut_.load(); }
     // True while the decoder waits for bytes from the network (a dry buffer
     // is then a real stall, not a decoder running behind).

@@ -6,6 +6,13 @@
 
 namespace kavio::audio {
 
+// The samples a codec itself produces, where it has a format of its own.
+enum class NativeSamples : uint8_t {
+    Unknown, // not known, or converted on the way (a resampled DSD stream)
+    Integer, // integers of `bits` bits, handed out exactly as value / 2^(bits-1) (FLAC)
+    Float, // 32-bit floats, handed out as the codec gave them, unscaled (Vorbis, Opus)
+};
+
 // What a source delivers: interleaved float frames at `rate`.
 struct SourceFormat {
     uint32_t rate = 0;
@@ -17,6 +24,7 @@ struct SourceFormat {
     bool seekable = true;
     bool dop = false; // frames are DSD over PCM words: bit-exact, never processed
     bool dsd = false; // decoded from DSD content
+    NativeSamples native = NativeSamples::Unknown;
 };
 
 // A decoder feeding one channel. Called from one thread at a time (the

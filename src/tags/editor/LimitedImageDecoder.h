@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "tags/TagPictures.h"
+
 #include <QByteArray>
 #include <QImage>
 #include <QString>
@@ -16,7 +18,7 @@ namespace kavio {
 // or broken picture gives a null image and the reason in `error`.
 class LimitedImageDecoder {
 public:
-    static constexpr qint64 maxEncodedBytes = 32 * 1024 * 1024;
+    static constexpr qint64 maxEncodedBytes = TagPictures::kMaxPictureBytes;
     static constexpr qint64 maxPixels = 8192LL * 8192LL;
 
     static QImage decode(const QByteArray& bytes, QString* error = nullptr);

@@ -4,6 +4,7 @@
 // file (format, length, every sample, the position after a seek).
 
 #include "AudioTestKit.h"
+#include "fixtures/audio/AudioFixtures.h"
 
 #include "platform/audio/Decoders.h"
 #include "platform/audio/FfmpegModule.h"
@@ -11,13 +12,18 @@
 #include "platform/audio/FlacSource.h"
 #include "platform/audio/KavioAudio.h"
 #include "platform/audio/Mpg123Source.h"
+#include "platform/audio/OpusSource.h"
 #include "platform/audio/PlayableExtensions.h"
+#include "platform/audio/VorbisSource.h"
 #include "platform/audio/ffmpeg/AvDemuxer.h"
 #include "platform/audio/ffmpeg/FfmpegSource.h"
 
 extern "C" {
 #include <libavformat/avformat.h>
 }
+
+#include <opusfile.h>
+#include <vorbis/vorbisfile.h>
 
 #include <gtest/gtest.h>
 
@@ -79,6 +85,10 @@ struct NativeCase {
     const char* lavfi;
     const char* codec;
     bool gaplessHeader; // MP3 with the encoder's header: the length stated is exact
+    // Frames of the source: the decode is exactly this long, where FFmpeg's
+    // own falls short (it drops the last block of some Ogg files); 0 to
+    // compare the length with FFmpeg's.
+    int64_t sourceFrames = 0;
 };
 
 // MP3: stereo and mono, MPEG-1, -2 and -2.5 rates, CBR and VBR, with and
@@ -108,6 +118,30 @@ const NativeCase kFlacCases[] = {
      true},
 };
 
+// Ogg Vorbis: stereo and mono, several rates and qualities, six channels
+// of six tones (their order is WAVE's, as FFmpeg gives it), tags.
+const NativeCase kVorbisCases[] = {
+    {"q5.ogg", "sine=frequency=440:duration=2.1:sample_rate=44100", "-ac 2 -c:a libvorbis -q:a 5", true, 92610},
+    {"mono22.ogg", "sine=frequency=700:duration=1.3:sample_rate=22050", "-ac 1 -c:a libvorbis -q:a 2", true, 28665},
+    {"six48.ogg",
+     "aevalsrc=exprs=0.3*sin(2*PI*300*t)|0.3*sin(2*PI*500*t)|0.3*sin(2*PI*700*t)|0.1*sin(2*PI*60*t)|"
+     "0.3*sin(2*PI*1100*t)|0.3*sin(2*PI*1300*t):c=5.1:s=48000:d=0.9",
+     "-c:a libvorbis", true, 43200},
+    {"tagged.ogg", "sine=frequency=440:duration=1.5:sample_rate=44100",
+     "-ac 2 -c:a libvorbis -metadata title=Tagged -metadata artist=Someone", true, 66150},
+};
+
+// Ogg Opus: every rate the encoder takes comes out at 48 kHz; stereo,
+// mono, six channels of six tones.
+const NativeCase kOpusCases[] = {
+    {"s48.opus", "sine=frequency=440:duration=2.2:sample_rate=48000", "-ac 2 -c:a libopus -b:a 128k", true, 105600},
+    {"mono16.opus", "sine=frequency=300:duration=1.1:sample_rate=16000", "-ac 1 -c:a libopus -b:a 24k", true, 52800},
+    {"six.opus",
+     "aevalsrc=exprs=0.3*sin(2*PI*300*t)|0.3*sin(2*PI*500*t)|0.3*sin(2*PI*700*t)|0.1*sin(2*PI*60*t)|"
+     "0.3*sin(2*PI*1100*t)|0.3*sin(2*PI*1300*t):c=5.1:s=48000:d=0.9",
+     "-c:a libopus -b:a 256k", true, 43200},
+};
+
 using NativeOpen = std::function<std::unique_ptr<SampleSource>(std::unique_ptr<ByteInput>&, int&)>;
 
 std::unique_ptr<SampleSource> openMpg123(std::unique_ptr<ByteInput>& in, int& error)
@@ -118,6 +152,16 @@ std::unique_ptr<SampleSource> openMpg123(std::unique_ptr<ByteInput>& in, int& er
 std::unique_ptr<SampleSource> openFlac(std::unique_ptr<ByteInput>& in, int& error)
 {
     return FlacSource::open(in, error);
+}
+
+std::unique_ptr<SampleSource> openVorbis(std::unique_ptr<ByteInput>& in, int& error)
+{
+    return VorbisSource::open(in, DecodeOptions{}, error);
+}
+
+std::unique_ptr<SampleSource> openOpus(std::unique_ptr<ByteInput>& in, int& error)
+{
+    return OpusSource::open(in, DecodeOptions{}, error);
 }
 
 // The native decoder beside FFmpeg's decode of each file: the same shape,
@@ -141,7 +185,13 @@ void expectSameAsFfmpeg(const NativeCase* cases, size_t count, const NativeOpen&
         EXPECT_TRUE(a.seekable) << c.name;
         EXPECT_NEAR(a.bitrate, b.bitrate, b.bitrate * 0.02) << c.name;
         const auto x = readAll(*mine, 777);
-        const auto y = readAll(*theirs);
+        auto y = readAll(*theirs);
+        if (c.sourceFrames > 0) {
+            ASSERT_EQ(static_cast<int64_t>(x.size() / a.channels), c.sourceFrames) << c.name;
+            ASSERT_LE(y.size(), x.size()) << c.name;
+            ASSERT_GE(y.size(), x.size() - std::min<size_t>(x.size(), 2048 * a.channels)) << c.name;
+            y.insert(y.end(), x.begin() + static_cast<std::ptrdiff_t>(y.size()), x.end());
+        }
         ASSERT_EQ(x.size(), y.size()) << c.name;
         // The length stated up front: what plays, exactly, when the file
         // says (FFmpeg states an MP3's padded length); an estimate from the
@@ -159,8 +209,21 @@ void expectSameAsFfmpeg(const NativeCase* cases, size_t count, const NativeOpen&
     }
 }
 
+// How the frames after a seek compare with a plain decode from the start:
+// the same samples, or (a codec whose decoder restarts, like Opus) nearly
+// the same, closest at the frame asked for and not at its neighbours.
+enum class SeekMatch { Exact, Aligned };
+
+double rmsDifference(const std::vector<float>& a, const std::vector<float>& b, size_t bFrom, size_t n)
+{
+    double sum = 0;
+    for (size_t i = 0; i < n; ++i)
+        sum += (double(a[i]) - b[bFrom + i]) * (double(a[i]) - b[bFrom + i]);
+    return n ? std::sqrt(sum / double(n)) : 0;
+}
+
 // After each seek the next frames are those of a plain decode from the start.
-void expectExactSeeks(const NativeCase* cases, size_t count, const NativeOpen& open)
+void expectExactSeeks(const NativeCase* cases, size_t count, const NativeOpen& open, SeekMatch match = SeekMatch::Exact)
 {
     for (const NativeCase& c : std::span(cases, count)) {
         const auto path = makeAudio(c.name, c.lavfi, c.codec);
@@ -181,8 +244,22 @@ void expectExactSeeks(const NativeCase* cases, size_t count, const NativeOpen& o
             std::vector<float> got(400 * ch);
             const int64_t n = s->read(got.data(), 400);
             ASSERT_EQ(n, std::min<int64_t>(400, total - target)) << c.name << " " << target;
-            EXPECT_LT(maxDifference(got, 0, all, static_cast<size_t>(target) * ch, static_cast<size_t>(n) * ch), 1e-6f)
+            if (match == SeekMatch::Exact) {
+                EXPECT_LT(maxDifference(got, 0, all, static_cast<size_t>(target) * ch, static_cast<size_t>(n) * ch),
+                          1e-6f)
+                    << c.name << " " << target;
+                continue;
+            }
+            const size_t m = static_cast<size_t>(n) * ch;
+            EXPECT_LT(maxDifference(got, 0, all, static_cast<size_t>(target) * ch, m), 1.5e-2f)
                 << c.name << " " << target;
+            const double here = rmsDifference(got, all, static_cast<size_t>(target) * ch, m);
+            for (int64_t shift : {-2, -1, 1, 2}) {
+                if (target + shift < 0 || target + n + shift > total)
+                    continue;
+                EXPECT_LT(here, rmsDifference(got, all, static_cast<size_t>(target + shift) * ch, m))
+                    << c.name << " " << target << " against " << shift;
+            }
         }
         EXPECT_FALSE(s->seek(-1)) << c.name;
     }
@@ -245,6 +322,136 @@ TEST(DecoderTable, NativeDecodersReadTheirFileInLargePieces)
     }
 }
 
+TEST(DecoderTable, EachSourceSaysWhatItsCodecsOwnSamplesAre)
+{
+    struct Case {
+        const char* name;
+        const char* lavfi;
+        const char* codec;
+        NativeSamples native;
+        uint32_t bits; // of the integers
+    };
+    const char* tone = "sine=frequency=440:duration=0.5:sample_rate=48000";
+    const Case cases[] = {
+        {"native16.flac", tone, "-c:a flac -sample_fmt s16", NativeSamples::Integer, 16},
+        {"native24.flac", tone, "-c:a flac -sample_fmt s32 -bits_per_raw_sample 24", NativeSamples::Integer, 24},
+        {"native16.wav", tone, "-c:a pcm_s16le", NativeSamples::Integer, 16},
+        {"native24.wav", tone, "-c:a pcm_s24le", NativeSamples::Integer, 24},
+        {"nativef.wav", tone, "-c:a pcm_f32le", NativeSamples::Float, 32},
+        {"native.ogg", tone, "-c:a libvorbis", NativeSamples::Float, 0},
+        {"native.opus", tone, "-c:a libopus", NativeSamples::Float, 0},
+        {"native.mp3", tone, "-c:a libmp3lame", NativeSamples::Float, 0},
+        {"native.m4a", tone, "-c:a aac", NativeSamples::Float, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto path = makeAudio(c.name, c.lavfi, c.codec);
+        int error = KA_OK;
+        auto source = openDecoder(fileInput(path), DecodeOptions{}, error);
+        ASSERT_TRUE(source) << error;
+        EXPECT_EQ(source->format().native, c.native);
+        if (c.native != NativeSamples::Integer)
+            continue;
+        EXPECT_EQ(source->format().bits, c.bits);
+        // Integers come out as value / 2^(bits-1), exactly.
+        const double scale = std::ldexp(1.0, static_cast<int>(c.bits) - 1);
+        const auto all = readAll(*source);
+        ASSERT_FALSE(all.empty());
+        size_t fractional = 0;
+        for (float v : all)
+            fractional += static_cast<double>(v) * scale != std::round(static_cast<double>(v) * scale);
+        EXPECT_EQ(fractional, 0u);
+    }
+    // DSD converted to PCM has no such samples.
+    const auto dsf = kavio::test::AudioFixtures::tone("dsf", 0.2, 2822400, 2);
+    int error = KA_OK;
+    auto source = openDecoder(fileInput(dsf), DecodeOptions{}, error);
+    ASSERT_TRUE(source) << error;
+    EXPECT_EQ(source->format().native, NativeSamples::Unknown);
+}
+
+TEST(DecoderTable, VorbisAndOpusHandOutTheCodecsFloatsUntouched)
+{
+    // The library's own reads of the same files, straight from the codec.
+    const auto ogg = makeAudio(kVorbisCases[0].name, kVorbisCases[0].lavfi, kVorbisCases[0].codec);
+    OggVorbis_File vf;
+    ASSERT_EQ(ov_fopen(ogg.c_str(), &vf), 0);
+    std::vector<float> vorbis;
+    float** pcm = nullptr;
+    int link = 0;
+    for (long n; (n = ov_read_float(&vf, &pcm, 4096, &link)) > 0;)
+        for (long i = 0; i < n; ++i)
+            vorbis.insert(vorbis.end(), {pcm[0][i], pcm[1][i]});
+    ov_clear(&vf);
+    auto in = fileInput(ogg);
+    int error = KA_OK;
+    auto mine = VorbisSource::open(in, DecodeOptions{}, error);
+    ASSERT_TRUE(mine);
+    EXPECT_TRUE(readAll(*mine, 333) == vorbis);
+
+    const auto opus = makeAudio(kOpusCases[0].name, kOpusCases[0].lavfi, kOpusCases[0].codec);
+    OggOpusFile* of = op_open_file(opus.c_str(), &error);
+    ASSERT_NE(of, nullptr);
+    std::vector<float> reference;
+    std::vector<float> buf(11520);
+    for (int n; (n = op_read_float(of, buf.data(), static_cast<int>(buf.size()), nullptr)) > 0;)
+        reference.insert(reference.end(), buf.begin(), buf.begin() + 2 * n);
+    op_free(of);
+    auto in2 = fileInput(opus);
+    auto mineOpus = OpusSource::open(in2, DecodeOptions{}, error);
+    ASSERT_TRUE(mineOpus);
+    EXPECT_TRUE(readAll(*mineOpus, 333) == reference);
+}
+
+TEST(DecoderTable, AChainedOggFilePlaysEveryLinkOfItsShapeAndSeeksAcrossThem)
+{
+    // Three links of one rate, then one at another rate: the chain's length
+    // is the first three, they play in order, a seek lands in any of them.
+    struct Link {
+        int frequency;
+        int rate;
+    };
+    for (const char* codec : {"libvorbis", "libopus"}) {
+        SCOPED_TRACE(codec);
+        const bool opus = std::string(codec) == "libopus";
+        const std::string ext = opus ? "opus" : "ogg";
+        std::vector<uint8_t> chain;
+        int64_t firstThree = 0;
+        int n = 0;
+        for (const Link& l : {Link{300, 44100}, Link{500, 44100}, Link{700, 44100}, Link{900, 22050}}) {
+            ++n;
+            const auto part = makeAudio("link" + std::to_string(n) + "." + ext,
+                                        "sine=frequency=" + std::to_string(l.frequency) +
+                                            ":duration=0.5:sample_rate=" + std::to_string(l.rate),
+                                        std::string("-ac ") + (opus && n == 4 ? "1" : "2") + " -c:a " + codec +
+                                            " -serial_offset " + std::to_string(n * 100));
+            const auto bytes = kavio::test::readFile(part);
+            chain.insert(chain.end(), bytes.begin(), bytes.end());
+            if (n < 4)
+                firstThree += opus ? 24000 : 22050;
+        }
+        const auto path = writeFile("chain." + ext, chain);
+        int error = KA_OK;
+        const char* chosen = nullptr;
+        auto whole = openDecoder(fileInput(path), DecodeOptions{}, error, &chosen);
+        ASSERT_TRUE(whole) << error;
+        EXPECT_STREQ(chosen, opus ? "opus" : "vorbis");
+        EXPECT_EQ(whole->format().frames, firstThree);
+        const auto all = readAll(*whole);
+        EXPECT_EQ(static_cast<int64_t>(all.size() / 2), firstThree) << "the link of another shape is not played";
+        // Into the second and the third link, and back into the first.
+        auto s = openDecoder(fileInput(path), DecodeOptions{}, error);
+        ASSERT_TRUE(s);
+        for (int64_t target : {firstThree / 2, firstThree - 1000, int64_t{100}}) {
+            ASSERT_TRUE(s->seek(target)) << target;
+            std::vector<float> got(2 * 500);
+            ASSERT_EQ(s->read(got.data(), 500), 500) << target;
+            EXPECT_LT(maxDifference(got, 0, all, static_cast<size_t>(target) * 2, got.size()), opus ? 0.02f : 1e-6f)
+                << target;
+        }
+    }
+}
+
 TEST(DecoderTable, ListsTheDecodersInTheOrderTheyAreTried)
 {
     std::vector<std::string> names;
@@ -253,7 +460,7 @@ TEST(DecoderTable, ListsTheDecodersInTheOrderTheyAreTried)
         ASSERT_NE(d->open, nullptr) << d->name;
         names.emplace_back(d->name);
     }
-    EXPECT_EQ(names, (std::vector<std::string>{"dop", "mpg123", "flac", "ffmpeg"}));
+    EXPECT_EQ(names, (std::vector<std::string>{"dop", "mpg123", "flac", "vorbis", "opus", "ffmpeg"}));
 }
 
 TEST(DecoderTable, EachFileGoesToTheDecoderForIt)
@@ -269,7 +476,9 @@ TEST(DecoderTable, EachFileGoesToTheDecoderForIt)
         {"table.flac", "sine=frequency=440:duration=1:sample_rate=44100", "-c:a flac", "flac"},
         {"table.oga", "sine=frequency=440:duration=1:sample_rate=44100", "-c:a flac -f ogg", "ffmpeg"},
         {"table.wav", "sine=frequency=440:duration=1:sample_rate=44100", "-c:a pcm_s16le", "ffmpeg"},
-        {"table.ogg", "sine=frequency=440:duration=1:sample_rate=44100", "-c:a libvorbis", "ffmpeg"},
+        {"table.ogg", "sine=frequency=440:duration=1:sample_rate=44100", "-c:a libvorbis", "vorbis"},
+        {"table.opus", "sine=frequency=440:duration=1:sample_rate=48000", "-c:a libopus", "opus"},
+        {"table.spx", "sine=frequency=440:duration=1:sample_rate=16000", "-c:a libspeex", "ffmpeg"},
         {"table.m4a", "sine=frequency=440:duration=1:sample_rate=44100", "-c:a aac", "ffmpeg"},
         // MP2 and MP3 inside WAV stay with FFmpeg: the built-in decoder takes bare layer III only.
         {"table.mp2", "sine=frequency=440:duration=1:sample_rate=44100", "-c:a mp2", "ffmpeg"},
@@ -339,8 +548,20 @@ TEST(DecoderTable, FlacDecodesExactlyWhatFfmpegDecodes)
     expectSameAsFfmpeg(kFlacCases, std::size(kFlacCases), &openFlac, 0);
 }
 
+TEST(DecoderTable, VorbisDecodesWhatFfmpegDecodes)
+{
+    expectSameAsFfmpeg(kVorbisCases, std::size(kVorbisCases), &openVorbis, 1e-3f);
+}
+
+TEST(DecoderTable, OpusDecodesWhatFfmpegDecodes)
+{
+    expectSameAsFfmpeg(kOpusCases, std::size(kOpusCases), &openOpus, 2e-2f);
+}
+
 TEST(DecoderTable, NativeDecodersSeekToTheExactFrame)
 {
+    expectExactSeeks(kVorbisCases, std::size(kVorbisCases), &openVorbis);
+    expectExactSeeks(kOpusCases, std::size(kOpusCases), &openOpus, SeekMatch::Aligned);
     expectExactSeeks(kMp3Cases, std::size(kMp3Cases), &openMpg123);
     expectExactSeeks(kFlacCases, std::size(kFlacCases), &openFlac);
 }
@@ -405,29 +626,37 @@ TEST(DecoderTable, AFileTheFirstDecoderRefusesGoesToTheNext)
     EXPECT_EQ(error, KA_ERROR_FILEFORM);
 }
 
-TEST(DecoderTable, PlayingMp3AndFlacDoesNotLoadTheFfmpegModule)
+TEST(DecoderTable, PlayingMp3FlacVorbisAndOpusDoesNotLoadTheFfmpegModule)
 {
     // Own process (each test runs alone): nothing has loaded the module yet.
     ASSERT_FALSE(FfmpegModule::loaded());
     kavio::test::AudioSession session;
-    const auto mp3 = makeAudio("nomodule.mp3", "sine=frequency=440:duration=1:sample_rate=44100", "-c:a libmp3lame");
-    KA_HSTREAM s = KA_StreamCreateFile(false, mp3.c_str(), 0, 0, KA_SAMPLE_FLOAT);
-    ASSERT_NE(s, 0u) << KA_ErrorGetCode();
-    KA_CHANNELINFO info{};
-    ASSERT_TRUE(KA_ChannelGetInfo(s, &info));
-    EXPECT_EQ(info.ctype, KA_CTYPE_STREAM_MP3);
+    struct Case {
+        const char* name;
+        const char* lavfi;
+        const char* codec;
+        uint32_t ctype;
+    };
+    const Case cases[] = {
+        {"nomodule.mp3", "sine=frequency=440:duration=1:sample_rate=44100", "-c:a libmp3lame", KA_CTYPE_STREAM_MP3},
+        {"nomodule.flac", "sine=frequency=440:duration=1:sample_rate=44100", "-c:a flac", KA_CTYPE_STREAM_FLAC},
+        {"nomodule.ogg", "sine=frequency=440:duration=1:sample_rate=44100", "-c:a libvorbis", KA_CTYPE_STREAM_OGG},
+        {"nomodule.opus", "sine=frequency=440:duration=1:sample_rate=48000", "-c:a libopus", KA_CTYPE_STREAM_OGG},
+    };
+    for (const Case& c : cases) {
+        const auto path = makeAudio(c.name, c.lavfi, c.codec);
+        KA_HSTREAM s = KA_StreamCreateFile(false, path.c_str(), 0, 0, KA_SAMPLE_FLOAT);
+        ASSERT_NE(s, 0u) << c.name << " " << KA_ErrorGetCode();
+        KA_CHANNELINFO info{};
+        ASSERT_TRUE(KA_ChannelGetInfo(s, &info));
+        EXPECT_EQ(info.ctype, c.ctype) << c.name;
+        EXPECT_TRUE(KA_StreamFree(s));
+    }
     EXPECT_FALSE(KA_FileExtensions().empty());
-    EXPECT_TRUE(KA_StreamFree(s));
-    const auto flac = makeAudio("nomodule.flac", "sine=frequency=440:duration=1:sample_rate=44100", "-c:a flac");
-    s = KA_StreamCreateFile(false, flac.c_str(), 0, 0, KA_SAMPLE_FLOAT);
-    ASSERT_NE(s, 0u) << KA_ErrorGetCode();
-    ASSERT_TRUE(KA_ChannelGetInfo(s, &info));
-    EXPECT_EQ(info.ctype, KA_CTYPE_STREAM_FLAC);
-    EXPECT_TRUE(KA_StreamFree(s));
     EXPECT_FALSE(FfmpegModule::loaded());
-    // An Ogg Vorbis file needs it: loaded from the private library folder.
-    const auto ogg = makeAudio("module.ogg", "sine=frequency=440:duration=1:sample_rate=44100", "-c:a libvorbis");
-    s = KA_StreamCreateFile(false, ogg.c_str(), 0, 0, KA_SAMPLE_FLOAT);
+    // An AAC file needs it: loaded from the private library folder.
+    const auto m4a = makeAudio("module.m4a", "sine=frequency=440:duration=1:sample_rate=44100", "-c:a aac");
+    KA_HSTREAM s = KA_StreamCreateFile(false, m4a.c_str(), 0, 0, KA_SAMPLE_FLOAT);
     ASSERT_NE(s, 0u) << KA_ErrorGetCode() << " " << FfmpegModule::path();
     EXPECT_TRUE(FfmpegModule::loaded());
     EXPECT_TRUE(KA_StreamFree(s));

@@ -322,3 +322,73 @@ TEST(NetStreamsTls, HttpsWithTheTestCaAndWithout)
     KA_StreamFree(s);
     KA_SetConfigPtr(KA_CONFIG_NET_CAINFO, "");
 }
+
+TEST(NetStreamsOgg, AChainedOggStreamTellsTheTitleOfEachLinkAndPlaysThemAll)
+{
+    // Ogg radio carries no ICY blocks: each song is a new link of the chain
+    // with its own comment header. Vorbis and Opus alike, decoded without FFmpeg.
+    KA_SetConfig(KA_CONFIG_NET_TIMEOUT, 3000);
+    KA_SetConfig(KA_CONFIG_NET_BUFFER, 1000);
+    AudioSession session;
+    struct Case {
+        const char* ext;
+        const char* codec;
+        uint32_t rate;
+    };
+    for (const Case& c : {Case{"ogg", "-c:a libvorbis", 44100}, Case{"opus", "-c:a libopus", 48000}}) {
+        SCOPED_TRACE(c.ext);
+        std::vector<uint8_t> chain;
+        for (int link = 1; link <= 3; ++link) {
+            const std::string name = "link" + std::to_string(link);
+            const auto part = makeAudio("chain-" + name + "." + c.ext,
+                                        "sine=frequency=" + std::to_string(300 * link) +
+                                            ":duration=1.5:sample_rate=" + std::to_string(c.rate),
+                                        std::string(c.codec) + " -serial_offset " + std::to_string(link * 1000) +
+                                            " -metadata artist=Band -metadata title=Song" + std::to_string(link));
+            const auto bytes = readFile(part);
+            chain.insert(chain.end(), bytes.begin(), bytes.end());
+        }
+        StreamServer server(writeFile(std::string("chain.") + c.ext, chain));
+        ASSERT_GT(server.port(), 0);
+        const KA_HSTREAM s = KA_StreamCreateURL(server.url("/plain").c_str(), 0,
+                                                KA_STREAM_BLOCK | KA_STREAM_STATUS | KA_SAMPLE_FLOAT, nullptr, nullptr);
+        ASSERT_NE(s, 0u) << KA_ErrorGetCode();
+        KA_CHANNELINFO info{};
+        ASSERT_TRUE(KA_ChannelGetInfo(s, &info));
+        EXPECT_EQ(info.ctype, KA_CTYPE_STREAM_OGG);
+        EXPECT_EQ(info.freq, c.rate);
+        // The first link's title is there once the stream is open.
+        const char* first = KA_ChannelGetTags(s, KA_TAG_META);
+        ASSERT_NE(first, nullptr);
+        EXPECT_STREQ(first, "StreamTitle='Band - Song1';");
+
+        SyncRecorder rec;
+        std::vector<std::string> titles;
+        std::mutex titlesMutex;
+        rec.onEvent = [&](const SyncRecorder::Event& e) {
+            if (e.type != KA_SYNC_META)
+                return;
+            const char* meta = KA_ChannelGetTags(e.channel, KA_TAG_META);
+            std::lock_guard lock(titlesMutex);
+            titles.emplace_back(meta ? meta : "");
+        };
+        rec.watch(s, KA_SYNC_META);
+        rec.watch(s, KA_SYNC_END);
+        ASSERT_TRUE(KA_ChannelPlay(s, false));
+        ASSERT_TRUE(rec.waitForCount(KA_SYNC_END, 1));
+        {
+            // One sync for each new link. The tag holds the latest title when
+            // a callback reads it (the decoder runs ahead of what is heard, as
+            // with ICY blocks), so each reads that link's title or a later one.
+            std::lock_guard lock(titlesMutex);
+            EXPECT_EQ(rec.count(KA_SYNC_META), 2u);
+            ASSERT_EQ(titles.size(), 2u);
+            EXPECT_TRUE(titles[0] == "StreamTitle='Band - Song2';" || titles[0] == "StreamTitle='Band - Song3';")
+                << titles[0];
+            EXPECT_EQ(titles[1], "StreamTitle='Band - Song3';");
+        }
+        // Every link played, to its end.
+        EXPECT_NEAR(KA_ChannelBytes2Seconds(s, KA_ChannelGetPosition(s, KA_POS_BYTE)), 4.5, 0.1);
+        KA_StreamFree(s);
+    }
+}

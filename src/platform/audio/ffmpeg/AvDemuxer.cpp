@@ -22,7 +22,7 @@ const char* AvDemuxer::formatWhitelist()
     // Audio demuxers only: no playlists, segment lists, images or containers
     // that open further files (hls, dash, concat, image2, tee, ...).
     return "mp3,aac,flac,ogg,wav,w64,aiff,caf,au,wv,ape,mpc,mpc8,tta,ac3,eac3,dts,dtshd,amr,amrnb,amrwb,asf,"
-           "matroska,mov,tak,dsf,iff,loas,mlp,truehd,shn,voc,xwma,aea";
+           "matroska,mov,tak,dsf,iff,loas,mlp,truehd,shn,voc,xwma,aea,libopenmpt";
 }
 
 const char* AvDemuxer::audioDecoderWhitelist()

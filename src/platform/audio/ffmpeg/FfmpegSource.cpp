@@ -59,6 +59,24 @@ uint32_t channelTypeFor(AVCodecID codec, const char* demuxer)
     return KA_CTYPE_STREAM;
 }
 
+// What the decoder's own samples are: integers of up to 24 bits and floats
+// pass the conversion to float unchanged in value.
+NativeSamples nativeSamplesOf(AVSampleFormat format, uint32_t bits, bool dsd)
+{
+    if (dsd)
+        return NativeSamples::Unknown;
+    switch (av_get_packed_sample_fmt(format)) {
+    case AV_SAMPLE_FMT_U8:
+    case AV_SAMPLE_FMT_S16:
+    case AV_SAMPLE_FMT_S32:
+        return bits > 0 && bits <= 24 ? NativeSamples::Integer : NativeSamples::Unknown;
+    case AV_SAMPLE_FMT_FLT:
+        return NativeSamples::Float;
+    default:
+        return NativeSamples::Unknown;
+    }
+}
+
 bool isDsdCodec(AVCodecID id)
 {
     return id == AV_CODEC_ID_DSD_LSBF || id == AV_CODEC_ID_DSD_MSBF || id == AV_CODEC_ID_DSD_LSBF_PLANAR ||
@@ -110,6 +128,7 @@ int FfmpegSource::openInternal(std::unique_ptr<ByteInput> input, const Options& 
                        : static_cast<uint32_t>(st->codecpar->bits_per_raw_sample ? st->codecpar->bits_per_raw_sample
                                                                                  : st->codecpar->bits_per_coded_sample);
     format_.ctype = channelTypeFor(codec_->codec_id, fmt_->iformat->name);
+    format_.native = nativeSamplesOf(codec_->sample_fmt, format_.bits, dsd_);
     int64_t br = fmt_->bit_rate > 0 ? fmt_->bit_rate : st->codecpar->bit_rate;
     format_.bitrate = br > 0 ? static_cast<float>(br) / 1000.0f : 0.0f;
     format_.seekable = demuxer_->input().seekable() && !options.network;
