@@ -475,12 +475,17 @@ void Output::deviceFailed(const std::vector<std::shared_ptr<Channel>>& playing)
             continue;
         }
         std::string why;
-        if (!after || !output->probe || !output->probe(why))
+        if (!after || !output->probe)
             continue;
+        if (!output->probe(why)) {
+            log_.error("%@ doesn't answer: %@", {std::string(output->description), why});
+            continue;
+        }
         if ((next = output->open(want, why))) {
             nextChoice = OutputChoice{output, {}};
             break;
         }
+        log_.error("%@ can't be opened: %@", {std::string(output->description), why});
     }
     if (!next) {
         std::string why;
