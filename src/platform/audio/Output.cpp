@@ -464,7 +464,13 @@ void Output::deviceFailed(const std::vector<std::shared_ptr<Channel>>& playing)
         return;
     }
     // A sound server went away: play on through the next output that answers.
+    // What an output's default names can depend on whether the server ran
+    // when the output read the system's configuration (ALSA's default is the
+    // server's plug-in while one answers): each reads it afresh.
     sink_.reset();
+    for (const OutputDescriptor* output : Outputs::all())
+        if (output->refresh)
+            output->refresh();
     std::unique_ptr<OutputSink> next;
     OutputChoice nextChoice{&Outputs::noSound(), {}};
     bool after = false;

@@ -10,6 +10,7 @@
 
 #include "platform/audio/KavioAudio.h"
 
+#include <alsa/asoundlib.h>
 #include <gtest/gtest.h>
 
 #include <dlfcn.h>
@@ -142,6 +143,13 @@ TEST(PulseOutput, AServerThatGoesAwayWhilePlayingHandsPlaybackOnAndIsUsedAgainWh
     ASSERT_TRUE(KA_ChannelPlay(s, false));
     ASSERT_TRUE(waitFor([&] { return seconds(s) > 0.5; }));
     ASSERT_FALSE(PulseServer::property(server.streams(), "application.name").empty());
+    // Something in the process opens ALSA's default while the server runs:
+    // ALSA reads its configuration now, and where the system's makes the
+    // server's plug-in the default while a server answers, that is what
+    // "default" names until the configuration is read again.
+    snd_pcm_t* pcm = nullptr;
+    if (snd_pcm_open(&pcm, "default", SND_PCM_STREAM_PLAYBACK, SND_PCM_NONBLOCK) == 0)
+        snd_pcm_close(pcm);
 
     server.kill();
     const double atKill = seconds(s);
