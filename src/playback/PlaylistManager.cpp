@@ -513,8 +513,10 @@ void PlaylistManager::startTagReads(std::vector<PlaylistTagReader::Request> requ
     const int n = static_cast<int>(requests.size());
     tagReadsPosted_ += n;
     DispatchQueue::main().async([this, alive = alive_, n, requests = std::move(requests)]() mutable {
-        if (alive->load())
-            tagReader_.read(std::move(requests));
+        // A queue that went meanwhile is not touched at all.
+        if (!alive->load())
+            return;
+        tagReader_.read(std::move(requests));
         tagReadsPosted_ -= n;
     });
 }

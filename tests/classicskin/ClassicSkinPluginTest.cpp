@@ -1657,7 +1657,9 @@ TEST_F(ClassicSkinPluginTest, TheTickRepaintsOnlyTheViewsWhoseValuesChanged)
     const std::vector<float> still = host.samples;
     for (const bool moving : {true, false}) {
         SCOPED_TRACE(moving ? "moving spectrum" : "still spectrum");
-        run(3);
+        // Still: once the peaks the moving frames left have fallen back to
+        // the bars (they fall slowly at first, then faster).
+        run(moving ? 3 : 100);
         counter.clear();
         host.fftReads = 0;
         // Frames of the analyser that went straight into the window's
