@@ -10,6 +10,7 @@
 #include "playback/AudioEngine.h"
 #include "playback/Playlist.h"
 #include "settings/Config.h"
+#include "tags/FolderCover.h"
 #include "tags/TagLibWrapper.h"
 
 #include <QBuffer>
@@ -143,18 +144,26 @@ std::optional<QImage> CoreApi::albumArt() const
     const std::optional<PlaylistItem> item = playlist_.item(*active);
     if (!item || isRemoteURL(item->path))
         return std::nullopt;
+    const auto decode = [](QByteArray bytes) -> std::optional<QImage> {
+        if (bytes.isEmpty())
+            return std::nullopt;
+        QBuffer buffer(&bytes);
+        buffer.open(QIODevice::ReadOnly);
+        QImageReader reader(&buffer);
+        reader.setAllocationLimit(kAlbumArtAllocationLimitMb);
+        QImage image = reader.read();
+        if (image.isNull())
+            return std::nullopt;
+        return image;
+    };
     const TagLibItem tags = TagLibWrapper().getItemInfo(item->path);
-    if (!tags.albumImageData || tags.albumImageData->isEmpty())
-        return std::nullopt;
-    QByteArray bytes = *tags.albumImageData;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::ReadOnly);
-    QImageReader reader(&buffer);
-    reader.setAllocationLimit(kAlbumArtAllocationLimitMb);
-    QImage image = reader.read();
-    if (image.isNull())
-        return std::nullopt;
-    return image;
+    if (tags.albumImageData)
+        if (std::optional<QImage> embedded = decode(*tags.albumImageData))
+            return embedded;
+    // Without a picture of its own the file's folder may hold one.
+    if (const std::optional<QByteArray> beside = FolderCover::read(item->path))
+        return decode(*beside);
+    return std::nullopt;
 }
 
 // ---------------------------------------------------------------- settings

@@ -122,8 +122,13 @@ void CoreHostCommands::openUrl(bool clearPlaylist)
 {
     UrlPanel panel;
     panel.setClearPlaylistWhenAddItems(clearPlaylist);
-    panel.useHistoryOf(host_.config(),
-                       [this, clearPlaylist](const QString& address) { host_.loadItems({address}, clearPlaylist); });
+    // Opening an address plays it, as a file opened from outside plays;
+    // adding one leaves the player alone.
+    panel.useHistoryOf(host_.config(), [this, clearPlaylist](const QString& address) {
+        host_.loadItems({address}, clearPlaylist);
+        if (clearPlaylist)
+            host_.play();
+    });
     centre(panel);
     panel.runModal();
 }

@@ -135,6 +135,7 @@ KavioController::KavioController(Parts parts)
     coreApi_->setVolumeObserver([this] { nowPlaying_->volumeChanged(); });
     skins_ = std::make_unique<SkinManager>(*coreApi_, *playlist_, mediaLibrary_.get(), config_, plugins_);
     skins_->setRefusedHandler(&KavioController::showSkinRefused);
+    skins_->setReplaceQuestion(&KavioController::askToReplaceSkin);
     wire();
 }
 
@@ -147,6 +148,7 @@ KavioController::~KavioController()
     coreApi_->waitForPlayWorker();
     playlist_->queue().syncBarrier([] {});
     coreApi_->setDelegate(nullptr);
+    playlist_->setPlayModeChangedCallback({});
     audioEngine_->setMetadataUpdatedHandler({});
     skins_.reset();
     coreApi_->setVolumeObserver({});
@@ -174,6 +176,13 @@ void KavioController::wire()
             metadataUpdated();
     });
     playlist_->setSupportedExtensions(audioEngine_->supportedExtensions());
+
+    // Shuffle and repeat come back as they were; whoever switches them
+    // later (the windows, the menu, the media controls), the others follow
+    // and the settings keep them.
+    playlist_->setShuffle(config_.common.shuffleEnabled);
+    playlist_->setRepeating(config_.common.repeatingEnabled);
+    playlist_->setPlayModeChangedCallback([this] { onMain([this] { playModeChanged(); }); });
 
     // The live plug-in's menu hangs under the menu's plug-in item, and its
     // windows are brought back on screen once it has shown them.
@@ -408,6 +417,7 @@ void KavioController::saveState()
     if (MLController* library = mediaLibrary_->built())
         library->saveConfig();
     config_.sound.equalizerEnable = audioEngine_->equalizerEnabled();
+    storePlayMode();
     configManager_.save(config_);
     equalizer_->save();
     // Everything is saved. A stream still being opened gives up at its next
@@ -437,9 +447,33 @@ void KavioController::showSkinRefused(const QString& path, const QString& reason
                                                     QFileInfo(path).fileName(), reason),
                                 QMessageBox::Ok);
     box->setObjectName(QStringLiteral("skinRefusedAlert"));
-    box->setDetailedText(path);
+    box->setInformativeText(path);
     box->setAttribute(Qt::WA_DeleteOnClose);
     box->setWindowModality(Qt::ApplicationModal);
+    box->show();
+}
+
+void KavioController::askToReplaceSkin(const QString& name, const QString& path, std::function<void(bool)> answered)
+{
+    // Modal without a nested event loop, as the refusal: the drop or the
+    // hand-over that brought the archive goes on, and the answer comes
+    // when the user gives it.
+    const auto text = [](const char* key) { return StringTable::text(StringTable::main, QString::fromLatin1(key)); };
+    auto* box = new QMessageBox(
+        QMessageBox::Question, text("skin.install.replace.title"),
+        StringTable::format(StringTable::main, QStringLiteral("skin.install.replace.text"), name));
+    box->setObjectName(QStringLiteral("skinReplaceQuestion"));
+    box->setInformativeText(path);
+    QPushButton* replace = box->addButton(text("skin.install.replace.replace"), QMessageBox::AcceptRole);
+    QPushButton* cancel = box->addButton(text("skin.install.replace.cancel"), QMessageBox::RejectRole);
+    box->setDefaultButton(cancel);
+    box->setEscapeButton(cancel);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->setWindowModality(Qt::ApplicationModal);
+    QObject::connect(box, &QMessageBox::finished, box, [box, replace, answered = std::move(answered)] {
+        if (answered)
+            answered(box->clickedButton() == replace);
+    });
     box->show();
 }
 
@@ -450,7 +484,9 @@ void KavioController::showPreferences()
     host.skinsFolder = FileManager::skinsFolder();
     host.extractedSkinFolder = FileManager::temporaryFolder();
     host.pluginTypes = plugins_.skinPlugins();
-    host.installSkin = [this](const QString& path) { return skins_->copySkin(path); };
+    host.installSkin = [this](const QString& path) {
+        return skins_->copySkin(path, SkinManager::AfterReplace::ReloadIfCurrent);
+    };
     host.outputChoices = audioEngine_->outputChoices();
     host.chooseOutput = [this](const QString& id) { return audioEngine_->setOutputDevice(id); };
     host.outputMixes = [this] { return audioEngine_->outputMixes(); };
@@ -663,6 +699,20 @@ QString KavioController::metadataTitle(const std::optional<AudioEngineMeta>& met
         return QStringLiteral(" - ");
     return meta->title.value_or(QString()) + QStringLiteral(" (") + meta->radioName.value_or(QString()) +
            QLatin1Char(')');
+}
+
+void KavioController::storePlayMode()
+{
+    config_.common.shuffleEnabled = playlist_->shuffle();
+    config_.common.repeatingEnabled = playlist_->repeating();
+}
+
+void KavioController::playModeChanged()
+{
+    storePlayMode();
+    if (skinPlugin())
+        skinPlugin()->updateAll();
+    nowPlaying_->update();
 }
 
 void KavioController::updateNowPlayingInfo()

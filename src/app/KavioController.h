@@ -130,10 +130,15 @@ public:
     // Makes the named skin current (none: the built-in images).
     void loadSkin(const std::optional<QString>& name);
     // Installs skin archives into the skins folder and loads the first one
-    // installed.
+    // installed or installed already (SkinManager::installSkins).
     void installSkins(const QStringList& paths);
     // The alert that names a skin archive that was not installed and why.
     static void showSkinRefused(const QString& path, const QString& reason);
+    // Asks, in a modal question that returns at once, whether the installed
+    // skin `name` is to be replaced by the different archive at `path`;
+    // `answered` gets the answer once it is given (Cancel is the default, and
+    // so is closing the question).
+    static void askToReplaceSkin(const QString& name, const QString& path, std::function<void(bool)> answered);
 
     // ------------------------------------------------ updates
     // Looks for a newer release and shows what it found (the menu's Check
@@ -194,6 +199,10 @@ private:
     QString chooseMediaLibraryFile(std::optional<QString> path);
     void openMediaLibraryFile(const QString& file);
     void stateUpdate();
+    // Shuffle or repeat was switched: the settings, the plug-in's windows
+    // and Now Playing follow the queue.
+    void playModeChanged();
+    void storePlayMode();
     // Tells the engine what plays now (a sound server shows it), from the
     // Now Playing information.
     void showWhatPlays();

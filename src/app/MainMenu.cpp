@@ -9,7 +9,10 @@
 #include "settings/Config.h"
 
 #include <QAction>
-#include <QCoreApplication>
+#include <QApplication>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QTextEdit>
 
 #include <algorithm>
 
@@ -44,6 +47,7 @@ MainMenu::MainMenu(CoreApi& coreApi, Playlist& playlist, QWidget* parent)
     buildPlayMenu();
     buildOptionsMenu();
     buildPlaylistMenu();
+    addClassicKeys();
     emptyPluginItem_ = addAction(QString());
     emptyPluginItem_->setVisible(false);
     pluginItem_ = emptyPluginItem_;
@@ -133,7 +137,49 @@ QList<QAction*> MainMenu::shortcutActions() const
         if (!info.shortcut.isEmpty())
             actions << info.action;
     }
+    for (const ClassicKey& key : classicKeys_)
+        actions << key.action;
     return actions;
+}
+
+bool MainMenu::textFieldHasFocus()
+{
+    const QWidget* focus = QApplication::focusWidget();
+    if (!focus)
+        return false;
+    // Editable text widgets take input methods; a read-only field is still
+    // a field the letters belong to.
+    return focus->testAttribute(Qt::WA_InputMethodEnabled) || qobject_cast<const QLineEdit*>(focus) ||
+           qobject_cast<const QTextEdit*>(focus) || qobject_cast<const QPlainTextEdit*>(focus);
+}
+
+void MainMenu::addClassicKeys()
+{
+    const std::pair<Qt::Key, const char*> keys[] = {
+        {Qt::Key_Z, "PreviousTitleTopMenuItemKey"}, {Qt::Key_X, "PlayTitleTopMenuItemKey"},
+        {Qt::Key_C, "PauseTitleTopMenuItemKey"},    {Qt::Key_V, "StopTitleTopMenuItemKey"},
+        {Qt::Key_B, "NextTitleTopMenuItemKey"},     {Qt::Key_J, "menu.top.playlist.searchFile"},
+        {Qt::Key_L, "FileTopMenuOpenFilesItemKey"},
+    };
+    for (const auto& [key, titleKey] : keys) {
+        const QString name = QString::fromLatin1(titleKey);
+        const auto found = std::find_if(infos_.begin(), infos_.end(),
+                                        [&](const ItemInfo& info) { return info.titleKey == name; });
+        if (found == infos_.end())
+            continue;
+        const std::size_t index = static_cast<std::size_t>(found - infos_.begin());
+        auto* action = new QAction(found->action->text(), this);
+        action->setShortcut(QKeySequence(key));
+        action->setShortcutContext(Qt::WindowShortcut);
+        connect(action, &QAction::triggered, this, [this, index] {
+            if (textFieldHasFocus())
+                return;
+            items_[index].run();
+            if (actionSent_)
+                actionSent_();
+        });
+        classicKeys_.push_back(ClassicKey{key, name, action});
+    }
 }
 
 void MainMenu::validate(QMenu* menu)

@@ -22,6 +22,12 @@ class Playlist;
 // tree from a right-click on a window's body and from the main window's
 // menu button, and adds the shortcut actions to every skinned window.
 //
+// Beside the menu's shortcuts the windows carry the single-letter keys of
+// classic skinned players: z previous, x play, c pause, v stop, b next,
+// j jump to entry, l open files. Each runs its menu item's command (j from
+// any window: it doesn't follow the playlist rule below) and none fires
+// while a text field has the focus.
+//
 // Validation: while a submenu is shown (aboutToShow) each item shows whether
 // it may run now and its check mark; when it closes (aboutToHide) every item
 // is enabled again, so a shortcut is never dead because of a stale state.
@@ -90,8 +96,21 @@ public:
     // The item of `titleKey` (the Play menu's "Play" item for its shared
     // key), or null.
     QAction* action(const QString& titleKey) const;
-    // The items that have a shortcut, for the skinned windows.
+    // One classic key: its key, the title key of the item whose command it
+    // runs and its action (in no menu).
+    struct ClassicKey {
+        Qt::Key key;
+        QString titleKey;
+        QAction* action = nullptr;
+    };
+    const std::vector<ClassicKey>& classicKeys() const { return classicKeys_; }
+    // The items that have a shortcut, then the classic keys' actions, for
+    // the skinned windows.
     QList<QAction*> shortcutActions() const;
+    // Whether the widget with the keyboard focus takes typed text (a line
+    // edit, a text editor, an editable field of any kind): the classic keys
+    // leave their letters to it.
+    static bool textFieldHasFocus();
 
     // Sets the items of `menu` to their display state (enabled by their
     // rule, check marks from the settings) / enables all of them again.
@@ -110,6 +129,7 @@ private:
     QAction* addItem(QMenu* menu, const QString& titleKey, QKeySequence shortcut, std::function<void()> run,
                      int tag = 0);
     void perform(std::size_t index);
+    void addClassicKeys();
     void seekBy(double seconds);
     bool playlistAvailable() const;
 
@@ -130,6 +150,7 @@ private:
     QAction* emptyPluginItem_ = nullptr;
     std::vector<Item> items_;
     std::vector<ItemInfo> infos_;
+    std::vector<ClassicKey> classicKeys_;
     std::function<bool()> isPlaylistWindowAvailable_;
     std::function<void()> actionSent_;
     std::function<void()> hide_;

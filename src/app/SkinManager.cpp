@@ -91,7 +91,7 @@ void SkinManager::installSkins(const QStringList& paths)
                                         [&](const QString& e) { return sameExtension(e, extension); });
         if (!isSkin)
             continue;
-        const std::optional<QString> installed = copySkin(path);
+        const std::optional<QString> installed = copySkin(path, AfterReplace::SwitchToIt);
         if (installed && !first)
             first = installed;
     }
@@ -211,15 +211,70 @@ void SkinManager::announcePlugin()
         pluginReplaced_(plugin_.get());
 }
 
-std::optional<QString> SkinManager::copySkin(const QString& source)
+std::optional<QString> SkinManager::copySkin(const QString& source, AfterReplace after)
 {
     const QString fileName = lastComponent(source);
     if (!isSkinName(fileName))
         return refuse(source, QStringLiteral("the path names no file"));
+    const QString target = FileManager::skinsFolder() + QLatin1Char('/') + fileName;
+    if (!QFileInfo::exists(target) && !QFileInfo(target).isSymLink())
+        return installCopy(source, fileName, false);
+    // The name is installed: the same archive is the skin to switch to, a
+    // different one replaces it only when the user says so.
+    QString error;
+    const std::optional<QByteArray> offered = RegularFile::read(source, kMaxArchiveBytes, error);
+    if (!offered)
+        return refuse(source, error);
+    const std::optional<QByteArray> installed = RegularFile::read(target, kMaxArchiveBytes, error);
+    if (!installed)
+        return refuse(source, QStringLiteral("a skin of that name is installed already (%1)").arg(error));
+    if (*offered == *installed) {
+        log_.info("The skin %@ is installed already", {fileName});
+        return fileName;
+    }
+    return askToReplace(source, fileName, after);
+}
+
+std::optional<QString> SkinManager::askToReplace(const QString& source, const QString& name, AfterReplace after)
+{
+    if (!replaceQuestion_) {
+        log_.info("The installed skin %@ is kept; %@ is not installed", {name, source});
+        return std::nullopt;
+    }
+    // Answered at once, the replaced skin is what copySkin installed;
+    // answered later, the answer finishes the work itself.
+    struct Asking {
+        bool waiting = true;
+        std::optional<QString> installed;
+    };
+    auto asking = std::make_shared<Asking>();
+    const auto answered = [this, alive = std::weak_ptr<bool>(alive_), asking, source, name, after](bool replace) {
+        if (alive.expired())
+            return;
+        if (!replace) {
+            log_.info("The installed skin %@ is kept; %@ is not installed", {name, source});
+            return;
+        }
+        const std::optional<QString> installed = installCopy(source, name, true);
+        if (!installed)
+            return;
+        log_.info("The skin %@ is replaced by %@", {name, source});
+        if (asking->waiting)
+            asking->installed = installed;
+        const bool current = config_.common.skin == name;
+        if ((after == AfterReplace::SwitchToIt && !asking->waiting) ||
+            (after == AfterReplace::ReloadIfCurrent && current))
+            loadSkin(installed);
+    };
+    replaceQuestion_(name, source, answered);
+    asking->waiting = false;
+    return asking->installed;
+}
+
+std::optional<QString> SkinManager::installCopy(const QString& source, const QString& fileName, bool replace)
+{
     const QString folder = FileManager::skinsFolder();
     const QString target = folder + QLatin1Char('/') + fileName;
-    if (QFileInfo::exists(target) || QFileInfo(target).isSymLink())
-        return refuse(source, QStringLiteral("a skin of that name is installed already"));
     // Copied under a name no skin list shows, tested there, then moved into
     // place: the source is read once, and nothing half-checked is installed.
     const QString staged = folder + QStringLiteral("/.") + fileName + QStringLiteral(".part");
@@ -231,13 +286,19 @@ std::optional<QString> SkinManager::copySkin(const QString& source)
         QFile::remove(staged);
         return refuse(source, *reason);
     }
-    // A hard link never replaces an existing name; where the file system
-    // has none, the move checks once more.
     const QByteArray from = QFile::encodeName(staged);
     const QByteArray to = QFile::encodeName(target);
-    bool installed = ::link(from.constData(), to.constData()) == 0;
-    if (!installed && errno != EEXIST && !QFileInfo::exists(target))
+    bool installed = false;
+    if (replace) {
+        // The tested copy takes the installed one's place in one step.
         installed = ::rename(from.constData(), to.constData()) == 0;
+    } else {
+        // A hard link never replaces an existing name; where the file
+        // system has none, the move checks once more.
+        installed = ::link(from.constData(), to.constData()) == 0;
+        if (!installed && errno != EEXIST && !QFileInfo::exists(target))
+            installed = ::rename(from.constData(), to.constData()) == 0;
+    }
     const int why = errno;
     QFile::remove(staged);
     if (!installed)

@@ -46,6 +46,26 @@ public:
     // Tells the user that the archive at `path` was not installed and why
     // (the program shows a modal alert); called after the refusal is logged.
     using RefusedHandler = std::function<void(const QString& path, const QString& reason)>;
+    // Asks the user whether the installed skin `name` is to be replaced by
+    // the different archive at `path` of the same name, and calls `answered`
+    // once with the answer (true: replace it), at once or later: the
+    // program asks in a modal question that doesn't hold up the drop or the
+    // command line that brought the archive.
+    using ReplaceQuestion =
+        std::function<void(const QString& name, const QString& path, std::function<void(bool replace)> answered)>;
+
+    // What a yes to the replace question does besides replacing the
+    // installed archive.
+    enum class AfterReplace {
+        // The replacement becomes the current skin (an opened archive):
+        // given at once, copySkin's result is loaded by its caller; given
+        // later, it is loaded when the answer comes.
+        SwitchToIt,
+        // The current skin is reloaded when it is the one replaced, so the
+        // windows show what is installed; another skin stays current (the
+        // preferences install without switching).
+        ReloadIfCurrent,
+    };
 
     // The largest archive installed; SkinArchiveUnpacker unpacks at most 64 MiB, so
     // no usable archive comes near it.
@@ -66,6 +86,8 @@ public:
     void setMediaLibrary(MediaLibraryView* library) { library_ = library; }
     void setPluginReplacedHandler(PluginReplacedHandler handler) { pluginReplaced_ = std::move(handler); }
     void setRefusedHandler(RefusedHandler handler) { refused_ = std::move(handler); }
+    // Unset: an installed skin is never replaced.
+    void setReplaceQuestion(ReplaceQuestion question) { replaceQuestion_ = std::move(question); }
 
     // Starts the active plug-in (SkinPlugin::start), once, at launch, then
     // calls the replaced handler. A plug-in that replaces it later is
@@ -82,7 +104,8 @@ public:
 
     // Copies the skin archives among `paths` (those whose extension, in any
     // letter case, a registered type claims) into the skins folder, in
-    // order, and loads the first one that copied.
+    // order (see copySkin), and loads the first one that copied or was
+    // installed already.
     void installSkins(const QStringList& paths);
 
     // Empties the temporary folder and, with a name, unpacks that installed
@@ -101,14 +124,20 @@ public:
     void switchToDefaultPlugin();
 
     // Copies the file at `source` into the skins folder under its file
-    // name; fails when that name is installed already. Only a regular file
-    // of at most kMaxArchiveBytes is read (never blocking on a FIFO or a
-    // device), and the copy is tested before it is installed: it must
-    // unpack (SkinArchiveUnpacker's checks) and, when the plug-in type for its
-    // extension judges skins, be usable to it. Returns the installed name,
-    // or none after logging "Can't copy skin: %@" and telling the refused
-    // handler. Nothing is left in the skins folder by a failure.
-    std::optional<QString> copySkin(const QString& source);
+    // name. Only a regular file of at most kMaxArchiveBytes is read (never
+    // blocking on a FIFO or a device), and the copy is tested before it is
+    // installed: it must unpack (SkinArchiveUnpacker's checks) and, when
+    // the plug-in type for its extension judges skins, be usable to it.
+    // When that name is installed already: the same bytes need no copy
+    // (the name is returned, so the skin can be switched to); different
+    // bytes replace the installed archive (renamed over it once tested)
+    // only when the replace question says so, and then `after` says what
+    // follows. An answer given at once makes the replaced name the result;
+    // given later, the result is none, as it is for a no (which refuses
+    // nothing and changes nothing). Returns the installed name, or none after
+    // logging "Can't copy skin: %@" and telling the refused handler.
+    // Nothing is left in the skins folder by a failure.
+    std::optional<QString> copySkin(const QString& source, AfterReplace after = AfterReplace::ReloadIfCurrent);
 
     // Why the archive at `path` (a regular file) can't be installed as a
     // skin of extension `extension`: an English sentence, or none when it
@@ -128,6 +157,11 @@ private:
     // Saves and drops the active plug-in, then makes one of `type` (none
     // for null); whether the active plug-in changed.
     bool replacePlugin(const SkinPluginDescriptor* type);
+    // A different archive of an installed name: asks the replace question.
+    std::optional<QString> askToReplace(const QString& source, const QString& name, AfterReplace after);
+    // Copies, tests and installs `source` as `fileName`, in place of the
+    // installed archive of that name when `replace`.
+    std::optional<QString> installCopy(const QString& source, const QString& fileName, bool replace);
     // Logs that `source` was not installed, tells the refused handler;
     // none, for copySkin to return.
     std::optional<QString> refuse(const QString& source, const QString& reason) const;
@@ -144,6 +178,9 @@ private:
     std::unique_ptr<SkinPlugin> plugin_;
     PluginReplacedHandler pluginReplaced_;
     RefusedHandler refused_;
+    ReplaceQuestion replaceQuestion_;
+    // Gone with the manager: a late answer to the question finds it gone.
+    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
     bool started_ = false;
 };
 

@@ -15,6 +15,8 @@
 
 #include <QMenu>
 
+#include <algorithm>
+
 namespace kavio {
 
 PlayerController::PlayerController(ClassicSkinPlugin& plugin, CoreApiService& host, Playlist& queue,
@@ -22,6 +24,10 @@ PlayerController::PlayerController(ClassicSkinPlugin& plugin, CoreApiService& ho
     : WindowController(plugin, host, queue)
     , window_(&window)
 {
+    window_->wheelHandler = bind(this, &PlayerController::volumeWheeled);
+    wheelFeedbackEnd_.setSingleShot(true);
+    wheelFeedbackEnd_.setInterval(kWheelFeedbackMs);
+    connect(&wheelFeedbackEnd_, &QTimer::timeout, this, [this] { plugin_.updateTitle(); });
 }
 
 void PlayerController::setUpView()
@@ -316,6 +322,14 @@ void PlayerController::volumeChanged(Slider* sender)
     plugin_.updateVolumeAndBalance();
     if (sender->isFinalAction())
         plugin_.updateTitle();
+}
+
+void PlayerController::volumeWheeled(int notches)
+{
+    host_.setVolume(std::clamp(host_.volume() + kWheelVolumeStep * notches, 0, 100));
+    showFeedback(FeedbackTexts::volumeText(host_.volume()));
+    plugin_.updateVolumeAndBalance();
+    wheelFeedbackEnd_.start();
 }
 
 void PlayerController::balanceChanged(Slider* sender)

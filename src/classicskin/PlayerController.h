@@ -5,6 +5,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <QTimer>
 
 #include <array>
 #include <optional>
@@ -21,10 +22,16 @@ class Slider;
 // the visualizer) and turns its presses and drags into host commands, with
 // feedback texts in the title display. The transport handlers also serve
 // the playlist window's transport buttons, and the volume and balance
-// handlers the equalizer's shade strip.
+// handlers the equalizer's shade strip. The mouse wheel over the main
+// window changes the volume by kWheelVolumeStep a notch; the title display
+// shows the volume while the wheel turns and the title again
+// kWheelFeedbackMs after the last notch.
 class PlayerController : public WindowController {
     Q_OBJECT
 public:
+    static constexpr int kWheelVolumeStep = 5;
+    static constexpr int kWheelFeedbackMs = 1000;
+
     PlayerController(ClassicSkinPlugin& plugin, CoreApiService& host, Playlist& queue, PlayerWindow& window);
 
     // Fills and wires the window's current content view (at start and
@@ -70,6 +77,7 @@ public:
     void nextPressed();
     void ejectPressed();
     void volumeChanged(Slider* sender);
+    void volumeWheeled(int notches);
     void balanceChanged(Slider* sender);
     void positionChanged(Slider* sender);
     void minimizePressed();
@@ -88,6 +96,7 @@ private:
     void wireView();
 
     PlayerWindow* window_;
+    QTimer wheelFeedbackEnd_;
     bool titleFollowsTick_ = false;
     // The visualizer's samples of the current tick.
     std::array<float, 512> samples_{};

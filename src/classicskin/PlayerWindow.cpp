@@ -5,6 +5,8 @@
 #include "classicskin/PlayerShadeView.h"
 #include "skin/SkinLoader.h"
 
+#include <QWheelEvent>
+
 namespace kavio {
 
 SkinWidget* PlayerWindow::makeMainView() { return BaseView::create<PlayerNormalView>(); }
@@ -25,6 +27,20 @@ void PlayerWindow::skinChanged()
     const QSizeF size = defaultContentSize();
     if (size != nonScaledFrameSize)
         setUnshadedSize(size);
+}
+
+void PlayerWindow::wheelEvent(QWheelEvent* event)
+{
+    // A turn the other way drops what was left of the last one.
+    const int dy = event->angleDelta().y();
+    if ((dy > 0 && wheelRest_ < 0) || (dy < 0 && wheelRest_ > 0))
+        wheelRest_ = 0;
+    wheelRest_ += dy;
+    const int notches = wheelRest_ / kNotch;
+    wheelRest_ -= notches * kNotch;
+    if (notches != 0 && wheelHandler)
+        wheelHandler(notches);
+    event->accept();
 }
 
 } // namespace kavio

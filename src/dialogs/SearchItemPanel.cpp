@@ -6,6 +6,8 @@
 #include "playback/PlaylistManager.h"
 #include "playback/PlaylistTitleFormat.h"
 
+#include <QApplication>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
@@ -26,6 +28,8 @@ SearchItemPanel::SearchItemPanel(PlaylistManager& playlist)
     connect(view_->tableView(), &QListWidget::itemDoubleClicked, this,
             [this](QListWidgetItem* item) { rowDoubleClicked(view_->tableView()->row(item)); });
     connect(view_->cancelButton(), &QPushButton::clicked, this, [this] { closePanel(0); });
+    view_->searchTextField()->installEventFilter(this);
+    view_->tableView()->installEventFilter(this);
     reloadTable(playlist_.queue().sync([this] { return playlist_.snapshot(); }));
 }
 
@@ -67,6 +71,38 @@ void SearchItemPanel::reloadTable(const std::vector<PlaylistItem>& items)
         for (int position : filteredIndexes_)
             table->addItem(titleAt(position));
     }
+    if (table->count() > 0)
+        table->setCurrentRow(0);
+}
+
+bool SearchItemPanel::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() != QEvent::KeyPress)
+        return ModalPanel::eventFilter(watched, event);
+    auto* key = static_cast<QKeyEvent*>(event);
+    QListWidget* table = view_->tableView();
+    switch (key->key()) {
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        // The chosen row, as a double click on it; none chosen: nothing.
+        if (table->currentRow() >= 0)
+            rowDoubleClicked(table->currentRow());
+        return true;
+    case Qt::Key_Up:
+    case Qt::Key_Down:
+    case Qt::Key_PageUp:
+    case Qt::Key_PageDown:
+        // From the field the list's own keys move the choice; the field
+        // keeps the focus, so typing goes on.
+        if (watched == view_->searchTextField()) {
+            QApplication::sendEvent(table, key);
+            return true;
+        }
+        break;
+    default:
+        break;
+    }
+    return ModalPanel::eventFilter(watched, event);
 }
 
 void SearchItemPanel::rowDoubleClicked(int row)

@@ -19,8 +19,11 @@ class SearchItemPanelView;
 // typed text (case-insensitive; entries without one never match a text),
 // and a double click on a row reports that
 // entry's queue position through the completion, then ends the modal run
-// with 1. Cancel and Escape end it with 0 and report nothing; the window
-// has no close box. The panel only reads the queue, each time through one
+// with 1. The first row is the chosen one after every change of the text;
+// Up, Down, Page Up and Page Down in the search field move the choice, and
+// Enter (in the field or in the list) reports the chosen row as a double
+// click does. Cancel and Escape end it with 0 and report nothing; the
+// window has no close box. The panel only reads the queue, each time through one
 // synchronous block on the queue's own dispatch queue. Main thread only.
 class SearchItemPanel : public ModalPanel {
 public:
@@ -44,6 +47,7 @@ private:
     void updateFilter();
     void reloadTable(const std::vector<PlaylistItem>& items);
     void rowDoubleClicked(int row);
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
     PlaylistManager& playlist_;
     SearchItemPanelView* view_;

@@ -87,8 +87,13 @@ void UrlPanel::useHistoryOf(Config& config, std::function<void(const QString&)> 
 
 void UrlPanel::openAction()
 {
+    // A Return reaches the address box twice (the combo box hands the key
+    // its field left back to the field): the first one ends the panel.
+    if (ended_)
+        return;
     const QString typed = view_->comboBox()->currentText();
     if (typed.trimmed().isEmpty()) {
+        ended_ = true;
         closePanel(1);
         return;
     }
@@ -98,6 +103,7 @@ void UrlPanel::openAction()
         view_->errorLabel()->show();
         return;
     }
+    ended_ = true;
     view_->addToHistory(UrlAddress::historyText(typed));
     if (panelFinished_)
         panelFinished_(historyItems(), *address);
@@ -106,6 +112,9 @@ void UrlPanel::openAction()
 
 void UrlPanel::cancelAction()
 {
+    if (ended_)
+        return;
+    ended_ = true;
     if (panelCancelled_)
         panelCancelled_(historyItems());
     closePanel(0);

@@ -15,8 +15,8 @@ class UrlPanelView;
 // stream. It plays and stores nothing itself: the finished address and the
 // history list leave through the two callbacks, which run before the panel
 // closes. Open ends the modal run with 1, Cancel (also Escape) with 0;
-// the window has no close box. Reset clears the history after a
-// confirmation and leaves the panel open. An address that isn't http(s)
+// the window has no close box; each callback runs at most once. Reset
+// clears the history after a confirmation and leaves the panel open. An address that isn't http(s)
 // keeps the panel open with a note. Main thread only.
 class UrlPanel : public ModalPanel {
 public:
@@ -64,6 +64,8 @@ private:
     FinishedCallback panelFinished_;
     CancelledCallback panelCancelled_;
     bool clearPlaylistWhenAddItems_ = false;
+    // Open or Cancel has ended the panel: later presses do nothing.
+    bool ended_ = false;
     std::function<bool(QWidget*)> confirmReset_;
 };
 

@@ -102,6 +102,18 @@ void PlaylistManager::setHtmlExportFailedCallback(ChangedCallback callback)
     export_.setHtmlExportFailedCallback(std::move(callback));
 }
 
+void PlaylistManager::setShuffle(bool shuffle)
+{
+    if (shuffle_.exchange(shuffle) != shuffle && playModeChanged_)
+        playModeChanged_();
+}
+
+void PlaylistManager::setRepeating(bool repeating)
+{
+    if (repeating_.exchange(repeating) != repeating && playModeChanged_)
+        playModeChanged_();
+}
+
 void PlaylistManager::setFillSliceCallback(std::function<void(size_t)> callback)
 {
     // Set before a fill starts; the fill's thread reads it.

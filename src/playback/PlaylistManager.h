@@ -71,6 +71,10 @@ public:
     // Tells the user that the HTML export couldn't be written (an alert of
     // the host's); called on the main thread after the failure is logged.
     void setHtmlExportFailedCallback(ChangedCallback callback);
+    // Tells that shuffle or repeat was switched, on the thread that switched
+    // it (the main thread: the menu, the windows, the media controls); set
+    // like the last one.
+    void setPlayModeChangedCallback(ChangedCallback callback) { playModeChanged_ = std::move(callback); }
     // Called on the fill's thread after each slice of a fill is in and told,
     // with the number of entries the fill has put in so far (a test holds a
     // fill there to see what the windows do meanwhile).
@@ -130,9 +134,9 @@ public:
     std::optional<int64_t> totalDuration() const override;
     std::optional<std::vector<int>> selectedIndexes() const override;
     bool shuffle() const override { return shuffle_; }
-    void setShuffle(bool shuffle) override { shuffle_ = shuffle; }
+    void setShuffle(bool shuffle) override;
     bool repeating() const override { return repeating_; }
-    void setRepeating(bool repeating) override { repeating_ = repeating; }
+    void setRepeating(bool repeating) override;
     std::optional<int> activeIndex() const override;
     void setActiveIndex(std::optional<int> index) override;
     // The registry's formats (PlaylistFormats).
@@ -220,6 +224,7 @@ private:
     ChangedCallback playlistChangedCallback_;
     std::function<void(size_t)> fillSliceCallback_;
     ActiveItemChangedCallback activeItemChangedCallback_;
+    ChangedCallback playModeChanged_;
     PlaylistFileDeletion fileDeletion_;
     PlaylistItemMaker maker_;
 

@@ -2,6 +2,7 @@
 #include "skin/PlSongDisplay.h"
 
 #include "skin/Skin.h"
+#include "skin/SkinLoader.h"
 #include "platform/StringTable.h"
 #include "skin/TitleDisplayMapper.h"
 
@@ -46,7 +47,13 @@ void PlSongDisplay::loadSkin(const Skin& skin)
     colors.fontImage = skin.sheet(QStringLiteral("TEXT"));
     colors.updateColors();
     textColor = colors.textColor;
-    backgroundColor = colors.backgroundColor;
+    // Over the built-in strip the line sits in a box of the TEXT sheet's
+    // background, as the built-in sheets are drawn for; a skin's own PLEDIT
+    // strip shows under the letters as its sheet has it.
+    if (skin.sheet(QStringLiteral("PLEDIT")) == SkinLoader::builtIn()->sheet(QStringLiteral("PLEDIT")))
+        backgroundColor = colors.backgroundColor;
+    else
+        backgroundColor.reset();
     skinFontName = skin.playlistParams().fontName;
     fontName = skinFontName;
     updateFont();

@@ -13,13 +13,16 @@ namespace kavio {
 
 // The one line of the shaded playlist: the song's title in capitals on the
 // left, cut with an ellipsis, and its length against the right edge, in a
-// system font and the colours of the TEXT sheet. Main thread.
+// system font and the text colour of the TEXT sheet, drawn straight onto
+// the skin's shade strip (only over the built-in strip, in a box of the
+// TEXT sheet's background colour). Main thread.
 class PlSongDisplay : public View, public Skinnable {
     Q_OBJECT
 public:
     explicit PlSongDisplay(QWidget* parent = nullptr);
 
     std::optional<QColor> textColor;
+    // The box behind the letters; none: the strip shows through.
     std::optional<QColor> backgroundColor;
     std::optional<QFont> font;
     // The font family of the skin's pledit.txt, taken on loadSkin.

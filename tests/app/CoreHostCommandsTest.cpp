@@ -274,6 +274,48 @@ TEST_F(CoreHostCommandsTest, TheAddressPanelAddsTheAddressAndKeepsItsHistoryInTh
     EXPECT_EQ(queue->activeIndex(), 0);
 }
 
+// Opening an address plays it (as a file opened from outside plays);
+// adding one only appends it. A local stream server stands for the radio.
+TEST_F(CoreHostCommandsTest, AnOpenedAddressPlaysAndAnAddedOneWaits)
+{
+    const ConfigScope buffer(KA_CONFIG_NET_BUFFER, 1000);
+    const auto audio = fileBytes(engineAudio("host-url.mp3", "sine=frequency=440:duration=20:sample_rate=44100",
+                                             "-ac 2 -c:a libmp3lame -b:a 128k"));
+    StreamServer server([&](const std::string&) {
+        StreamServer::Reply r;
+        r.head = "HTTP/1.0 200 OK\r\nContent-Type: audio/mpeg\r\n\r\n";
+        r.body = audio;
+        return r;
+    });
+    const QString address = QString::fromStdString(server.url("/live"));
+    fill({q(toneFile(30, 610))});
+    queue->setActiveIndex(0);
+    const auto type = [&](const QString& text) {
+        return [text](QWidget* modal) {
+            auto* panel = dynamic_cast<UrlPanel*>(modal);
+            ASSERT_NE(panel, nullptr);
+            QTest::keyClicks(panel->view()->comboBox()->lineEdit(), text);
+            QTest::keyClick(panel->view()->comboBox()->lineEdit(), Qt::Key_Return);
+        };
+    };
+    {
+        PanelDriver add(type(address));
+        host->hostCommands().openUrl(false);
+    }
+    host->waitForPlayWorker();
+    EXPECT_EQ(paths(), (QStringList{paths().front(), address}));
+    EXPECT_FALSE(engine->hasStream()) << "an added address waits its turn";
+    {
+        PanelDriver open(type(address));
+        host->hostCommands().openUrl(true);
+    }
+    host->waitForPlayWorker();
+    EXPECT_EQ(paths(), QStringList{address});
+    EXPECT_EQ(queue->activeIndex(), 0);
+    ASSERT_TRUE(engine->hasStream()) << "the opened address plays";
+    EXPECT_EQ(QString::fromStdString(streamFile()), address);
+}
+
 TEST_F(CoreHostCommandsTest, TheSavePanelWritesEachFormat)
 {
     const auto tracks = dir / "tracks";
@@ -367,6 +409,43 @@ TEST_F(CoreHostCommandsTest, SearchFindsAnEntryAndPlaysIt)
     EXPECT_EQ(queue->activeIndex(), 3);
     EXPECT_EQ(host->playbackState().kind, State::Kind::playing);
     EXPECT_EQ(QString::fromStdString(streamFile()), entries[3].second);
+}
+
+// Jump to entry with the keyboard alone, on the real queue: the text, then
+// Enter plays the first match; Down, Enter the next one. The panel closes.
+TEST_F(CoreHostCommandsTest, EnterInTheSearchPlaysTheChosenMatch)
+{
+    KA_SetConfig(KA_CONFIG_NOSOUND_SPEED, 1);
+    std::vector<std::pair<QString, QString>> entries;
+    for (const char* title : {"Alpha", "Delta Blues", "Charlie", "Delta Dawn", "Echo"})
+        entries.push_back({title, q(toneFile(20, 700 + 3 * title[1]))});
+    fillTitled(entries);
+    struct Case {
+        std::vector<Qt::Key> keys;
+        int played;
+    };
+    for (const Case& c : {Case{{}, 1}, Case{{Qt::Key_Down}, 3}}) {
+        bool open = false;
+        PanelDriver driver([&](QWidget* modal) {
+            auto* panel = dynamic_cast<SearchItemPanel*>(modal);
+            ASSERT_NE(panel, nullptr);
+            QLineEdit* field = panel->view()->searchTextField();
+            QTest::keyClicks(field, QStringLiteral("delta"));
+            for (Qt::Key key : c.keys)
+                QTest::keyClick(field, key);
+            QTest::keyClick(field, Qt::Key_Return);
+            open = panel->isVisible();
+            if (open)
+                panel->closePanel(0);
+        });
+        host->hostCommands().showSearch();
+        EXPECT_EQ(driver.runs(), 1);
+        EXPECT_FALSE(open) << "Enter closes the panel";
+        host->waitForPlayWorker();
+        EXPECT_EQ(queue->activeIndex(), c.played);
+        EXPECT_EQ(host->playbackState().kind, State::Kind::playing);
+        EXPECT_EQ(QString::fromStdString(streamFile()), entries[static_cast<std::size_t>(c.played)].second);
+    }
 }
 
 TEST_F(CoreHostCommandsTest, InformationDependsOnWhatIsSelected)

@@ -5,15 +5,21 @@
 #include "app/MainApp.h"
 #include "app/MainMenu.h"
 #include "app/api/SkinPlugin.h"
+#include "classicskin/ClassicSkinPlugin.h"
+#include "classicskin/PlayerNormalView.h"
+#include "classicskin/PlayerWindow.h"
 #include "classicskin/Window.h"
 #include "dialogs/PanelDriver.h"
 #include "dialogs/PreferencesPanel.h"
+#include "fixtures/skinpeek/ZipWriter.h"
+#include "fixtures/skins/FixtureSkin.h"
 #include "HostTestKit.h"
 #include "foundation/DemoTrack.h"
 #include "foundation/FileManager.h"
 #include "playback/Equalizer.h"
 #include "platform/CrashReporter.h"
 #include "platform/MprisService.h"
+#include "platform/StringTable.h"
 #include "platform/UpdateChecker.h"
 #include "playback/PlaylistFormats.h"
 #include "playback/PlaylistM3U.h"
@@ -24,6 +30,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
 #include <QDir>
@@ -42,6 +49,7 @@
 #include <nlohmann/json.hpp>
 
 #include <filesystem>
+#include <map>
 #include <fstream>
 #include <memory>
 
@@ -147,7 +155,19 @@ protected:
     // A launch as the entry point runs it, with the files the command line gave.
     std::unique_ptr<MainApp> launch(const QStringList& files = {}, bool withPlugin = false)
     {
-        auto app = std::make_unique<MainApp>(makeController(withPlugin));
+        return launchWith(makeController(withPlugin), files);
+    }
+    // The same with the program's own skin plug-in and its windows.
+    std::unique_ptr<MainApp> launchWithTheClassicSkin()
+    {
+        KavioController::Parts parts;
+        parts.engine.addonFolder = std::string();
+        parts.publishNowPlaying = false;
+        return launchWith(std::make_unique<KavioController>(std::move(parts)), {});
+    }
+    std::unique_ptr<MainApp> launchWith(std::unique_ptr<KavioController> controller, const QStringList& files)
+    {
+        auto app = std::make_unique<MainApp>(std::move(controller));
         app->willFinishLaunching({});
         if (!files.isEmpty())
             app->openFiles(files);
@@ -315,6 +335,221 @@ TEST_F(ControllerTest, AnEmptyQueueIsSavedAsEmptyWithNoActiveEntry)
     EXPECT_FALSE(config["common"].contains("playlistActiveItem"));
     auto app = launch();
     EXPECT_EQ(app->controller().playlist().count(), 0);
+}
+
+// Shuffle and repeat on the real windows, menu and media controls:
+// whichever switches them, the other two show it at once; they are kept at
+// quit and come back with the next launch.
+TEST_F(ControllerTest, ShuffleAndRepeatAgreeEverywhereAndOutliveAQuit)
+{
+    userDefaults().setValue(MainApp::appRunnedEarlyKey, true);
+    const auto settle = [] {
+        for (int i = 0; i < 3; ++i) {
+            QCoreApplication::sendPostedEvents();
+            QCoreApplication::processEvents();
+        }
+    };
+    // What each of the three shows: the SHUFFLE and REPEAT buttons, the
+    // Play menu's check marks (as it shows them when opened), MPRIS.
+    struct Shown {
+        bool button, menu, mpris;
+        bool operator==(const Shown&) const = default;
+    };
+    const auto shown = [&](KavioController& c, bool shuffle) {
+        auto* plugin = dynamic_cast<ClassicSkinPlugin*>(c.skinPlugin());
+        auto* view = plugin ? qobject_cast<PlayerNormalView*>(plugin->mainWindow()->contentView()) : nullptr;
+        EXPECT_NE(view, nullptr);
+        QAction* item = c.mainMenu().action(shuffle ? QStringLiteral("ShuffleTitleTopMenuItemKey")
+                                                    : QStringLiteral("RepeatTitleTopMenuItemKey"));
+        emit c.mainMenu().playMenu()->aboutToShow();
+        const bool checked = item->isChecked();
+        emit c.mainMenu().playMenu()->aboutToHide();
+        return Shown{view && (shuffle ? view->shuffleButton : view->repeatButton)->isOn(), checked,
+                     shuffle ? c.mpris().shuffle() : c.mpris().repeat()};
+    };
+    const Shown on{true, true, true}, off{false, false, false};
+    {
+        auto app = launchWithTheClassicSkin();
+        KavioController& c = app->controller();
+        settle();
+        ASSERT_NE(dynamic_cast<ClassicSkinPlugin*>(c.skinPlugin()), nullptr);
+        EXPECT_EQ(shown(c, true), off);
+
+        // Set over MPRIS: the button lights.
+        c.mpris().commands().setShuffle(true);
+        settle();
+        EXPECT_TRUE(c.playlist().shuffle());
+        EXPECT_EQ(shown(c, true), on);
+        // The button switches it off again: MPRIS and the menu follow.
+        auto* view = qobject_cast<PlayerNormalView*>(
+            dynamic_cast<ClassicSkinPlugin*>(c.skinPlugin())->mainWindow()->contentView());
+        QTest::mouseClick(view->shuffleButton, Qt::LeftButton, {}, QPoint(2, 2));
+        settle();
+        EXPECT_FALSE(c.playlist().shuffle());
+        EXPECT_EQ(shown(c, true), off);
+        // The menu switches repeat on; MPRIS sets shuffle again.
+        c.mainMenu().action(QStringLiteral("RepeatTitleTopMenuItemKey"))->trigger();
+        settle();
+        EXPECT_EQ(shown(c, false), on);
+        c.mpris().commands().setShuffle(true);
+        settle();
+        EXPECT_EQ(shown(c, true), on);
+        app->willTerminate();
+    }
+    const auto config = nlohmann::json::parse(readFile(settingsFile("config")));
+    EXPECT_EQ(config["common"]["shuffleEnabled"], true);
+    EXPECT_EQ(config["common"]["repeatingEnabled"], true);
+
+    {
+        auto app = launchWithTheClassicSkin();
+        KavioController& c = app->controller();
+        settle();
+        EXPECT_TRUE(c.playlist().shuffle());
+        EXPECT_TRUE(c.playlist().repeating());
+        EXPECT_EQ(shown(c, true), on) << "shuffle comes back lit everywhere";
+        EXPECT_EQ(shown(c, false), on) << "and so does repeat";
+        // Repeat off over MPRIS, then quit: kept off.
+        c.mpris().commands().setRepeat(false);
+        settle();
+        EXPECT_EQ(shown(c, false), off);
+        app->willTerminate();
+    }
+    auto app = launchWithTheClassicSkin();
+    settle();
+    EXPECT_TRUE(app->controller().playlist().shuffle());
+    EXPECT_FALSE(app->controller().playlist().repeating());
+}
+
+// Opening a skin archive whose name is installed, as a file opened from the
+// desktop or the command line, with the program's own skin plug-in: the
+// same bytes switch to the installed skin; different bytes ask, Cancel
+// leaves the installed archive and the current skin as they were, Replace
+// installs the new archive and its images are the ones drawn.
+TEST_F(ControllerTest, OpeningAnInstalledSkinsNameSwitchesToItOrAsksToReplaceIt)
+{
+    userDefaults().setValue(MainApp::appRunnedEarlyKey, true);
+    // Two archives of one name; the main window's sheet of each is coded
+    // with its own number, so a picture of the window tells which is drawn.
+    constexpr int kFirst = 41;
+    constexpr int kSecond = 42;
+    const auto archive = [](const std::filesystem::path& folder, int sheet) {
+        std::filesystem::create_directories(folder);
+        ZipWriter zip;
+        zip.add("Blue/main.bmp", skins::topDownBmp(skins::codedSheet(sheet, 275, 116)));
+        const std::filesystem::path path = folder / "Blue.wsz";
+        EXPECT_TRUE(zip.write(path.string()));
+        return QString::fromStdString(path.string());
+    };
+    const auto dir = makeTempDir("opened-skins");
+    const QString first = archive(dir / "first", kFirst);
+    const QString copy = archive(dir / "copy", kFirst);
+    const QString second = archive(dir / "second", kSecond);
+    const QString installed = QDir(FileManager::skinsFolder()).filePath(QStringLiteral("Blue.wsz"));
+    QFile::remove(installed);
+
+    auto app = launchWithTheClassicSkin();
+    KavioController& c = app->controller();
+    const auto settle = [] {
+        for (int i = 0; i < 3; ++i) {
+            QCoreApplication::sendPostedEvents();
+            QCoreApplication::processEvents();
+        }
+    };
+    // Which coded sheet most of the main window is drawn from (0: none).
+    const auto drawnSheet = [&c] {
+        auto* plugin = dynamic_cast<ClassicSkinPlugin*>(c.skinPlugin());
+        EXPECT_NE(plugin, nullptr);
+        if (!plugin)
+            return 0;
+        const QImage shown = plugin->mainWindow()->contentView()->grab().toImage();
+        std::map<int, int> counts;
+        for (int y = 0; y < shown.height(); ++y)
+            for (int x = 0; x < shown.width(); ++x)
+                if (const auto pixel = skins::decodeColor(shown.pixel(x, y)))
+                    ++counts[pixel->sheet];
+        int best = 0;
+        for (const auto& [sheet, count] : counts)
+            if (count > shown.width() * shown.height() / 2)
+                best = sheet;
+        return best;
+    };
+    const auto question = [] {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (w->objectName() == QLatin1String("skinReplaceQuestion") && w->isVisible())
+                return qobject_cast<QMessageBox*>(w);
+        return static_cast<QMessageBox*>(nullptr);
+    };
+    const auto click = [](QMessageBox* box, const char* key) {
+        const QString label = StringTable::text(StringTable::main, QString::fromLatin1(key));
+        for (QAbstractButton* button : box->buttons())
+            if (button->text() == label)
+                button->click();
+    };
+    settle();
+    ASSERT_EQ(drawnSheet(), 0) << "the built-in images first";
+
+    // Not installed: installed and switched to.
+    app->openFiles({first});
+    settle();
+    EXPECT_EQ(c.config().common.skin, QStringLiteral("Blue.wsz"));
+    EXPECT_EQ(drawnSheet(), kFirst);
+    const QByteArray firstBytes = QByteArray::fromStdString(readFile(first));
+    EXPECT_EQ(QByteArray::fromStdString(readFile(installed)), firstBytes);
+
+    // The same bytes from elsewhere, while the built-in skin is current: no
+    // question, no refusal, the installed skin is current again.
+    c.loadSkin(std::nullopt);
+    settle();
+    ASSERT_EQ(drawnSheet(), 0);
+    app->openFiles({copy});
+    settle();
+    EXPECT_EQ(question(), nullptr);
+    EXPECT_EQ(c.config().common.skin, QStringLiteral("Blue.wsz"));
+    EXPECT_EQ(drawnSheet(), kFirst);
+
+    // Different bytes: asked; nothing changes until the answer, and Cancel
+    // changes nothing either.
+    c.loadSkin(std::nullopt);
+    settle();
+    app->openFiles({second});
+    settle();
+    QMessageBox* box = question();
+    ASSERT_NE(box, nullptr) << "the user is asked";
+    EXPECT_TRUE(box->text().contains(QStringLiteral("Blue.wsz"))) << box->text().toStdString();
+    EXPECT_EQ(box->informativeText(), second);
+    EXPECT_EQ(QByteArray::fromStdString(readFile(installed)), firstBytes);
+    EXPECT_EQ(c.config().common.skin, std::nullopt);
+    click(box, "skin.install.replace.cancel");
+    settle();
+    EXPECT_EQ(question(), nullptr);
+    EXPECT_EQ(QByteArray::fromStdString(readFile(installed)), firstBytes);
+    EXPECT_EQ(c.config().common.skin, std::nullopt);
+    EXPECT_EQ(drawnSheet(), 0);
+    // Escape is Cancel too.
+    app->openFiles({second});
+    settle();
+    box = question();
+    ASSERT_NE(box, nullptr);
+    QTest::keyClick(box, Qt::Key_Escape);
+    settle();
+    EXPECT_EQ(question(), nullptr);
+    EXPECT_EQ(QByteArray::fromStdString(readFile(installed)), firstBytes);
+    EXPECT_EQ(drawnSheet(), 0);
+
+    // Replace: the new archive is installed and drawn.
+    app->openFiles({second});
+    settle();
+    box = question();
+    ASSERT_NE(box, nullptr);
+    click(box, "skin.install.replace.replace");
+    settle();
+    EXPECT_EQ(question(), nullptr);
+    EXPECT_EQ(QByteArray::fromStdString(readFile(installed)), QByteArray::fromStdString(readFile(second)));
+    EXPECT_EQ(c.config().common.skin, QStringLiteral("Blue.wsz"));
+    EXPECT_EQ(drawnSheet(), kSecond);
+    for (const QString& name : QDir(FileManager::skinsFolder()).entryList(QDir::Files | QDir::Hidden))
+        EXPECT_EQ(name, QStringLiteral("Blue.wsz")) << "no staged copy is left";
+    app->willTerminate();
 }
 
 TEST_F(ControllerTest, SettingsThatCannotMoveToTheSettingsFolderAreReadAndSavedInTheDataFolder)

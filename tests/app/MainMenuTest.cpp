@@ -3,8 +3,12 @@
 
 #include "HostTestKit.h"
 
+#include "app/api/NoHostCommands.h"
+
 #include <QAction>
 #include <QKeySequence>
+#include <QLineEdit>
+#include <QTest>
 #include <QMenu>
 #include <QSet>
 
@@ -112,7 +116,78 @@ TEST_F(MainMenuTest, NoTwoActionsShareASequenceAndEveryShortcutIsHandedOut)
         EXPECT_FALSE(seen.contains(text)) << text.toStdString() << " is used twice";
         seen.insert(text);
     }
-    EXPECT_EQ(menu->shortcutActions().size(), withShortcut);
+    for (const MainMenu::ClassicKey& key : menu->classicKeys()) {
+        const QString text = key.action->shortcut().toString(QKeySequence::PortableText);
+        EXPECT_FALSE(seen.contains(text)) << text.toStdString() << " is used twice";
+        seen.insert(text);
+    }
+    EXPECT_EQ(menu->shortcutActions().size(), withShortcut + static_cast<int>(menu->classicKeys().size()));
+}
+
+// The keys of classic skinned players, each beside the menu item whose
+// command it runs; none is in a menu, each works in the window it was
+// added to.
+TEST_F(MainMenuTest, ClassicKeysStandForTheirItems)
+{
+    const std::pair<const char*, const char*> expected[] = {
+        {"Z", "PreviousTitleTopMenuItemKey"}, {"X", "PlayTitleTopMenuItemKey"}, {"C", "PauseTitleTopMenuItemKey"},
+        {"V", "StopTitleTopMenuItemKey"},     {"B", "NextTitleTopMenuItemKey"}, {"J", "menu.top.playlist.searchFile"},
+        {"L", "FileTopMenuOpenFilesItemKey"},
+    };
+    const auto& keys = menu->classicKeys();
+    ASSERT_EQ(keys.size(), std::size(expected));
+    const QList<QAction*> handedOut = menu->shortcutActions();
+    for (std::size_t i = 0; i < keys.size(); ++i) {
+        SCOPED_TRACE(expected[i].first);
+        EXPECT_EQ(keys[i].action->shortcut(), QKeySequence(QString::fromLatin1(expected[i].first)));
+        EXPECT_EQ(keys[i].action->shortcutContext(), Qt::WindowShortcut);
+        EXPECT_EQ(keys[i].titleKey, QString::fromLatin1(expected[i].second));
+        EXPECT_EQ(keys[i].action->text(), item(expected[i].second)->text());
+        EXPECT_TRUE(handedOut.contains(keys[i].action));
+        for (QAction* top : menu->actions())
+            if (top->menu()) {
+                EXPECT_FALSE(top->menu()->actions().contains(keys[i].action));
+            }
+    }
+}
+
+TEST_F(MainMenuTest, TheJumpKeyOpensTheSearchFromAnyWindowAndNoKeyFiresInATextField)
+{
+    // The playlist rule holds for the menu's Ctrl+F, not for j.
+    menu->setIsPlaylistWindowAvailable([] { return false; });
+    struct Searching : NoHostCommands {
+        void showSearch() override { ++shown; }
+        int shown = 0;
+    } commands;
+    host->setHostCommands(&commands);
+    const auto key = [&](Qt::Key k) {
+        for (const MainMenu::ClassicKey& c : menu->classicKeys())
+            if (c.key == k)
+                return c.action;
+        return static_cast<QAction*>(nullptr);
+    };
+    ASSERT_NE(key(Qt::Key_J), nullptr);
+    item("menu.top.playlist.searchFile")->trigger();
+    EXPECT_EQ(commands.shown, 0);
+    key(Qt::Key_J)->trigger();
+    EXPECT_EQ(commands.shown, 1);
+    EXPECT_EQ(sent, 1) << "the windows are refreshed after it as after a menu command";
+
+    QWidget window;
+    auto* field = new QLineEdit(&window);
+    window.show();
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    field->setFocus();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return field->hasFocus(); }));
+    EXPECT_TRUE(MainMenu::textFieldHasFocus());
+    key(Qt::Key_J)->trigger();
+    EXPECT_EQ(commands.shown, 1) << "not while a text field has the focus";
+    field->setReadOnly(true);
+    EXPECT_TRUE(MainMenu::textFieldHasFocus()) << "a read-only field is a text field all the same";
+    field->clearFocus();
+    EXPECT_FALSE(MainMenu::textFieldHasFocus());
+    host->setHostCommands(nullptr);
 }
 
 TEST_F(MainMenuTest, MenusComeInOrderWithThePluginItemLastAndHidden)

@@ -10,6 +10,8 @@
 #include "dialogs/SkinTabView.h"
 #include "fixtures/skinpeek/ZipWriter.h"
 #include "foundation/FileManager.h"
+#include "dialogs/PanelDriver.h"
+#include "platform/StringTable.h"
 
 #include <QApplication>
 #include <QBuffer>
@@ -445,9 +447,17 @@ TEST_F(SkinManagerTest, OnlyArchivesThatTestWellAreInstalled)
     EXPECT_TRUE(log.containsError("Can't copy skin: "));
     EXPECT_FALSE(fs::exists(skins().parent_path() / "escape.bmp"));
 
-    // A name installed already is refused and reported the same way.
+    // The same archive again is the skin installed already: nothing to
+    // copy, nothing refused, its name to switch to.
     refusals.clear();
-    EXPECT_EQ(manager->copySkin(paths.back()), std::nullopt);
+    EXPECT_EQ(manager->copySkin(paths.back()), QStringLiteral("Good.wsz"));
+    EXPECT_TRUE(refusals.empty());
+    // An installed name that is no regular file can't be compared: refused.
+    makeHostileFile(skins() / "pipe.wsz", HostileKind::Fifo);
+    const fs::path pipe = zipWith("pipe.wsz", {{"Skin/MAIN.BMP", smallBmp()}});
+    ASSERT_TRUE(returnsWithoutBlocking(skins() / "pipe.wsz", [&] {
+        EXPECT_EQ(manager->copySkin(QString::fromStdString(pipe.string())), std::nullopt);
+    }));
     ASSERT_EQ(refusals.size(), 1u);
     EXPECT_TRUE(refusals[0].second.contains(QStringLiteral("installed already")));
 }
@@ -540,6 +550,213 @@ TEST_F(SkinManagerTest, ThePreferencesInstallThroughTheManagersTest)
     expected.sort();
     EXPECT_EQ(refusedPaths.join('\n').toStdString(), expected.join('\n').toStdString());
     EXPECT_FALSE(fs::exists(skins() / "notes.txt"));
+}
+
+// From the preferences a yes replaces the installed archive without making
+// it current (installing there never switches); only when it is the current
+// skin is it reloaded, so the windows show what is installed.
+TEST_F(SkinManagerTest, ThePreferencesReplaceAnInstalledSkinWithoutSwitchingToIt)
+{
+    useTypes({fakeType(journal, "A", "wsz")});
+    manager->loadSkin(std::nullopt);
+    std::function<void(bool)> pending;
+    manager->setReplaceQuestion(
+        [&](const QString&, const QString&, std::function<void(bool)> answered) { pending = std::move(answered); });
+    fs::create_directories(skins());
+    archive(skins(), "Blue.wsz", "old.bmp");
+    PreferencesPanel::Host paneHost;
+    paneHost.skinExtensions = registry->skinExtensions();
+    paneHost.skinsFolder = FileManager::skinsFolder();
+    paneHost.extractedSkinFolder = FileManager::temporaryFolder();
+    paneHost.installSkin = [&](const QString& path) {
+        return manager->copySkin(path, SkinManager::AfterReplace::ReloadIfCurrent);
+    };
+    PreferencesPanel panel(config, std::move(paneHost));
+    const auto offer = [&](const std::string& folder, const std::string& file) {
+        fs::create_directories(incoming / folder);
+        return archive(incoming / folder, "Blue.wsz", file);
+    };
+
+    // Another skin is current: replaced, nothing loaded.
+    takeEvents();
+    const fs::path newer = offer("newer", "new.bmp");
+    panel.installSkins({QString::fromStdString(newer.string())});
+    ASSERT_TRUE(pending);
+    std::exchange(pending, {})(true);
+    EXPECT_EQ(fileBytes(skins() / "Blue.wsz"), fileBytes(newer));
+    EXPECT_EQ(config.common.skin, std::nullopt);
+    EXPECT_TRUE(takeEvents().empty());
+    EXPECT_EQ(panel.skinNames().mid(1), QStringList{QStringLiteral("Blue.wsz")});
+
+    // It is the current skin: replaced and reloaded, still current.
+    manager->loadSkin(QStringLiteral("Blue.wsz"));
+    EXPECT_EQ(takeEvents(), (std::vector<std::string>{"reload A1 [new.bmp]"}));
+    const fs::path latest = offer("latest", "latest.bmp");
+    panel.installSkins({QString::fromStdString(latest.string())});
+    ASSERT_TRUE(pending);
+    EXPECT_TRUE(takeEvents().empty()) << "nothing changes before the answer";
+    std::exchange(pending, {})(true);
+    EXPECT_EQ(fileBytes(skins() / "Blue.wsz"), fileBytes(latest));
+    EXPECT_EQ(config.common.skin, QStringLiteral("Blue.wsz"));
+    EXPECT_EQ(takeEvents(), (std::vector<std::string>{"reload A1 [latest.bmp]"}));
+
+    // A no keeps the current skin's archive and reloads nothing.
+    panel.installSkins({QString::fromStdString(newer.string())});
+    ASSERT_TRUE(pending);
+    std::exchange(pending, {})(false);
+    EXPECT_EQ(fileBytes(skins() / "Blue.wsz"), fileBytes(latest));
+    EXPECT_TRUE(takeEvents().empty());
+}
+
+// Opening an archive whose name is installed: the same bytes switch to the
+// installed skin; different bytes ask, and only a yes replaces it (after
+// the new one tested well) and loads it. Nothing is refused by a no.
+TEST_F(SkinManagerTest, AnInstalledNameSwitchesForTheSameArchiveAndAsksForAnother)
+{
+    SkinPluginDescriptor type = fakeType(journal, "A", "wsz");
+    type.unusableSkinReason = &ClassicSkinCheck::unusableReason;
+    useTypes({type});
+    manager->loadSkin(std::nullopt);
+    std::vector<QString> refused;
+    manager->setRefusedHandler([&](const QString& path, const QString&) { refused.push_back(path); });
+    std::vector<std::pair<QString, QString>> asked;
+    // The answer given at once, or kept for later when `later` is set.
+    bool answer = false;
+    bool later = false;
+    std::function<void(bool)> pending;
+    const auto ask = [&](const QString& name, const QString& path, std::function<void(bool)> answered) {
+        asked.emplace_back(name, path);
+        if (later)
+            pending = std::move(answered);
+        else
+            answered(answer);
+    };
+    manager->setReplaceQuestion(ask);
+    const auto make = [&](const fs::path& folder, const std::string& file) {
+        ZipWriter zip;
+        zip.add("Skin/main.bmp", smallBmp());
+        zip.add("Skin/" + file, "x");
+        EXPECT_TRUE(zip.write((folder / "Blue.wsz").string()));
+        return QString::fromStdString((folder / "Blue.wsz").string());
+    };
+    fs::create_directories(skins());
+    make(skins(), "installed.txt");
+    const auto installedBytes = [&] { return fileBytes(skins() / "Blue.wsz"); };
+    const auto before = installedBytes();
+
+    // The same bytes, from elsewhere: loaded, no question.
+    const fs::path same = incoming / "same";
+    fs::create_directories(same);
+    fs::copy_file(skins() / "Blue.wsz", same / "Blue.wsz");
+    takeEvents();
+    manager->installSkins({QString::fromStdString((same / "Blue.wsz").string())});
+    EXPECT_TRUE(asked.empty());
+    EXPECT_EQ(config.common.skin, QStringLiteral("Blue.wsz"));
+    EXPECT_EQ(takeEvents(), (std::vector<std::string>{"reload A1 [installed.txt main.bmp]"}));
+
+    // Different bytes, the answer no: asked with the name and the path,
+    // the installed one kept and nothing loaded.
+    manager->loadSkin(std::nullopt);
+    takeEvents();
+    const QString other = make(incoming, "newer.txt");
+    LogCapture log;
+    manager->installSkins({other});
+    ASSERT_EQ(asked.size(), 1u);
+    EXPECT_EQ(asked[0], std::make_pair(QStringLiteral("Blue.wsz"), other));
+    EXPECT_EQ(installedBytes(), before);
+    EXPECT_TRUE(takeEvents().empty());
+    EXPECT_EQ(config.common.skin, std::nullopt);
+    EXPECT_TRUE(refused.empty());
+    EXPECT_FALSE(log.containsError("Can't copy skin: ")) << "keeping it is no error";
+
+    // The answer yes: replaced and loaded; no staged copy left.
+    answer = true;
+    manager->installSkins({other});
+    EXPECT_EQ(asked.size(), 2u);
+    EXPECT_EQ(installedBytes(), fileBytes(incoming / "Blue.wsz"));
+    EXPECT_EQ(config.common.skin, QStringLiteral("Blue.wsz"));
+    EXPECT_EQ(takeEvents(), (std::vector<std::string>{"reload A1 [main.bmp newer.txt]"}));
+
+    // A yes that comes after the install returned: the skin is replaced and
+    // loaded then; until then nothing changed.
+    manager->loadSkin(std::nullopt);
+    takeEvents();
+    const fs::path third = incoming / "third";
+    fs::create_directories(third);
+    const QString latest = make(third, "latest.txt");
+    later = true;
+    const auto beforeLatest = installedBytes();
+    manager->installSkins({latest});
+    ASSERT_TRUE(pending);
+    EXPECT_EQ(installedBytes(), beforeLatest);
+    EXPECT_TRUE(takeEvents().empty());
+    std::exchange(pending, {})(true);
+    EXPECT_EQ(installedBytes(), fileBytes(third / "Blue.wsz"));
+    EXPECT_EQ(config.common.skin, QStringLiteral("Blue.wsz"));
+    EXPECT_EQ(takeEvents(), (std::vector<std::string>{"reload A1 [latest.txt main.bmp]"}));
+    // An answer that comes after the manager is gone does nothing.
+    manager->installSkins({other});
+    ASSERT_TRUE(pending);
+    manager.reset();
+    std::exchange(pending, {})(true);
+    EXPECT_EQ(installedBytes(), fileBytes(third / "Blue.wsz"));
+    useTypes({type});
+    manager->setRefusedHandler([&](const QString& path, const QString&) { refused.push_back(path); });
+    manager->setReplaceQuestion(ask);
+    later = false;
+
+    // A different archive that doesn't test well replaces nothing even on
+    // yes, and is refused as any bad archive is.
+    fs::create_directories(incoming / "broken");
+    std::ofstream(incoming / "broken" / "Blue.wsz") << "not a zip";
+    const auto replaced = installedBytes();
+    EXPECT_EQ(manager->copySkin(QString::fromStdString((incoming / "broken" / "Blue.wsz").string())), std::nullopt);
+    EXPECT_EQ(installedBytes(), replaced);
+    EXPECT_EQ(refused.size(), 1u);
+    for (const auto& entry : fs::directory_iterator(skins()))
+        EXPECT_FALSE(entry.path().filename().string().starts_with(".")) << entry.path();
+}
+
+// The program's question names the skin, offers Replace and Cancel (the
+// default), returns at once and answers once the user chose: only Replace
+// replaces; Cancel, Escape and closing it change nothing.
+TEST_F(SkinManagerTest, TheReplaceQuestionKeepsUnlessReplaceIsChosen)
+{
+    const QString cancel = StringTable::text(StringTable::main, QStringLiteral("skin.install.replace.cancel"));
+    const QString replace = StringTable::text(StringTable::main, QStringLiteral("skin.install.replace.replace"));
+    const auto question = [] {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (w->objectName() == QLatin1String("skinReplaceQuestion") && w->isVisible())
+                return qobject_cast<QMessageBox*>(w);
+        return static_cast<QMessageBox*>(nullptr);
+    };
+    const std::vector<std::pair<QString, std::optional<bool>>> cases = {
+        {replace, true}, {cancel, false}, {QStringLiteral("Escape"), false}, {QStringLiteral("close"), false}};
+    for (const auto& [press, expected] : cases) {
+        SCOPED_TRACE(press.toStdString());
+        std::vector<bool> answers;
+        KavioController::askToReplaceSkin(QStringLiteral("Blue.wsz"), QStringLiteral("/x/Blue.wsz"),
+                                          [&](bool answer) { answers.push_back(answer); });
+        EXPECT_TRUE(answers.empty()) << "it returns before the user answers";
+        QMessageBox* box = question();
+        ASSERT_NE(box, nullptr);
+        EXPECT_TRUE(box->text().contains(QStringLiteral("Blue.wsz"))) << box->text().toStdString();
+        EXPECT_EQ(box->informativeText(), QStringLiteral("/x/Blue.wsz")) << "the file opened is named";
+        EXPECT_EQ(box->windowModality(), Qt::ApplicationModal);
+        EXPECT_EQ(box->defaultButton()->text(), cancel);
+        if (press == QLatin1String("Escape")) {
+            QTest::keyClick(box, Qt::Key_Escape);
+        } else if (press == QLatin1String("close")) {
+            box->close();
+        } else {
+            for (QAbstractButton* button : box->buttons())
+                if (button->text() == press)
+                    button->click();
+        }
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_EQ(answers, std::vector<bool>{*expected});
+        EXPECT_EQ(question(), nullptr) << "the question is gone";
+    }
 }
 
 TEST_F(SkinManagerTest, TheRefusalAlertNamesTheFileAndTheReason)

@@ -7,6 +7,7 @@
 #include "classicskin/PlaylistShadeView.h"
 #include "classicskin/PlaylistView.h"
 #include "classicskin/PlaylistWindow.h"
+#include "skin/PlSongDisplay.h"
 #include "skin/PlaylistInfoDisplay.h"
 #include "skin/SmallTimerDisplay.h"
 
@@ -265,6 +266,50 @@ INSTANTIATE_TEST_SUITE_P(
         ShadeCase{"even", 300, true, {{225, 1, 72, 58}, {250, 1, 99, 43}}},
         ShadeCase{"inactive", 275, false, {{0, 1, 72, 43}, {225, 1, 99, 58}}}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// The shaded song line is drawn straight onto the skin's shade strip:
+// around and between its letters every pixel is the PLEDIT sheet's own, at
+// its place in the strip, never a box of the TEXT sheet's background (a
+// skin whose TEXT background is light and whose strip is black shows black
+// there, as its sheet has it).
+TEST_F(PlaylistWindowTest, TheShadedSongLineShowsTheStripUnderItsLetters)
+{
+    make({275, 116});
+    window->setShaded(true);
+    ASSERT_TRUE(shade());
+    PlSongDisplay* line = shade()->plSongDisplay;
+    ASSERT_TRUE(line->textColor);
+    line->antialiasText = false;
+    line->text = QStringLiteral("Kavio - Sample Track");
+    line->duration = QStringLiteral("3:59");
+    const QImage image = render();
+    const QRgb letters = line->textColor->rgb();
+    // Where the strip's pieces come from at this width (left end, eight
+    // fill tiles, right end).
+    const auto source = [](int x, int y) {
+        if (x < 25)
+            return QPoint(72 + x, 42 + y);
+        if (x < 225)
+            return QPoint(72 + (x - 25) % 25, 57 + y);
+        return QPoint(99 + x - 225, 42 + y);
+    };
+    int text = 0, strip = 0;
+    const QRectF area = line->frame();
+    for (int y = int(area.top()); y < int(area.bottom()); ++y) {
+        for (int x = int(area.left()); x < int(area.right()); ++x) {
+            if (image.pixel(x, y) == letters) {
+                ++text;
+                continue;
+            }
+            ++strip;
+            EXPECT_TRUE(showsPledit(image, x, y, source(x, y).x(), source(x, y).y())) << "at " << x << "," << y;
+            if (HasFailure())
+                return;
+        }
+    }
+    EXPECT_GT(text, 40) << "the letters are drawn";
+    EXPECT_GT(strip, text);
+}
 
 TEST_F(PlaylistWindowTest, TheTimerShowsWhilePlayingAndHidesWhenStopped)
 {

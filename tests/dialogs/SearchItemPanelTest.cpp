@@ -11,6 +11,9 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+#include <vector>
+
 namespace kavio {
 namespace {
 
@@ -109,6 +112,59 @@ TEST_F(SearchItemPanelTest, EmptyFilterRowIsPositionAndCancelReportsNothing)
         EXPECT_FALSE(called);
         EXPECT_EQ(panel.result(), 0);
     }
+}
+
+// The keys of the search field: the first row is chosen after every
+// change of the text, the arrows move the choice (the field keeps the
+// focus) and Enter reports the chosen row and closes the panel.
+TEST_F(SearchItemPanelTest, EnterJumpsToTheChosenRowAndTheArrowsChooseIt)
+{
+    struct Case {
+        const char* name;
+        const char* text;
+        std::vector<Qt::Key> keys; // after the text, before Enter
+        std::optional<int> chosen; // none: nothing reported, the panel stays
+    };
+    const std::vector<Case> cases = {
+        {"first match", "alp", {}, 0},
+        {"down once", "alp", {Qt::Key_Down}, 2},
+        {"down past the last stays on it", "alp", {Qt::Key_Down, Qt::Key_Down, Qt::Key_Down}, 2},
+        {"down and up", "bet", {Qt::Key_Down, Qt::Key_Up}, 1},
+        {"page down to the last", "a", {Qt::Key_PageDown}, 2},
+        {"whole list", "", {Qt::Key_Down, Qt::Key_Down, Qt::Key_Down}, 3},
+        {"no match", "zzz", {Qt::Key_Down}, std::nullopt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SearchItemPanel panel(playlist);
+        std::optional<int> chosen;
+        panel.setCompletion([&](int position) { chosen = position; });
+        panel.show();
+        QLineEdit* field = panel.view()->searchTextField();
+        field->setFocus();
+        QTest::keyClicks(field, QString::fromLatin1(c.text));
+        for (Qt::Key key : c.keys)
+            QTest::keyClick(field, key);
+        EXPECT_EQ(field->text(), QString::fromLatin1(c.text)) << "the arrows don't edit the text";
+        QTest::keyClick(field, Qt::Key_Return);
+        EXPECT_EQ(chosen, c.chosen);
+        EXPECT_EQ(panel.isVisible(), !c.chosen.has_value());
+        if (c.chosen) {
+            EXPECT_EQ(panel.result(), 1);
+        }
+    }
+    // Enter in the list itself does the same, the keypad's Enter too.
+    SearchItemPanel panel(playlist);
+    std::optional<int> chosen;
+    panel.setCompletion([&](int position) { chosen = position; });
+    panel.show();
+    QTest::keyClicks(panel.view()->searchTextField(), QStringLiteral("a"));
+    QListWidget* table = panel.view()->tableView();
+    table->setFocus();
+    QTest::keyClick(table, Qt::Key_Down);
+    QTest::keyClick(table, Qt::Key_Enter, Qt::KeypadModifier);
+    EXPECT_EQ(chosen, 1);
+    EXPECT_FALSE(panel.isVisible());
 }
 
 TEST_F(SearchItemPanelTest, FindsEntriesAddedThroughTheQueue)

@@ -53,12 +53,16 @@ TEST(UrlAddress, HistoryTextDropsUserInfoOnly)
 struct Outcome {
     std::optional<QStringList> cancelled;
     std::optional<std::pair<QStringList, QString>> finished;
+    int finishedCalls = 0;
 };
 
 void watch(UrlPanel& panel, Outcome& outcome)
 {
     panel.setPanelCancelled([&outcome](const QStringList& h) { outcome.cancelled = h; });
-    panel.setPanelFinished([&outcome](const QStringList& h, const QString& a) { outcome.finished = {{h, a}}; });
+    panel.setPanelFinished([&outcome](const QStringList& h, const QString& a) {
+        outcome.finished = {{h, a}};
+        ++outcome.finishedCalls;
+    });
 }
 
 void type(UrlPanel& panel, const QString& text)
@@ -97,7 +101,23 @@ TEST(UrlPanel, ReturnOpensAndAddsOnce)
     QTest::keyClick(panel.view()->comboBox()->lineEdit(), Qt::Key_Return);
     ASSERT_TRUE(outcome.finished);
     EXPECT_EQ(outcome.finished->first, QStringList{QStringLiteral("http://c.example/")});
+    EXPECT_EQ(outcome.finishedCalls, 1) << "the address is opened once";
     EXPECT_EQ(panel.result(), 1);
+}
+
+// Run modally as the host runs it, Return opens the address once.
+TEST(UrlPanel, ReturnInTheModalRunOpensOnce)
+{
+    UrlPanel panel;
+    Outcome outcome;
+    watch(panel, outcome);
+    QTimer::singleShot(0, &panel, [&panel] {
+        type(panel, QStringLiteral("d.example/live"));
+        QTest::keyClick(panel.view()->comboBox()->lineEdit(), Qt::Key_Return);
+    });
+    EXPECT_EQ(panel.runModal(), 1);
+    EXPECT_EQ(outcome.finishedCalls, 1);
+    EXPECT_FALSE(outcome.cancelled);
 }
 
 TEST(UrlPanel, CancelKeepsTypedTextOutOfHistory)

@@ -132,8 +132,15 @@ TEST_F(TextDisplaysTest, SongDisplayColoursFontAndPlaceholder)
     EXPECT_EQ(display.font->pixelSize(), 10);
     display.loadSkin(skin());
     EXPECT_EQ(display.textColor, QColor(250, 250, 0));
-    EXPECT_EQ(display.backgroundColor, QColor(0, 0, 40));
+    // The skin's own shade strip shows under the letters: no box.
+    EXPECT_EQ(display.backgroundColor, std::nullopt);
     EXPECT_EQ(display.fontName, "No Such Font Family");
+    // Over the built-in strip (a skin without PLEDIT.bmp) the letters sit
+    // in a box of the TEXT sheet's background.
+    std::filesystem::remove(skinDir / "PLEDIT.bmp");
+    display.loadSkin(skin());
+    EXPECT_EQ(display.textColor, QColor(250, 250, 0));
+    EXPECT_EQ(display.backgroundColor, QColor(0, 0, 40));
     // A family the system lacks draws as Arial at 10 pixels.
     EXPECT_EQ(display.font->family(), QFont("Arial").family());
     EXPECT_EQ(display.font->pixelSize(), 10);

@@ -76,8 +76,10 @@ public:
     // at most out.size(); 0 when there are none to show.
     virtual std::size_t fftData(std::span<float> out) const = 0;
     virtual std::size_t waveData(std::span<float> out) const = 0;
-    // The active entry's embedded picture, read from the file on every
-    // call; none without an active entry, a picture or a decodable image.
+    // The active entry's embedded picture, else the cover picture in its
+    // file's folder (folder.jpg, cover.jpg, front.png and the like, in any
+    // letter case), read on every call; none without an active entry, a
+    // picture or a decodable image.
     virtual std::optional<QImage> albumArt() const = 0;
 
     // ------------------------------------------------ settings the skin shows

@@ -24,6 +24,8 @@ public:
     virtual void openPlaylist() = 0;
     virtual void openFiles(bool clearPlaylist) = 0;
     virtual void openFolder(bool clearPlaylist) = 0;
+    // The address panel; an address opened with clearing replaces the
+    // queue and plays, one added without it is only appended.
     virtual void openUrl(bool clearPlaylist) = 0;
     virtual void savePlaylist() = 0;
     virtual void showInfo() = 0;
