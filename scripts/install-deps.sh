@@ -1,6 +1,9 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: GPL-3.0-or-later
 # Installs the Debian packages Kavio builds and tests with (Debian 12).
+# at-spi2-core and python3-pyatspi: the accessibility bus and a screen
+# reader's client, for the test that reads the player as a reader does;
+# xdotool gives its windows the keyboard and presses keys there.
 set -euo pipefail
 
 PACKAGES=(
@@ -12,6 +15,7 @@ PACKAGES=(
   libtag1-dev libsqlite3-dev libsqlitecpp-dev libzip-dev nlohmann-json3-dev zlib1g-dev libicu-dev
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   dbus-daemon dbus-bin xvfb xauth x11-utils strace
+  at-spi2-core python3-pyatspi xdotool
   desktop-file-utils appstream bash-completion man-db dpkg-dev clang-format
 )
 

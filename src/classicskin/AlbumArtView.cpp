@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "classicskin/AlbumArtView.h"
 
+#include "classicskin/ControlNames.h"
+
 #include <QPainter>
 
 namespace kavio {
@@ -8,6 +10,7 @@ namespace kavio {
 AlbumArtView::AlbumArtView(QWidget* parent)
     : QWidget(parent)
 {
+    ControlNames::name(this, ControlNames::Control::albumArt);
 }
 
 void AlbumArtView::setImage(std::optional<QImage> image)

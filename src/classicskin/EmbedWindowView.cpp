@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "classicskin/EmbedWindowView.h"
 
+#include "classicskin/ControlNames.h"
 #include "classicskin/EmbedWindow.h"
 #include "classicskin/SkinnedTitleBar.h"
 #include "skin/PlaylistMapper.h"
@@ -19,6 +20,7 @@ EmbedWindowView::EmbedWindowView(QWidget* parent)
 
 void EmbedWindowView::setupViews()
 {
+    ControlNames::name(closeButton, ControlNames::Control::close);
     closeButton->setFrame(0, 0, 9, 9);
     QPointer<EmbedWindowView> self(this);
     closeButton->action = [self](Button*) {

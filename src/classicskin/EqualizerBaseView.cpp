@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "classicskin/EqualizerBaseView.h"
 
+#include "classicskin/ControlNames.h"
 #include "classicskin/SkinnedTitleBar.h"
 #include "classicskin/Window.h"
 #include "skin/AniCursor.h"
@@ -15,6 +16,8 @@ EqualizerBaseView::EqualizerBaseView(QWidget* parent)
     , closeButton(new Button(this))
     , shadeButton(new Button(this))
 {
+    ControlNames::name(closeButton, ControlNames::Control::close);
+    ControlNames::name(shadeButton, ControlNames::Control::shade);
 }
 
 void EqualizerBaseView::addSubview(QWidget* view)

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "classicskin/EqualizerNormalView.h"
 
+#include "classicskin/ControlNames.h"
 #include "skin/AniCursor.h"
 #include "skin/EqualizerCell.h"
 #include "skin/Skin.h"
@@ -20,6 +21,13 @@ EqualizerNormalView::EqualizerNormalView(QWidget* parent)
     , presetButton(new Button(this))
     , graphThingy(new EqGraphThingy(this))
 {
+    using C = ControlNames::Control;
+    enableEqButton->checkable = true;
+    autoButton->checkable = true;
+    ControlNames::name(enableEqButton, C::equalizerOn);
+    ControlNames::name(autoButton, C::equalizerAuto);
+    ControlNames::name(presetButton, C::presets);
+    ControlNames::name(graphThingy, C::equalizerCurve);
 }
 
 void EqualizerNormalView::setupViews()
@@ -42,6 +50,7 @@ void EqualizerNormalView::createSliders()
     for (int i = 0; i <= 10; ++i) {
         auto* slider = new Slider(this);
         slider->setProperty("tag", i);
+        slider->setAccessibleName(ControlNames::equalizerSlider(i));
         slider->setFrame(i == 0 ? 21 : 60 + 18 * i, 38, 14, 63);
         slider->setVertical(true);
         slider->setCell(std::make_unique<EqualizerCell>());

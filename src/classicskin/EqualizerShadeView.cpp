@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "classicskin/EqualizerShadeView.h"
 
+#include "classicskin/ControlNames.h"
 #include "skin/AniCursor.h"
 #include "skin/BalanceShadedCell.h"
 #include "skin/Skin.h"
@@ -15,6 +16,9 @@ EqualizerShadeView::EqualizerShadeView(QWidget* parent)
     , volumeSlider(new Slider(this))
     , balanceSlider(new Slider(this))
 {
+    ControlNames::name(shadeButton, ControlNames::Control::unshade);
+    ControlNames::name(volumeSlider, ControlNames::Control::volume);
+    ControlNames::name(balanceSlider, ControlNames::Control::balance);
 }
 
 void EqualizerShadeView::setupViews()

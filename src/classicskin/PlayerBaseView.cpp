@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "classicskin/PlayerBaseView.h"
 
+#include "classicskin/ControlNames.h"
 #include "classicskin/SkinnedTitleBar.h"
 #include "skin/AniCursor.h"
 #include "skin/PositionSliderCell.h"
@@ -26,6 +27,15 @@ PlayerBaseView::PlayerBaseView(QWidget* parent)
     , positionSlider(new Slider(this))
     , visualizer(new Visualizer(this))
 {
+    using C = ControlNames::Control;
+    for (const auto& [control, name] : std::initializer_list<std::pair<QWidget*, C>>{{menuButton, C::menu},
+                                                                                     {closeButton, C::close},
+                                                                                     {minimizeButton, C::minimize},
+                                                                                     {shadeButton, C::shade},
+                                                                                     {positionSlider, C::position},
+                                                                                     {visualizer, C::visualizer}})
+        ControlNames::name(control, name);
+    ControlNames::nameTransport({previousButton, playButton, pauseButton, stopButton, nextButton, ejectButton});
 }
 
 void PlayerBaseView::addSubview(QWidget* view)

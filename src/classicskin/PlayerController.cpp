@@ -173,9 +173,7 @@ void PlayerController::updateClutterBar()
     if (!normal)
         return;
     normal->setClutterBarShown(ClassicSkinConfig::shared().common.alwaysShowClutterbar);
-    normal->clutterBar->alwaysOnTopEnabled = host_.alwaysOnTop();
-    normal->clutterBar->doubleSizedEnabled = host_.doubleSized();
-    normal->clutterBar->update();
+    normal->clutterBar->setModes(host_.alwaysOnTop(), host_.doubleSized());
 }
 
 void PlayerController::updateTitleDisplaySettings()

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "classicskin/PlayerNormalView.h"
 
+#include "classicskin/ControlNames.h"
 #include "classicskin/FeedbackTexts.h"
 #include "skin/AniCursor.h"
 #include "skin/BalanceCell.h"
@@ -37,6 +38,17 @@ PlayerNormalView::PlayerNormalView(QWidget* parent)
     , streamLine(new PlaylistInfoDisplay(this))
 {
     streamLine->hide();
+    using C = ControlNames::Control;
+    for (const auto& [toggle, name] :
+         std::initializer_list<std::pair<Button*, C>>{{equalizerButton, C::equalizerWindow},
+                                                      {playlistButton, C::playlistWindow},
+                                                      {shuffleButton, C::shuffle},
+                                                      {repeatButton, C::repeat}}) {
+        toggle->checkable = true;
+        ControlNames::name(toggle, name);
+    }
+    ControlNames::name(volumeSlider, C::volume);
+    ControlNames::name(balanceSlider, C::balance);
 }
 
 void PlayerNormalView::setupViews()
@@ -172,9 +184,9 @@ void PlayerNormalView::setClutterBarShown(bool shown)
 
 void PlayerNormalView::setStreamInfo(int bitrate, int sampleRate, int channels)
 {
-    bitrateDisplay->value = bitrate;
-    mixrateDisplay->value = sampleRate;
-    monoStereoView->channels = channels;
+    bitrateDisplay->setValue(bitrate);
+    mixrateDisplay->setValue(sampleRate);
+    monoStereoView->setChannels(channels);
     streamText_ = FeedbackTexts::streamInfo(bitrate, sampleRate, channels);
     if (layout_.othertextVisible && !showsFeedback_)
         streamLine->setText(streamText_);
@@ -185,7 +197,7 @@ void PlayerNormalView::setStreamInfo(int bitrate, int sampleRate, int channels)
 
 void PlayerNormalView::updateState()
 {
-    statusIndicator->state = state;
+    statusIndicator->setState(state);
     switch (state.kind) {
     case PlayState::Kind::playing:
         for (QWidget* w :

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "classicskin/PlayerShadeView.h"
 
+#include "classicskin/ControlNames.h"
 #include "skin/AniCursor.h"
 #include "skin/PositionShadedCell.h"
 
@@ -10,6 +11,7 @@ PlayerShadeView::PlayerShadeView(QWidget* parent)
     : PlayerBaseView(parent)
     , timerDisplay(new SmallTimerDisplay(this))
 {
+    ControlNames::name(shadeButton, ControlNames::Control::unshade);
 }
 
 void PlayerShadeView::setupViews()

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "classicskin/PlaylistBaseView.h"
 
+#include "classicskin/ControlNames.h"
 #include "classicskin/SkinnedTitleBar.h"
 #include "classicskin/Window.h"
 #include "skin/Skin.h"
@@ -14,6 +15,8 @@ PlaylistBaseView::PlaylistBaseView(QWidget* parent)
     , closeButton(new Button(this))
     , shadeButton(new Button(this))
 {
+    ControlNames::name(closeButton, ControlNames::Control::close);
+    ControlNames::name(shadeButton, ControlNames::Control::shade);
 }
 
 void PlaylistBaseView::addSubview(QWidget* view)

@@ -173,11 +173,7 @@ void PlaylistController::showActiveEntry(const std::optional<QString>& title, co
         base->reloadPlaylist();
     if (auto* shade = viewOf<PlaylistShadeView>(window_)) {
         // Without a title the line shows its placeholder.
-        PlSongDisplay* songLine = shade->plSongDisplay;
-        songLine->text = title;
-        songLine->showPlaceholder();
-        songLine->duration = title ? length : std::nullopt;
-        songLine->update();
+        shade->plSongDisplay->showSong(title, title ? length : std::nullopt);
     }
     // The queue keeps the sums: one read, whatever the size, that a fill
     // under way doesn't hold up.

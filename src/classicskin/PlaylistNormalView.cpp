@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "classicskin/PlaylistNormalView.h"
 
+#include "classicskin/ControlNames.h"
 #include "classicskin/PlaylistView.h"
 #include "classicskin/SkinnedTitleBar.h"
 #include "skin/PlaylistCell.h"
@@ -35,9 +36,23 @@ PlaylistNormalView::PlaylistNormalView(QWidget* parent)
     , listButton(new PopupButton(this))
     , scroller_(slider)
 {
-    // A click anywhere on the window gives the view the keys, which it
-    // hands to the list.
+    // A click anywhere on the window gives the list the keys; a key that
+    // reaches the view (from the scroll bar) goes to the list too.
     setFocusPolicy(Qt::ClickFocus);
+    setFocusProxy(playlistView);
+    using C = ControlNames::Control;
+    ControlNames::nameTransport({previousButton, playButton, pauseButton, stopButton, nextButton, ejectButton});
+    ControlNames::name(playlistView, C::playlist);
+    ControlNames::name(slider, C::playlist);
+    slider->isScrollBar = true;
+    for (const auto& [strip, name] : std::initializer_list<std::pair<PopupButton*, C>>{{addButton, C::addStrip},
+                                                                                       {removeButton, C::removeStrip},
+                                                                                       {selectButton, C::selectStrip},
+                                                                                       {miscButton, C::miscStrip},
+                                                                                       {listButton, C::listStrip}}) {
+        ControlNames::name(strip, name);
+        strip->itemNames = ControlNames::stripItems(name);
+    }
 }
 
 void PlaylistNormalView::setupViews()

@@ -63,6 +63,20 @@ QString PlaylistRowDrawer::rowText(const PlaylistItem& item, int number, int cou
     return options_.numbers ? numberText(number, count) + QLatin1Char(' ') + text : text;
 }
 
+std::optional<QString> PlaylistRowDrawer::lengthText(const PlaylistItem& item)
+{
+    if (!item.duration)
+        return std::nullopt;
+    return FeedbackTexts::minutesSeconds(*item.duration);
+}
+
+QString PlaylistRowDrawer::readText(const PlaylistItem& item, int number, int count) const
+{
+    const QString row = rowText(item, number, count);
+    const std::optional<QString> length = lengthText(item);
+    return length ? row + QLatin1Char(' ') + *length : row;
+}
+
 QFontMetricsF PlaylistRowDrawer::begin(QPainter& painter, const QRectF& bounds) const
 {
     QFont font = font_;
@@ -84,11 +98,10 @@ void PlaylistRowDrawer::drawRow(QPainter& painter, const QFontMetricsF& metrics,
         painter.fillRect(QRectF(row.x(), y, width, h), selectedBackgroundColor);
     painter.setPen(item.active ? currentTextColor : textColor);
     double w = 0;
-    if (item.duration) {
-        const QString text = FeedbackTexts::minutesSeconds(*item.duration);
-        w = std::ceil(metrics.horizontalAdvance(text));
+    if (const std::optional<QString> text = lengthText(item)) {
+        w = std::ceil(metrics.horizontalAdvance(*text));
         painter.drawText(QRectF(row.x() + width - w, y, w, h), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
-                         text);
+                         *text);
     }
     const QString line = rowText(item, number, count);
     const double room = std::max(0.0, width - w);

@@ -11,6 +11,8 @@
 #include <QFontMetricsF>
 #include <QString>
 
+#include <optional>
+
 class QPainter;
 class QRectF;
 
@@ -59,6 +61,10 @@ public:
     // A row's text before it is cut to fit: the number (when shown) and the
     // entry's text, or its path while it has none.
     QString rowText(const PlaylistItem& item, int number, int count) const;
+    // The length shown at the right edge ("3:45"); none without one.
+    static std::optional<QString> lengthText(const PlaylistItem& item);
+    // The whole row as a screen reader reads it: rowText, then the length.
+    QString readText(const PlaylistItem& item, int number, int count) const;
 
     // Readies the painter for rows (font, antialiasing), fills the list's
     // background and answers the metrics of the font rows are drawn in.

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "classicskin/PlaylistShadeView.h"
 
+#include "classicskin/ControlNames.h"
 #include "classicskin/SkinnedTitleBar.h"
 #include "skin/Skin.h"
 
@@ -12,6 +13,7 @@ PlaylistShadeView::PlaylistShadeView(QWidget* parent)
     : PlaylistBaseView(parent)
     , plSongDisplay(new PlSongDisplay(this))
 {
+    ControlNames::name(shadeButton, ControlNames::Control::unshade);
 }
 
 void PlaylistShadeView::setupViews()

@@ -4,10 +4,12 @@
 #include "classicskin/PlaylistViewDataSource.h"
 #include "classicskin/PlaylistViewDelegate.h"
 #include "classicskin/PlaylistViewScroller.h"
+#include "skin/SkinAccessibility.h"
 
 #include <QApplication>
 #include <QDragEnterEvent>
 #include <QDropEvent>
+#include <QFocusEvent>
 #include <QFontMetricsF>
 #include <QKeyEvent>
 #include <QMimeData>
@@ -16,9 +18,11 @@
 #include <QStyleHints>
 #include <QUrl>
 #include <QWheelEvent>
+#include <QMetaObject>
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace kavio {
 
@@ -35,7 +39,8 @@ PlaylistView::PlaylistView(QWidget* parent)
     : SkinWidget(parent)
 {
     setAcceptDrops(true);
-    setFocusPolicy(Qt::ClickFocus);
+    // Clicked, or its window made active (by the desktop's keys too).
+    setFocusPolicy(Qt::StrongFocus);
 }
 
 int PlaylistView::count() const { return dataSource_ ? std::max(0, dataSource_->count()) : 0; }
@@ -50,6 +55,61 @@ void PlaylistView::setOffset(int offset)
 {
     displayOffset_ = offset;
     syncSlider();
+}
+
+QRectF PlaylistView::rowRect(int index) const
+{
+    const double h = rowHeight();
+    return {0, (index - displayOffset_) * h, frame().width(), h};
+}
+
+bool PlaylistView::isRowShown(int index) const
+{
+    return index >= displayOffset_ && index < displayOffset_ + visibleRows() && index < count();
+}
+
+QString PlaylistView::rowReadText(int index) const
+{
+    if (!dataSource_ || index < 0)
+        return {};
+    const std::optional<PlaylistItem> item = dataSource_->item(index);
+    return item ? drawer_.readText(*item, index + 1, count()) : QString();
+}
+
+void PlaylistView::activateRow(int index)
+{
+    if (delegate_ && index >= 0 && index < count())
+        delegate_->activateItem(index);
+}
+
+void PlaylistView::setCurrentRow(int index)
+{
+    currentRow_ = index;
+    if (hasFocus()) {
+        rowFocusPending_ = false;
+        SkinAccessibility::focusChanged(this, index);
+    }
+}
+
+void PlaylistView::focusInEvent(QFocusEvent* event)
+{
+    SkinWidget::focusInEvent(event);
+    if (!SkinAccessibility::isActive())
+        return;
+    if (!currentRow_ || *currentRow_ >= count())
+        currentRow_ = dataSource_ ? dataSource_->firstSelectedIndex() : std::nullopt;
+    if (!currentRow_)
+        return;
+    // Qt tells a reader that the list took the keys once this returns; the
+    // row they are on comes after it, unless a click names another first.
+    rowFocusPending_ = true;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            if (std::exchange(rowFocusPending_, false) && hasFocus() && currentRow_ && *currentRow_ < count())
+                SkinAccessibility::focusChanged(this, *currentRow_);
+        },
+        Qt::QueuedConnection);
 }
 
 // Appearance
@@ -106,6 +166,10 @@ void PlaylistView::syncSlider()
 void PlaylistView::updateScroller()
 {
     const int n = count();
+    if (SkinAccessibility::isActive() && n != readCount_) {
+        readCount_ = n;
+        SkinAccessibility::partsChanged(this);
+    }
     const int v = visibleRows();
     if (slider_) {
         slider_->setScrollerHidden(v >= n);
@@ -239,6 +303,7 @@ void PlaylistView::moveSelection(bool up, bool extend)
         setOffset(a);
     else if (a >= displayOffset_ + v)
         setOffset(a - v + 1);
+    setCurrentRow(a);
     selectionChanged();
 }
 
@@ -343,6 +408,7 @@ void PlaylistView::mouseDown(const QPointF& point, int clicks, Qt::KeyboardModif
     itemClickedIndex_ = k;
     if (k >= n || k < 0)
         return;
+    setCurrentRow(k);
     if (clicks == 2 && !shift && !command) {
         delegate_->activateItem(k);
         return;

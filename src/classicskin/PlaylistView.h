@@ -28,7 +28,8 @@ class PlaylistViewScroller;
 // queue itself. Input: clicks with Shift and Ctrl (Command), double click and
 // Return activate, dragging moves the selected rows, Ctrl+Up/Down moves them
 // by one, drops of local files and of library rows insert at the row under
-// the drop. Main thread only.
+// the drop. It takes the keys on a click and whenever its window becomes
+// active. Main thread only.
 class PlaylistView : public SkinWidget {
     Q_OBJECT
 public:
@@ -86,6 +87,26 @@ public:
     // Whether a key press is one the list takes before the menu shortcuts.
     static bool takesShortcutOverride(const QKeyEvent& event);
 
+    // The entries in the queue (0 without a data source) and whether one is
+    // selected.
+    int count() const;
+    bool isSelected(int index) const;
+    // Where entry `index` is drawn, in skin pixels (outside the bounds when
+    // it is scrolled away), and whether it is shown.
+    QRectF rowRect(int index) const;
+    bool isRowShown(int index) const;
+    // Entry `index` as a screen reader reads it: the row's text and its
+    // length; empty for an index outside the queue.
+    QString rowReadText(int index) const;
+    // What a double click on entry `index` does: plays it.
+    void activateRow(int index);
+    // The entry the keyboard or the pointer last went to, the list's
+    // current row.
+    std::optional<int> currentRow() const { return currentRow_; }
+
+    // A list of the entries (AccessiblePlaylistView).
+    QAccessible::Role accessibleRole() const override { return QAccessible::List; }
+
 protected:
     void draw(QPainter& painter) override;
     void frameChanged() override;
@@ -96,14 +117,18 @@ protected:
     void mouseMoveEvent(QMouseEvent* event) override;
     void wheelEvent(QWheelEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
+    // The current row is kept (the first selected entry without one), and a
+    // listening reader hears it after the list.
+    void focusInEvent(QFocusEvent* event) override;
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dragMoveEvent(QDragMoveEvent* event) override;
     void dropEvent(QDropEvent* event) override;
 
 private:
-    int count() const;
-    bool isSelected(int index) const;
     void setOffset(int offset);
+    // Makes `index` the current row; a reader listening hears it while the
+    // list has the keyboard.
+    void setCurrentRow(int index);
     void mouseDown(const QPointF& point, int clickCount, Qt::KeyboardModifiers modifiers);
     void mouseUp(const QPointF& point, Qt::KeyboardModifiers modifiers);
     void rightMouseUp(const QPointF& point, const QPoint& globalPoint, Qt::KeyboardModifiers modifiers);
@@ -127,6 +152,11 @@ private:
     LibraryRowsReader libraryRowsReader_;
     std::function<void()> selectionChangedHandler_;
     bool selectionRefreshPending_ = false;
+    std::optional<int> currentRow_;
+    // The focused row is still to be told to a reader after the list.
+    bool rowFocusPending_ = false;
+    // The entry count a reader was last told of.
+    int readCount_ = -1;
 
     // Click counting (Qt's double-click event is not used: it has no triple).
     quint64 lastPressTime_ = 0;

@@ -1,9 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "classicskin/Window.h"
 
+#include "classicskin/ClassicSkinAccessibility.h"
 #include "classicskin/QtWindowSystem.h"
 #include "classicskin/WindowRecords.h"
 #include "skin/BaseView.h"
+#include "skin/SkinAccessibility.h"
 #include "skin/SkinWidget.h"
 #include "skin/SkinnedWindowRegistry.h"
 #include "skin/View.h"
@@ -30,6 +32,8 @@ Window::Window(WindowSystem* system, bool isMain)
 {
     setAttribute(Qt::WA_DeleteOnClose, false);
     SkinnedWindowRegistry::instance().add(this, isMain);
+    // Screen readers see the window and its skinned controls.
+    ClassicSkinAccessibility::install();
     // Sees every left press of the program before it is delivered.
     qApp->installEventFilter(this);
 }
@@ -62,8 +66,11 @@ bool Window::isKeyWindow() const { return system_->isKeyWindow(this); }
 
 void Window::setDesktopTitle(const QString& title)
 {
+    const bool changed = title != desktopTitle_;
     desktopTitle_ = title;
     applyDesktopTitle();
+    if (changed)
+        SkinAccessibility::nameChanged(this);
 }
 
 void Window::applyDesktopTitle()

@@ -119,9 +119,10 @@ public:
     bool isKeyWindow() const;
 
     // The title the desktop shows for the window (task bar, window list,
-    // pager), kept on the window-system window whenever it exists. The
-    // widget's own title stays the name the windows menu lists it by;
-    // an empty desktop title leaves the widget's title to the desktop.
+    // pager), kept on the window-system window whenever it exists, and the
+    // name screen readers read for it. The widget's own title stays the
+    // name the windows menu lists it by; an empty desktop title leaves the
+    // widget's title to the desktop and the readers.
     void setDesktopTitle(const QString& title);
     const QString& desktopTitle() const { return desktopTitle_; }
 

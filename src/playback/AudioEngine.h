@@ -55,7 +55,7 @@ public:
         QString outputDevice;
     };
 
-    static constexpr std::array<float, 10> frequencies{60, 170, 310, 600, 1000, 3000, 6000, 12000, 14000, 16000};
+    static constexpr std::array<float, 10> frequencies = AudioEngineEqualizer::bandFrequencies;
 
     // Initialises the library and loads its add-ons. Never throws: failures
     // are logged and leave a usable engine.

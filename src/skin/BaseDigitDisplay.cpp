@@ -2,6 +2,7 @@
 #include "skin/BaseDigitDisplay.h"
 
 #include "skin/Skin.h"
+#include "skin/SkinAccessibility.h"
 #include "skin/TextSheetGlyphs.h"
 
 namespace kavio {
@@ -9,6 +10,15 @@ namespace kavio {
 BaseDigitDisplay::BaseDigitDisplay(QWidget* parent)
     : View(parent)
 {
+}
+
+void BaseDigitDisplay::setValue(std::optional<int> newValue)
+{
+    if (newValue == value)
+        return;
+    value = newValue;
+    update();
+    SkinAccessibility::nameChanged(this);
 }
 
 void BaseDigitDisplay::loadSkin(const Skin& skin)

@@ -25,7 +25,12 @@ public:
     std::vector<Sprite> numberImages;
     std::optional<int> value;
 
+    // Sets the value and redraws; a reader listening hears a new one.
+    void setValue(std::optional<int> newValue);
+
     void loadSkin(const Skin& skin) override;
+
+    QAccessible::Role accessibleRole() const override { return QAccessible::StaticText; }
 
 protected:
     void draw(QPainter& painter) override;

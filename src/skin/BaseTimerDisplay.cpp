@@ -2,6 +2,8 @@
 #include "skin/BaseTimerDisplay.h"
 
 #include "platform/NotificationHub.h"
+#include "platform/StringTable.h"
+#include "skin/SkinAccessibility.h"
 
 #include <cmath>
 #include <cstdlib>
@@ -19,9 +21,12 @@ bool BaseTimerDisplay::showsTimeLeft() const { return coreApi && coreApi->timeLe
 void BaseTimerDisplay::updateTime()
 {
     if (!duration) {
+        const bool shown = minutes >= 0 || seconds >= 0;
         minutes = -1;
         seconds = -1;
         update();
+        if (shown)
+            SkinAccessibility::nameChanged(this);
         return;
     }
     const long long d = *duration;
@@ -53,6 +58,7 @@ void BaseTimerDisplay::updateTime()
     minutes = newMinutes;
     seconds = newSeconds;
     update();
+    SkinAccessibility::nameChanged(this);
 }
 
 void BaseTimerDisplay::setVisible(bool visible)
@@ -71,11 +77,30 @@ int BaseTimerDisplay::displaySeconds() const
     return coreApi && coreApi->timeLeftMode() ? std::abs(seconds) : seconds;
 }
 
-void BaseTimerDisplay::mousePressEvent(QMouseEvent* event)
+void BaseTimerDisplay::toggleTimeMode()
 {
     if (coreApi)
         coreApi->setTimeLeftMode(!coreApi->timeLeftMode());
     NotificationHub::instance().postSharedValueChanged();
+}
+
+QString BaseTimerDisplay::timeText() const
+{
+    if (!duration || minutes < 0 || seconds < 0)
+        return {};
+    const QString time = QStringLiteral("%1:%2").arg(displayMinutes()).arg(displaySeconds(), 2, 10, QLatin1Char('0'));
+    return showsTimeLeft() ? QLatin1Char('-') + time : time;
+}
+
+QString BaseTimerDisplay::accessibleDetail() const
+{
+    return StringTable::text(StringTable::classicSkin, showsTimeLeft() ? QStringLiteral("Control.TimeRemaining")
+                                                                       : QStringLiteral("Control.TimeElapsed"));
+}
+
+void BaseTimerDisplay::mousePressEvent(QMouseEvent* event)
+{
+    toggleTimeMode();
     View::mousePressEvent(event);
 }
 

@@ -36,6 +36,18 @@ public:
     int displaySeconds() const;
     // Time left is shown: a host in time-left mode and a known length.
     bool showsTimeLeft() const;
+    // Switches every timer between time played and time left (a click).
+    void toggleTimeMode();
+
+    // The time as the digits show it ("1:23", time left "-3:45"); empty
+    // while nothing plays. A reader hears each new one, and whether it is
+    // the time played or the time left.
+    QString timeText() const;
+    QAccessible::Role accessibleRole() const override { return QAccessible::StaticText; }
+    QString accessibleText() const override { return timeText(); }
+    QString accessibleDetail() const override;
+    bool isAccessiblyPressable() const override { return true; }
+    void pressAccessibly() override { toggleTimeMode(); }
 
 protected:
     void draw(QPainter& painter) override;

@@ -1,7 +1,16 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "skin/BitrateDisplay.h"
 
+#include "platform/StringTable.h"
+
 namespace kavio {
+
+QString BitrateDisplay::accessibleText() const
+{
+    if (!value || *value < 0)
+        return {};
+    return StringTable::format(StringTable::classicSkin, QStringLiteral("Control.Kbps"), *value);
+}
 
 void BitrateDisplay::drawValue(QPainter& painter, int v)
 {

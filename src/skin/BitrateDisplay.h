@@ -12,6 +12,9 @@ class BitrateDisplay : public BaseDigitDisplay {
 public:
     using BaseDigitDisplay::BaseDigitDisplay;
 
+    // "128 kbps"; empty while nothing shows.
+    QString accessibleText() const override;
+
 protected:
     void drawValue(QPainter& painter, int value) override;
 };

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "skin/Button.h"
 
+#include "skin/SkinAccessibility.h"
+
 #include <QMouseEvent>
 #include <QPainter>
 
@@ -15,8 +17,17 @@ Button::Button(QWidget* parent)
 
 void Button::setState(int state)
 {
+    const bool wasOn = isOn();
     state_ = state;
     updateImages();
+    if (checkable && wasOn != isOn())
+        SkinAccessibility::checkedChanged(this);
+}
+
+void Button::performClick()
+{
+    if (action)
+        action(this);
 }
 
 void Button::updateImages()
@@ -82,8 +93,8 @@ void Button::mouseReleaseEvent(QMouseEvent* event)
     pressed_ = false;
     highlighted_ = false;
     update();
-    if (inside(skinPosition(event)) && action)
-        action(this);
+    if (inside(skinPosition(event)))
+        performClick();
 }
 
 void Button::enterEvent(QEnterEvent* event)

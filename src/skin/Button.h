@@ -36,6 +36,11 @@ public:
 
     // Called with the button when a press is released over it.
     std::function<void(Button*)> action;
+    // What a click does: runs the action.
+    void performClick();
+    // A switch (shuffle, repeat, the window toggles, the equalizer's ON and
+    // AUTO): screen readers read its state as checked or not.
+    bool checkable = false;
 
     // Only 1 counts as on. Setting it updates the images.
     int state() const { return state_; }
@@ -57,6 +62,17 @@ public:
     // Rebuilds the cursor's tracking area (on every size change and show).
     void updateTrackingAreas() { cursor_.rebuild(this); }
     bool hasTrackingArea() const { return cursor_.hasTrackingArea(); }
+
+    QAccessible::Role accessibleRole() const override
+    {
+        return checkable ? QAccessible::CheckBox : QAccessible::PushButton;
+    }
+    std::optional<bool> accessibleChecked() const override
+    {
+        return checkable ? std::optional<bool>(isOn()) : std::nullopt;
+    }
+    bool isAccessiblyPressable() const override { return true; }
+    void pressAccessibly() override { performClick(); }
 
 protected:
     void draw(QPainter& painter) override;

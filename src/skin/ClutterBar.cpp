@@ -2,6 +2,7 @@
 #include "skin/ClutterBar.h"
 
 #include "skin/Skin.h"
+#include "skin/SkinAccessibility.h"
 
 #include <QMouseEvent>
 #include <QPointer>
@@ -13,17 +14,55 @@ ClutterBar::ClutterBar(QWidget* parent)
 {
 }
 
+namespace {
+struct Band {
+    double from;
+    double to;
+};
+constexpr Band kBands[ClutterBar::kItemCount] = {{2, 9}, {10, 17}, {18, 24}, {25, 32}, {33, 39}};
+constexpr int kAlwaysOnTopItem = 1;
+constexpr int kDoubleSizeItem = 3;
+} // namespace
+
 std::optional<int> ClutterBar::itemAt(double y)
 {
-    struct Band {
-        double from;
-        double to;
-    };
-    static constexpr Band bands[] = {{2, 9}, {10, 17}, {18, 24}, {25, 32}, {33, 39}};
-    for (int i = 0; i < 5; ++i)
-        if (y >= bands[i].from && y <= bands[i].to)
+    for (int i = 0; i < kItemCount; ++i)
+        if (y >= kBands[i].from && y <= kBands[i].to)
             return i;
     return std::nullopt;
+}
+
+QRectF ClutterBar::itemRect(int item) const
+{
+    if (item < 0 || item >= kItemCount)
+        return {};
+    const Band& band = kBands[item];
+    return {0, band.from, frame().width(), band.to - band.from + 1};
+}
+
+void ClutterBar::pressItem(int item)
+{
+    if (item < 0 || item >= kItemCount)
+        return;
+    // The handlers may close or rebuild the window this bar is in.
+    QPointer<ClutterBar> self(this);
+    if (overItemHandler)
+        overItemHandler(item);
+    if (self && selectItemHandler)
+        selectItemHandler(item);
+}
+
+void ClutterBar::setModes(bool alwaysOnTop, bool doubleSized)
+{
+    const bool topChanged = alwaysOnTop != alwaysOnTopEnabled;
+    const bool sizeChanged = doubleSized != doubleSizedEnabled;
+    alwaysOnTopEnabled = alwaysOnTop;
+    doubleSizedEnabled = doubleSized;
+    update();
+    if (topChanged)
+        SkinAccessibility::checkedChanged(this, kAlwaysOnTopItem);
+    if (sizeChanged)
+        SkinAccessibility::checkedChanged(this, kDoubleSizeItem);
 }
 
 void ClutterBar::loadSkin(const Skin& skin)

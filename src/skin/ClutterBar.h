@@ -40,11 +40,24 @@ public:
     bool alwaysOnTopEnabled = false;
     std::optional<int> currentSelectedItem;
 
+    static constexpr int kItemCount = 5;
     // The item whose band holds y (bands 2-9, 10-17, 18-24, 25-32, 33-39,
     // ends included); none elsewhere, also between the bands (9.5).
     static std::optional<int> itemAt(double y);
+    // The band of item 0-4 across the bar's width (an empty one for any
+    // other item).
+    QRectF itemRect(int item) const;
+    // What a click on item 0-4 does: tells overItemHandler, then
+    // selectItemHandler.
+    void pressItem(int item);
+    // The always-on-top and double-size marks; redraws, and a reader
+    // listening hears the items' new checked states.
+    void setModes(bool alwaysOnTop, bool doubleSized);
 
     void loadSkin(const Skin& skin) override;
+
+    // A tool bar whose parts are the five items (AccessibleClutterBar).
+    QAccessible::Role accessibleRole() const override { return QAccessible::ToolBar; }
 
 protected:
     void draw(QPainter& painter) override;

@@ -33,6 +33,8 @@ public:
     void loadSkin(const Skin& skin) override;
     void rebuildCurveImage();
 
+    QAccessible::Role accessibleRole() const override { return QAccessible::Graphic; }
+
     // The curve's row for each column sample j = 0..108 (column j + 2).
     static std::array<int, 109> curveRows(const std::array<int, 10>& values);
     // The preamp line's row.

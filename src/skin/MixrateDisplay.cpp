@@ -1,7 +1,16 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "skin/MixrateDisplay.h"
 
+#include "platform/StringTable.h"
+
 namespace kavio {
+
+QString MixrateDisplay::accessibleText() const
+{
+    if (!value || *value < 0)
+        return {};
+    return StringTable::format(StringTable::classicSkin, QStringLiteral("Control.Kilohertz"), *value / 1000);
+}
 
 void MixrateDisplay::drawValue(QPainter& painter, int v)
 {

@@ -12,6 +12,9 @@ class MixrateDisplay : public BaseDigitDisplay {
 public:
     using BaseDigitDisplay::BaseDigitDisplay;
 
+    // The whole kilohertz, "44 kHz"; empty while nothing shows.
+    QString accessibleText() const override;
+
 protected:
     void drawValue(QPainter& painter, int value) override;
 };

@@ -1,13 +1,34 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "skin/MonoStereoView.h"
 
+#include "platform/StringTable.h"
 #include "skin/Skin.h"
+#include "skin/SkinAccessibility.h"
 
 namespace kavio {
 
 MonoStereoView::MonoStereoView(QWidget* parent)
     : View(parent)
 {
+}
+
+void MonoStereoView::setChannels(std::optional<int> count)
+{
+    const bool wasStereo = channels.value_or(0) >= 2;
+    const bool wasMono = channels.value_or(0) == 1;
+    channels = count;
+    update();
+    if (wasStereo != (channels.value_or(0) >= 2) || wasMono != (channels.value_or(0) == 1))
+        SkinAccessibility::nameChanged(this);
+}
+
+QString MonoStereoView::accessibleText() const
+{
+    const int count = channels.value_or(0);
+    if (count <= 0)
+        return {};
+    return StringTable::text(StringTable::classicSkin,
+                             count == 1 ? QStringLiteral("Control.Mono") : QStringLiteral("Control.Stereo"));
 }
 
 void MonoStereoView::loadSkin(const Skin& skin)

@@ -27,8 +27,14 @@ public:
     static constexpr QPointF stereoPosition{27, 0};
     // None, 0 or less: both unlit; 1: mono lit; 2 or more: stereo lit.
     std::optional<int> channels;
+    // Sets the channel count and redraws; a reader listening hears the change.
+    void setChannels(std::optional<int> count);
 
     void loadSkin(const Skin& skin) override;
+
+    // "Mono", "Stereo" or, with no label lit, nothing.
+    QAccessible::Role accessibleRole() const override { return QAccessible::StaticText; }
+    QString accessibleText() const override;
 
 protected:
     void draw(QPainter& painter) override;

@@ -1,9 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "skin/PlSongDisplay.h"
 
-#include "skin/Skin.h"
-#include "skin/SkinLoader.h"
 #include "platform/StringTable.h"
+#include "skin/Skin.h"
+#include "skin/SkinAccessibility.h"
+#include "skin/SkinLoader.h"
 #include "skin/TitleDisplayMapper.h"
 
 #include <QFontDatabase>
@@ -39,6 +40,23 @@ void PlSongDisplay::showPlaceholder()
     if (!text)
         text = StringTable::text(StringTable::classicSkin, QStringLiteral("playlist.shaded.nofile"));
     update();
+}
+
+void PlSongDisplay::showSong(const std::optional<QString>& title, const std::optional<QString>& length)
+{
+    const QString before = SkinAccessibility::isActive() ? accessibleText() : QString();
+    text = title;
+    showPlaceholder();
+    duration = length;
+    update();
+    if (SkinAccessibility::isActive() && accessibleText() != before)
+        SkinAccessibility::nameChanged(this);
+}
+
+QString PlSongDisplay::accessibleText() const
+{
+    const QString title = text.value_or(QString());
+    return duration ? title + QLatin1Char(' ') + *duration : title;
 }
 
 void PlSongDisplay::loadSkin(const Skin& skin)

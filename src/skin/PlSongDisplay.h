@@ -38,7 +38,14 @@ public:
     void updateFont();
     // Without a title, shows the "playlist.shaded.nofile" text.
     void showPlaceholder();
+    // Shows a song's title (the placeholder without one) and length; a
+    // reader listening hears the new line.
+    void showSong(const std::optional<QString>& title, const std::optional<QString>& length);
     void loadSkin(const Skin& skin) override;
+
+    // The title as written (not in capitals) and the length.
+    QAccessible::Role accessibleRole() const override { return QAccessible::StaticText; }
+    QString accessibleText() const override;
 
     // The font of a family at 10 skin pixels, or Arial's when it is missing.
     static QFont fontOf(const QString& family);

@@ -2,6 +2,7 @@
 #include "skin/PlaylistInfoDisplay.h"
 
 #include "skin/Skin.h"
+#include "skin/SkinAccessibility.h"
 
 #include <QPainter>
 
@@ -14,7 +15,10 @@ PlaylistInfoDisplay::PlaylistInfoDisplay(QWidget* parent)
 
 void PlaylistInfoDisplay::setText(const std::optional<QString>& newText)
 {
+    const bool changed = SkinAccessibility::isActive() && newText != text;
     text = newText;
+    if (changed)
+        SkinAccessibility::nameChanged(this);
     if (!text)
         return;
     render();

@@ -20,9 +20,13 @@ public:
     TitleDisplayMapper mapper;
     std::optional<QString> text;
 
-    // Stores the text and renders it; an absent text keeps the picture.
+    // Stores the text and renders it; an absent text keeps the picture. A
+    // reader listening hears a new text.
     void setText(const std::optional<QString>& text);
     void loadSkin(const Skin& skin) override;
+
+    QAccessible::Role accessibleRole() const override { return QAccessible::StaticText; }
+    QString accessibleText() const override { return text.value_or(QString()); }
 
     // The rendered picture's size (5 per character by 6).
     QSize textImageSize() const { return textImageSize_; }

@@ -80,6 +80,22 @@ std::optional<int> PopupButton::itemAtGlobal(const QPointF& globalPosition) cons
 
 void PopupButton::trackLocation(const QPointF& globalPosition) { setSelectedItem(itemAtGlobal(globalPosition)); }
 
+QRectF PopupButton::itemRect(int index) const
+{
+    const double bottom = frame().height();
+    return {0, bottom - kItemHeight * (index + 1), frame().width(), kItemHeight};
+}
+
+void PopupButton::chooseItem(int index)
+{
+    if (index < 0 || index >= itemCount())
+        return;
+    waitingForClick = false;
+    setMenuIsOpened(false);
+    if (onAction)
+        onAction(index);
+}
+
 void PopupButton::mousePressEvent(QMouseEvent* event)
 {
     if (event->button() != Qt::LeftButton) {

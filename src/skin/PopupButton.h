@@ -40,6 +40,8 @@ public:
 
     std::vector<Sprite> normalImages;
     std::vector<Sprite> selectedImages;
+    // What each item does, by index, as screen readers read it.
+    std::vector<QString> itemNames;
     Sprite separator;
     bool oldSchoolStyle = false;
     std::function<void(int)> onAction;
@@ -60,6 +62,20 @@ public:
     std::optional<int> itemIndex(const QPointF& stripPoint) const;
     // Highlights the item under a pointer given in global Qt coordinates.
     void trackLocation(const QPointF& globalPosition);
+    // The number of items (normalImages').
+    int itemCount() const { return static_cast<int>(normalImages.size()); }
+    // Where item `index` lies while the strip is open, in this widget's
+    // top-down skin pixels (above the closed button while it is closed).
+    QRectF itemRect(int index) const;
+    // Picks an item as a click on it does: closes the strip, then runs
+    // onAction.
+    void chooseItem(int index);
+
+    // A menu button whose parts are the items (AccessiblePopupButton);
+    // pressing it opens or closes the strip as a click does.
+    QAccessible::Role accessibleRole() const override { return QAccessible::ButtonMenu; }
+    bool isAccessiblyPressable() const override { return true; }
+    void pressAccessibly() override { setMenuIsOpened(!menuIsOpened_); }
 
     // While open: the pointer is followed without a button held, and the
     // program's presses are watched.

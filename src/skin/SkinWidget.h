@@ -1,8 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include <QAccessible>
 #include <QRectF>
 #include <QWidget>
+
+#include <optional>
 
 class QMouseEvent;
 class QPainter;
@@ -32,6 +35,19 @@ public:
     // A position in this widget's Qt coordinates turned into skin pixels.
     QPointF toSkin(const QPointF& widgetPosition) const { return widgetPosition / scale_; }
     QPointF skinPosition(const QMouseEvent* event) const;
+
+    // How screen readers see the widget (SkinAccessibility builds its
+    // interface from these): its role; the text it shows, read as its name
+    // where the owner set none (setAccessibleName); a detail read as its
+    // description where the owner set none; for a switch, whether it is on;
+    // and a press that does what a click does, for a widget a click acts on.
+    // The plain widget is a container that shows no text and takes no press.
+    virtual QAccessible::Role accessibleRole() const { return QAccessible::Client; }
+    virtual QString accessibleText() const { return {}; }
+    virtual QString accessibleDetail() const { return {}; }
+    virtual std::optional<bool> accessibleChecked() const { return std::nullopt; }
+    virtual bool isAccessiblyPressable() const { return false; }
+    virtual void pressAccessibly() { }
 
 protected:
     void paintEvent(QPaintEvent* event) override;

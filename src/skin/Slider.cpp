@@ -2,6 +2,7 @@
 #include "skin/Slider.h"
 
 #include "skin/Skin.h"
+#include "skin/SkinAccessibility.h"
 
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -10,6 +11,7 @@
 #include <QRegion>
 
 #include <algorithm>
+#include <cmath>
 
 namespace kavio {
 
@@ -59,8 +61,50 @@ void Slider::setIntegerValue(int v)
     valueChanged(before, knob);
 }
 
+int Slider::integerStep() const { return std::max(1, static_cast<int>(std::lround(keyStep))); }
+
+template <typename Set>
+void Slider::changeCellValue(Set set)
+{
+    const double before = cell_->doubleValue();
+    const QRectF knob = cell_->knobRect();
+    set(*cell_);
+    if (cell_->doubleValue() == before)
+        return;
+    valueChanged(before, knob);
+    sendAction();
+}
+
+void Slider::setIntegerValueByUser(int value)
+{
+    // The action may close the window this slider is in.
+    QPointer<Slider> self(this);
+    changeCellValue([value](SliderCell& cell) { cell.setIntegerValue(value); });
+    if (self)
+        sendFinalAction();
+}
+
+void Slider::stepByUser(int direction)
+{
+    const int step = (direction < 0 ? -1 : 1) * integerStep();
+    const int start = integerValue();
+    QPointer<Slider> self(this);
+    for (int target = start + step;; target += step) {
+        changeCellValue([target](SliderCell& cell) { cell.setIntegerValue(target); });
+        if (!self)
+            return;
+        const int now = integerValue();
+        const bool moved = step > 0 ? now > start : now < start;
+        if (moved || target <= minValue() || target >= maxValue())
+            break;
+    }
+    sendFinalAction();
+}
+
 void Slider::valueChanged(double before, const QRectF& knobBefore)
 {
+    if (SkinAccessibility::isActive() && cell_->doubleValue() != before)
+        SkinAccessibility::valueChanged(this, integerValue());
     if (!cell_->showsValueOnlyInKnob()) {
         update();
         return;
@@ -120,13 +164,7 @@ double Slider::valueForKnobAt(double leading) const
 
 void Slider::changeValue(double value)
 {
-    const double before = cell_->doubleValue();
-    const QRectF knob = cell_->knobRect();
-    cell_->setDoubleValue(value);
-    if (cell_->doubleValue() != before) {
-        valueChanged(before, knob);
-        sendAction();
-    }
+    changeCellValue([value](SliderCell& cell) { cell.setDoubleValue(value); });
 }
 
 void Slider::sendAction()

@@ -46,6 +46,20 @@ public:
     bool isVertical() const { return vertical_; }
     void setVertical(bool vertical) { vertical_ = vertical; }
     double keyStep = 1;
+    // The step in integer values (keyStep rounded, at least 1).
+    int integerStep() const;
+    // Read by screen readers as a scroll bar (the playlist's) rather than a
+    // slider.
+    bool isScrollBar = false;
+
+    // A change by the user without the pointer (a screen reader, as a key
+    // press and its release): sets the integer value, sends the action when
+    // it changed, then the final action.
+    void setIntegerValueByUser(int value);
+    // One integer step up (+1) or down (-1) the same way. Where the action
+    // puts the value back (a catch, such as the equalizer's centre), the
+    // step goes on until the value moves or the end is reached.
+    void stepByUser(int direction);
 
     // Called with the slider on every change by the user and once after
     // each release of the mouse button or an arrow key.
@@ -66,6 +80,11 @@ public:
     // Hiding drops the cursor's tracking area, showing rebuilds it.
     void setVisible(bool visible) override;
 
+    QAccessible::Role accessibleRole() const override
+    {
+        return isScrollBar ? QAccessible::ScrollBar : QAccessible::Slider;
+    }
+
 protected:
     void draw(QPainter& painter) override;
     void frameChanged() override;
@@ -85,10 +104,14 @@ private:
     double valueForKnobAt(double leading) const;
     double along(const QPointF& p) const { return vertical_ ? p.y() : p.x(); }
     void changeValue(double value);
+    // Runs `set` on the cell; when the value changed, repaints and sends
+    // the action.
+    template <typename Set>
+    void changeCellValue(Set set);
     // Marks for repainting what a change of value from `before` (the knob
     // then at `knobBefore`) changed: nothing when the value is the same,
     // the two knob rectangles when the bar doesn't show the value, else the
-    // whole slider.
+    // whole slider; a reader listening hears a new integer value.
     void valueChanged(double before, const QRectF& knobBefore);
     void sendAction();
     void sendFinalAction();

@@ -1,13 +1,43 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "skin/StatusIndicator.h"
 
+#include "platform/StringTable.h"
 #include "skin/Skin.h"
+#include "skin/SkinAccessibility.h"
 
 namespace kavio {
 
 StatusIndicator::StatusIndicator(QWidget* parent)
     : View(parent)
 {
+}
+
+void StatusIndicator::setState(const PlayState& newState)
+{
+    const bool changed = newState.kind != state.kind || newState.bufferingPercent != state.bufferingPercent;
+    state = newState;
+    update();
+    if (changed)
+        SkinAccessibility::nameChanged(this);
+}
+
+QString StatusIndicator::accessibleText() const
+{
+    const auto text = [](const char* key) {
+        return StringTable::text(StringTable::classicSkin, QString::fromLatin1(key));
+    };
+    switch (state.kind) {
+    case PlayState::Kind::playing:
+        return text("Control.Playing");
+    case PlayState::Kind::paused:
+        return text("Control.Paused");
+    case PlayState::Kind::stalled:
+        return StringTable::format(StringTable::classicSkin, QStringLiteral("Control.Buffering"),
+                                   state.bufferingPercent);
+    case PlayState::Kind::stopped:
+        break;
+    }
+    return text("Control.Stopped");
 }
 
 void StatusIndicator::loadSkin(const Skin& skin)

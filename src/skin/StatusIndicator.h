@@ -23,8 +23,14 @@ public:
     // Playing, paused, stopped, stalled; empty until the first loadSkin.
     std::vector<Sprite> statusImages;
     PlayState state;
+    // Sets the state and redraws; a reader listening hears the change.
+    void setState(const PlayState& newState);
 
     void loadSkin(const Skin& skin) override;
+
+    // "Playing", "Paused", "Stopped", "Buffering 40%".
+    QAccessible::Role accessibleRole() const override { return QAccessible::StaticText; }
+    QString accessibleText() const override;
 
 protected:
     void draw(QPainter& painter) override;

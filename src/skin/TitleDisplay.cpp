@@ -3,6 +3,7 @@
 
 #include "skin/PlSongDisplay.h"
 #include "skin/Skin.h"
+#include "skin/SkinAccessibility.h"
 
 #include <QFontMetricsF>
 #include <QMouseEvent>
@@ -66,6 +67,10 @@ void TitleDisplay::updateFont() { font_ = PlSongDisplay::fontOf(useSkinFont ? sk
 
 void TitleDisplay::rebuildText()
 {
+    if (SkinAccessibility::isActive() && text != spokenText_) {
+        spokenText_ = text;
+        SkinAccessibility::nameChanged(this);
+    }
     setScrolling(false);
     if (bitmapStyle)
         renderBitmapText();

@@ -84,6 +84,11 @@ public:
     // The first `maxCharacters` characters (grapheme clusters) of a text.
     static QString capped(const QString& text, int maxCharacters = kMaxCharacters);
 
+    // A screen reader reads the text (capped), without the marquee's
+    // separator; rebuildText tells it of a new one.
+    QAccessible::Role accessibleRole() const override { return QAccessible::StaticText; }
+    QString accessibleText() const override { return text ? capped(*text) : QString(); }
+
 protected:
     void draw(QPainter& painter) override;
     void mousePressEvent(QMouseEvent* event) override;
@@ -119,6 +124,8 @@ private:
     QPointF initialMousePosition_;
     double mouseOffset_ = 0;
     bool skinCursorEnabled_ = true;
+    // The text a listening reader was last told of.
+    std::optional<QString> spokenText_;
 };
 
 } // namespace kavio

@@ -1,8 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "skin/Visualizer.h"
 
-#include "skin/Skin.h"
+#include "platform/StringTable.h"
 #include "skin/AnalyserScale.h"
+#include "skin/Skin.h"
 
 #include <QBackingStore>
 #include <QMouseEvent>
@@ -364,24 +365,44 @@ void Visualizer::drawNarrowOscilloscope(Samples s)
     }
 }
 
+void Visualizer::cycleStyle()
+{
+    switch (config.type) {
+    case ClassicSkinVisStyle::spectrum:
+        config.type = ClassicSkinVisStyle::oscilloscope;
+        break;
+    case ClassicSkinVisStyle::oscilloscope:
+        config.type = ClassicSkinVisStyle::off;
+        break;
+    case ClassicSkinVisStyle::off:
+        config.type = ClassicSkinVisStyle::spectrum;
+        break;
+    }
+    applyFalloff();
+    if (styleChangedHandler)
+        styleChangedHandler();
+}
+
+QString Visualizer::accessibleDetail() const
+{
+    const char* key = "Analyzer.Type.None";
+    switch (config.type) {
+    case ClassicSkinVisStyle::spectrum:
+        key = "Analyzer.Type.Spectrum";
+        break;
+    case ClassicSkinVisStyle::oscilloscope:
+        key = "Analyzer.Type.Oscilliscope";
+        break;
+    case ClassicSkinVisStyle::off:
+        break;
+    }
+    return StringTable::text(StringTable::classicSkin, QString::fromLatin1(key));
+}
+
 void Visualizer::mousePressEvent(QMouseEvent* event)
 {
-    if (event->button() == Qt::LeftButton) {
-        switch (config.type) {
-        case ClassicSkinVisStyle::spectrum:
-            config.type = ClassicSkinVisStyle::oscilloscope;
-            break;
-        case ClassicSkinVisStyle::oscilloscope:
-            config.type = ClassicSkinVisStyle::off;
-            break;
-        case ClassicSkinVisStyle::off:
-            config.type = ClassicSkinVisStyle::spectrum;
-            break;
-        }
-        applyFalloff();
-        if (styleChangedHandler)
-            styleChangedHandler();
-    }
+    if (event->button() == Qt::LeftButton)
+        cycleStyle();
     View::mousePressEvent(event);
 }
 

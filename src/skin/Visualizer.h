@@ -59,6 +59,16 @@ public:
     void update() { update(nullptr, 0); }
     // Takes the fall rates from config (indices outside 0-4 give 12 and 1.1).
     void applyFalloff();
+    // What a click does: spectrum -> oscilloscope -> off -> spectrum, then
+    // styleChangedHandler.
+    void cycleStyle();
+
+    // A reader hears the style shown ("Spectrum analyzer") as the detail
+    // and can press it as a click does.
+    QAccessible::Role accessibleRole() const override { return QAccessible::Animation; }
+    QString accessibleDetail() const override;
+    bool isAccessiblyPressable() const override { return true; }
+    void pressAccessibly() override { cycleStyle(); }
 
     const VisualizerColors& colors() const { return colors_; }
     const PixelData& pixelData() const { return pixelData_; }
