@@ -54,15 +54,22 @@ function(kavio_include_root target)
   target_include_directories(${target} PUBLIC ${_root} ${CMAKE_BINARY_DIR}/generated)
 endfunction()
 
-# kavio_test(NAME SOURCES... LIBS ...) - one GoogleTest program, its cases
-# registered with CTest. Widget tests run on Qt's offscreen platform.
+# kavio_test(NAME [APP none|core|gui|widgets] SOURCES... LIBS ...) - one
+# GoogleTest program, its cases registered with CTest. APP is the
+# application object its main makes (tests/support/TestMain.cpp), the least
+# its code needs: none links no Qt at all (the audio library's and the
+# logger's tests); the default is widgets. Widget tests run on Qt's
+# offscreen platform.
 function(kavio_test name)
-  cmake_parse_arguments(T "" "" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(T "" "APP" "SOURCES;LIBS" ${ARGN})
   if(NOT T_SOURCES)
     file(GLOB T_SOURCES CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
   endif()
+  if(NOT T_APP)
+    set(T_APP widgets)
+  endif()
   add_executable(${name} ${T_SOURCES})
-  target_link_libraries(${name} PRIVATE ${T_LIBS} kavio_testsupport GTest::gtest GTest::gmock)
+  target_link_libraries(${name} PRIVATE ${T_LIBS} kavio_testmain_${T_APP} GTest::gtest GTest::gmock)
   target_compile_definitions(${name} PRIVATE
     KAVIO_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
     KAVIO_BINARY_DIR="${CMAKE_BINARY_DIR}")

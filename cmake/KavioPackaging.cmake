@@ -11,12 +11,13 @@ set(CPACK_PACKAGE_NAME kavio)
 set(CPACK_PACKAGE_VENDOR "The Kavio developers")
 set(CPACK_PACKAGE_CONTACT "The Kavio developers <kavio@users.noreply.github.com>")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "music player whose windows are cut out of classic skins")
-set(CPACK_PACKAGE_DESCRIPTION
-    "Kavio plays audio files, playlists and internet radio streams in windows\n"
-    "drawn from classic skin archives (.wsz), with an equalizer, a playlist,\n"
-    "an album-art window and a media library. It shows what plays in the\n"
-    "desktop's media controls (MPRIS). The package also holds skinpeek, the\n"
-    "file managers' thumbnailer of skin archives.")
+# One string: set() with several would join them with ";" into a list.
+string(CONCAT CPACK_PACKAGE_DESCRIPTION
+       "Kavio plays audio files, playlists and internet radio streams in windows\n"
+       "drawn from classic skin archives (.wsz), with an equalizer, a playlist,\n"
+       "an album-art window and a media library. It shows what plays in the\n"
+       "desktop's media controls (MPRIS). The package also holds skinpeek, the\n"
+       "file managers' thumbnailer of skin archives.")
 set(CPACK_PACKAGE_HOMEPAGE_URL "https://kavio.github.io/")
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)

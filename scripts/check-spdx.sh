@@ -22,11 +22,11 @@ while IFS= read -r f; do
     *.c|*.cpp|*.h|*.h.in) sed -i "1i // $tag" "$f" ;;
     *.ui|*.qrc|*.xml)
       if head -n 1 "$f" | grep -q '^<?xml'; then sed -i "1a <!-- $tag -->" "$f"; else sed -i "1i <!-- $tag -->" "$f"; fi ;;
-    *.1) sed -i "1i .\\\\\" $tag" "$f" ;;
+    *.1|*.1.in) sed -i "1i .\\\\\" $tag" "$f" ;;
     *)
       if head -n 1 "$f" | grep -q '^#!'; then sed -i "1a # $tag" "$f"; else sed -i "1i # $tag" "$f"; fi ;;
   esac
 done < <(git ls-files --cached --others --exclude-standard -- \
   '*.c' '*.cpp' '*.h' '*.h.in' '*.ui' '*.qrc' '*.sh' '*.py' '*.cmake' 'CMakeLists.txt' '**/CMakeLists.txt' \
-  '.ci/run' 'data/completion/*' 'data/man/*.1' 'cmake/arrows.txt')
+  '.ci/run' 'data/completion/*' 'data/man/*.1' 'data/man/*.1.in' 'cmake/arrows.txt')
 exit "$missing"

@@ -16,7 +16,7 @@ PACKAGES=(
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   dbus-daemon dbus-bin xvfb xauth x11-utils strace
   at-spi2-core python3-pyatspi xdotool
-  desktop-file-utils appstream bash-completion man-db dpkg-dev clang-format
+  desktop-file-utils appstream bash-completion man-db dpkg-dev lintian clang-format
 )
 
 missing=()

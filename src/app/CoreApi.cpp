@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/CoreApi.h"
 
+#include "platform/log/Logger.h"
 #include "app/CorePlaylistApi.h"
 #include "app/EqualizerControl.h"
 #include "app/api/NoHostCommands.h"
@@ -9,6 +10,7 @@
 #include "foundation/UrlUtil.h"
 #include "playback/AudioEngine.h"
 #include "playback/Playlist.h"
+#include "playback/ReplayGainLevel.h"
 #include "settings/Config.h"
 #include "tags/FolderCover.h"
 #include "tags/TagLibWrapper.h"
@@ -20,6 +22,8 @@
 #include <future>
 
 namespace kavio {
+
+const Logger CoreApi::log_{"CoreApi"};
 
 namespace {
 
@@ -40,15 +44,23 @@ CoreApi::CoreApi(AudioEngine& audioEngine, Config& config, Playlist& playlist, E
     , skinExtensions_(std::move(skinExtensions))
     , playlistServices_(playlistServices)
     , fileServices_(fileServices)
+    , gapless_(audioEngine, playlist, config)
 {
     // Replacing the queue from outside stops as stop() does, so a play
     // request queued just before never starts on the new entries.
     if (auto* services = dynamic_cast<CorePlaylistApi*>(&playlistServices_))
         services->setStopPlayback([this] { stop(); });
+    // Each local file plays at its ReplayGain level from its first sample;
+    // the play worker reads the tags.
+    TagLibWrapper::registerFileTypes();
+    audioEngine_.setGainOf([&sound = config_.sound](const QString& path) {
+        return ReplayGainLevel::factor(TagLibWrapper().getReplayGain(path), sound.replayGain);
+    });
 }
 
 CoreApi::~CoreApi()
 {
+    audioEngine_.setGainOf({});
     if (auto* services = dynamic_cast<CorePlaylistApi*>(&playlistServices_))
         services->setStopPlayback({});
     closing_ = true;
@@ -284,6 +296,7 @@ void CoreApi::runPlayRequest(const PlayRequest& request)
         tellDelegate();
         return;
     }
+    gapless_.forget();
 
     if (audioEngine_.hasStream())
         audioEngine_.stop();
@@ -320,8 +333,12 @@ void CoreApi::runPlayRequest(const PlayRequest& request)
             audioEngine_.stop();
         return;
     }
+    const uint64_t current = audioEngine_.streamSerial();
+    const bool followed = gapless_.expect(current, *item);
     audioEngine_.play();
     tellDelegate();
+    if (followed)
+        gapless_.prepare(current, [this, generation = request.stopGeneration] { return stillWanted(generation); });
 }
 
 void CoreApi::waitForPlayWorker()
@@ -398,10 +415,36 @@ void CoreApi::playFiles(const QStringList& paths)
 
 void CoreApi::advanceAfterTrackEnd()
 {
+    // What is heard moved on already: the queue follows it.
+    if (const std::optional<GaplessAdvance::TakenOver> taken = gapless_.takeOver()) {
+        if (config_.sound.equalizerAutoEnable)
+            if (EqualizerControl* eq = equalizer_.load())
+                eq->applyAutoloadPreset(taken->item.path);
+        const uint64_t generation = stopGeneration_.load();
+        playWorker_.async([this, current = taken->current, generation] {
+            audioEngine_.setDsdPlayType(config_.sound.dsdPlayMode);
+            gapless_.prepare(current, [this, generation] { return stillWanted(generation); });
+        });
+        return;
+    }
     if (config_.common.playlistManuallyAdvanced)
         return;
     if (playlist_.next())
         play();
+}
+
+void CoreApi::followingMayHaveChanged()
+{
+    if (recheckQueued_.exchange(true))
+        return;
+    const uint64_t generation = stopGeneration_.load();
+    playWorker_.async([this, generation] {
+        recheckQueued_ = false;
+        if (!stillWanted(generation))
+            return;
+        audioEngine_.setDsdPlayType(config_.sound.dsdPlayMode);
+        gapless_.recheck([this, generation] { return stillWanted(generation); });
+    });
 }
 
 // ---------------------------------------------------------------- panels and menus

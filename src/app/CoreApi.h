@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "app/GaplessAdvance.h"
 #include "app/api/CoreApiService.h"
 #include "platform/DispatchQueue.h"
-#include "platform/log/Logger.h"
 
 #include <QStringList>
 
@@ -15,6 +15,8 @@
 #include <optional>
 
 namespace kavio {
+
+class Logger;
 
 class AudioEngine;
 class AudioEngineDelegate;
@@ -75,9 +77,16 @@ public:
     // `paths` and makes the first entry active; without, appends. Starts
     // nothing. Caller's thread.
     void loadItems(const QStringList& paths, bool clear);
-    // The engine's end of a track: unless the queue is advanced manually,
-    // steps it and, when it moved, plays the new entry. Any thread.
+    // The engine's end of a track: when the entry queued to follow took
+    // over without a gap, the queue moves to it (it is heard now) and the
+    // one after it is queued; otherwise, unless the queue is advanced
+    // manually, steps the queue and, when it moved, plays the new entry.
+    // Any thread.
     void advanceAfterTrackEnd();
+    // The queue, its order or the advance setting may have changed: the
+    // entry queued to follow the playing one is checked on the play worker.
+    // Any thread.
+    void followingMayHaveChanged();
     // Blocks until every play request queued so far has run (for shutdown
     // and tests). Not from the play worker.
     void waitForPlayWorker();
@@ -161,8 +170,10 @@ private:
     void runPlayRequest(const PlayRequest& request);
     void step(bool forward);
     void tellDelegate() const;
+    // Whether nothing stopped playback since `stopGeneration`.
+    bool stillWanted(uint64_t stopGeneration) const { return !closing_ && stopGeneration == stopGeneration_.load(); }
 
-    Logger log_{"CoreApi"};
+    static const Logger log_;
     AudioEngine& audioEngine_;
     Config& config_;
     bool trayAvailable_ = true;
@@ -198,6 +209,8 @@ private:
     // current one, every pending request is moot.
     std::atomic<uint64_t> newestRequestGeneration_{0};
     std::atomic<bool> closing_{false};
+    GaplessAdvance gapless_;
+    std::atomic<bool> recheckQueued_{false};
     // Declared last, destroyed first: waits for queued requests while every
     // member they use still exists.
     DispatchQueue playWorker_{"CoreApi.play"};

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/CoreFileApi.h"
 
+#include "platform/log/Logger.h"
 #include "foundation/UrlUtil.h"
 #include "platform/QtLogText.h"
 #include "platform/StringTable.h"
@@ -18,6 +19,8 @@
 #include <algorithm>
 
 namespace kavio {
+
+const Logger CoreFileApi::log_{"CoreFileApi"};
 
 namespace {
 

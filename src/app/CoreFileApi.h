@@ -2,13 +2,14 @@
 #pragma once
 
 #include "app/api/CoreApiFileServices.h"
-#include "platform/log/Logger.h"
 
 #include <QUrl>
 
 #include <functional>
 
 namespace kavio {
+
+class Logger;
 
 struct Config;
 
@@ -39,7 +40,7 @@ private:
     // Removes or trashes one path; false with `error` set when it didn't.
     bool deleteOne(const QString& path, QString& error) const;
 
-    Logger log_{"CoreFileApi"};
+    static const Logger log_;
     Config& config_;
     Question question_;
     FolderOpener openFolder_;

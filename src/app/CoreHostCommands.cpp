@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/CoreHostCommands.h"
 
+#include "platform/log/Logger.h"
 #include "app/CoreApi.h"
 #include "app/api/CoreApiFileServices.h"
 #include "dialogs/OnlineInfoPanel.h"
@@ -8,7 +9,7 @@
 #include "dialogs/SavePanel.h"
 #include "dialogs/SearchItemPanel.h"
 #include "dialogs/UrlPanel.h"
-#include "foundation/SelectorWrapper.h"
+#include "dialogs/SelectorWrapper.h"
 #include "foundation/UrlUtil.h"
 #include "platform/StringTable.h"
 #include "playback/AudioEngine.h"
@@ -27,6 +28,8 @@
 #include <algorithm>
 
 namespace kavio {
+
+const Logger CoreHostCommands::log_{"CoreHostCommands"};
 
 namespace {
 

@@ -2,7 +2,6 @@
 #pragma once
 
 #include "app/api/HostCommands.h"
-#include "platform/log/Logger.h"
 
 #include <QPointer>
 
@@ -14,6 +13,8 @@ class QMenu;
 class QWidget;
 
 namespace kavio {
+
+class Logger;
 
 class CoreApi;
 class OnlineInfoPanel;
@@ -75,7 +76,7 @@ private:
     void revealSelected();
     static void centre(QWidget& panel);
 
-    Logger log_{"CoreHostCommands"};
+    static const Logger log_;
     CoreApi& host_;
     std::function<void()> preferencesHandler_;
     bool preferencesRunning_ = false;

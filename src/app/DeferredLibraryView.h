@@ -18,9 +18,9 @@ class MLController;
 // that takes the library's content once the library is built, which is on
 // the holder's first paint (just before it draws), when controller() is
 // first called, or when a drop asks for library rows. So building the
-// library's widgets (and the fonts they resolve) no longer comes before the
-// main window can map; a library window shown at launch still draws its
-// content in its first frame.
+// library's widgets (and the fonts they resolve) comes after the main
+// window can map; a library window shown at launch still draws its content
+// in its first frame.
 //
 // Threads: main thread only. Nothing fails.
 class DeferredLibraryView : public QObject, public MediaLibraryView {

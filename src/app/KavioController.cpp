@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/KavioController.h"
 
+#include "platform/log/Logger.h"
 #include "app/CoreApi.h"
 #include "app/CoreEqualizerControl.h"
 #include "app/CoreHostCommands.h"
@@ -9,6 +10,7 @@
 #include "app/DeferredLibraryView.h"
 #include "app/MainMenu.h"
 #include "app/NowPlaying.h"
+#include "app/OpenableFiles.h"
 #include "app/SkinManager.h"
 #include "app/api/SkinPlugin.h"
 #include "classicskin/Window.h"
@@ -25,6 +27,7 @@
 #include "playback/SavedQueueFile.h"
 #include "platform/DispatchQueue.h"
 #include "platform/MprisService.h"
+#include "playback/OpenableTypes.h"
 #include "playback/PlaylistFormats.h"
 #include "platform/UpdateChecker.h"
 #include "platform/QtLogText.h"
@@ -49,6 +52,8 @@
 #include <utility>
 
 namespace kavio {
+
+const Logger KavioController::log_{"KavioController"};
 
 namespace {
 
@@ -119,12 +124,9 @@ KavioController::KavioController(Parts parts)
         [this] { return std::make_unique<MLController>(*coreApi_, config_); });
     mainMenu_ = std::make_unique<MainMenu>(*coreApi_, *playlist_);
     mpris_ = std::make_unique<MprisService>();
-    // A playlist format's MIME types are offered as soon as it is registered.
-    QStringList mimeTypes = MprisService::defaultMimeTypes();
-    for (const QString& type : PlaylistFormats::mimeTypes())
-        if (!mimeTypes.contains(type))
-            mimeTypes << type;
-    mpris_->setSupportedMimeTypes(mimeTypes);
+    // What the engine plays and every playlist format, as the desktop entry
+    // names them.
+    mpris_->setSupportedMimeTypes(OpenableTypes::mimeTypes(audioEngine_->supportedExtensions()));
     if (parts.publishNowPlaying)
         mpris_->start();
     NowPlaying::Handlers remote;
@@ -374,19 +376,37 @@ bool KavioController::eventFilter(QObject* watched, QEvent* event)
     return QObject::eventFilter(watched, event);
 }
 
-void KavioController::openFiles(const QStringList& paths)
+bool KavioController::installIfSkins(const QStringList& paths)
 {
     const QStringList skinExtensions = plugins_.skinExtensions();
-    if (!paths.isEmpty() && skinExtensions.contains(SkinManager::pathExtension(paths.first()))) {
-        installSkins(paths);
+    if (paths.isEmpty() || !skinExtensions.contains(SkinManager::pathExtension(paths.first())))
+        return false;
+    installSkins(paths);
+    return true;
+}
+
+CommandLine::Checked KavioController::checkFiles(const QStringList& paths) const
+{
+    return OpenableFiles::check(paths, audioEngine_->supportedExtensions(), PlaylistFormats::extensions(),
+                                plugins_.skinExtensions());
+}
+
+void KavioController::openFiles(const QStringList& paths)
+{
+    if (installIfSkins(paths))
         return;
-    }
     if (config_.common.enqueueFilesOnDoubleClick) {
         playlist_->add(paths);
         return;
     }
     coreApi_->loadItems(paths, true);
     coreApi_->play();
+}
+
+void KavioController::enqueueFiles(const QStringList& paths)
+{
+    if (!installIfSkins(paths))
+        playlist_->add(paths);
 }
 
 void KavioController::saveState()
@@ -490,6 +510,7 @@ void KavioController::showPreferences()
     host.outputChoices = audioEngine_->outputChoices();
     host.chooseOutput = [this](const QString& id) { return audioEngine_->setOutputDevice(id); };
     host.outputMixes = [this] { return audioEngine_->outputMixes(); };
+    host.levelsChanged = [this] { audioEngine_->refreshGain(); };
     PreferencesPanel panel(config_, std::move(host));
     panel.needUpdateUiHandler = coreApi_->needUpdateUiHandler();
     panel.loadSkinHandler = coreApi_->loadSkinHandler();
@@ -642,6 +663,13 @@ void KavioController::showWhatPlays()
     audioEngine_->setMediaName(name);
 }
 
+void KavioController::trackEnding()
+{
+    // The last chance to follow a change of the order (shuffle, repeat).
+    if (*alive_)
+        coreApi_->followingMayHaveChanged();
+}
+
 void KavioController::trackEnded()
 {
     if (*alive_)
@@ -709,6 +737,8 @@ void KavioController::storePlayMode()
 
 void KavioController::playModeChanged()
 {
+    // Shuffle or repeat switched: another entry may follow the playing one.
+    coreApi_->followingMayHaveChanged();
     storePlayMode();
     if (skinPlugin())
         skinPlugin()->updateAll();
@@ -743,6 +773,8 @@ void KavioController::deliverQueueChange()
 
 void KavioController::queueChanged()
 {
+    // What follows the playing entry may be another entry now.
+    coreApi_->followingMayHaveChanged();
     const PlaylistSummary summary = playlist_->summary();
     Shown now;
     now.count = summary.count;

@@ -3,10 +3,10 @@
 
 #include "app/NoSoundNotice.h"
 #include "app/Plugins.h"
+#include "platform/CommandLine.h"
 #include "playback/AudioEngine.h"
 #include "playback/AudioEngineDelegate.h"
 #include "playback/AudioEngineMeta.h"
-#include "platform/log/Logger.h"
 #include "settings/Config.h"
 #include "settings/ConfigManager.h"
 
@@ -26,6 +26,8 @@
 class QWidget;
 
 namespace kavio {
+
+class Logger;
 
 class CoreApi;
 class CoreEqualizerControl;
@@ -116,10 +118,17 @@ public:
     // when none waits.
     void openPendingMediaLibrary();
     bool mediaLibraryPending() const { return pendingLibrary_.has_value(); }
+    // Which of `paths` (absolute, or http(s) addresses) the player opens:
+    // what the engine plays, the playlist formats, skins and folders; the
+    // rest "NAME: reason" (OpenableFiles).
+    CommandLine::Checked checkFiles(const QStringList& paths) const;
     // Files opened from the command line or dropped on a skinned window:
     // skin archives (decided by the first path) are installed, anything else
     // is queued (appended, or replacing the queue and played).
     void openFiles(const QStringList& paths);
+    // Files to add to the end of the queue, whatever the settings say (the
+    // command line's --enqueue); skin archives are installed as above.
+    void enqueueFiles(const QStringList& paths);
     // The quit sequence: the plug-in's settings, stop, the queue and its
     // active entry, the equalizer switch, the settings file, then the
     // presets file (also when the settings file could not be written). Runs
@@ -166,6 +175,7 @@ public:
     // ------------------------------------------------ engine events
     void playbackStateChanged() override;
     void trackEnded() override;
+    void trackEnding() override;
     void showConnecting(const QString& url) override;
     // The output went away while playing: told once per launch (the notice).
     void outputFailed() override;
@@ -195,6 +205,8 @@ public:
 
 private:
     void wire();
+    // Installs `paths` when the first one is a skin archive; whether it did.
+    bool installIfSkins(const QStringList& paths);
     // The file openMediaLibrary() opens for `path` (and what it remembers).
     QString chooseMediaLibraryFile(std::optional<QString> path);
     void openMediaLibraryFile(const QString& file);
@@ -225,7 +237,7 @@ private:
     // Runs `block` on the main queue while the controller lives.
     void onMain(std::function<void()> block);
 
-    Logger log_{"KavioController"};
+    static const Logger log_;
     // Cleared first thing in the destructor; blocks queued for the main
     // thread and the engine's callbacks check it.
     std::shared_ptr<std::atomic<bool>> alive_ = std::make_shared<std::atomic<bool>>(true);

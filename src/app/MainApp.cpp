@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/MainApp.h"
 
+#include "platform/log/Logger.h"
 #include "app/CoreApi.h"
 #include "app/KavioController.h"
 #include "app/TrayIcon.h"
@@ -10,6 +11,7 @@
 #include "foundation/FileManager.h"
 #include "medialibrary/MLSelector.h"
 #include "playback/PlaylistManager.h"
+#include "platform/MprisService.h"
 #include "platform/CrashReporter.h"
 #include "platform/InstallLocation.h"
 #include "platform/QtLogText.h"
@@ -24,7 +26,13 @@
 #include <QTimer>
 #include <QWidget>
 
+#include <algorithm>
+#include <functional>
+#include <utility>
+
 namespace kavio {
+
+const Logger MainApp::log_{"KavioMain"};
 
 MainApp::MainApp()
     : MainApp(std::make_unique<KavioController>())
@@ -114,6 +122,31 @@ void MainApp::openFiles(const QStringList& paths)
 {
     playlistLoadedOnAppStart_ = true;
     controller_->openFiles(paths);
+}
+
+CommandLine::Checked MainApp::checkFiles(const QStringList& paths) { return controller_->checkFiles(paths); }
+
+void MainApp::perform(CommandLine::Command command)
+{
+    if (command == CommandLine::Command::show) {
+        const auto windows = SkinnedWindowRegistry::instance().windows();
+        handleReopen(std::any_of(windows.begin(), windows.end(), &SkinnedWindowRegistry::isShown));
+        return;
+    }
+    // The rest as the desktop's media controls run them.
+    using Transport = std::function<void()> MprisCommands::*;
+    static const std::pair<CommandLine::Command, Transport> transport[] = {
+        {CommandLine::Command::play, &MprisCommands::play},
+        {CommandLine::Command::pause, &MprisCommands::pause},
+        {CommandLine::Command::playPause, &MprisCommands::playPause},
+        {CommandLine::Command::stop, &MprisCommands::stop},
+        {CommandLine::Command::next, &MprisCommands::next},
+        {CommandLine::Command::previous, &MprisCommands::previous},
+    };
+    const MprisCommands& commands = controller_->mpris().commands();
+    for (const auto& [which, member] : transport)
+        if (which == command && commands.*member)
+            (commands.*member)();
 }
 
 void MainApp::didFinishLaunching()

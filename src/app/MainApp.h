@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-#include "platform/log/Logger.h"
+#include "platform/CommandLine.h"
 
 #include <QObject>
 #include <QPointer>
@@ -13,6 +13,8 @@
 class QWidget;
 
 namespace kavio {
+
+class Logger;
 
 class CrashReporter;
 class TrayIcon;
@@ -53,6 +55,13 @@ public:
 
     void willFinishLaunching(const LaunchKeys& keys);
     void openFiles(const QStringList& paths);
+    // Which of `paths` (absolute, or http(s) addresses) the player opens:
+    // what the engine plays, the playlist formats, skins and folders; the
+    // rest "NAME: reason". Nothing of what is refused is ever handed on.
+    CommandLine::Checked checkFiles(const QStringList& paths);
+    // A later launch's command: the transport ones as the desktop's media
+    // controls run them; show as a reopen.
+    void perform(CommandLine::Command command);
     void didFinishLaunching();
     // A second launch without files: shows hidden windows or asks the
     // plug-in; false without a plug-in.
@@ -85,7 +94,7 @@ private:
     void awaitFirstFrame();
     void afterFirstFrame();
 
-    Logger log_{"KavioMain"};
+    static const Logger log_;
     std::unique_ptr<KavioController> controller_;
     bool playlistLoadedOnAppStart_ = false;
     std::unique_ptr<CrashReporter> crashReporter_;

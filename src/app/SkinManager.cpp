@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/SkinManager.h"
 
+#include "platform/log/Logger.h"
 #include "app/Plugins.h"
 #include "app/SkinArchiveUnpacker.h"
 #include "app/api/SkinPlugin.h"
@@ -24,6 +25,8 @@
 #include <exception>
 
 namespace kavio {
+
+const Logger SkinManager::log_{"SkinManager"};
 
 namespace {
 

@@ -1,8 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-#include "platform/log/Logger.h"
-
 #include <QString>
 #include <QStringList>
 
@@ -11,6 +9,8 @@
 #include <optional>
 
 namespace kavio {
+
+class Logger;
 
 class CoreApiService;
 class MediaLibraryView;
@@ -169,7 +169,7 @@ private:
     // replaced handler.
     void announcePlugin();
 
-    Logger log_{"SkinManager"};
+    static const Logger log_;
     CoreApiService& host_;
     Playlist& playlist_;
     MediaLibraryView* library_;

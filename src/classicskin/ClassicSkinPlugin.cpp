@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "classicskin/ClassicSkinPlugin.h"
 
+#include "platform/log/Logger.h"
 #include "app/api/CoreApiService.h"
 #include "classicskin/AlbumArtWindow.h"
 #include "classicskin/ClassicSkinCheck.h"
@@ -41,6 +42,8 @@
 #include <utility>
 
 namespace kavio {
+
+const Logger ClassicSkinPlugin::log_{"ClassicSkinPlugin"};
 
 namespace {
 

@@ -4,7 +4,6 @@
 #include "app/api/SkinPlugin.h"
 #include "app/api/SkinPluginDescriptor.h"
 #include "classicskin/AlbumArtView.h"
-#include "platform/log/Logger.h"
 #include "playback/PlaylistTitleFormat.h"
 #include "skin/ClassicMenu.h"
 #include "skin/ClassicSkinConfig.h"
@@ -24,6 +23,8 @@
 class QMenu;
 
 namespace kavio {
+
+class Logger;
 
 class AlbumArtWindow;
 class CoreApiService;
@@ -185,7 +186,7 @@ private:
     void ensureMainWindowShown();
     void mainMenuHidden();
 
-    Logger log_{"ClassicSkinPlugin"};
+    static const Logger log_;
     CoreApiService& coreApi_;
     Playlist& queue_;
     std::shared_ptr<TimerModeHost> timerMode_;

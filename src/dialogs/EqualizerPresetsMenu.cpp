@@ -5,7 +5,7 @@
 #include "dialogs/OpenPanel.h"
 #include "dialogs/SaveEqPanel.h"
 #include "dialogs/SavePanel.h"
-#include "foundation/SelectorWrapper.h"
+#include "dialogs/SelectorWrapper.h"
 #include "foundation/UrlUtil.h"
 #include "platform/StringTable.h"
 #include "playback/Playlist.h"

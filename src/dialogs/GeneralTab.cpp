@@ -10,6 +10,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDoubleSpinBox>
 #include <QLabel>
 #include <QSettings>
 
@@ -61,13 +62,23 @@ GeneralTab::GeneralTab(Config& config, SoundOutputs outputs, QWidget* parent)
     ui_->dsdPlayModeLabel->setText(text("PrefPanel.General.dsdPlayMode"));
     ui_->outputLabel->setText(text("PrefPanel.General.output"));
     ui_->dsdOverServerNote->setText(text("PrefPanel.General.output.dsdOverServer"));
+    ui_->replayGainModeLabel->setText(text("PrefPanel.General.replayGain"));
+    ui_->replayGainPreampLabel->setText(text("PrefPanel.General.replayGain.preamp"));
+    ui_->replayGainUntaggedPreampLabel->setText(text("PrefPanel.General.replayGain.untaggedPreamp"));
+    ui_->replayGainPreventClippingCheckBox->setText(text("PrefPanel.General.replayGain.preventClipping"));
+    for (QDoubleSpinBox* box : {ui_->replayGainPreampBox, ui_->replayGainUntaggedPreampBox}) {
+        box->setSuffix(QStringLiteral(" dB"));
+        connect(box, &QDoubleSpinBox::valueChanged, this, [this] { store(); });
+    }
 
     const auto stores = [this] { store(); };
     for (QCheckBox* box : {ui_->checkUpdatesAutomaticallyCheckBox, ui_->enqueueFilesOnDoubleClickCheckBox,
                            ui_->closeWhenCloseButtonPressedCheckBox, ui_->recycleDeletedFilesCheckBox,
-                           ui_->notificationOnChangeSongCheckBox, ui_->sendAnonymousStatisticsCheckBox})
+                           ui_->notificationOnChangeSongCheckBox, ui_->sendAnonymousStatisticsCheckBox,
+                           ui_->replayGainPreventClippingCheckBox})
         connect(box, &QCheckBox::toggled, this, stores);
-    for (QComboBox* popup : {ui_->updateChannelPopup, ui_->dsdPlayModePopUp, ui_->outputPopUp})
+    for (QComboBox* popup :
+         {ui_->updateChannelPopup, ui_->dsdPlayModePopUp, ui_->outputPopUp, ui_->replayGainModePopUp})
         connect(popup, &QComboBox::currentIndexChanged, this, stores);
 }
 
@@ -88,6 +99,10 @@ GeneralTab::Shown GeneralTab::shown() const
     s.sendStatistics = ui_->sendAnonymousStatisticsCheckBox->isChecked();
     s.dsdPlayMode = ui_->dsdPlayModePopUp->currentIndex();
     s.output = ui_->outputPopUp->currentIndex();
+    s.replayGainMode = ui_->replayGainModePopUp->currentIndex();
+    s.replayGainPreamp = ui_->replayGainPreampBox->value();
+    s.replayGainUntaggedPreamp = ui_->replayGainUntaggedPreampBox->value();
+    s.replayGainPreventClipping = ui_->replayGainPreventClippingCheckBox->isChecked();
     return s;
 }
 
@@ -106,6 +121,7 @@ void GeneralTab::load()
     showRawValues(ui_->dsdPlayModePopUp, allDsdPlayModeConfigs, config_.sound.dsdPlayMode);
     showOutputs();
     showDsdNote();
+    showReplayGain();
     stored_ = shown();
     loading_ = false;
 }
@@ -138,6 +154,8 @@ void GeneralTab::store()
             outputs_.choose(config_.sound.outputDevice);
         showDsdNote();
     }
+    if (storeReplayGain(now) && outputs_.levelsChanged)
+        outputs_.levelsChanged();
     stored_ = now;
 }
 
@@ -161,6 +179,46 @@ void GeneralTab::showOutputs()
     popup->setEnabled(popup->count() > 1);
 }
 
+void GeneralTab::showReplayGain()
+{
+    const ReplayGainConfig& replayGain = config_.sound.replayGain;
+    QComboBox* popup = ui_->replayGainModePopUp;
+    popup->clear();
+    for (const ReplayGainModeConfig mode : allReplayGainModeConfigs)
+        popup->addItem(text(("PrefPanel.General.replayGain." + rawValue(mode)).toLatin1().constData()),
+                       static_cast<int>(mode));
+    popup->setCurrentIndex(popup->findData(static_cast<int>(replayGain.mode.load())));
+    ui_->replayGainPreampBox->setValue(replayGain.preamp);
+    ui_->replayGainUntaggedPreampBox->setValue(replayGain.untaggedPreamp);
+    ui_->replayGainPreventClippingCheckBox->setChecked(replayGain.preventClipping);
+}
+
+bool GeneralTab::storeReplayGain(const Shown& now)
+{
+    ReplayGainConfig& replayGain = config_.sound.replayGain;
+    bool changed = false;
+    if (now.replayGainMode != stored_.replayGainMode && now.replayGainMode >= 0) {
+        const int mode = ui_->replayGainModePopUp->currentData().toInt();
+        for (const ReplayGainModeConfig c : allReplayGainModeConfigs)
+            if (static_cast<int>(c) == mode)
+                replayGain.mode = c;
+        changed = true;
+    }
+    if (now.replayGainPreamp != stored_.replayGainPreamp) {
+        replayGain.preamp = now.replayGainPreamp;
+        changed = true;
+    }
+    if (now.replayGainUntaggedPreamp != stored_.replayGainUntaggedPreamp) {
+        replayGain.untaggedPreamp = now.replayGainUntaggedPreamp;
+        changed = true;
+    }
+    if (now.replayGainPreventClipping != stored_.replayGainPreventClipping) {
+        replayGain.preventClipping = now.replayGainPreventClipping;
+        changed = true;
+    }
+    return changed;
+}
+
 void GeneralTab::showDsdNote() { ui_->dsdOverServerNote->setVisible(outputs_.mixes && outputs_.mixes()); }
 
 QCheckBox* GeneralTab::checkUpdatesAutomaticallyCheckBox() const { return ui_->checkUpdatesAutomaticallyCheckBox; }
@@ -173,5 +231,9 @@ QCheckBox* GeneralTab::sendAnonymousStatisticsCheckBox() const { return ui_->sen
 QComboBox* GeneralTab::dsdPlayModePopUp() const { return ui_->dsdPlayModePopUp; }
 QComboBox* GeneralTab::outputPopUp() const { return ui_->outputPopUp; }
 QLabel* GeneralTab::dsdOverServerNote() const { return ui_->dsdOverServerNote; }
+QComboBox* GeneralTab::replayGainModePopUp() const { return ui_->replayGainModePopUp; }
+QDoubleSpinBox* GeneralTab::replayGainPreampBox() const { return ui_->replayGainPreampBox; }
+QDoubleSpinBox* GeneralTab::replayGainUntaggedPreampBox() const { return ui_->replayGainUntaggedPreampBox; }
+QCheckBox* GeneralTab::replayGainPreventClippingCheckBox() const { return ui_->replayGainPreventClippingCheckBox; }
 
 } // namespace kavio

@@ -13,6 +13,7 @@
 
 class QCheckBox;
 class QComboBox;
+class QDoubleSpinBox;
 class QLabel;
 
 namespace Ui {
@@ -25,7 +26,8 @@ struct Config;
 
 // The preferences' General tab, from GeneralTab.ui: update check and
 // channel, what opened files do, the close button, deleting files, song
-// notifications, statistics, the sound output and the DSD play mode. It
+// notifications, statistics, the sound output, the DSD play mode and
+// ReplayGain (mode, the two preamps, clipping prevention). It
 // shows and writes the settings tree's common and sound values; the
 // automatic update check is the user default
 // PreferencesPanel::automaticChecksKey. A chosen output is stored and
@@ -42,6 +44,8 @@ public:
         std::function<bool(const QString& id)> choose;
         // Whether the output in use is a sound server.
         std::function<bool()> mixes;
+        // Told when a ReplayGain setting was stored.
+        std::function<void()> levelsChanged;
     };
 
     explicit GeneralTab(Config& config, SoundOutputs outputs = {}, QWidget* parent = nullptr);
@@ -64,6 +68,10 @@ public:
     QComboBox* dsdPlayModePopUp() const;
     QComboBox* outputPopUp() const;
     QLabel* dsdOverServerNote() const;
+    QComboBox* replayGainModePopUp() const;
+    QDoubleSpinBox* replayGainPreampBox() const;
+    QDoubleSpinBox* replayGainUntaggedPreampBox() const;
+    QCheckBox* replayGainPreventClippingCheckBox() const;
 
 private:
     // What the controls show, to tell which one the user changed.
@@ -77,10 +85,17 @@ private:
         bool sendStatistics = false;
         int dsdPlayMode = -1;
         int output = -1;
+        int replayGainMode = -1;
+        double replayGainPreamp = 0;
+        double replayGainUntaggedPreamp = 0;
+        bool replayGainPreventClipping = false;
     };
     Shown shown() const;
     void showOutputs();
     void showDsdNote();
+    void showReplayGain();
+    // Stores the ReplayGain controls that changed; whether one did.
+    bool storeReplayGain(const Shown& now);
 
     std::unique_ptr<Ui::GeneralTab> ui_;
     Config& config_;

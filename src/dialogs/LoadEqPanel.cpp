@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "dialogs/LoadEqPanel.h"
 
-#include "foundation/SelectorWrapper.h"
+#include "dialogs/SelectorWrapper.h"
 
 #include <QListWidget>
 #include <QPushButton>

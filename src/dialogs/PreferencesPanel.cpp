@@ -5,7 +5,7 @@
 #include "dialogs/GeneralTab.h"
 #include "dialogs/PlaylistTab.h"
 #include "dialogs/SkinTabView.h"
-#include "foundation/SelectorWrapper.h"
+#include "dialogs/SelectorWrapper.h"
 #include "settings/Config.h"
 
 #include <QActionGroup>
@@ -72,7 +72,8 @@ PreferencesPanel::PreferencesPanel(Config& config, Host host)
                                 if (loadSkinHandler)
                                     loadSkinHandler(std::move(name));
                             }};
-    generalTab_ = new GeneralTab(config_, {host_.outputChoices, host_.chooseOutput, host_.outputMixes});
+    generalTab_ = new GeneralTab(config_,
+                                 {host_.outputChoices, host_.chooseOutput, host_.outputMixes, host_.levelsChanged});
     playlistTab_ = new PlaylistTab(config_, [this] { refreshSkin(); });
     skinTab_ = new SkinTabView(config_, std::move(skins));
     // The built-in tabs in toolbar order: a new tab is one more entry.

@@ -63,6 +63,9 @@ public:
         std::function<bool(const QString& id)> chooseOutput;
         // Whether the output in use is a sound server (the note on DSD).
         std::function<bool()> outputMixes;
+        // The ReplayGain settings changed (the General tab): what plays takes
+        // its new level.
+        std::function<void()> levelsChanged;
     };
     static constexpr qint64 kMaxCopiedBytes = SkinTabView::kMaxCopiedBytes;
 

@@ -5,7 +5,7 @@
 #include "dialogs/PreferencesPanel.h"
 #include "foundation/DirectoryWalk.h"
 #include "foundation/RegularFile.h"
-#include "foundation/SelectorWrapper.h"
+#include "dialogs/SelectorWrapper.h"
 #include "foundation/Windows1251.h"
 #include "platform/QtLogText.h"
 #include "platform/StringTable.h"

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "foundation/TextCollator.h"
 
+#include "platform/log/Logger.h"
 #include "platform/QtLogText.h"
 
 #include <unicode/ucol.h>
@@ -13,6 +14,8 @@
 #include <cstdlib>
 
 namespace kavio {
+
+const Logger TextCollator::logger_{"TextCollator"};
 
 namespace {
 

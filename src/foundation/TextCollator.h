@@ -1,8 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-#include "platform/log/Logger.h"
-
 #include <QByteArray>
 #include <QString>
 #include <QStringView>
@@ -13,6 +11,8 @@
 struct UCollator;
 
 namespace kavio {
+
+class Logger;
 
 // The order and the matching of texts for a reader of one locale, through
 // ICU's collation: "Ø" sorts with "O" for an English reader and after "Z"
@@ -65,7 +65,7 @@ private:
     TextCollator() = default;
     QString foldCharacter(char32_t c) const;
 
-    Logger logger_{"TextCollator"};
+    static const Logger logger_;
     UCollator* collator_ = nullptr; // the locale's full order
     UCollator* primary_ = nullptr; // the same at base-letter strength
     QString identity_;

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "medialibrary/MLCheckpointer.h"
 
+#include "platform/log/Logger.h"
 #include "medialibrary/MLConnection.h"
 #include "platform/QtLogText.h"
 
@@ -12,6 +13,8 @@
 #include <unistd.h>
 
 namespace kavio {
+
+const Logger MLCheckpointer::logger_{"MLCheckpointer"};
 
 namespace {
 

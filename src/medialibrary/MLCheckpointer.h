@@ -1,8 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-#include "platform/log/Logger.h"
-
 #include <QString>
 
 #include <condition_variable>
@@ -13,6 +11,8 @@
 struct sqlite3;
 
 namespace kavio {
+
+class Logger;
 
 class MLConnection;
 
@@ -53,7 +53,7 @@ private:
     static int onCommit(void* self, sqlite3* connection, const char* database, int frames);
     void run();
 
-    Logger logger_{"MLCheckpointer"};
+    static const Logger logger_;
     std::shared_ptr<MLConnection> connection_;
     sqlite3* own_ = nullptr; // used by the thread only
     mutable std::mutex mutex_;

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "medialibrary/MLDatabase.h"
 
+#include "platform/log/Logger.h"
 #include "medialibrary/MLCheckpointer.h"
 #include "medialibrary/MLCollation.h"
 #include "medialibrary/MLCommonRepository.h"
@@ -17,6 +18,8 @@
 #include <sqlite3.h>
 
 namespace kavio {
+
+const Logger MLDatabase::logger_{"MLDatabase"};
 
 namespace {
 

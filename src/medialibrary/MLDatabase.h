@@ -2,7 +2,6 @@
 #pragma once
 
 #include "foundation/TextCollator.h"
-#include "platform/log/Logger.h"
 
 #include <QString>
 
@@ -11,6 +10,8 @@
 #include <memory>
 
 namespace kavio {
+
+class Logger;
 
 class MLCheckpointer;
 class MLCommonRepository;
@@ -56,7 +57,7 @@ public:
 private:
     void refreshSortKeys();
 
-    Logger logger_{"MLDatabase"};
+    static const Logger logger_;
     std::shared_ptr<MLConnection> connection_;
     std::shared_ptr<MLCommonRepository> common_;
     std::shared_ptr<MLTracksRepository> tracks_;

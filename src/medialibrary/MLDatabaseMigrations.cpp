@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "medialibrary/MLDatabaseMigrations.h"
 
+#include "platform/log/Logger.h"
 #include "medialibrary/MLMGInitialSchema.h"
 #include "medialibrary/MLMGNameIndexes.h"
 #include "medialibrary/MLMGSearchTexts.h"
@@ -16,6 +17,8 @@
 #include <set>
 
 namespace kavio {
+
+const Logger MLDatabaseMigrations::logger_{"MLDatabaseMigrations"};
 
 std::vector<std::shared_ptr<const MLMigration>> MLDatabaseMigrations::defaultMigrations()
 {

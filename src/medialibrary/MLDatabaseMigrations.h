@@ -2,7 +2,6 @@
 #pragma once
 
 #include "medialibrary/MLMigration.h"
-#include "platform/log/Logger.h"
 
 #include <memory>
 #include <vector>
@@ -12,6 +11,8 @@ class Database;
 }
 
 namespace kavio {
+
+class Logger;
 
 // Our schema-migration layer over SQLite. The table `schema_migrations`
 // (one column `version` INTEGER NOT NULL UNIQUE) records every applied
@@ -38,7 +39,7 @@ public:
 private:
     bool hasMigrationTable() const;
 
-    Logger logger_{"MLDatabaseMigrations"};
+    static const Logger logger_;
     SQLite::Database& database_;
     std::vector<std::shared_ptr<const MLMigration>> migrations_;
 };

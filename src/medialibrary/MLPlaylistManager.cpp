@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "medialibrary/MLPlaylistManager.h"
 
+#include "platform/log/Logger.h"
 #include "medialibrary/MLDatabase.h"
 #include "medialibrary/MLPlaylistManagerDelegate.h"
 #include "medialibrary/MLPlaylistRepository.h"
@@ -8,6 +9,8 @@
 #include <exception>
 
 namespace kavio {
+
+const Logger MLPlaylistManager::log_{"MLPlaylistRepository"};
 
 std::vector<MLPlaylistName> MLPlaylistManager::allPlaylists() const
 {

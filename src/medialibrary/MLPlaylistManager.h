@@ -2,7 +2,6 @@
 #pragma once
 
 #include "medialibrary/MLPlaylistName.h"
-#include "platform/log/Logger.h"
 
 #include <QStringList>
 
@@ -13,6 +12,8 @@
 #include <vector>
 
 namespace kavio {
+
+class Logger;
 
 class MLDatabase;
 class MLPlaylistManagerDelegate;
@@ -58,7 +59,7 @@ private:
     std::vector<MLPlaylistName> allPlaylists() const;
 
     // Insert failures are reported under the playlist store's name.
-    Logger log_{"MLPlaylistRepository"};
+    static const Logger log_;
     std::optional<std::int64_t> playlistIdCache_;
     std::shared_ptr<MLDatabase> database_;
     MLPlaylistManagerDelegate* delegate_ = nullptr;

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "medialibrary/MLPlaylistRepository.h"
 
+#include "platform/log/Logger.h"
 #include "medialibrary/MLColumnValues.h"
 #include "medialibrary/MLConnection.h"
 #include "medialibrary/MLIdList.h"
@@ -11,6 +12,8 @@
 #include <optional>
 
 namespace kavio {
+
+const Logger MLPlaylistRepository::logger_{"MLPlaylistRepository"};
 
 namespace {
 

@@ -3,7 +3,6 @@
 
 #include "medialibrary/MLPlaylistItem.h"
 #include "medialibrary/MLPlaylistName.h"
-#include "platform/log/Logger.h"
 
 #include <QString>
 
@@ -12,6 +11,8 @@
 #include <vector>
 
 namespace kavio {
+
+class Logger;
 
 class MLConnection;
 
@@ -53,7 +54,7 @@ public:
     void deleteItems(const std::vector<std::int64_t>& itemIds);
 
 private:
-    Logger logger_{"MLPlaylistRepository"};
+    static const Logger logger_;
     std::shared_ptr<MLConnection> connection_;
 };
 

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "medialibrary/MLRadioClient.h"
 
+#include "platform/log/Logger.h"
 #include "foundation/Bundle.h"
 #include "medialibrary/MLRadioDecoder.h"
 #include "medialibrary/MLRadioDnsHelper.h"
@@ -21,6 +22,8 @@
 #include <utility>
 
 namespace kavio {
+
+const Logger MLRadioClient::logger_{"MLRadioClient"};
 
 // What has arrived of one answer.
 struct MLRadioClient::Transfer {

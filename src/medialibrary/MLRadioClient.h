@@ -6,7 +6,6 @@
 #include "medialibrary/MLRadioResolver.h"
 #include "medialibrary/MLRadioStationModel.h"
 #include "medialibrary/MLRadioVoteModel.h"
-#include "platform/log/Logger.h"
 
 #include <QByteArray>
 #include <QList>
@@ -28,6 +27,8 @@ class QNetworkReply;
 class QTimer;
 
 namespace kavio {
+
+class Logger;
 
 // The internet-radio directory's client: one per radio pane. It finds a
 // server once (on a background thread, started by the constructor; requests
@@ -139,7 +140,7 @@ private:
     template <typename T, typename Decode>
     std::optional<T> decodeBody(const std::optional<QByteArray>& body, Decode&& decode) const;
 
-    Logger logger_{"MLRadioClient"};
+    static const Logger logger_;
     mutable QString lastFailure_;
     Options options_;
     QString userAgent_;

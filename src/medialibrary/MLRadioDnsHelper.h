@@ -3,7 +3,6 @@
 
 #include "medialibrary/MLRadioDirectory.h"
 #include "medialibrary/MLRadioResolver.h"
-#include "platform/log/Logger.h"
 
 #include <QString>
 #include <QStringList>
@@ -11,6 +10,8 @@
 #include <optional>
 
 namespace kavio {
+
+class Logger;
 
 // Finds the directory's API servers: the directory's DNS name is resolved
 // forward, every address it gives is resolved back to a name, and of those

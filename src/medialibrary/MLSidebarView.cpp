@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "medialibrary/MLSidebarView.h"
 
-#include "foundation/SelectorWrapper.h"
+#include "dialogs/SelectorWrapper.h"
 #include "medialibrary/MLClipboardCodec.h"
 #include "medialibrary/MLSidebarModel.h"
 #include "platform/StringTable.h"

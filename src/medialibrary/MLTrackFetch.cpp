@@ -3,6 +3,7 @@
 
 #include "foundation/TextCollator.h"
 #include "medialibrary/MLIdList.h"
+#include "platform/log/Logger.h"
 #include "platform/QtLogText.h"
 
 #include <algorithm>

@@ -5,7 +5,6 @@
 #include "medialibrary/MLSearchFields.h"
 #include "medialibrary/MLSortType.h"
 #include "medialibrary/MLTrackItem.h"
-#include "platform/log/Logger.h"
 
 #include <QByteArray>
 #include <QString>
@@ -19,6 +18,7 @@
 
 namespace kavio {
 
+class Logger;
 class TextCollator;
 
 // One fetch of the tracks repository (see MLTracksRepository::fetchTracks for

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "medialibrary/MLTrackInserter.h"
 
+#include "platform/log/Logger.h"
 #include "foundation/TextCollator.h"
 #include "medialibrary/MLCommonRepository.h"
 #include "medialibrary/MLConnection.h"
@@ -16,6 +17,8 @@
 #include <thread>
 
 namespace kavio {
+
+const Logger MLTrackInserter::logger_{"MLTracksRepository"};
 
 namespace {
 

@@ -3,7 +3,6 @@
 
 #include "medialibrary/MLCommonItemType.h"
 #include "medialibrary/MLTrackItem.h"
-#include "platform/log/Logger.h"
 
 #include <QString>
 
@@ -20,6 +19,7 @@ struct sqlite3_stmt;
 
 namespace kavio {
 
+class Logger;
 class TextCollator;
 class MLCommonRepository;
 class MLConnection;
@@ -76,7 +76,7 @@ private:
     void forgetNamesIfChangedElsewhere();
     void forgetNames();
 
-    Logger logger_{"MLTracksRepository"};
+    static const Logger logger_;
     std::shared_ptr<MLConnection> connection_;
     std::shared_ptr<MLCommonRepository> common_;
     // The collation's copy for the texts' thread; null when ICU can't copy

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "medialibrary/MLTracksRepository.h"
 
+#include "platform/log/Logger.h"
 #include "foundation/TextCollator.h"
 #include "medialibrary/MLCommonRepository.h"
 #include "medialibrary/MLConnection.h"
@@ -18,6 +19,8 @@
 #include <unordered_set>
 
 namespace kavio {
+
+const Logger MLTracksRepository::logger_{"MLTracksRepository"};
 
 namespace {
 

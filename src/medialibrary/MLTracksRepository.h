@@ -6,7 +6,6 @@
 #include "medialibrary/MLSortType.h"
 #include "medialibrary/MLTrackItem.h"
 #include "medialibrary/MLTrackList.h"
-#include "platform/log/Logger.h"
 
 #include <QString>
 
@@ -18,6 +17,8 @@
 #include <vector>
 
 namespace kavio {
+
+class Logger;
 
 class MLCommonRepository;
 class MLConnection;
@@ -110,7 +111,7 @@ private:
     std::optional<std::int64_t> nameId(std::unordered_map<QString, std::int64_t>& cache, MLCommonItemType type,
                                        const std::optional<QString>& name, bool allowEmpty);
 
-    Logger logger_{"MLTracksRepository"};
+    static const Logger logger_;
     std::shared_ptr<MLConnection> connection_;
     std::shared_ptr<MLCommonRepository> common_;
     std::shared_ptr<MLTrackInserter> inserter_; // the inserts' statements and names, kept from batch to batch

@@ -35,6 +35,23 @@ const QStringList qtFlags = {
     QStringLiteral("sync"),    QStringLiteral("widgetcount"),
 };
 
+// The commands, each with its options: the long name first, then the short
+// one (the letters Audacious users know).
+struct CommandOption {
+    CommandLine::Command command;
+    const char* name;
+    const char* letter;
+};
+constexpr CommandOption commandOptions[] = {
+    {CommandLine::Command::play, "play", "p"},
+    {CommandLine::Command::pause, "pause", "u"},
+    {CommandLine::Command::playPause, "play-pause", "t"},
+    {CommandLine::Command::stop, "stop", "s"},
+    {CommandLine::Command::next, "next", "f"},
+    {CommandLine::Command::previous, "previous", "r"},
+    {CommandLine::Command::show, "show", nullptr},
+};
+
 bool isWebUrl(const QString& text)
 {
     return text.startsWith(QLatin1String("http://"), Qt::CaseInsensitive) ||
@@ -52,7 +69,14 @@ CommandLine CommandLine::parse(const QStringList& arguments)
     const QCommandLineOption version(QStringList{QStringLiteral("v"), QStringLiteral("version")});
     const QCommandLineOption alternateTitle(QStringLiteral("alternate-title"));
     const QCommandLineOption chooseLibrary(QStringLiteral("choose-library"));
-    parser.addOptions({help, version, alternateTitle, chooseLibrary});
+    const QCommandLineOption enqueue(QStringList{QStringLiteral("e"), QStringLiteral("enqueue")});
+    parser.addOptions({help, version, alternateTitle, chooseLibrary, enqueue});
+    for (const CommandOption& option : commandOptions) {
+        QStringList names{QLatin1String(option.name)};
+        if (option.letter)
+            names << QLatin1String(option.letter);
+        parser.addOption(QCommandLineOption(names));
+    }
     for (const QString& name : qtOptionsWithValue)
         parser.addOption(QCommandLineOption(name, QString(), QStringLiteral("value")));
     for (const QString& name : qtFlags)
@@ -71,16 +95,33 @@ CommandLine CommandLine::parse(const QStringList& arguments)
         line.action = Action::version;
     line.alternateTitle = parser.isSet(alternateTitle);
     line.chooseLibrary = parser.isSet(chooseLibrary);
+    line.enqueue = parser.isSet(enqueue);
+    // In the order given, each time it is given.
+    for (const QString& name : parser.optionNames())
+        for (const CommandOption& option : commandOptions)
+            if (name == QLatin1String(option.name) || (option.letter && name == QLatin1String(option.letter)))
+                line.commands << option.command;
     line.files = parser.positionalArguments();
     return line;
 }
 
-QString CommandLine::usageText()
+QString CommandLine::optionOf(Command command)
 {
+    for (const CommandOption& option : commandOptions)
+        if (option.command == command)
+            return QStringLiteral("--") + QLatin1String(option.name);
+    return {};
+}
+
+QString CommandLine::usageText(const QStringList& playlistExtensions)
+{
+    QStringList named;
+    for (const QString& extension : playlistExtensions)
+        named << QLatin1Char('.') + extension;
     return QStringLiteral("Usage: kavio [OPTION...] [FILE|URL...]\n"
                           "A music player whose windows are cut out of classic skins.\n"
                           "\n"
-                          "Plays the audio files, playlists (.m3u .m3u8 .pls .cue), folders and\n"
+                          "Plays the audio files, playlists (%1), folders and\n"
                           "http(s) stream addresses given, and installs the skins (.wsz) given.\n"
                           "While a player runs, a later 'kavio FILE...' hands the files to it; a\n"
                           "later 'kavio' alone shows its windows.\n"
@@ -94,6 +135,18 @@ QString CommandLine::usageText()
                           "                       held at launch)\n"
                           "  Qt's own options (-platform NAME, -display NAME, -style NAME, ...) are\n"
                           "  passed to Qt.\n"
+                          "\n"
+                          "Controlling the running player (these never start one):\n"
+                          "  -p, --play           start playing, or resume\n"
+                          "  -u, --pause          pause\n"
+                          "  -t, --play-pause     pause when playing, play otherwise\n"
+                          "  -s, --stop           stop\n"
+                          "  -f, --next           go to the next entry\n"
+                          "  -r, --previous       go to the previous entry\n"
+                          "  -e, --enqueue FILE...  add the files to the end of the queue instead of\n"
+                          "                       replacing it\n"
+                          "      --show           show the player's windows\n"
+                          "  Files are handed over first, then the commands in the order given.\n"
                           "\n"
                           "Environment:\n"
                           "  KAVIO_AUDIO_DEVICE   the output to play on, over the preferences:\n"
@@ -110,8 +163,10 @@ QString CommandLine::usageText()
                           "  $XDG_DATA_HOME/Kavio/MediaLibrary.kmldb  the media library\n"
                           "  $XDG_DATA_HOME/Kavio/Skins/        the installed skins\n"
                           "\n"
-                          "Exit status: 0 on success, 1 when nothing given can be opened or the\n"
-                          "running player doesn't answer, 2 for a wrong command line.\n");
+                          "Exit status: 0 on success, 1 when nothing given can be opened, no player\n"
+                          "runs for a command or the running player doesn't answer, 2 for a wrong\n"
+                          "command line.\n")
+        .arg(named.join(QLatin1Char(' ')));
 }
 
 QString CommandLine::versionText() { return QStringLiteral("Kavio %1\n").arg(QLatin1String(KAVIO_VERSION)); }

@@ -52,6 +52,7 @@ struct DispatchQueue::State {
 
     QString name;
     Kind kind = Kind::Serial;
+    Priority priority = Priority::Utility;
     bool isMain = false;
 
     std::mutex mutex;
@@ -114,18 +115,23 @@ struct DispatchQueue::State {
 
     static void launch(const std::shared_ptr<State>& self, std::vector<Item> ready)
     {
+        const UtilityPool::Priority priority = self->priority == Priority::Normal ? UtilityPool::Priority::Normal
+                                                                                  : UtilityPool::Priority::Utility;
         for (auto& item : ready) {
-            UtilityPool::start([self, block = std::move(item.block), exclusive = item.barrier] {
-                {
-                    Entered entered(self.get());
-                    try {
-                        block();
-                    } catch (...) {
-                        log().error("A block on queue %@ threw: %@", {self->name, describe(std::current_exception())});
+            UtilityPool::start(
+                [self, block = std::move(item.block), exclusive = item.barrier] {
+                    {
+                        Entered entered(self.get());
+                        try {
+                            block();
+                        } catch (...) {
+                            log().error("A block on queue %@ threw: %@",
+                                        {self->name, describe(std::current_exception())});
+                        }
                     }
-                }
-                finished(self, exclusive);
-            });
+                    finished(self, exclusive);
+                },
+                priority);
         }
     }
 
@@ -187,12 +193,13 @@ struct DispatchQueue::State {
     }
 };
 
-DispatchQueue::DispatchQueue(const QString& name, Kind kind)
+DispatchQueue::DispatchQueue(const QString& name, Kind kind, Priority priority)
     : state_(std::make_shared<State>())
 {
-    UtilityPool::width(); // the pool is built first so it outlives every queue
+    UtilityPool::width(); // the pools are built first so they outlive every queue
     state_->name = name;
     state_->kind = kind;
+    state_->priority = priority;
 }
 
 DispatchQueue::DispatchQueue(const std::string& name, Kind kind)
@@ -239,6 +246,8 @@ DispatchQueue& DispatchQueue::main()
 const QString& DispatchQueue::name() const { return state_->name; }
 
 DispatchQueue::Kind DispatchQueue::kind() const { return state_->kind; }
+
+DispatchQueue::Priority DispatchQueue::priority() const { return state_->priority; }
 
 bool DispatchQueue::isCurrent() const { return state_->isCurrent(); }
 

@@ -12,7 +12,9 @@
 
 namespace kavio {
 
-// A named queue of blocks, run on the shared utility thread pool.
+// A named queue of blocks, run on the shared utility thread pool (at low
+// priority), or on the normal-priority pool for a queue whose blocks hold
+// what the main thread waits for (a lock it takes, an event posted to it).
 //
 // - A serial queue runs one block at a time, in the order they were queued.
 // - A concurrent queue starts its blocks in the order they were queued and
@@ -34,8 +36,9 @@ namespace kavio {
 class DispatchQueue {
 public:
     enum class Kind { Serial, Concurrent };
+    enum class Priority { Utility, Normal };
 
-    DispatchQueue(const QString& name, Kind kind = Kind::Serial);
+    DispatchQueue(const QString& name, Kind kind = Kind::Serial, Priority priority = Priority::Utility);
     DispatchQueue(const std::string& name, Kind kind = Kind::Serial);
     DispatchQueue(const char* name, Kind kind = Kind::Serial);
     ~DispatchQueue();
@@ -52,6 +55,7 @@ public:
 
     const QString& name() const;
     Kind kind() const;
+    Priority priority() const;
     // Whether the calling code runs inside a block of this queue (for the
     // main queue: whether it runs on the main thread).
     bool isCurrent() const;

@@ -31,7 +31,7 @@ struct LaunchModifiers {
 
     // Shift held and no other modifier, Caps Lock included.
     bool shiftAlone() const { return shift && !lock && !control && !alt && !other; }
-    // The Option key of the original design: Alt, with or without others.
+    // Alt, with or without others (the key the design calls Option).
     bool option() const { return alt; }
 
     // The keys held now (X11), merged with the flags in `arguments`.

@@ -50,28 +50,6 @@ QStringList MprisService::supportedUriSchemes()
     return {QStringLiteral("file"), QStringLiteral("http"), QStringLiteral("https")};
 }
 
-QStringList MprisService::defaultMimeTypes()
-{
-    return {
-        QStringLiteral("audio/mpeg"),       QStringLiteral("audio/mp3"),
-        QStringLiteral("audio/x-mp3"),      QStringLiteral("audio/mp4"),
-        QStringLiteral("audio/x-m4a"),      QStringLiteral("audio/aac"),
-        QStringLiteral("audio/flac"),       QStringLiteral("audio/x-flac"),
-        QStringLiteral("audio/ogg"),        QStringLiteral("audio/x-vorbis+ogg"),
-        QStringLiteral("audio/x-opus+ogg"), QStringLiteral("audio/opus"),
-        QStringLiteral("audio/wav"),        QStringLiteral("audio/x-wav"),
-        QStringLiteral("audio/x-aiff"),     QStringLiteral("audio/aiff"),
-        QStringLiteral("audio/x-ape"),      QStringLiteral("audio/x-wavpack"),
-        QStringLiteral("audio/x-musepack"), QStringLiteral("audio/x-ms-wma"),
-        QStringLiteral("audio/x-dsf"),      QStringLiteral("audio/x-dff"),
-        QStringLiteral("audio/x-mod"),      QStringLiteral("audio/x-s3m"),
-        QStringLiteral("audio/x-stm"),      QStringLiteral("audio/x-xm"),
-        QStringLiteral("audio/x-it"),       QStringLiteral("audio/x-mpegurl"),
-        QStringLiteral("audio/mpegurl"),    QStringLiteral("application/vnd.apple.mpegurl"),
-        QStringLiteral("audio/x-scpls"),    QStringLiteral("application/x-cue"),
-    };
-}
-
 bool MprisService::admitsUri(const QUrl& uri, const QStringList& mimeTypes, QString* why)
 {
     const QString scheme = uri.scheme().toLower();

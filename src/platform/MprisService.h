@@ -113,11 +113,9 @@ public:
     // Root interface facts (set before start(); not announced).
     void setIdentity(const QString& identity) { identity_ = identity; }
     void setDesktopEntry(const QString& desktopEntry) { desktopEntry_ = desktopEntry; }
+    // The audio and playlist types the player opens (skin archives are not
+    // among them: they are installed, not played); none until set.
     void setSupportedMimeTypes(const QStringList& types) { mimeTypes_ = types; }
-    // The audio and playlist types the player opens, as the desktop entry
-    // lists them (skin archives are not among them: they are installed, not
-    // played). The default of SupportedMimeTypes.
-    static QStringList defaultMimeTypes();
 
     void setMetadata(const MprisMetadata& metadata);
     void setPlaybackStatus(MprisPlaybackStatus status);
@@ -168,7 +166,7 @@ private:
     MprisCommands commands_;
     QString identity_ = QStringLiteral("Kavio");
     QString desktopEntry_ = QStringLiteral("kavio");
-    QStringList mimeTypes_ = defaultMimeTypes();
+    QStringList mimeTypes_;
     MprisMetadata metadata_;
     MprisPlaybackStatus status_ = MprisPlaybackStatus::Stopped;
     MprisCapabilities capabilities_;

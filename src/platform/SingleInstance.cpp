@@ -9,6 +9,9 @@
 #include <QDir>
 #include <QUrl>
 
+#include <algorithm>
+#include <iterator>
+
 namespace kavio {
 
 namespace {
@@ -23,6 +26,18 @@ bool isWebUrl(const QString& text)
     return text.startsWith(QLatin1String("http://"), Qt::CaseInsensitive) ||
            text.startsWith(QLatin1String("https://"), Qt::CaseInsensitive);
 }
+
+// The bus method each command is delivered with.
+struct CommandMethod {
+    CommandLine::Command command;
+    const char* method;
+};
+constexpr CommandMethod commandMethods[] = {
+    {CommandLine::Command::play, "Play"},           {CommandLine::Command::pause, "Pause"},
+    {CommandLine::Command::playPause, "PlayPause"}, {CommandLine::Command::stop, "Stop"},
+    {CommandLine::Command::next, "Next"},           {CommandLine::Command::previous, "Previous"},
+    {CommandLine::Command::show, "Reopen"},
+};
 
 // "scheme:" at the start, as a URI has and a path (even a relative one
 // such as "a:b.mp3") rarely does; only file URIs are taken as such.
@@ -94,12 +109,20 @@ SingleInstance::Role SingleInstance::claim(const QStringList& arguments, const Q
                 return role_ = Role::Primary;
             bus_.unregisterObject(objectPath);
         }
-        QString error;
-        if (handOver(paths, &error))
+        switch (paths.isEmpty() ? call(QStringLiteral("Reopen"), {}, false)
+                                : call(QStringLiteral("OpenFiles"), paths, true)) {
+        case Answer::Taken:
             return role_ = Role::Forwarded;
+        case Answer::Refused:
+            return role_ = Role::Refused;
+        case Answer::Unanswered:
+        case Answer::NoOwner:
+            break;
+        }
         if (bus_.interface()->isServiceRegistered(serviceName_).value()) {
-            log().error("Can't hand the files to the running player: %@", {error});
-            handOverError_ = error.isEmpty() ? QStringLiteral("no answer") : error;
+            log().error("Can't hand the files to the running player: %@", {handOverError_});
+            if (handOverError_.isEmpty())
+                handOverError_ = QStringLiteral("no answer");
             return role_ = Role::Unanswered;
         }
     }
@@ -107,24 +130,67 @@ SingleInstance::Role SingleInstance::claim(const QStringList& arguments, const Q
     return role_ = Role::Standalone;
 }
 
-bool SingleInstance::handOver(const QStringList& paths, QString* error)
+SingleInstance::Delivery SingleInstance::deliver(const Request& request, const QString& workingDirectory)
 {
-    QDBusMessage call = paths.isEmpty() ? QDBusMessage::createMethodCall(serviceName_, objectPath, interfaceName,
-                                                                         QStringLiteral("Reopen"))
-                                        : QDBusMessage::createMethodCall(serviceName_, objectPath, interfaceName,
-                                                                         QStringLiteral("OpenFiles"));
-    if (!paths.isEmpty())
-        call << paths;
-    // Events keep flowing while waiting, so a player in this same process
-    // (as in tests) can answer.
-    const QDBusMessage reply = bus_.call(call, QDBus::BlockWithGui, handOverTimeoutMs);
-    if (reply.type() == QDBusMessage::ReplyMessage)
-        return true;
-    *error = reply.errorMessage();
-    return false;
+    refusedFiles_.clear();
+    handOverError_.clear();
+    if (!bus_.isConnected() || !bus_.interface()->isServiceRegistered(serviceName_).value()) {
+        handOverError_ = bus_.isConnected() ? QStringLiteral("no player runs") : QStringLiteral("no session bus");
+        return Delivery::NotRunning;
+    }
+    const auto delivery = [](Answer answer) {
+        switch (answer) {
+        case Answer::Taken:
+            return Delivery::Taken;
+        case Answer::Refused:
+            return Delivery::Refused;
+        case Answer::NoOwner:
+            return Delivery::NotRunning;
+        case Answer::Unanswered:
+            break;
+        }
+        return Delivery::Unanswered;
+    };
+    if (!request.files.isEmpty()) {
+        const Answer answer = call(request.enqueue ? QStringLiteral("EnqueueFiles") : QStringLiteral("OpenFiles"),
+                                   normalizeArguments(request.files, workingDirectory), true);
+        if (answer != Answer::Taken)
+            return delivery(answer);
+    }
+    for (const CommandLine::Command command : request.commands) {
+        const auto* named = std::find_if(std::begin(commandMethods), std::end(commandMethods),
+                                         [&](const CommandMethod& m) { return m.command == command; });
+        if (const Answer answer = call(QLatin1String(named->method), {}, false); answer != Answer::Taken)
+            return delivery(answer);
+    }
+    return Delivery::Taken;
 }
 
-void SingleInstance::OpenFiles(const QStringList& paths)
+SingleInstance::Answer SingleInstance::call(const QString& method, const QStringList& paths, bool withPaths)
+{
+    QDBusMessage message = QDBusMessage::createMethodCall(serviceName_, objectPath, interfaceName, method);
+    if (withPaths)
+        message << paths;
+    // Events keep flowing while waiting, so a player in this same process
+    // (as in tests) can answer.
+    const QDBusMessage reply = bus_.call(message, QDBus::BlockWithGui, handOverTimeoutMs);
+    if (reply.type() == QDBusMessage::ReplyMessage) {
+        if (!reply.arguments().isEmpty())
+            refusedFiles_ << reply.arguments().constFirst().toStringList();
+        return Answer::Taken;
+    }
+    handOverError_ = reply.errorMessage();
+    if (reply.errorName() == nothingToOpenError) {
+        refusedFiles_ = reply.errorMessage().split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+        return Answer::Refused;
+    }
+    if (reply.errorName() == QLatin1String("org.freedesktop.DBus.Error.ServiceUnknown") ||
+        reply.errorName() == QLatin1String("org.freedesktop.DBus.Error.NameHasNoOwner"))
+        return Answer::NoOwner;
+    return Answer::Unanswered;
+}
+
+QStringList SingleInstance::admit(const QStringList& paths, QStringList* refused)
 {
     // The sender is another launch of ours, but still outside input: only
     // absolute paths and http(s) URLs are passed on.
@@ -135,12 +201,43 @@ void SingleInstance::OpenFiles(const QStringList& paths)
         else if (QDir::isAbsolutePath(path))
             accepted << QDir::cleanPath(path);
     }
-    if (accepted.isEmpty())
+    if (!fileCheck_ || accepted.isEmpty())
+        return accepted;
+    const CommandLine::Checked checked = fileCheck_(accepted);
+    *refused = checked.refused;
+    if (!checked.refused.isEmpty())
+        log().error("Can't open what a later launch handed over: %@", {checked.refused.join(QStringLiteral("; "))});
+    if (checked.openable.isEmpty() && calledFromDBus())
+        sendErrorReply(nothingToOpenError, checked.refused.join(QLatin1Char('\n')));
+    return checked.openable;
+}
+
+QStringList SingleInstance::OpenFiles(const QStringList& paths)
+{
+    QStringList refused;
+    const QStringList open = admit(paths, &refused);
+    if (!open.isEmpty())
+        emit filesReceived(open);
+    else if (refused.isEmpty())
         emit reopenRequested();
-    else
-        emit filesReceived(accepted);
+    return refused;
+}
+
+QStringList SingleInstance::EnqueueFiles(const QStringList& paths)
+{
+    QStringList refused;
+    const QStringList open = admit(paths, &refused);
+    if (!open.isEmpty())
+        emit filesEnqueued(open);
+    return refused;
 }
 
 void SingleInstance::Reopen() { emit reopenRequested(); }
+void SingleInstance::Play() { emit commandReceived(CommandLine::Command::play); }
+void SingleInstance::Pause() { emit commandReceived(CommandLine::Command::pause); }
+void SingleInstance::PlayPause() { emit commandReceived(CommandLine::Command::playPause); }
+void SingleInstance::Stop() { emit commandReceived(CommandLine::Command::stop); }
+void SingleInstance::Next() { emit commandReceived(CommandLine::Command::next); }
+void SingleInstance::Previous() { emit commandReceived(CommandLine::Command::previous); }
 
 } // namespace kavio

@@ -1,10 +1,12 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "playback/AudioEngine.h"
 
+#include "platform/log/Logger.h"
 #include "foundation/Bundle.h"
 #include "foundation/UrlUtil.h"
 #include "platform/DispatchQueue.h"
 #include "platform/QtLogText.h"
+#include "playback/PlaylistFormats.h"
 
 #include <QObject>
 #include <QSet>
@@ -17,12 +19,10 @@
 
 namespace kavio {
 
+const Logger AudioEngine::log_{"AudioEngine"};
+
 namespace {
 
-constexpr uint32_t kUrlFlags = KA_STREAM_BLOCK | KA_STREAM_STATUS | KA_SAMPLE_FLOAT; // 0x900100
-constexpr uint32_t kFileFlags = KA_ASYNCFILE | KA_SAMPLE_FLOAT; // 0x40000100
-constexpr uint32_t kDopFlags = KA_ASYNCFILE | KA_DSD_DOP | KA_SAMPLE_FLOAT; // 0x40000500
-constexpr uint32_t kDopAAFlags = KA_ASYNCFILE | KA_DSD_DOP_AA | KA_SAMPLE_FLOAT; // 0x40000900
 constexpr uint32_t kReinitFlags = KA_DEVICE_REINIT | KA_DEVICE_FREQ | KA_DEVICE_HOG; // 0x14080
 
 constexpr float kBandwidth = 18.0f; // semitones
@@ -46,11 +46,21 @@ AudioEngine::AudioEngine()
 AudioEngine::AudioEngine(Parts parts)
     : dsdHelper_(parts.dsdHelper ? std::move(parts.dsdHelper) : std::make_unique<AudioEngineDsdHelper>())
     , deviceInfo_(parts.deviceInfo ? std::move(parts.deviceInfo) : std::make_unique<AudioEngineDeviceInfo>())
+    , opener_(*dsdHelper_, *deviceInfo_, log_)
     , timerOwner_(std::make_unique<QObject>())
     , alive_(std::make_shared<AudioEngine*>(this))
 {
     for (const std::string& ext : KA_FileExtensions())
         supportedExtensions_ << QString::fromStdString(ext);
+    // A stream that answers with a playlist of one of the formats is read
+    // by the library for the address it names.
+    std::vector<std::string> playlistTypes;
+    std::vector<std::string> playlistExtensions;
+    for (const QString& type : PlaylistFormats::mimeTypes())
+        playlistTypes.push_back(type.toStdString());
+    for (const QString& extension : PlaylistFormats::extensions())
+        playlistExtensions.push_back(extension.toStdString());
+    KA_SetPlaylistTypes(std::move(playlistTypes), std::move(playlistExtensions));
     initLibrary(parts.outputDevice);
     loadPlugins(parts.addonFolder ? *parts.addonFolder : KA_PrivateLibraryDir());
 }
@@ -61,6 +71,8 @@ AudioEngine::~AudioEngine()
     const KA_HSTREAM h = stream_.exchange(0);
     if (h)
         freeStream(h);
+    if (const KA_HSTREAM queued = nextStream())
+        freeStream(queued);
     KA_Free();
     // Only now: a stall callback still running on the callback thread copies
     // alive_, and freeing the stream and KA_Free wait for it. Blocks posted to
@@ -144,15 +156,7 @@ QStringList AudioEngine::extensionsOfFilter(const QString& filter)
     return text.split(QStringLiteral("*."), Qt::SkipEmptyParts);
 }
 
-void AudioEngine::checkBassError() const
-{
-    const int code = KA_ErrorGetCode();
-    if (code == KA_OK)
-        return;
-    const AudioEngineError error(code);
-    log_.error("Code:%d, %@", {code, error.localizedDescription()});
-    throw error;
-}
+void AudioEngine::checkBassError() const { AudioEngineError::throwIfFailed(log_); }
 
 QStringList AudioEngine::supportedExtensions() const { return supportedExtensions_; }
 
@@ -167,7 +171,7 @@ void AudioEngine::setDelegate(AudioEngineDelegate* delegate) { delegate_ = deleg
 KA_CHANNELINFO AudioEngine::channelInfo() const
 {
     std::lock_guard lock(stateMutex_);
-    return channelInfo_;
+    return current_.info;
 }
 
 AudioEngineEqualizer AudioEngine::equalizer() const
@@ -192,39 +196,70 @@ void AudioEngine::openStream(const QString& path, std::optional<int64_t> start, 
 void AudioEngine::open(const QString& path, std::optional<int64_t> start, std::optional<int64_t> length, bool allowDop)
 {
     std::lock_guard open(openMutex_);
-    if (const KA_HSTREAM old = stream_.exchange(0))
-        freeStream(old);
+    const KA_HSTREAM old = stream_.exchange(0);
+    Opened queued;
     {
         std::lock_guard lock(stateMutex_);
-        segment_.reset();
+        std::swap(queued, next_);
     }
+    for (KA_HSTREAM h : {queued.handle, old})
+        if (h)
+            freeStream(h);
 
+    KA_HSTREAM h = 0;
     if (isRemoteURL(path)) {
         if (AudioEngineDelegate* d = delegate_.load())
             d->showConnecting(path);
-        const QByteArray url = path.toUtf8();
-        stream_ = KA_StreamCreateURL(url.constData(), 0, kUrlFlags, nullptr, nullptr);
-        checkBassError();
-        KA_ChannelSetSync(stream_, KA_SYNC_META, 0, &AudioEngine::metadataCallback, this);
+        h = opener_.openUrl(path);
+    } else {
+        h = opener_.openFile(path, allowDop ? dsdPlayType_.load() : DsdPlayModeConfig::pcm);
+    }
+    {
+        std::lock_guard lock(stateMutex_);
+        current_.handle = h;
+        current_.serial = ++serials_;
+    }
+    stream_ = h;
+    if (isRemoteURL(path)) {
+        KA_ChannelSetSync(h, KA_SYNC_META, 0, &AudioEngine::metadataCallback, this);
         // Metadata that came while the stream was being opened fired no
         // sync: read it once now.
         runMetadataHandler();
     } else {
-        openLocal(path, start, length, allowDop);
+        // A segment that can't be set leaves the stream current, without syncs.
+        const std::optional<Segment> part = opener_.cut(h, start, length);
+        std::lock_guard lock(stateMutex_);
+        current_.segment = part;
     }
-    const KA_HSTREAM h = stream_.load();
+    const KA_CHANNELINFO info = attach(h);
+    {
+        std::lock_guard lock(stateMutex_);
+        current_.info = info;
+    }
+    matchOutputRate(info);
+    setLevels(h, info);
+    setupEqualizer();
+    applyEqualizer();
+    Opened opened;
+    {
+        std::lock_guard lock(stateMutex_);
+        opened = current_;
+    }
+    watchNearEnd(opened);
+}
+
+KA_CHANNELINFO AudioEngine::attach(KA_HSTREAM h)
+{
     KA_ChannelSetSync(h, KA_SYNC_STALL, 0, &AudioEngine::stallSyncCallback, this);
     KA_ChannelSetSync(h, KA_SYNC_END, 0, &AudioEngine::endSyncCallback, this);
     KA_ChannelSetSync(h, KA_SYNC_DEV_FAIL, 0, &AudioEngine::deviceFailedCallback, this);
-
     KA_CHANNELINFO info{};
     KA_ChannelGetInfo(h, &info);
-    {
-        std::lock_guard lock(stateMutex_);
-        channelInfo_ = info;
-    }
-    matchOutputRate(info);
+    return info;
+}
 
+void AudioEngine::setLevels(KA_HSTREAM h, const KA_CHANNELINFO& info) const
+{
     if (info.ctype == KA_CTYPE_STREAM_DSD) {
         KA_ChannelSetAttribute(h, KA_ATTRIB_VOL, 1.0f);
         KA_ChannelSetAttribute(h, KA_ATTRIB_PAN, 0.0f);
@@ -232,58 +267,39 @@ void AudioEngine::open(const QString& path, std::optional<int64_t> start, std::o
         KA_ChannelSetAttribute(h, KA_ATTRIB_VOL, static_cast<float>(volume_.load()) / 100.0f);
         KA_ChannelSetAttribute(h, KA_ATTRIB_PAN, static_cast<float>(balance_.load()) / 100.0f);
     }
-    setupEqualizer();
-    applyEqualizer();
+    KA_ChannelSetAttribute(h, KA_ATTRIB_GAIN, levelOf(info));
 }
 
-void AudioEngine::openLocal(const QString& path, std::optional<int64_t> start, std::optional<int64_t> length,
-                            bool allowDop)
+float AudioEngine::levelOf(const KA_CHANNELINFO& info) const
 {
-    const QByteArray file = path.toUtf8();
-    const AudioEngineDsdHelper::Capability capability = dsdHelper_->dsdCapability();
-    const DsdPlayModeConfig mode = allowDop ? dsdPlayType_.load() : DsdPlayModeConfig::pcm;
-    KA_HSTREAM h = 0;
-    if (isDsdFile(path) && mode != DsdPlayModeConfig::pcm && capability.canPlay) {
-        const uint32_t flags = mode == DsdPlayModeConfig::dop ? kDopFlags : kDopAAFlags;
-        h = KA_DSD_StreamCreateFile(false, file.constData(), 0, 0, flags, 0);
-        if (h) {
-            KA_CHANNELINFO info{};
-            KA_ChannelGetInfo(h, &info);
-            if (capability.maxRate < static_cast<int64_t>(info.freq)) {
-                log_.debug("DSD frequency: %d Max device available frequency %d. Play with PCM",
-                           {info.freq, capability.maxRate});
-                KA_StreamFree(h);
-                h = 0;
-            }
-        }
-    }
-    if (!h)
-        h = KA_StreamCreateFile(false, file.constData(), 0, 0, kFileFlags);
-    checkBassError();
-    stream_ = h;
-
-    const bool toTheEnd = start && *start > 0 && !length;
-    if (start && ((length && *length >= 1) || toTheEnd)) {
-        // A segment reaching past the file (a sheet's last track with a
-        // length of its own) ends with the file instead.
-        const uint64_t total = KA_ChannelGetLength(h, KA_POS_BYTE);
-        const bool lengthKnown = KA_ErrorGetCode() == KA_OK;
-        // A start without a length runs to the file's end, which must be known.
-        if (toTheEnd && !lengthKnown)
-            return;
-        uint64_t from = KA_ChannelSeconds2Bytes(h, static_cast<double>(*start));
-        uint64_t to = toTheEnd ? total : KA_ChannelSeconds2Bytes(h, static_cast<double>(*start + *length));
-        if (lengthKnown) {
-            from = std::min(from, total);
-            to = std::min(to, total);
-        }
-        KA_ChannelSetPosition(h, from, KA_POS_BYTE);
-        if (!lengthKnown || to < total)
-            KA_ChannelSetPosition(h, to, KA_POS_END);
-        checkBassError();
+    std::function<float(const QString&)> gainOf;
+    {
         std::lock_guard lock(stateMutex_);
-        segment_ = Segment{from, to};
+        gainOf = gainOf_;
     }
+    if (!gainOf || info.ctype == KA_CTYPE_STREAM_DSD || (info.flags & KA_STREAM_BLOCK) || !info.filename ||
+        !*info.filename)
+        return 1.0f;
+    const QString path = QString::fromUtf8(info.filename);
+    return isRemoteURL(path) ? 1.0f : gainOf(path);
+}
+
+void AudioEngine::setGainOf(std::function<float(const QString& path)> gainOf)
+{
+    std::lock_guard lock(stateMutex_);
+    gainOf_ = std::move(gainOf);
+}
+
+void AudioEngine::refreshGain()
+{
+    std::array<Opened, 2> streams;
+    {
+        std::lock_guard lock(stateMutex_);
+        streams = {current_, next_};
+    }
+    for (const Opened& s : streams)
+        if (s.handle)
+            KA_ChannelSetAttribute(s.handle, KA_ATTRIB_GAIN, levelOf(s.info));
 }
 
 void AudioEngine::matchOutputRate(const KA_CHANNELINFO& stream)
@@ -321,25 +337,144 @@ void AudioEngine::freeStream(KA_HSTREAM handle)
     KA_ChannelStop(handle);
     KA_StreamFree(handle);
     std::lock_guard lock(stateMutex_);
-    // A stream opened meanwhile on another thread keeps its info.
-    if (!stream_.load()) {
-        channelInfo_ = KA_CHANNELINFO{};
-        segment_.reset();
+    // A stream opened meanwhile on another thread keeps its info; the
+    // effect handles stay as they were (stale) until the next stream.
+    if (current_.handle == handle) {
+        current_.handle = 0;
+        current_.info = KA_CHANNELINFO{};
+        current_.segment.reset();
+        current_.serial = 0;
     }
 }
 
 std::optional<AudioEngine::Segment> AudioEngine::segment() const
 {
     std::lock_guard lock(stateMutex_);
-    return segment_;
+    return current_.segment;
 }
 
 void AudioEngine::stop()
 {
     const KA_HSTREAM h = stream_.exchange(0);
+    Opened queued;
+    {
+        std::lock_guard lock(stateMutex_);
+        std::swap(queued, next_);
+    }
+    if (queued.handle)
+        freeStream(queued.handle);
     if (!h)
         return;
     freeStream(h);
+    notifyStateChanged();
+}
+
+// ---------------------------------------------------------------- gapless
+
+uint64_t AudioEngine::streamSerial() const
+{
+    std::lock_guard lock(stateMutex_);
+    return current_.handle ? current_.serial : 0;
+}
+
+uint64_t AudioEngine::followedSerial() const
+{
+    std::lock_guard lock(stateMutex_);
+    return current_.handle ? current_.followed : 0;
+}
+
+KA_HSTREAM AudioEngine::nextStream() const
+{
+    std::lock_guard lock(stateMutex_);
+    return next_.handle;
+}
+
+bool AudioEngine::expectNext(uint64_t current)
+{
+    Opened queued;
+    {
+        std::lock_guard lock(stateMutex_);
+        if (!current_.handle || current_.serial != current || !KA_ChannelAwaitNext(current_.handle))
+            return false;
+        std::swap(queued, next_); // no longer linked
+    }
+    if (queued.handle)
+        freeStream(queued.handle);
+    return true;
+}
+
+void AudioEngine::endWithoutNext(uint64_t current)
+{
+    Opened queued;
+    {
+        std::lock_guard lock(stateMutex_);
+        if (!current_.handle || current_.serial != current)
+            return;
+        KA_ChannelSetNext(current_.handle, 0);
+        std::swap(queued, next_);
+    }
+    if (queued.handle)
+        freeStream(queued.handle);
+}
+
+uint64_t AudioEngine::queueNext(uint64_t current, const QString& path, std::optional<int64_t> start,
+                                std::optional<int64_t> length)
+{
+    std::lock_guard open(openMutex_);
+    if (streamSerial() != current || isRemoteURL(path))
+        return 0;
+    Opened next;
+    next.handle = opener_.openFile(path, dsdPlayType_.load());
+    try {
+        next.segment = opener_.cut(next.handle, start, length);
+    } catch (const AudioEngineError&) {
+        KA_StreamFree(next.handle);
+        throw;
+    }
+    next.info = attach(next.handle);
+    setLevels(next.handle, next.info);
+    setupEffects(next, false);
+    Opened dropped;
+    {
+        std::lock_guard lock(stateMutex_);
+        applyEqualizerLocked(next);
+        // Waited for before it is linked: it may play to its end at once.
+        KA_ChannelAwaitNext(next.handle);
+        // The current stream may have ended, or another one begun, meanwhile.
+        if (current_.handle && current_.serial == current && KA_ChannelSetNext(current_.handle, next.handle)) {
+            next.serial = ++serials_;
+            next.followed = current;
+            std::swap(dropped, next_);
+            next_ = next;
+        } else {
+            // Refused (a DSD-over-PCM stream on either side): the current one ends as usual.
+            if (current_.handle && current_.serial == current)
+                KA_ChannelSetNext(current_.handle, 0);
+            std::swap(dropped, next);
+        }
+    }
+    watchNearEnd(next_.handle == next.handle ? next : Opened{});
+    if (dropped.handle)
+        freeStream(dropped.handle);
+    return next.handle == dropped.handle ? 0 : next.serial;
+}
+
+void AudioEngine::joined(KA_HSTREAM channel)
+{
+    {
+        std::lock_guard lock(stateMutex_);
+        if (!next_.handle || current_.handle != channel)
+            return; // stopped or replaced meanwhile: not followed
+        KA_HSTREAM expected = channel;
+        if (!stream_.compare_exchange_strong(expected, next_.handle))
+            return;
+        current_ = next_;
+        next_ = Opened{};
+    }
+    freeStream(channel);
+    notifyStateChanged();
+    if (AudioEngineDelegate* d = delegate_.load())
+        d->trackEnded();
     notifyStateChanged();
 }
 
@@ -360,11 +495,16 @@ void AudioEngine::runMetadataHandler() const
         handler();
 }
 
-void AudioEngine::endSyncCallback(KA_HSYNC, uint32_t channel, uint32_t, void* user)
+void AudioEngine::endSyncCallback(KA_HSYNC, uint32_t channel, uint32_t data, void* user)
 {
     if (!user)
         return;
     auto* self = static_cast<AudioEngine*>(user);
+    if (data == 1) {
+        // Its last sample was heard and the stream queued for it plays on.
+        self->joined(channel);
+        return;
+    }
     // Only the current stream's end counts: a stream opened or stopped
     // meanwhile is neither freed nor followed by the next track.
     KA_HSTREAM expected = channel;
@@ -375,6 +515,35 @@ void AudioEngine::endSyncCallback(KA_HSYNC, uint32_t channel, uint32_t, void* us
     if (AudioEngineDelegate* d = self->delegate_.load())
         d->trackEnded();
     self->notifyStateChanged();
+}
+
+void AudioEngine::watchNearEnd(const Opened& stream)
+{
+    constexpr double kNearEnd = 3.0; // seconds
+    if (!stream.handle || (stream.info.flags & KA_STREAM_BLOCK))
+        return;
+    uint64_t end = 0;
+    if (stream.segment) {
+        end = stream.segment->endByte;
+    } else {
+        end = KA_ChannelGetLength(stream.handle, KA_POS_BYTE);
+        if (KA_ErrorGetCode() != KA_OK)
+            return; // a length nobody knows
+    }
+    const uint64_t lead = KA_ChannelSeconds2Bytes(stream.handle, kNearEnd);
+    end = end > lead ? end - lead : 0;
+    KA_ChannelSetSync(stream.handle, KA_SYNC_POS | KA_SYNC_ONETIME, end, &AudioEngine::nearEndCallback, this);
+}
+
+void AudioEngine::nearEndCallback(KA_HSYNC, uint32_t channel, uint32_t, void* user)
+{
+    if (!user)
+        return;
+    auto* self = static_cast<AudioEngine*>(user);
+    if (self->stream_.load() != channel)
+        return;
+    if (AudioEngineDelegate* d = self->delegate_.load())
+        d->trackEnding();
 }
 
 void AudioEngine::metadataCallback(KA_HSYNC, uint32_t, uint32_t, void* user)
@@ -510,17 +679,19 @@ std::array<float, 512> AudioEngine::waveData()
 void AudioEngine::setVolume(int volume)
 {
     volume_ = volume;
-    const KA_HSTREAM h = stream_.load();
-    if (h && channelInfo().ctype != KA_CTYPE_STREAM_DSD)
-        KA_ChannelSetAttribute(h, KA_ATTRIB_VOL, static_cast<float>(volume) / 100.0f);
+    std::lock_guard lock(stateMutex_);
+    for (const Opened* s : {&current_, &next_})
+        if (s->handle && s->info.ctype != KA_CTYPE_STREAM_DSD)
+            KA_ChannelSetAttribute(s->handle, KA_ATTRIB_VOL, static_cast<float>(volume) / 100.0f);
 }
 
 void AudioEngine::setBalance(int balance)
 {
     balance_ = balance;
-    const KA_HSTREAM h = stream_.load();
-    if (h && channelInfo().ctype != KA_CTYPE_STREAM_DSD)
-        KA_ChannelSetAttribute(h, KA_ATTRIB_PAN, static_cast<float>(balance) / 100.0f);
+    std::lock_guard lock(stateMutex_);
+    for (const Opened* s : {&current_, &next_})
+        if (s->handle && s->info.ctype != KA_CTYPE_STREAM_DSD)
+            KA_ChannelSetAttribute(s->handle, KA_ATTRIB_PAN, static_cast<float>(balance) / 100.0f);
 }
 
 // ---------------------------------------------------------------- output
@@ -618,32 +789,44 @@ std::vector<float> AudioEngine::equalizerGains(const std::vector<int>& values)
 KA_HFX AudioEngine::preampEffect() const
 {
     std::lock_guard lock(stateMutex_);
-    return preampValue_;
+    return current_.preamp;
 }
 
 std::array<KA_HFX, 10> AudioEngine::bandEffects() const
 {
     std::lock_guard lock(stateMutex_);
-    return equalizerValues_;
+    return current_.bands;
 }
 
 void AudioEngine::setupEqualizer()
 {
-    const KA_HSTREAM h = stream_.load();
-    if (!h)
+    Opened stream;
+    stream.handle = stream_.load();
+    if (!stream.handle)
         return;
-    const KA_HFX preamp = KA_ChannelSetFX(h, KA_FX_VOLUME, 0);
-    const KA_FX_VOLUME_PARAM ramp{1.0f, 0.0f, kPreampRamp, 0};
-    KA_FXSetParameters(preamp, &ramp);
-    std::array<KA_HFX, 10> bands{};
-    for (size_t i = 0; i < bands.size(); ++i) {
-        bands[i] = KA_ChannelSetFX(h, KA_FX_PARAMEQ, 0);
-        const KA_PARAMEQ band{frequencies[i], kBandwidth, 0.0f};
-        KA_FXSetParameters(bands[i], &band);
-    }
+    setupEffects(stream, true);
     std::lock_guard lock(stateMutex_);
-    preampValue_ = preamp;
-    equalizerValues_ = bands;
+    if (current_.handle == stream.handle) {
+        current_.preamp = stream.preamp;
+        current_.bands = stream.bands;
+    }
+}
+
+void AudioEngine::setupEffects(Opened& stream, bool rise)
+{
+    float level = 1.0f;
+    if (!rise) {
+        std::lock_guard lock(stateMutex_);
+        level = equalizerEnabled_.load() ? std::pow(10.0f, gainOf(equalizer_.preamp) / 20.0f) : 1.0f;
+    }
+    stream.preamp = KA_ChannelSetFX(stream.handle, KA_FX_VOLUME, 0);
+    const KA_FX_VOLUME_PARAM ramp{rise ? 1.0f : level, rise ? 0.0f : level, kPreampRamp, 0};
+    KA_FXSetParameters(stream.preamp, &ramp);
+    for (size_t i = 0; i < stream.bands.size(); ++i) {
+        stream.bands[i] = KA_ChannelSetFX(stream.handle, KA_FX_PARAMEQ, 0);
+        const KA_PARAMEQ band{frequencies[i], kBandwidth, 0.0f};
+        KA_FXSetParameters(stream.bands[i], &band);
+    }
 }
 
 void AudioEngine::applyEqualizer()
@@ -651,19 +834,26 @@ void AudioEngine::applyEqualizer()
     if (!stream_.load())
         return;
     std::lock_guard lock(stateMutex_);
+    applyEqualizerLocked(current_);
+    if (next_.handle)
+        applyEqualizerLocked(next_);
+}
+
+void AudioEngine::applyEqualizerLocked(const Opened& stream)
+{
     const bool enabled = equalizerEnabled_.load();
     KA_FX_VOLUME_PARAM volume{};
-    if (KA_FXGetParameters(preampValue_, &volume)) {
+    if (KA_FXGetParameters(stream.preamp, &volume)) {
         volume.fTarget = enabled ? std::pow(10.0f, gainOf(equalizer_.preamp) / 20.0f) : 1.0f;
-        KA_FXSetParameters(preampValue_, &volume);
+        KA_FXSetParameters(stream.preamp, &volume);
     }
     const std::vector<float> gains = equalizerGains(std::vector<int>(equalizer_.bands.begin(), equalizer_.bands.end()));
-    for (size_t i = 0; i < equalizerValues_.size(); ++i) {
+    for (size_t i = 0; i < stream.bands.size(); ++i) {
         KA_PARAMEQ band{};
-        if (!KA_FXGetParameters(equalizerValues_[i], &band))
+        if (!KA_FXGetParameters(stream.bands[i], &band))
             continue;
         band.fGain = enabled ? gains[i] : 0.0f;
-        KA_FXSetParameters(equalizerValues_[i], &band);
+        KA_FXSetParameters(stream.bands[i], &band);
     }
 }
 
@@ -690,12 +880,17 @@ void AudioEngine::play()
 {
     if (const KA_HSTREAM h = stream_.load())
         KA_ChannelPlay(h, false);
+    // A queued stream already heard from its start goes on with it.
+    if (const KA_HSTREAM queued = nextStream(); queued && KA_ChannelIsActive(queued) == KA_ACTIVE_PAUSED)
+        KA_ChannelPlay(queued, false);
 }
 
 void AudioEngine::pause()
 {
     if (const KA_HSTREAM h = stream_.load())
         KA_ChannelPause(h);
+    if (const KA_HSTREAM queued = nextStream(); queued && KA_ChannelIsActive(queued) == KA_ACTIVE_PLAYING)
+        KA_ChannelPause(queued);
 }
 
 std::optional<double> AudioEngine::position() const

@@ -7,10 +7,11 @@
 #include "playback/AudioEngineEqualizer.h"
 #include "playback/AudioEngineError.h"
 #include "playback/AudioEngineMeta.h"
+#include "playback/AudioEngineSegment.h"
+#include "playback/AudioEngineStreamOpener.h"
 #include "playback/AudioOutputChoice.h"
 #include "playback/State.h"
 #include "platform/audio/KavioAudio.h"
-#include "platform/log/Logger.h"
 #include "settings/DsdPlayModeConfig.h"
 
 #include <QString>
@@ -28,6 +29,8 @@
 class QObject;
 
 namespace kavio {
+
+class Logger;
 
 // The one object that talks to the audio library: it initialises the
 // output, knows the playable extensions, opens one stream at a time (a
@@ -81,6 +84,15 @@ public:
     int balance() const { return balance_.load(); }
     // -100..100; applied to the running stream at once (not to DSD over PCM).
     void setBalance(int balance);
+    // The level of a local file (its ReplayGain), as the factor the library
+    // applies with the volume (KA_ATTRIB_GAIN; 1 none), asked on the thread
+    // that opens each local stream before it plays, so that the factor holds
+    // from its first sample (not for DSD over PCM, nor internet streams).
+    // None: every file at 1.
+    void setGainOf(std::function<float(const QString& path)> gainOf);
+    // The levels' settings changed: the current stream and the one queued
+    // to follow it are asked again. Any thread but the library's callbacks.
+    void refreshGain();
     bool equalizerEnabled() const { return equalizerEnabled_.load(); }
     // Takes effect with the next applyEqualizer().
     void setEqualizerEnabled(bool enabled) { equalizerEnabled_ = enabled; }
@@ -115,11 +127,38 @@ public:
     // The bytes of the file that a segment stream plays: from `startByte`
     // up to `endByte`. None for a whole file, an internet stream or no
     // stream.
-    struct Segment {
-        uint64_t startByte = 0;
-        uint64_t endByte = 0;
-    };
+    using Segment = AudioEngineSegment;
     std::optional<Segment> segment() const;
+
+    // ---------------------------------------------------------- gapless
+    // Each stream the engine opens gets the next serial number; the current
+    // stream's, 0 without one. A stream queued to follow keeps its number
+    // when it becomes current.
+    uint64_t streamSerial() const;
+    // The current stream `current` (a serial) will be followed: a next
+    // stream is being opened for it, so that an output with a clock of the
+    // library's own waits at its end instead of ending it. False when
+    // `current` is no longer current or can't be followed (DSD over PCM).
+    bool expectNext(uint64_t current);
+    // Opens `path` (a local file; a segment as openStream does) to follow
+    // the current stream `current` without a gap: its first sample comes
+    // right after the last one of `current`, with the volume, balance,
+    // equalizer and preamp of now and no rise from silence. When `current`
+    // ends so, the new stream is current (its serial is streamSerial()),
+    // `current` is freed and the delegate hears trackEnded, once its last
+    // sample was heard. Returns the new stream's serial; 0 when nothing was
+    // queued: `current` is no longer current, reached its end already, or
+    // can't be followed. A stream queued before is freed. The queued stream
+    // is itself expected to be followed (expectNext); endWithoutNext when
+    // nothing will. Throws AudioEngineError when the file can't be opened.
+    uint64_t queueNext(uint64_t current, const QString& path, std::optional<int64_t> start = std::nullopt,
+                       std::optional<int64_t> length = std::nullopt);
+    // Nothing follows the current stream `current`: a stream queued for it
+    // is freed, it ends at its end.
+    void endWithoutNext(uint64_t current);
+    // The serial of the stream the current one followed without a gap; 0
+    // when it was opened by openStream (or there is none).
+    uint64_t followedSerial() const;
 
     // ---------------------------------------------------------- the current stream
     // Whether a stream is open (playing, paused, stalled or not yet started).
@@ -210,23 +249,52 @@ private:
     // else sees them.
     friend class AudioEngineTestPeer;
 
+    // One stream the engine made and what it keeps of it.
+    struct Opened {
+        KA_HSTREAM handle = 0;
+        KA_CHANNELINFO info{};
+        std::optional<Segment> segment;
+        KA_HFX preamp = 0;
+        std::array<KA_HFX, 10> bands{};
+        uint64_t serial = 0;
+        uint64_t followed = 0; // the serial of the stream it followed without a gap
+    };
+
     // The current stream's info (all zero without one).
     KA_CHANNELINFO channelInfo() const;
     // The effects on the current stream (stale handles between streams).
     KA_HFX preampEffect() const;
     std::array<KA_HFX, 10> bandEffects() const;
+    // The stream queued to follow the current one, 0 none.
+    KA_HSTREAM nextStream() const;
 
     static void endSyncCallback(KA_HSYNC sync, uint32_t channel, uint32_t data, void* user);
     static void metadataCallback(KA_HSYNC sync, uint32_t channel, uint32_t data, void* user);
     static void stallSyncCallback(KA_HSYNC sync, uint32_t channel, uint32_t data, void* user);
     static void deviceFailedCallback(KA_HSYNC sync, uint32_t channel, uint32_t data, void* user);
+    static void nearEndCallback(KA_HSYNC sync, uint32_t channel, uint32_t data, void* user);
+    // The sync that tells the delegate a few seconds before `stream`'s end.
+    void watchNearEnd(const Opened& stream);
 
     void initLibrary(const QString& outputDevice);
     void loadPlugins(const std::string& folder);
     void checkBassError() const;
     // openStream; `allowDop` false opens a DSD file as PCM whatever the mode.
     void open(const QString& path, std::optional<int64_t> start, std::optional<int64_t> length, bool allowDop);
-    void openLocal(const QString& path, std::optional<int64_t> start, std::optional<int64_t> length, bool allowDop);
+    // Sets the end, stall and device syncs of a new stream and reads its info.
+    KA_CHANNELINFO attach(KA_HSTREAM handle);
+    // Volume, balance and gain of a new stream (DSD over PCM: always 1 and
+    // centred, no gain).
+    void setLevels(KA_HSTREAM handle, const KA_CHANNELINFO& info) const;
+    // With gainOf_: the level of `info`'s file, 1 for DSD or a stream.
+    float levelOf(const KA_CHANNELINFO& info) const;
+    // Puts the preamp and the ten bands on `stream`: the preamp rises from
+    // silence (`rise`) or starts at its level.
+    void setupEffects(Opened& stream, bool rise);
+    // With stateMutex_ held: pushes the equalizer into `stream`'s effects.
+    void applyEqualizerLocked(const Opened& stream);
+    // The stream queued to follow `channel`, which ended so, becomes current.
+    void joined(KA_HSTREAM channel);
     // The DSD-over-PCM stream goes on as PCM at its position (the output
     // moved to a sound server).
     void reopenAsPcm();
@@ -239,21 +307,22 @@ private:
     // fftValues_, copied into `out`.
     std::size_t readData(uint32_t length, std::span<float> out);
 
-    Logger log_{"AudioEngine"};
+    static const Logger log_;
     std::unique_ptr<AudioEngineDsdHelper> dsdHelper_;
     std::unique_ptr<AudioEngineDeviceInfo> deviceInfo_;
+    AudioEngineStreamOpener opener_;
     QStringList supportedExtensions_;
 
-    std::mutex openMutex_; // serialises openStream
-    mutable std::mutex stateMutex_; // channelInfo_, segment_, effect handles, equalizer_, fftValues_, handler
-    std::atomic<KA_HSTREAM> stream_{0};
-    KA_CHANNELINFO channelInfo_{};
-    std::optional<Segment> segment_;
-    KA_HFX preampValue_ = 0;
-    std::array<KA_HFX, 10> equalizerValues_{};
+    std::mutex openMutex_; // serialises openStream and queueNext
+    mutable std::mutex stateMutex_; // current_, next_, serials_, equalizer_, fftValues_, handler, gainOf_
+    std::atomic<KA_HSTREAM> stream_{0}; // current_.handle, read without the lock
+    Opened current_;
+    Opened next_; // queued to follow current_
+    uint64_t serials_ = 0;
     std::array<float, 512> fftValues_{};
     AudioEngineEqualizer equalizer_;
     std::function<void()> metadataUpdatedHandler_;
+    std::function<float(const QString&)> gainOf_;
 
     std::atomic<AudioEngineDelegate*> delegate_{nullptr};
     std::atomic<int> volume_{10};

@@ -19,7 +19,14 @@ public:
     virtual void playbackStateChanged() = 0;
     // A stream reached its end and has been freed; the owner advances the
     // play queue (unless it is advanced manually) and asks for the next play.
+    // When a stream queued to follow it took over without a gap
+    // (AudioEngine::queueNext), it comes once that one is heard and it is
+    // the current stream: the owner moves the queue to its entry.
     virtual void trackEnded() = 0;
+    // The current stream is a few seconds from its end (a file's or a
+    // segment's): the owner may check what follows it. Comes on the
+    // library's callback thread.
+    virtual void trackEnding() { }
     // A connection to `url` is about to be made.
     virtual void showConnecting(const QString& url) = 0;
     // The output device failed while playing: playback moved on to another

@@ -1,7 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "playback/AudioEngineError.h"
 
+#include "platform/QtLogText.h"
 #include "platform/audio/KavioAudio.h"
+#include "platform/log/Logger.h"
 
 namespace kavio {
 
@@ -12,6 +14,16 @@ AudioEngineError::AudioEngineError(int32_t code)
 }
 
 QString AudioEngineError::localizedDescription() const { return descriptionOf(code_); }
+
+void AudioEngineError::throwIfFailed(const Logger& log)
+{
+    const int code = KA_ErrorGetCode();
+    if (code == KA_OK)
+        return;
+    const AudioEngineError error(code);
+    log.error("Code:%d, %@", {code, error.localizedDescription()});
+    throw error;
+}
 
 QString AudioEngineError::descriptionOf(int32_t code)
 {

@@ -9,6 +9,8 @@
 
 namespace kavio {
 
+class Logger;
+
 // A failed audio-library call, carrying the library's error code (the
 // KA_ERROR_* values of platform/audio/KavioAudio.h).
 class AudioEngineError : public std::exception {
@@ -22,6 +24,9 @@ public:
     const char* what() const noexcept override { return what_.c_str(); }
 
     static QString descriptionOf(int32_t code);
+    // After a library call: when it failed (KA_ErrorGetCode on this thread),
+    // logs "Code:%d, %@" to `log` and throws the error.
+    static void throwIfFailed(const Logger& log);
 
 private:
     int32_t code_;

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "playback/Equalizer.h"
 
+#include "platform/log/Logger.h"
 #include "settings/SettingsLocation.h"
 #include "foundation/UrlUtil.h"
 #include "platform/DispatchQueue.h"
@@ -18,6 +19,8 @@
 #include <filesystem>
 
 namespace kavio {
+
+const Logger Equalizer::logger_{"Equalizer"};
 
 namespace {
 

@@ -1,7 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-#include "platform/log/Logger.h"
 #include "playback/EqualizerPreset.h"
 #include "playback/EqualizerPresetFormat.h"
 
@@ -15,6 +14,8 @@
 #include <vector>
 
 namespace kavio {
+
+class Logger;
 
 class AudioEngine;
 class Playlist;
@@ -104,7 +105,7 @@ private:
     void pushToEngine(const std::vector<int>& values);
     std::vector<EqualizerPresetItem>& listOf(PresetList which);
 
-    Logger logger_{"Equalizer"};
+    static const Logger logger_;
     std::vector<std::shared_ptr<const EqualizerPresetFormat>> formats_;
     Config& config_;
     Playlist* playlist_;

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "playback/EqualizerEqfFormat.h"
 
+#include "platform/log/Logger.h"
 #include "platform/QtLogText.h"
 #include "platform/StringTable.h"
 #include "playback/EqualizerPreset.h"
@@ -12,6 +13,8 @@
 #include <algorithm>
 
 namespace kavio {
+
+const Logger EqualizerEqfFormat::logger_{"EqualizerEqfFormat"};
 
 QString EqualizerEqfFormat::fileExtension() const { return QStringLiteral("eqf"); }
 

@@ -1,7 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-#include "platform/log/Logger.h"
 #include "playback/EqualizerPresetFormat.h"
 
 #include <QByteArray>
@@ -9,6 +8,8 @@
 #include <optional>
 
 namespace kavio {
+
+class Logger;
 
 // The .eqf preset file: exactly 299 bytes, a header text, the byte 0x1A,
 // "!--", a 257-byte name field, the ten band bytes (lowest band first) and
@@ -36,7 +37,7 @@ public:
     std::optional<QByteArray> encode(const std::vector<int>& values) const;
 
 private:
-    Logger logger_{"EqualizerEqfFormat"};
+    static const Logger logger_;
 };
 
 } // namespace kavio

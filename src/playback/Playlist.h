@@ -64,6 +64,10 @@ public:
     // when an entry was made active. The write itself happens later.
     virtual bool next() = 0;
     virtual bool previous() = 0;
+    // The entry that `steps` calls of next() would make active now, without
+    // moving anything; absent when they stop before (the end without
+    // repeat, no active entry) (sync).
+    virtual std::optional<int> following(int steps) const = 0;
 
     // Reads the tags of entries (title, artist, album, track number,
     // duration), in the background. Absent: every local entry whose tags

@@ -1,13 +1,17 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "playback/PlaylistCUE.h"
 
+#include "platform/log/Logger.h"
 #include "platform/QtLogText.h"
 
+#include "foundation/DecimalNumber.h"
 #include "playback/PlaylistText.h"
 
 #include <cmath>
 
 namespace kavio {
+
+const Logger PlaylistCUE::logger_{"PlaylistCUE"};
 
 namespace {
 
@@ -47,7 +51,7 @@ std::optional<int> trackNumber(QStringView line)
     const auto words = line.split(u' ', Qt::SkipEmptyParts);
     if (words.size() < 2)
         return std::nullopt;
-    const auto n = PlaylistText::parseNumber(words[1]);
+    const auto n = DecimalNumber::parse(words[1]);
     if (!n || *n < 1 || *n > INT32_MAX)
         return std::nullopt;
     return static_cast<int>(*n);
@@ -71,7 +75,6 @@ PlaylistCUE::CueParserError::CueParserError(Kind kind)
 PlaylistCUE::PlaylistCUE()
     : fileExtensions_{QStringLiteral("cue")}
     , mimeTypes_{QStringLiteral("application/x-cue")}
-    , logger_("PlaylistCUE")
 {
 }
 
@@ -87,7 +90,7 @@ int64_t PlaylistCUE::parseCueTime(QStringView text)
         throw CueParserError(CueParserError::Kind::invalidTimeFormat);
     int64_t fields[3];
     for (int i = 0; i < 3; ++i) {
-        const auto n = PlaylistText::parseNumber(parts[i]);
+        const auto n = DecimalNumber::parse(parts[i]);
         if (!n || *n > maxTimeField || *n < -maxTimeField)
             throw CueParserError(CueParserError::Kind::invalidTimeFormat);
         fields[i] = *n;
@@ -164,8 +167,13 @@ std::vector<PlaylistItem> PlaylistCUE::read(const QString& path) const
         logger_.error("Error reading CUE: %@", {error});
         return {};
     }
+    return parseText(*text, path);
+}
+
+std::vector<PlaylistItem> PlaylistCUE::parseText(QStringView text, const QString& path) const
+{
     try {
-        return parse(*text, path);
+        return parse(text, path);
     } catch (const CueParserError& e) {
         logger_.error("Error reading CUE: %@", {std::string(e.what())});
         return {};

@@ -1,7 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-#include "platform/log/Logger.h"
 #include "playback/PlaylistFormat.h"
 
 #include <QStringView>
@@ -9,6 +8,8 @@
 #include <stdexcept>
 
 namespace kavio {
+
+class Logger;
 
 // CUE sheets (read only): each TRACK becomes an entry of its FILE with the
 // track's PERFORMER as artist, its TITLE as title, its number and the
@@ -34,6 +35,7 @@ public:
     const QStringList& mimeTypes() const override { return mimeTypes_; }
     QString description() const override;
     std::vector<PlaylistItem> read(const QString& path) const override;
+    std::vector<PlaylistItem> parseText(QStringView text, const QString& path) const override;
     // A sheet in an added folder stands for its tracks, not the file it cuts.
     bool readInFolders() const override { return true; }
 
@@ -49,7 +51,7 @@ public:
 private:
     QStringList fileExtensions_;
     QStringList mimeTypes_;
-    Logger logger_;
+    static const Logger logger_;
 };
 
 } // namespace kavio

@@ -24,6 +24,8 @@ void PlaylistEntries::account(const PlaylistPackedEntry& entry, int sign)
 {
     if (entry.unread())
         unreadCount_ += sign;
+    if (entry.active())
+        activeCount_ += sign;
     const std::optional<int64_t> duration = entry.duration();
     if (duration)
         durationSum_ += sign * static_cast<__int128>(*duration);
@@ -39,6 +41,7 @@ void PlaylistEntries::recount()
     activeCache_.reset();
     selectedCount_ = 0;
     unreadCount_ = 0;
+    activeCount_ = 0;
     durationSum_ = 0;
     selectedDurationSum_ = 0;
     for (size_t i = 0; i < items_.size(); ++i) {
@@ -82,6 +85,12 @@ std::optional<int> PlaylistEntries::flaggedCachedActive() const
 
 std::optional<int> PlaylistEntries::firstActive() const
 {
+    if (activeCount_ == 0)
+        return std::nullopt;
+    if (activeCount_ == 1) {
+        if (const std::optional<int> active = flaggedCachedActive())
+            return active;
+    }
     for (size_t i = 0; i < items_.size(); ++i) {
         if (items_[i].active())
             return static_cast<int>(i);
@@ -179,11 +188,14 @@ bool PlaylistEntries::clearActive()
     if (!flagged)
         return false;
     items_[static_cast<size_t>(*flagged)].setActive(false);
+    --activeCount_;
     return true;
 }
 
 void PlaylistEntries::setActive(size_t index)
 {
+    if (!items_[index].active())
+        ++activeCount_;
     items_[index].setActive(true);
     activeCache_ = static_cast<int>(index);
 }

@@ -60,7 +60,8 @@ public:
     std::optional<int> cachedActive() const;
     // The same, only while that entry still carries the flag.
     std::optional<int> flaggedCachedActive() const;
-    // The first entry, from 0, with the active flag.
+    // The first entry, from 0, with the active flag (without a scan while
+    // at most one entry carries it).
     std::optional<int> firstActive() const;
     int selectedCount() const { return selectedCount_; }
     std::vector<int> selectedIndexes() const;
@@ -100,6 +101,8 @@ private:
     std::optional<int> activeCache_;
     int selectedCount_ = 0;
     int unreadCount_ = 0;
+    // Entries with the active flag.
+    int activeCount_ = 0;
     __int128 durationSum_ = 0;
     __int128 selectedDurationSum_ = 0;
 };

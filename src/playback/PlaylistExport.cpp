@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "playback/PlaylistExport.h"
 
+#include "platform/log/Logger.h"
 #include "platform/QtLogText.h"
 
 #include "foundation/UrlUtil.h"
@@ -8,6 +9,8 @@
 #include "playback/PlaylistFormats.h"
 
 namespace kavio {
+
+const Logger PlaylistExport::logger_{"PlaylistManager"};
 
 void PlaylistExport::save(const std::vector<PlaylistItem>& items, const QString& destination, bool absolutePaths) const
 {

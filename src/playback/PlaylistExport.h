@@ -2,7 +2,6 @@
 #pragma once
 
 #include "platform/DispatchQueue.h"
-#include "platform/log/Logger.h"
 #include "playback/PlaylistItem.h"
 
 #include <QString>
@@ -13,6 +12,8 @@
 #include <vector>
 
 namespace kavio {
+
+class Logger;
 
 // The play queue written out: as a playlist file in the writable format
 // that the destination's extension names (M3U, PLS), and as the HTML page
@@ -42,7 +43,7 @@ public:
                       std::shared_ptr<std::atomic<bool>> alive);
 
 private:
-    Logger logger_{"PlaylistManager"};
+    static const Logger logger_;
     std::function<void()> htmlExportFailed_;
     // Destroyed first, waiting for an export under way.
     DispatchQueue htmlExports_{QStringLiteral("PlaylistHtmlExport")};

@@ -5,6 +5,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <QStringView>
 
 #include <functional>
 #include <vector>
@@ -34,6 +35,11 @@ public:
     // every problem is logged at error level and gives an empty list (or
     // skips one entry, as the format says).
     virtual std::vector<PlaylistItem> read(const QString& path) const = 0;
+
+    // The entries of the format's text as read from the local file `path`,
+    // against which relative entries resolve: the pure reader read() uses,
+    // with no disk or network. Never fails, as read().
+    virtual std::vector<PlaylistItem> parseText(QStringView text, const QString& path) const = 0;
 
     // Where readInParts() hands a file's entries, a part at a time.
     struct Parts {

@@ -12,17 +12,20 @@
 namespace kavio {
 
 // Every playlist format the program knows, in one list: the play queue reads
-// and saves through it, the open and save panels, drops and the desktop
-// entry's MIME list are made from it. A new format is a PlaylistFormat
-// subclass in a file of its own and one line in PlaylistFormats.cpp.
+// and saves through it, the open and save panels, drops, the desktop's media
+// controls (MPRIS), the audio library's stream playlists and, at build
+// time, the desktop entry, the software-centre description, the manual page
+// and the shell completion are made from it. A new format is a
+// PlaylistFormat subclass in a file of its own and one line in
+// PlaylistFormats.cpp.
 // Lookups take the first format that matches, in list order; no extension
-// or MIME type belongs to two formats. Thread-safe: the list is made once,
-// on first use, and never changes.
+// or MIME type belongs to two formats. Thread-safe: a list, once read, never
+// changes (add() publishes a new one beside it).
 class PlaylistFormats {
 public:
     using List = std::vector<std::shared_ptr<const PlaylistFormat>>;
 
-    // The formats in their order (M3U, CUE, PLS).
+    // The formats in their order (M3U, CUE, PLS, then those added).
     static const List& all();
 
     // The format of files with the extension `extension` (without the dot,
@@ -37,6 +40,24 @@ public:
     static QStringList extensions();
     // Every format's MIME types, in list order.
     static QStringList mimeTypes();
+
+    // A format added after the built-in ones for as long as this lives (a
+    // test's format); its objects read the list as it is when they ask.
+    class Added {
+    public:
+        Added(Added&& other) noexcept;
+        Added& operator=(Added&&) = delete;
+        ~Added();
+
+    private:
+        friend class PlaylistFormats;
+        explicit Added(const PlaylistFormat* format);
+        const PlaylistFormat* format_;
+    };
+    // Adds `format` at the end of the list. Throws std::invalid_argument
+    // when one of its extensions or MIME types already has a format. A list
+    // read before stays as it was (and keeps its formats alive).
+    [[nodiscard]] static Added add(std::shared_ptr<const PlaylistFormat> format);
 };
 
 } // namespace kavio

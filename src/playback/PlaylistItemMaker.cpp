@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "playback/PlaylistItemMaker.h"
 
+#include "platform/log/Logger.h"
 #include "platform/QtLogText.h"
 
 #include "foundation/DirectoryWalk.h"
@@ -15,6 +16,8 @@
 #include <iterator>
 
 namespace kavio {
+
+const Logger PlaylistItemMaker::logger_{"PlaylistManager"};
 
 void PlaylistItemMaker::setSupportedExtensions(const QStringList& extensions)
 {

@@ -1,7 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-#include "platform/log/Logger.h"
 #include "playback/PlaylistFormat.h"
 #include "playback/PlaylistItem.h"
 
@@ -13,6 +12,8 @@
 #include <vector>
 
 namespace kavio {
+
+class Logger;
 
 // The entries that a fill's paths stand for: an audio file of a supported
 // extension is one entry, a folder is walked for its audio files (depth
@@ -58,7 +59,7 @@ private:
                        const std::function<bool()>& handOver = {}) const;
 
     QSet<QString> supportedExtensions_;
-    Logger logger_{"PlaylistManager"};
+    static const Logger logger_;
 };
 
 } // namespace kavio

@@ -1,11 +1,13 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "playback/PlaylistM3U.h"
 
+#include "platform/log/Logger.h"
 #include "platform/QtLogText.h"
 
 #include "foundation/UrlUtil.h"
 #include "playback/PlaylistTitleFormat.h"
 #include "playback/PlaylistDownloader.h"
+#include "foundation/DecimalNumber.h"
 #include "playback/PlaylistText.h"
 
 #include <QFileInfo>
@@ -14,6 +16,8 @@
 #include <algorithm>
 
 namespace kavio {
+
+const Logger PlaylistM3U::logger_{"PlaylistM3U"};
 
 namespace {
 
@@ -64,8 +68,7 @@ std::optional<QUrl> resolveEncodedLine(QStringView line, const QUrl& base)
 PlaylistM3U::PlaylistM3U()
     : fileExtensions_{QStringLiteral("m3u"), QStringLiteral("m3u8")}
     , mimeTypes_{QStringLiteral("audio/x-mpegurl"), QStringLiteral("audio/mpegurl"),
-                 QStringLiteral("application/vnd.apple.mpegurl")}
-    , logger_("PlaylistM3U")
+                 QStringLiteral("application/x-mpegurl"), QStringLiteral("application/vnd.apple.mpegurl")}
 {
 }
 
@@ -173,14 +176,14 @@ bool PlaylistM3U::parseLines(QStringView text, Lines& lines, const Parts& parts,
             const qsizetype comma = rest.indexOf(u',', start);
             if (start == rest.size() || comma < 0 || comma + 1 == rest.size())
                 continue; // fewer than two pieces
-            const auto number = PlaylistText::parseNumber(rest.sliced(start, comma - start));
+            const auto number = DecimalNumber::parse(rest.sliced(start, comma - start));
             if (number && *number >= 1)
                 duration = number;
             title = PlaylistText::trimmed(rest.sliced(comma + 1)).toString();
             continue;
         }
         if (line.startsWith(extoffsetTag)) {
-            offset = PlaylistText::parseNumber(line.sliced(extoffsetTag.size()));
+            offset = DecimalNumber::parse(line.sliced(extoffsetTag.size()));
             continue;
         }
         if (line.startsWith(u'#'))
@@ -261,6 +264,11 @@ std::vector<PlaylistItem> PlaylistM3U::read(const QString& path) const
     if (!readText(path, text, base, remote))
         return {};
     return parse(text, base, remote);
+}
+
+std::vector<PlaylistItem> PlaylistM3U::parseText(QStringView text, const QString& path) const
+{
+    return parse(text, path, false);
 }
 
 void PlaylistM3U::readInParts(const QString& path, const Parts& parts) const

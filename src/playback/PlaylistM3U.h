@@ -1,7 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-#include "platform/log/Logger.h"
 #include "playback/PlaylistFormatSaveable.h"
 
 #include <QByteArray>
@@ -13,6 +12,8 @@
 
 namespace kavio {
 
+class Logger;
+
 // M3U and M3U8 playlists ("#EXTM3U", "#EXTINF:", "#EXTOFFSET:"), also the
 // format of the autosaved queue. A remote address is downloaded.
 class PlaylistM3U : public PlaylistFormatSaveable {
@@ -23,6 +24,7 @@ public:
     const QStringList& mimeTypes() const override { return mimeTypes_; }
     QString description() const override;
     std::vector<PlaylistItem> read(const QString& path) const override;
+    std::vector<PlaylistItem> parseText(QStringView text, const QString& path) const override;
     void readInParts(const QString& path, const Parts& parts) const override;
     void save(const std::vector<PlaylistItem>& items, const QString& destination, bool absolutePaths) const override;
 
@@ -61,7 +63,7 @@ private:
 
     QStringList fileExtensions_;
     QStringList mimeTypes_;
-    Logger logger_;
+    static const Logger logger_;
 };
 
 } // namespace kavio

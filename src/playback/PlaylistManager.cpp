@@ -27,7 +27,7 @@ constexpr size_t firstFillSlice = 512;
 // An add of at most this many audio files counts as a short edit.
 constexpr qsizetype quickFillPaths = 256;
 // Tag results are applied a slice at a time, so the windows' reads wait
-// for the lock no longer than for a batch of the old size.
+// for the lock no longer than one slice takes.
 constexpr size_t tagSlice = 1024;
 // Tag results one block of the queue applies; more go in the next block, so
 // a read that waits for the queue (a window's, the desktop controls') waits
@@ -133,6 +133,7 @@ void PlaylistManager::tell() const
 
 void PlaylistManager::edit(std::function<void()> block)
 {
+    ++shortEditsQueued_;
     ++editsQueued_;
     queue_.asyncBarrier([this, alive = alive_, block = std::move(block)] {
         if (alive->load()) {
@@ -140,6 +141,7 @@ void PlaylistManager::edit(std::function<void()> block)
             block();
         }
         --editsQueued_;
+        --shortEditsQueued_;
     });
 }
 
@@ -194,6 +196,8 @@ bool PlaylistManager::onlyFillsQueued() const
     return fills > 0 && editsQueued_.load() == fills;
 }
 
+bool PlaylistManager::readsAtOnce() const { return shortEditsQueued_.load() == 0; }
+
 std::unique_lock<std::shared_mutex> PlaylistManager::lockForWrite() const
 {
     ++windowReadersWaiting_;
@@ -204,9 +208,10 @@ std::unique_lock<std::shared_mutex> PlaylistManager::lockForWrite() const
 
 // The whole list's size and length are the summary's: during a large fill
 // they answer at once from the entries put in so far. The reads of entries
-// below answer at once while only large fills are queued, from the entries
-// put in so far; with any other edit queued they wait, so a caller sees its
-// own writes.
+// below answer at once while no edit or only large fills are queued, from the
+// entries put in so far (the tag results still landing are no caller's
+// writes: a read never waits for the blocks that apply them); with any other
+// edit queued they wait, so a caller sees its own writes.
 
 int PlaylistManager::count() const { return summary().count; }
 
@@ -220,7 +225,7 @@ std::optional<std::vector<int>> PlaylistManager::selectedIndexes() const
             return std::nullopt;
         return indexes;
     };
-    if (onlyFillsQueued()) {
+    if (readsAtOnce()) {
         const auto lock = lockForWindows();
         if (entries_.selectedCount() == 0)
             return std::nullopt;
@@ -235,6 +240,10 @@ std::optional<int> PlaylistManager::activeIndex() const
         const auto lock = lockForWindows();
         return entries_.cachedActive();
     }
+    if (readsAtOnce()) {
+        const auto lock = lockForWindows();
+        return entries_.firstActive();
+    }
     return queue_.sync([this] { return entries_.firstActive(); });
 }
 
@@ -245,7 +254,7 @@ std::optional<PlaylistItem> PlaylistManager::item(int index) const
             return std::nullopt;
         return entries_.item(static_cast<size_t>(index));
     };
-    if (onlyFillsQueued()) {
+    if (readsAtOnce()) {
         const auto lock = lockForWindows();
         return read();
     }
@@ -327,6 +336,26 @@ bool PlaylistManager::step(bool forward)
 
 bool PlaylistManager::next() { return step(true); }
 
+std::optional<int> PlaylistManager::ahead(int steps, std::optional<int> active) const
+{
+    if (shuffle_)
+        return shuffled_.ahead(steps, repeating_);
+    const int count = static_cast<int>(entries_.size());
+    for (int i = 0; i < steps && active; ++i)
+        active = orderedStep(true, active, count);
+    return active;
+}
+
+std::optional<int> PlaylistManager::following(int steps) const
+{
+    if (onlyAppendsQueued()) {
+        const auto lock = lockForWindows();
+        if (onlyAppendsQueued())
+            return ahead(steps, entries_.cachedActive());
+    }
+    return queue_.sync([this, steps] { return ahead(steps, entries_.firstActive()); });
+}
+
 bool PlaylistManager::previous() { return step(false); }
 
 void PlaylistManager::updateItem(int index, std::optional<QString> title, std::optional<int64_t> duration)
@@ -373,6 +402,8 @@ void PlaylistManager::fill(const QStringList& paths, std::optional<int> index, b
     }
     if (large)
         ++fillsQueued_;
+    else
+        ++shortEditsQueued_;
     if (appending)
         ++appendFillsQueued_;
     ++editsQueued_;
@@ -389,6 +420,8 @@ void PlaylistManager::fill(const QStringList& paths, std::optional<int> index, b
                 if (appending)
                     --queue.appendFillsQueued_;
                 --queue.editsQueued_;
+                if (!large)
+                    --queue.shortEditsQueued_;
             }
         } done_{*this, large, appending};
         const auto cancelled = [&] { return !alive->load() || fillGeneration_.load() != generation; };
@@ -483,7 +516,10 @@ void PlaylistManager::fill(const QStringList& paths, std::optional<int> index, b
             // The new shuffled order is made outside the lock (a step taken
             // during the fill reads it too, and a large list takes a while
             // to shuffle); a step that moved the active entry meanwhile has
-            // it made again inside.
+            // it made again inside. Without an active entry a large fill's
+            // order is kept as a spare, for the active-index write that
+            // comes next (so that edit doesn't shuffle the whole list under
+            // the lock).
             std::optional<int> active;
             size_t count = 0;
             {
@@ -491,14 +527,21 @@ void PlaylistManager::fill(const QStringList& paths, std::optional<int> index, b
                 count = entries_.size();
                 active = entries_.flaggedCachedActive();
             }
-            std::vector<int> order = active ? PlaylistShuffleOrder::shuffled(count, *active) : std::vector<int>{};
+            std::vector<int> order;
+            if (active)
+                order = PlaylistShuffleOrder::shuffled(count, *active);
+            else if (large)
+                order = PlaylistShuffleOrder::permutation(count);
             letWindowsRead();
             std::unique_lock lock(itemsLock_);
             shuffled_.reset();
-            if (active && entries_.size() == count && entries_.isActive(static_cast<size_t>(*active)))
+            if (active && entries_.size() == count && entries_.isActive(static_cast<size_t>(*active))) {
                 shuffled_.adopt(std::move(order));
-            else
+            } else {
+                if (!active)
+                    shuffled_.keepSpare(std::move(order));
                 shuffled_.prepare(entries_.size(), entries_.firstActive());
+            }
         }
         if (!atEnd)
             readMissingTags();

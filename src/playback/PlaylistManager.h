@@ -143,6 +143,7 @@ public:
     const std::vector<std::shared_ptr<const PlaylistFormat>>& playlistFormats() const override;
     bool next() override;
     bool previous() override;
+    std::optional<int> following(int steps) const override;
     void readTags(const std::optional<std::vector<int>>& indexes = std::nullopt) override;
     std::optional<PlaylistItem> item(int index) const override;
     PlaylistSummary summary() const override;
@@ -177,6 +178,8 @@ private:
     void withTagReadingSuspended(const std::function<void()>& edit);
     void writeActiveIndex(std::optional<int> index);
     std::optional<int> orderedStep(bool forward, std::optional<int> active, int count) const;
+    // With the lock or on the queue: following()'s answer from `active`.
+    std::optional<int> ahead(int steps, std::optional<int> active) const;
     bool step(bool forward);
     // True while every edit queued is a fill appending a large list: the
     // entries in so far are then the list as every caller left it.
@@ -184,6 +187,9 @@ private:
     // True while every edit queued is a large fill (appending or inserting):
     // the reads of entries answer from the entries in so far.
     bool onlyFillsQueued() const;
+    // True while no edit is queued but large fills: the reads of entries
+    // take the lock at once, never waiting behind the queue's other blocks.
+    bool readsAtOnce() const;
     // Exclusive use of the entries outside a block (a step, a new active
     // entry during a fill); a fill lets it go first between slices.
     std::unique_lock<std::shared_mutex> lockForWrite() const;
@@ -242,6 +248,8 @@ private:
     std::atomic<int> fillsQueued_{0};
     std::atomic<int> appendFillsQueued_{0};
     std::atomic<int> editsQueued_{0};
+    // The edits queued that are not large fills.
+    std::atomic<int> shortEditsQueued_{0};
     mutable std::atomic<int> windowReadersWaiting_{0};
     PlaylistTagLanding landing_;
     PlaylistTagBacklog backlog_;
@@ -256,7 +264,11 @@ private:
     // way), then the dispatch queue (it waits for its blocks, which may
     // still hand reads to the tag reader), then the reader.
     PlaylistTagReader tagReader_;
-    mutable DispatchQueue queue_{QStringLiteral("PlaylistQueue"), DispatchQueue::Kind::Concurrent};
+    // At normal priority: its blocks hold the entries' lock and post to the
+    // main loop, and the main thread must never wait for a thread the
+    // scheduler runs last. (The tag reads run at utility priority.)
+    mutable DispatchQueue queue_{QStringLiteral("PlaylistQueue"), DispatchQueue::Kind::Concurrent,
+                                 DispatchQueue::Priority::Normal};
     PlaylistExport export_;
     // The order of the sorts' texts; made by the first sort and used only
     // inside the queue's exclusive blocks.

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "playback/PlaylistMigration.h"
 
+#include "platform/log/Logger.h"
 #include "playback/OldPlaylistItem.h"
 
 #include "foundation/FileManager.h"
@@ -19,6 +20,8 @@
 #include <string>
 
 namespace kavio {
+
+const Logger PlaylistMigration::logger_{"PlaylistMigration"};
 
 namespace {
 

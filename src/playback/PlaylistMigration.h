@@ -1,7 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-#include "platform/log/Logger.h"
 #include "playback/PlaylistItem.h"
 
 #include <QByteArray>
@@ -12,6 +11,8 @@
 #include <vector>
 
 namespace kavio {
+
+class Logger;
 
 class PlaylistManager;
 
@@ -66,7 +67,7 @@ public:
 
 private:
     QString folder_;
-    Logger logger_{"PlaylistMigration"};
+    static const Logger logger_;
 };
 
 } // namespace kavio

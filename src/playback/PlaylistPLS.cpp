@@ -1,9 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "playback/PlaylistPLS.h"
 
+#include "platform/log/Logger.h"
 #include "platform/QtLogText.h"
 
 #include "foundation/UrlUtil.h"
+#include "foundation/DecimalNumber.h"
 #include "playback/PlaylistTitleFormat.h"
 #include "playback/PlaylistText.h"
 
@@ -11,6 +13,8 @@
 #include <QHash>
 
 namespace kavio {
+
+const Logger PlaylistPLS::logger_{"PlaylistPLS"};
 
 namespace {
 
@@ -28,8 +32,7 @@ QStringView secondPiece(QStringView line)
 
 PlaylistPLS::PlaylistPLS()
     : fileExtensions_{QStringLiteral("pls")}
-    , mimeTypes_{QStringLiteral("audio/x-scpls")}
-    , logger_("PlaylistPLS")
+    , mimeTypes_{QStringLiteral("audio/x-scpls"), QStringLiteral("audio/scpls"), QStringLiteral("application/pls+xml")}
 {
 }
 
@@ -72,7 +75,7 @@ std::vector<PlaylistItem> PlaylistPLS::parse(QStringView text, const QString& ba
         if (line.isEmpty() || line.startsWith(u"[playlist]"))
             continue;
         if (line.startsWith(u"NumberOfEntries=")) {
-            declared = PlaylistText::parseNumber(secondPiece(line)).value_or(0);
+            declared = DecimalNumber::parse(secondPiece(line)).value_or(0);
             continue;
         }
         if (!line.startsWith(u"File"))
@@ -96,12 +99,12 @@ std::vector<PlaylistItem> PlaylistPLS::parse(QStringView text, const QString& ba
         if (const auto t = field(u"Title", number))
             item.title = t->toString();
         if (const auto l = field(u"Length", number)) {
-            const auto n = PlaylistText::parseNumber(*l);
+            const auto n = DecimalNumber::parse(*l);
             if (n && *n >= 1)
                 item.duration = n;
         }
         if (const auto o = field(u"Offset", number))
-            item.beginOffset = PlaylistText::parseNumber(*o);
+            item.beginOffset = DecimalNumber::parse(*o);
         items.push_back(std::move(item));
     }
 
@@ -124,8 +127,13 @@ std::vector<PlaylistItem> PlaylistPLS::read(const QString& path) const
     const PlaylistText::DecodedText decoded = PlaylistText::decodeText(*bytes);
     if (const QString notice = PlaylistText::decodingNotice(decoded); !notice.isEmpty())
         logger_.info("Reading PLS %@: %@", {path, notice});
+    return parseText(decoded.text, path);
+}
+
+std::vector<PlaylistItem> PlaylistPLS::parseText(QStringView text, const QString& path) const
+{
     ParseError parseError = ParseError::None;
-    auto items = parse(decoded.text, path, &parseError);
+    auto items = parse(text, path, &parseError);
     if (parseError == ParseError::CountMismatch)
         logger_.error("Error reading PLS: Items count not equal number of entries");
     return items;

@@ -1,12 +1,13 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-#include "platform/log/Logger.h"
 #include "playback/PlaylistFormatSaveable.h"
 
 #include <QStringView>
 
 namespace kavio {
+
+class Logger;
 
 // PLS playlists ("[playlist]", FileN=, TitleN=, LengthN=, OffsetN=,
 // "NumberOfEntries=", "Version=2"). Read from local files only; one unusable
@@ -20,6 +21,7 @@ public:
     const QStringList& mimeTypes() const override { return mimeTypes_; }
     QString description() const override;
     std::vector<PlaylistItem> read(const QString& path) const override;
+    std::vector<PlaylistItem> parseText(QStringView text, const QString& path) const override;
     // The audio engine plays a stream's PLS playlist itself.
     RemoteAddress remoteAddress() const override { return RemoteAddress::stream; }
     void save(const std::vector<PlaylistItem>& items, const QString& destination, bool absolutePaths) const override;
@@ -37,7 +39,7 @@ public:
 private:
     QStringList fileExtensions_;
     QStringList mimeTypes_;
-    Logger logger_;
+    static const Logger logger_;
 };
 
 } // namespace kavio

@@ -21,8 +21,14 @@ public:
     int cursor() const { return cursor_; }
 
     // Makes a new order of `count` indexes with `first` in front, unless an
-    // order exists already; nothing without a first entry.
+    // order exists already; nothing without a first entry. A spare of
+    // `count` indexes (keepSpare()) is taken for it, so no shuffle of the
+    // whole list runs here.
     void prepare(size_t count, std::optional<int> first);
+    // Keeps a permutation made beforehand (permutation(), outside the lock)
+    // for the next prepare() of as many entries; reset() drops it.
+    void keepSpare(std::vector<int> permutation);
+    size_t spareSize() const { return spare_.size(); }
     // Takes an order made beforehand (shuffled(), outside the lock); the
     // cursor goes to its front.
     void adopt(std::vector<int> order);
@@ -32,13 +38,23 @@ public:
     // The entry a step forward or back makes active, moving the cursor; at
     // an end it wraps around only when `repeating`. None without an order.
     std::optional<int> step(bool forward, bool repeating);
+    // The entry `steps` forward steps would make active, the cursor left
+    // where it is.
+    std::optional<int> ahead(int steps, bool repeating) const;
 
     // The indexes 0 to count - 1 in a uniformly random order (the system's
     // secure generator), `first` exchanged to the front.
     static std::vector<int> shuffled(size_t count, int first);
+    // The same without a front entry.
+    static std::vector<int> permutation(size_t count);
 
 private:
+    // `first` exchanged to the front of a uniformly random permutation: the
+    // rest stays uniform.
+    static void bringToFront(std::vector<int>& order, int first);
+
     std::vector<int> order_;
+    std::vector<int> spare_;
     int cursor_ = -1;
 };
 

@@ -14,7 +14,6 @@
 #include <QUrl>
 
 #include <algorithm>
-#include <limits>
 
 namespace kavio {
 
@@ -144,35 +143,6 @@ QList<QStringView> PlaylistText::trimmedLines(QStringView text)
             lines.append(line);
     }
     return lines;
-}
-
-std::optional<int64_t> PlaylistText::parseNumber(QStringView text)
-{
-    qsizetype i = 0;
-    bool negative = false;
-    if (i < text.size() && (text[i] == u'+' || text[i] == u'-')) {
-        negative = text[i] == u'-';
-        ++i;
-    }
-    if (i == text.size())
-        return std::nullopt;
-    // Accumulate negatively so that the smallest 64-bit value fits too.
-    int64_t value = 0;
-    constexpr int64_t min = std::numeric_limits<int64_t>::min();
-    for (; i < text.size(); ++i) {
-        const char16_t c = text[i].unicode();
-        if (c < u'0' || c > u'9')
-            return std::nullopt;
-        const int digit = c - u'0';
-        if (value < (min + digit) / 10)
-            return std::nullopt;
-        value = value * 10 - digit;
-    }
-    if (negative)
-        return value;
-    if (value == min)
-        return std::nullopt;
-    return -value;
 }
 
 QString PlaylistText::singleLine(const QString& text)

@@ -56,10 +56,6 @@ public:
     // The lines trimmed at both ends, empty ones passed over.
     static QList<QStringView> trimmedLines(QStringView text);
 
-    // A decimal integer: an optional sign and ASCII digits, nothing else.
-    // nullopt for anything else, an empty text or a value outside 64 bits.
-    static std::optional<int64_t> parseNumber(QStringView text);
-
     // The text with every line break turned into a blank, so a title written
     // into a line-based file can never start a line of its own.
     static QString singleLine(const QString& text);

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "playback/SavedQueueFile.h"
 
+#include "platform/log/Logger.h"
 #include "foundation/RegularFile.h"
 #include "platform/QtLogText.h"
 #include "playback/PlaylistText.h"
@@ -13,6 +14,8 @@
 #include <cstring>
 
 namespace kavio {
+
+const Logger SavedQueueFile::log_{"SavedQueueFile"};
 
 SavedQueueFile::SavedQueueFile(QString path)
     : path_(std::move(path))

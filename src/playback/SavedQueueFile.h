@@ -1,11 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-#include "platform/log/Logger.h"
-
 #include <QString>
 
 namespace kavio {
+
+class Logger;
 
 // The guard of the autosaved queue ("playlist.m3u"): before the queue is
 // restored from it, the file is read the way the M3U reader will read it.
@@ -29,7 +29,7 @@ private:
     void keepRejected(const QString& why) const;
 
     QString path_;
-    Logger log_{"SavedQueueFile"};
+    static const Logger log_;
 };
 
 } // namespace kavio

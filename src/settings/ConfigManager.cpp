@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "settings/ConfigManager.h"
 
+#include "platform/log/Logger.h"
 #include "settings/SettingsLocation.h"
 #include "platform/QtLogText.h"
 #include "settings/ConfigCodec.h"
@@ -21,6 +22,8 @@
 #include <utility>
 
 namespace kavio {
+
+const Logger ConfigManager::logger_{"ConfigManager"};
 
 namespace {
 

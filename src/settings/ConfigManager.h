@@ -1,12 +1,13 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-#include "platform/log/Logger.h"
 #include "settings/Config.h"
 
 #include <QString>
 
 namespace kavio {
+
+class Logger;
 
 // Loads the settings tree from "config" in the settings folder at
 // launch, migrating the previous format's "KaVio.config" first when there
@@ -51,7 +52,7 @@ private:
     void keepRejected() const;
 
     QString folder_;
-    Logger logger_{"ConfigManager"};
+    static const Logger logger_;
 };
 
 } // namespace kavio

@@ -48,6 +48,12 @@ public:
     {
         return field(key, [](const Json& v) { return v.get<T>(); });
     }
+    // The same, optional: none for a missing key or a null value.
+    template <typename T>
+    std::optional<T> optionalGet(const char* key) const
+    {
+        return optionalField(key, [](const Json& v) { return v.get<T>(); });
+    }
 
     // An array of records or enumerations that have their own from_json.
     template <typename T>

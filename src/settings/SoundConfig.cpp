@@ -15,6 +15,7 @@ void to_json(nlohmann::ordered_json& j, const SoundConfig& s)
     j["dsdPlayMode"] = s.dsdPlayMode.load();
     if (!s.outputDevice.isEmpty()) // the automatic choice is the key's absence
         j["outputDevice"] = s.outputDevice.toStdString();
+    j["replayGain"] = s.replayGain;
 }
 
 void from_json(const nlohmann::json& j, SoundConfig& s)
@@ -26,6 +27,7 @@ void from_json(const nlohmann::json& j, SoundConfig& s)
     s.equalizerAutoEnable = o.boolean("equalizerAutoEnable");
     s.dsdPlayMode = o.get<DsdPlayModeConfig>("dsdPlayMode");
     s.outputDevice = o.optionalString("outputDevice").value_or(QString());
+    s.replayGain = o.optionalGet<ReplayGainConfig>("replayGain").value_or(ReplayGainConfig{});
 }
 
 } // namespace kavio

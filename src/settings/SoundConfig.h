@@ -3,6 +3,7 @@
 
 #include "settings/AtomicValue.h"
 #include "settings/DsdPlayModeConfig.h"
+#include "settings/ReplayGainConfig.h"
 
 #include <QString>
 
@@ -20,7 +21,8 @@ namespace kavio {
 // `outputDevice` is the chosen output as the audio engine names it ("" the
 // first that answers, "pulse", "alsa:hw:0,0", "none"); it is written only
 // when one is chosen, and a file without it (an older one) loads with the
-// automatic choice.
+// automatic choice. `replayGain` is read by the play worker too; a file
+// without it (an older one) loads with its defaults (off).
 struct SoundConfig {
     std::int64_t volume = 50;
     std::int64_t balance = 0;
@@ -28,12 +30,13 @@ struct SoundConfig {
     AtomicValue<bool> equalizerAutoEnable = false;
     AtomicValue<DsdPlayModeConfig> dsdPlayMode = DsdPlayModeConfig::pcm;
     QString outputDevice;
+    ReplayGainConfig replayGain;
 
     bool operator==(const SoundConfig&) const = default;
 };
 
 // Decoding throws ConfigDecodeError when a key is missing (but
-// `outputDevice`), null or of another type; keys it does not know are
+// `outputDevice` and `replayGain`), null or of another type; keys it does not know are
 // ignored.
 void to_json(nlohmann::ordered_json& j, const SoundConfig& sound);
 void from_json(const nlohmann::json& j, SoundConfig& sound);

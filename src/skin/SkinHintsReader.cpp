@@ -2,6 +2,7 @@
 #include "skin/SkinHintsReader.h"
 
 #include "foundation/Color.h"
+#include "foundation/DecimalNumber.h"
 #include "skin/SkinTextLines.h"
 
 #include <bitset>
@@ -50,7 +51,7 @@ bool sameKey(QStringView key, const QString& name) { return key.compare(name, Qt
 
 std::optional<int> integerIn(QStringView value, int low, int high)
 {
-    const auto v = SkinTextLines::parseInteger(value);
+    const auto v = DecimalNumber::parse(value);
     if (!v || *v < low || *v > high)
         return std::nullopt;
     return int(*v);
@@ -64,7 +65,7 @@ std::optional<bool> flag(QStringView value)
     for (const char* no : {"false", "no"})
         if (value.compare(QLatin1String(no), Qt::CaseInsensitive) == 0)
             return false;
-    if (const auto v = SkinTextLines::parseInteger(value))
+    if (const auto v = DecimalNumber::parse(value))
         return *v != 0;
     return std::nullopt;
 }

@@ -4,8 +4,6 @@
 #include <QString>
 #include <QStringView>
 
-#include <cstdint>
-#include <optional>
 #include <vector>
 
 namespace kavio {
@@ -20,9 +18,6 @@ public:
     // The text split at every newline character, each one a separator (a
     // CR LF pair leaves an empty line between its two characters).
     static std::vector<QStringView> split(QStringView text);
-    // A decimal integer: an optional leading "+" or "-", then ASCII digits
-    // only. None for anything else and for a value outside 64 bits.
-    static std::optional<std::int64_t> parseInteger(QStringView text);
 };
 
 } // namespace kavio

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "skin/TransparentMapper.h"
 
+#include "foundation/DecimalNumber.h"
 #include "skin/SkinTextLines.h"
 
 #include <algorithm>
@@ -89,7 +90,7 @@ std::vector<QPointF> TransparentMapper::pointList(QStringView text)
             ++i;
         if (start == i)
             break;
-        const std::optional<std::int64_t> n = SkinTextLines::parseInteger(text.mid(start, i - start));
+        const std::optional<std::int64_t> n = DecimalNumber::parse(text.mid(start, i - start));
         if (!havePiece) {
             havePiece = true;
             pieceIsNumber = n.has_value();
@@ -116,7 +117,7 @@ std::vector<TransparentMapper::Values> TransparentMapper::parse(const QString& t
         } else if (line.startsWith(kCount, kExact)) {
             std::vector<std::int64_t> counts;
             for (QStringView piece : splitAt(line.mid(kCount.size()), u','))
-                if (const auto n = SkinTextLines::parseInteger(piece))
+                if (const auto n = DecimalNumber::parse(piece))
                     counts.push_back(*n);
             pending.counts = std::move(counts);
         } else if (line.startsWith(kPoints, kExact)) {

@@ -484,8 +484,8 @@ TEST_F(HostTest, NextWhileAStreamIsStalledPlaysTheNewItemAndBufferingIsReported)
 {
     KA_SetConfig(KA_CONFIG_NOSOUND_SPEED, 1);
     KA_SetConfig(KA_CONFIG_NET_BUFFER, 1000);
-    const auto audio = fileBytes(engineAudio("host-net.mp3", "sine=frequency=440:duration=12:sample_rate=44100",
-                                             "-ac 2 -c:a libmp3lame -b:a 128k"));
+    const auto audio = fileBytes(AudioFixtures::lavfi(
+        "host-net.mp3", "sine=frequency=440:duration=12:sample_rate=44100", "-ac 2 -c:a libmp3lame -b:a 128k"));
     StreamServer server([&](const std::string&) {
         StreamServer::Reply r;
         r.head = "HTTP/1.1 200 OK\r\nContent-Type: audio/mpeg\r\nConnection: close\r\n\r\n";

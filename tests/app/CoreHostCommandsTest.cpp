@@ -279,8 +279,8 @@ TEST_F(CoreHostCommandsTest, TheAddressPanelAddsTheAddressAndKeepsItsHistoryInTh
 TEST_F(CoreHostCommandsTest, AnOpenedAddressPlaysAndAnAddedOneWaits)
 {
     const ConfigScope buffer(KA_CONFIG_NET_BUFFER, 1000);
-    const auto audio = fileBytes(engineAudio("host-url.mp3", "sine=frequency=440:duration=20:sample_rate=44100",
-                                             "-ac 2 -c:a libmp3lame -b:a 128k"));
+    const auto audio = fileBytes(test::AudioFixtures::lavfi(
+        "host-url.mp3", "sine=frequency=440:duration=20:sample_rate=44100", "-ac 2 -c:a libmp3lame -b:a 128k"));
     StreamServer server([&](const std::string&) {
         StreamServer::Reply r;
         r.head = "HTTP/1.0 200 OK\r\nContent-Type: audio/mpeg\r\n\r\n";
@@ -535,8 +535,8 @@ TEST_F(CoreHostCommandsTest, TheInfoPanelShowsTheFilesTechnicalFacts)
 TEST_F(CoreHostCommandsTest, TheInfoPanelFollowsThePlayingStreamsMetadata)
 {
     const ConfigScope buffer(KA_CONFIG_NET_BUFFER, 1000);
-    const auto audio = fileBytes(engineAudio("host-info.mp3", "sine=frequency=440:duration=12:sample_rate=44100",
-                                             "-ac 2 -c:a libmp3lame -b:a 128k"));
+    const auto audio = fileBytes(AudioFixtures::lavfi(
+        "host-info.mp3", "sine=frequency=440:duration=12:sample_rate=44100", "-ac 2 -c:a libmp3lame -b:a 128k"));
     std::vector<size_t> titleEnds;
     const auto body = StreamServer::icyBody(audio, 8192, 6, &titleEnds);
     ASSERT_GE(titleEnds.size(), 3u);

@@ -108,6 +108,7 @@ protected:
         KA_SetConfig(KA_CONFIG_NOSOUND_SPEED, 0); // unpaced unless a test wants real time
         AudioEngine::Parts parts;
         parts.addonFolder = std::string();
+        parts.outputDevice = outputDevice;
         engine = std::make_unique<AudioEngine>(std::move(parts));
         queue = std::make_unique<PlaylistManager>();
         queue->setSupportedExtensions(engine->supportedExtensions());
@@ -150,6 +151,7 @@ protected:
         host->waitForPlayWorker();
     }
 
+    QString outputDevice; // the engine's choice of output (set before SetUp)
     Config config;
     Plugins plugins;
     std::unique_ptr<AudioEngine> engine;

@@ -21,6 +21,7 @@
 #include "platform/MprisService.h"
 #include "platform/StringTable.h"
 #include "platform/UpdateChecker.h"
+#include "playback/OpenableTypes.h"
 #include "playback/PlaylistFormats.h"
 #include "playback/PlaylistM3U.h"
 #include "playback/PlaylistManager.h"
@@ -967,8 +968,10 @@ TEST_F(ControllerTest, TheMediaControlsOfferTheAudioTypesAndEveryPlaylistFormats
 {
     auto controller = makeController();
     const QStringList offered = controller->mpris().supportedMimeTypes();
-    for (const QString& type : MprisService::defaultMimeTypes())
-        EXPECT_TRUE(offered.contains(type)) << type.toStdString();
+    // What the engine plays, as the desktop entry names it.
+    EXPECT_EQ(offered, OpenableTypes::mimeTypes(controller->audioEngine().supportedExtensions()));
+    for (const char* type : {"audio/mpeg", "audio/flac", "audio/ogg", "audio/x-wav", "audio/mp4", "audio/x-dsf"})
+        EXPECT_TRUE(offered.contains(type)) << type;
     for (const QString& type : PlaylistFormats::mimeTypes())
         EXPECT_TRUE(offered.contains(type)) << type.toStdString();
     EXPECT_EQ(QSet<QString>(offered.begin(), offered.end()).size(), offered.size()) << "no type offered twice";

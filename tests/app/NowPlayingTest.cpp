@@ -3,6 +3,7 @@
 
 #include "HostTestKit.h"
 #include "platform/MprisService.h"
+#include "playback/OpenableTypes.h"
 #include "support/BusClient.h"
 #include "support/PrivateBus.h"
 
@@ -44,6 +45,9 @@ protected:
         server = QDBusConnection::connectToBus(PrivateBus::instance().address, QStringLiteral("now-playing-server"));
         clientBus = QDBusConnection::connectToBus(PrivateBus::instance().address, QStringLiteral("now-playing-client"));
         mpris = std::make_unique<MprisService>(server);
+        // What the engine plays and the playlist formats, as the controller
+        // hands them over.
+        mpris->setSupportedMimeTypes(OpenableTypes::mimeTypes(engine->supportedExtensions()));
         const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
         ASSERT_TRUE(mpris->start(MprisService::defaultServiceName + ".test" + QString::fromLatin1(info->name())));
         client = std::make_unique<BusClient>(clientBus, mpris->serviceName(), MprisService::objectPath);

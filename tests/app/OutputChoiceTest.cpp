@@ -10,6 +10,7 @@
 #include "dialogs/GeneralTab.h"
 #include "dialogs/PanelDriver.h"
 #include "dialogs/PreferencesPanel.h"
+#include "fixtures/audio/AudioFixtures.h"
 #include "foundation/FileManager.h"
 #include "playback/PlaylistManager.h"
 #include "platform/audio/KavioAudio.h"
@@ -151,12 +152,8 @@ TEST_F(OutputChoiceTest, AnAddedOutputIsListedOfferedAndOpenedByItsName)
 TEST_F(OutputChoiceTest, ChangingTheOutputWhilePlayingMovesPlaybackAtTheSamePosition)
 {
     // A rising tone: no stretch of it looks like another.
-    const auto chirp = makeTempDir("chirp") / "chirp.wav";
-    ASSERT_EQ(std::system(("ffmpeg -v error -y -f lavfi -i 'aevalsrc=0.5*sin(2*PI*(200+300*t)*t)|0.5*sin(2*PI*(300+"
-                           "200*t)*t):s=44100:d=4' -c:a pcm_f32le '" +
-                           chirp.string() + "'")
-                              .c_str()),
-              0);
+    const auto chirp = AudioFixtures::lavfi(
+        "chirp.wav", "aevalsrc=0.5*sin(2*PI*(200+300*t)*t)|0.5*sin(2*PI*(300+200*t)*t):s=44100:d=4", "-c:a pcm_f32le");
     auto k = makeController(QStringLiteral("kaviotest:dev1"));
     k->coreApi().setVolume(100);
     k->coreApi().loadItems({QString::fromStdString(chirp.string())}, true);

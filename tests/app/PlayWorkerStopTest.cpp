@@ -4,54 +4,39 @@
 // waits for a slow or hostile file.
 
 #include "HostTestKit.h"
+#include "platform/audio/EndlessZeros.h"
 
 #include "platform/audio/ffmpeg/AvDemuxer.h"
 #include "platform/audio/KavioAudio.h"
 
 #include <atomic>
 #include <chrono>
+#include <limits>
 #include <thread>
 
 namespace kavio::test {
 namespace {
 
-// An endless stream of zeros that is slow to read: after its first read it
-// holds every read until the test has pressed Stop (or a guard of 10 s has
-// passed), so the prober can't give up on it by itself before the stop comes.
-// The failed open frees the input, so its reads are counted in the caller's
-// counter.
-class SlowZeros final : public audio::ByteInput {
-public:
-    SlowZeros(std::atomic<int>& reads, std::atomic<bool>& stopped)
-        : reads(reads)
-        , stopped(stopped)
-    {
-    }
-    std::atomic<int>& reads;
-    std::atomic<bool>& stopped;
-    int64_t read(uint8_t* buf, int64_t size) override
-    {
-        if (++reads > 1) {
+TEST_F(HostTest, AStopMakesAStreamOpenInProgressGiveUp)
+{
+    std::atomic<int> reads{0};
+    std::atomic<bool> stopped{false};
+    // Slow to read: after its first read it holds every read until the test
+    // has pressed Stop (or a guard of 10 s has passed), so the prober can't
+    // give up on it by itself before the stop comes. The failed open frees
+    // the input, so its reads are counted here.
+    auto input = std::make_unique<EndlessZeros>();
+    input->limit = std::numeric_limits<int>::max();
+    input->onRead = [&](int n) {
+        reads = n;
+        if (n > 1) {
             const auto guard = std::chrono::steady_clock::now() + std::chrono::seconds(10);
             while (!stopped.load() && std::chrono::steady_clock::now() < guard)
                 std::this_thread::sleep_for(std::chrono::milliseconds(1));
         }
         reads.notify_all();
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
-        std::fill(buf, buf + size, uint8_t(0));
-        return size;
-    }
-    bool seek(int64_t) override { return false; }
-    int64_t size() const override { return -1; }
-    int64_t position() const override { return 0; }
-    bool seekable() const override { return false; }
-};
-
-TEST_F(HostTest, AStopMakesAStreamOpenInProgressGiveUp)
-{
-    std::atomic<int> reads{0};
-    std::atomic<bool> stopped{false};
-    auto input = std::make_unique<SlowZeros>(reads, stopped);
+    };
     int error = KA_OK;
     int readsAtStop = 0;
     std::thread opener([&] { audio::AvDemuxer::open(std::move(input), false, error); });

@@ -11,6 +11,7 @@
 
 #include <QDBusArgument>
 #include <QDBusConnection>
+#include <QDBusConnectionInterface>
 #include <QDBusInterface>
 #include <QDBusReply>
 #include <QDBusVariant>
@@ -299,14 +300,14 @@ TEST(ProgramTest, AQuitSavesAndLeavesWhileAnOpenThatCantBeInterruptedStillRuns)
     // A program of its own, whose private library folder holds the add-on.
     const fs::path prefix = home / "prefix";
     fs::create_directories(prefix / "bin");
-    fs::create_directories(prefix / "lib" / "kavio");
+    const fs::path modules = prefix / KAVIO_PRIVATE_LIB_SUBDIR;
+    fs::create_directories(modules);
     std::error_code linked;
     fs::create_hard_link(binaryDir() / "bin" / "kavio", prefix / "bin" / "kavio", linked);
     if (linked)
         fs::copy_file(binaryDir() / "bin" / "kavio", prefix / "bin" / "kavio");
-    fs::create_symlink(binaryDir() / "lib" / "kavio" / "libkavio-ffmpeg.so",
-                       prefix / "lib" / "kavio" / "libkavio-ffmpeg.so");
-    fs::create_symlink(KAVIO_APP_TEST_ADDON, prefix / "lib" / "kavio" / "libkavio-audio-kraw.so");
+    fs::create_symlink(binaryDir() / KAVIO_PRIVATE_LIB_SUBDIR / "libkavio-ffmpeg.so", modules / "libkavio-ffmpeg.so");
+    fs::create_symlink(KAVIO_APP_TEST_ADDON, modules / "libkavio-audio-kraw.so");
     const fs::path slow = home / "slow.kraw";
     writeText(slow, std::string("KSLO") + std::string(60, '\0'));
     const fs::path entered = slow.string() + ".entered";
@@ -418,6 +419,124 @@ TEST(ProgramTest, TheCommandLineIsReadBeforeAnyWindowOrHandOver)
     EXPECT_NE(m3u.find(tone.string()), std::string::npos) << m3u;
     EXPECT_EQ(m3u.find("missing.mp3"), std::string::npos) << m3u;
     EXPECT_EQ(m3u.find("help"), std::string::npos) << m3u;
+}
+
+bool busNameTaken(const QString& name)
+{
+    QDBusConnection bus = QDBusConnection::connectToBus(PrivateBus::instance().address, QStringLiteral("program-test"));
+    return bus.interface()->isServiceRegistered(name).value();
+}
+
+// Files the player doesn't open: a text and a MIDI file (no decoder of it).
+std::pair<std::filesystem::path, std::filesystem::path> unplayableFiles(const std::filesystem::path& dir)
+{
+    writeText(dir / "notes.txt", "not music\n");
+    writeText(dir / "tune.mid", std::string("MThd\0\0\0\x06\0\0\0\x01\0\x60", 14));
+    return {dir / "notes.txt", dir / "tune.mid"};
+}
+
+TEST(ProgramTest, TheCommandLineControlsTheRunningPlayer)
+{
+    ASSERT_TRUE(PrivateBus::instance().ok());
+    const std::filesystem::path home = makeTempDir("control");
+    markLaunchedBefore(home);
+    const std::filesystem::path a = monoTone(120, 440);
+    const std::filesystem::path b = monoTone(120, 550);
+    const std::filesystem::path c = monoTone(120, 660);
+    const auto [notes, midi] = unplayableFiles(home);
+    const auto url = [](const std::filesystem::path& p) {
+        return QUrl::fromLocalFile(QString::fromStdString(p.string())).toString();
+    };
+    const auto arg = [](const std::filesystem::path& p) { return QString::fromStdString(p.string()); };
+    ProgramRun player(home, {arg(a)});
+    ASSERT_TRUE(player.waitForLog("Playback state: playing")) << player.log().toStdString();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return mprisUrl() == url(a); }, 10000)) << mprisUrl().toStdString();
+
+    struct Case {
+        QStringList arguments;
+        int exitCode;
+        const char* status; // the player's afterwards
+        std::filesystem::path playing;
+        std::vector<const char*> err = {};
+        bool withDisplay = false; // a plain hand-over makes the application object first
+    };
+    const std::vector<Case> cases = {
+        {{"--pause"}, 0, "Paused", a},
+        {{"-p"}, 0, "Playing", a},
+        {{"--play-pause"}, 0, "Paused", a},
+        {{"-t"}, 0, "Playing", a},
+        // Added behind what plays, which goes on.
+        {{"-e", arg(b), arg(c)}, 0, "Playing", a},
+        {{"--next"}, 0, "Playing", b},
+        {{"-r"}, 0, "Playing", a},
+        {{"-f", "--next"}, 0, "Playing", c},
+        {{"--previous"}, 0, "Playing", b},
+        // What it can't play never reaches it: the queue and playback stay.
+        {{arg(notes)}, 1, "Playing", b, {"notes.txt: Not a file Kavio plays", "nothing given can be opened"}, true},
+        {{"--enqueue", arg(midi), "--stop"}, 1, "Playing", b, {"tune.mid: Not a file Kavio plays"}},
+        {{"-e", arg(midi), arg(notes)}, 1, "Playing", b, {"tune.mid: ", "notes.txt: "}},
+        {{"--stop"}, 0, "Stopped", b},
+        {{"--show"}, 0, "Stopped", b},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.arguments.join(' ').toStdString());
+        // The commands need no display: they never make a player.
+        const ShortRun run = runToEnd(home, k.arguments, k.withDisplay, home);
+        EXPECT_EQ(run.exitCode, k.exitCode) << run.err.toStdString();
+        for (const char* text : k.err)
+            EXPECT_TRUE(run.err.contains(text)) << text << " not in: " << run.err.toStdString();
+        EXPECT_FALSE(run.err.contains("Launch finished")) << "no second player";
+        EXPECT_TRUE(QTest::qWaitFor(
+            [&] {
+                return mprisProperty(QStringLiteral("PlaybackStatus")).toString() == QLatin1String(k.status) &&
+                       mprisUrl() == url(k.playing);
+            },
+            10000))
+            << mprisProperty(QStringLiteral("PlaybackStatus")).toString().toStdString() << " "
+            << mprisUrl().toStdString();
+    }
+    EXPECT_EQ(player.endWith(SIGTERM), 0) << player.log().toStdString();
+    const std::string m3u = readText(home / "data" / "Kavio" / "playlist.m3u");
+    const size_t at = m3u.find(a.string() + "\n");
+    const size_t bt = m3u.find(b.string() + "\n");
+    const size_t ct = m3u.find(c.string() + "\n");
+    EXPECT_TRUE(at != std::string::npos && bt != std::string::npos && ct != std::string::npos && at < bt && bt < ct)
+        << m3u;
+    EXPECT_EQ(m3u.find("notes.txt"), std::string::npos) << m3u;
+    EXPECT_EQ(m3u.find("tune.mid"), std::string::npos) << m3u;
+}
+
+TEST(ProgramTest, WithoutARunningPlayerACommandEndsWithAnErrorAndStartsNone)
+{
+    ASSERT_TRUE(PrivateBus::instance().ok());
+    const std::filesystem::path home = makeTempDir("no-player");
+    markLaunchedBefore(home);
+    const QString tone = QString::fromStdString(monoTone(3, 440).string());
+    for (const QStringList& arguments :
+         {QStringList{"--play"}, QStringList{"--pause"}, QStringList{"--play-pause"}, QStringList{"--stop"},
+          QStringList{"--next"}, QStringList{"--previous"}, QStringList{"--show"}, QStringList{"-e", tone},
+          QStringList{"--enqueue", tone, "--play"}}) {
+        SCOPED_TRACE(arguments.join(' ').toStdString());
+        const ShortRun run = runToEnd(home, arguments, false, home);
+        EXPECT_EQ(run.exitCode, 1) << run.err.toStdString();
+        EXPECT_TRUE(run.err.contains("Kavio isn't running")) << run.err.toStdString();
+        EXPECT_TRUE(run.err.contains(arguments.first() == "--enqueue" || arguments.first() == "-e"
+                                         ? QByteArray("--enqueue")
+                                         : arguments.first().toUtf8()))
+            << run.err.toStdString();
+        EXPECT_FALSE(busNameTaken(QStringLiteral("org.kavio.Kavio")));
+        EXPECT_FALSE(busNameTaken(QStringLiteral("org.mpris.MediaPlayer2.kavio")));
+    }
+    // A first launch with nothing it can play starts no player either.
+    const auto [notes, midi] = unplayableFiles(home);
+    const ShortRun run = runToEnd(home, {QString::fromStdString(notes.string()), QString::fromStdString(midi.string())},
+                                  true, home);
+    EXPECT_EQ(run.exitCode, 1) << run.err.toStdString();
+    EXPECT_TRUE(run.err.contains("notes.txt: Not a file Kavio plays")) << run.err.toStdString();
+    EXPECT_TRUE(run.err.contains("tune.mid: Not a file Kavio plays")) << run.err.toStdString();
+    EXPECT_FALSE(run.err.contains("Launch finished")) << run.err.toStdString();
+    EXPECT_FALSE(busNameTaken(QStringLiteral("org.kavio.Kavio")));
+    EXPECT_FALSE(std::filesystem::exists(home / "data" / "Kavio" / "playlist.m3u"));
 }
 
 TEST(ProgramTest, AQuitSignalWhileAStartUpDialogWaitsEndsThePlayerAndSavesItsState)

@@ -1092,7 +1092,7 @@ TEST_F(ClassicSkinPluginTest, RowsAndTitleDisplaysShowTheEntryByTheUsersTemplate
     auto* shade = qobject_cast<PlaylistShadeView*>(p.playlistWindow()->contentView());
     ASSERT_NE(shade, nullptr);
     EXPECT_EQ(shade->plSongDisplay->text, "1. 3. Song (Album)");
-    // An entry with nothing to show by shows its path, as before.
+    // An entry the template has nothing to show of shows its path.
     queue.items[1].title.reset();
     EXPECT_EQ(rows.rowText(queue.items[1], 2, 2), "2. /music/1.mp3");
 }

@@ -190,6 +190,7 @@ public:
     const std::vector<std::shared_ptr<const PlaylistFormat>>& playlistFormats() const override { return formats; }
     bool next() override { return false; }
     bool previous() override { return false; }
+    std::optional<int> following(int) const override { return std::nullopt; }
     void readTags(const std::optional<std::vector<int>>&) override { }
     std::optional<PlaylistItem> item(int index) const override;
     void add(const QStringList& paths) override;

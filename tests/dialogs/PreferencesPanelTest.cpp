@@ -14,6 +14,7 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDoubleSpinBox>
 #include <QFontInfo>
 #include <QFontDatabase>
 #include <QFont>
@@ -372,7 +373,8 @@ TEST_F(PreferencesPanelTest, TheOutputPopupOffersTheHostsOutputsAndSaysWhyDsdIsC
                                          serverInUse = id == QLatin1String("pulse") || id.isEmpty();
                                          return true;
                                      },
-                                     [&] { return serverInUse; }};
+                                     [&] { return serverInUse; },
+                                     {}};
     struct Case {
         QString stored;
         int shown; // the entry shown at first
@@ -402,6 +404,41 @@ TEST_F(PreferencesPanelTest, TheOutputPopupOffersTheHostsOutputsAndSaysWhyDsdIsC
     tab.outputPopUp()->setCurrentIndex(1);
     EXPECT_EQ(config.sound.outputDevice, QStringLiteral("pulse"));
     EXPECT_FALSE(tab.dsdOverServerNote()->isHidden());
+}
+
+TEST_F(PreferencesPanelTest, TheReplayGainControlsShowAndStoreTheSettingsAndTellTheHost)
+{
+    config.sound.replayGain.mode = ReplayGainModeConfig::album;
+    config.sound.replayGain.preamp = 3.5;
+    config.sound.replayGain.untaggedPreamp = -6;
+    config.sound.replayGain.preventClipping = false;
+    int told = 0;
+    GeneralTab tab(config, {{}, {}, {}, [&] { ++told; }});
+    tab.load();
+    QComboBox* mode = tab.replayGainModePopUp();
+    ASSERT_EQ(mode->count(), 3);
+    EXPECT_EQ(mode->itemText(0), QStringLiteral("Off"));
+    EXPECT_EQ(mode->currentIndex(), 2);
+    EXPECT_EQ(tab.replayGainPreampBox()->value(), 3.5);
+    EXPECT_EQ(tab.replayGainUntaggedPreampBox()->value(), -6.0);
+    EXPECT_FALSE(tab.replayGainPreventClippingCheckBox()->isChecked());
+    EXPECT_EQ(told, 0) << "showing stores nothing";
+
+    mode->setCurrentIndex(1);
+    EXPECT_EQ(config.sound.replayGain.mode, ReplayGainModeConfig::track);
+    tab.replayGainPreampBox()->setValue(-2.5);
+    EXPECT_EQ(config.sound.replayGain.preamp, -2.5);
+    tab.replayGainUntaggedPreampBox()->setValue(1);
+    EXPECT_EQ(config.sound.replayGain.untaggedPreamp, 1.0);
+    tab.replayGainPreventClippingCheckBox()->setChecked(true);
+    EXPECT_TRUE(config.sound.replayGain.preventClipping);
+    EXPECT_EQ(told, 4) << "each change reaches what plays";
+    // Beyond the range, the nearest end.
+    tab.replayGainPreampBox()->setValue(40);
+    EXPECT_EQ(config.sound.replayGain.preamp, 20.0);
+    mode->setCurrentIndex(0);
+    EXPECT_EQ(config.sound.replayGain.mode, ReplayGainModeConfig::off);
+    EXPECT_EQ(config.sound.outputDevice, QString()) << "the other sound settings stay";
 }
 
 TEST_F(PreferencesPanelTest, FontAndTextSizeRefreshTheSkin)

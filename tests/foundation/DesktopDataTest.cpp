@@ -9,6 +9,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QImage>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -171,10 +172,13 @@ QMap<QString, QString> readDesktopEntry(const QString& file)
 }
 
 QString dataFile(const char* relative) { return q(test::sourceDir() / "data" / relative); }
+// A data file the build makes from its template in data/, where the build
+// tree keeps it (as installed, below share/).
+QString builtFile(const char* relative) { return q(test::binaryDir() / "share" / relative); }
 
 TEST(DesktopEntry, DeclaresTheProgramAndTheTypesItOpens)
 {
-    const QMap<QString, QString> keys = readDesktopEntry(dataFile("kavio.desktop"));
+    const QMap<QString, QString> keys = readDesktopEntry(builtFile("applications/kavio.desktop"));
     EXPECT_EQ(keys.value("Type"), "Application");
     EXPECT_EQ(keys.value("Name"), "Kavio");
     EXPECT_EQ(keys.value("Exec"), "kavio %F");
@@ -200,7 +204,7 @@ TEST(DesktopEntry, DeclaresTheProgramAndTheTypesItOpens)
     // verdict on every machine.
     const QString validate = QStandardPaths::findExecutable("desktop-file-validate");
     ASSERT_FALSE(validate.isEmpty()) << "desktop-file-validate (desktop-file-utils) is not installed";
-    const QByteArray complaints = run(validate, {dataFile("kavio.desktop")});
+    const QByteArray complaints = run(validate, {builtFile("applications/kavio.desktop")});
     EXPECT_TRUE(complaints.isEmpty()) << complaints.toStdString();
 }
 
@@ -208,7 +212,7 @@ TEST(DesktopEntry, SoftwareCentreDescriptionValidatesAndNamesTheEntry)
 {
     const QString appstreamcli = QStandardPaths::findExecutable("appstreamcli");
     ASSERT_FALSE(appstreamcli.isEmpty()) << "appstreamcli (appstream) is not installed";
-    const QString metainfo = dataFile("io.github.kavio.Kavio.metainfo.xml");
+    const QString metainfo = builtFile("metainfo/io.github.kavio.Kavio.metainfo.xml");
     run(appstreamcli, {"validate", "--no-net", "--explain", metainfo});
 
     QFile file(metainfo);
@@ -226,11 +230,15 @@ TEST(DesktopEntry, SoftwareCentreDescriptionValidatesAndNamesTheEntry)
             texts["release"] << xml.attributes().value("version").toString();
         if (name == "content_rating")
             texts["content_rating"] << xml.attributes().value("type").toString();
-        if (name == "id" || name == "launchable" || name == "binary" || name == "mediatype" || name == "caption")
+        if (name == "id" || name == "launchable" || name == "binary" || name == "mediatype" || name == "caption" ||
+            name == "project_license" || name == "metadata_license")
             texts[name] << xml.readElementText(QXmlStreamReader::IncludeChildElements);
     }
     EXPECT_FALSE(xml.hasError()) << xml.errorString().toStdString();
     EXPECT_EQ(texts["id"], QStringList{"io.github.kavio.Kavio"});
+    // The program's licence (COPYING) and the description's own.
+    EXPECT_EQ(texts["project_license"], QStringList{"GPL-3.0-or-later"});
+    EXPECT_EQ(texts["metadata_license"], QStringList{"CC0-1.0"});
     EXPECT_EQ(launchableType, "desktop-id");
     EXPECT_EQ(texts["launchable"], QStringList{"kavio.desktop"});
     EXPECT_EQ(texts["binary"], QStringList({"kavio", "skinpeek"}));
@@ -240,7 +248,7 @@ TEST(DesktopEntry, SoftwareCentreDescriptionValidatesAndNamesTheEntry)
     EXPECT_TRUE(texts["release"].contains(QStringLiteral(KAVIO_VERSION))) << "the current version is listed";
     // Every type it says it handles is one the desktop entry opens.
     const QStringList entryTypes =
-        readDesktopEntry(dataFile("kavio.desktop")).value("MimeType").split(';', Qt::SkipEmptyParts);
+        readDesktopEntry(builtFile("applications/kavio.desktop")).value("MimeType").split(';', Qt::SkipEmptyParts);
     for (const QString& type : texts["mediatype"])
         EXPECT_TRUE(entryTypes.contains(type)) << type.toStdString();
 }
@@ -250,9 +258,9 @@ TEST(DesktopEntry, ManualPagesAreWellFormedAndCurrent)
     const QString man = QStandardPaths::findExecutable("man");
     if (man.isEmpty())
         GTEST_SKIP() << "man is not installed";
-    for (const char* page : {"man/kavio.1", "man/skinpeek.1"}) {
-        SCOPED_TRACE(page);
-        QFile file(dataFile(page));
+    for (const QString& page : {builtFile("man/man1/kavio.1"), dataFile("man/skinpeek.1")}) {
+        SCOPED_TRACE(page.toStdString());
+        QFile file(page);
         ASSERT_TRUE(file.open(QIODevice::ReadOnly));
         const QByteArray roff = file.readAll();
         // The header names the version this tree builds.
@@ -263,7 +271,7 @@ TEST(DesktopEntry, ManualPagesAreWellFormedAndCurrent)
         env.insert("MANWIDTH", "80");
         env.insert("LC_ALL", "C.UTF-8");
         p.setProcessEnvironment(env);
-        p.start(man, {"--warnings", "-l", dataFile(page)});
+        p.start(man, {"--warnings", "-l", page});
         ASSERT_TRUE(p.waitForFinished(60000));
         EXPECT_EQ(p.exitCode(), 0);
         EXPECT_TRUE(p.readAllStandardError().isEmpty());
@@ -304,8 +312,26 @@ TEST(DesktopEntry, IconAndSkinTypeAreWellFormed)
     EXPECT_EQ(globs, QStringList{"*.wsz"});
 }
 
+TEST(DesktopEntry, TheIconIsRenderedAtEveryFixedSize)
+{
+    // Desktops and docks without an SVG loader pick one of these; each is
+    // the tile (clear corners, an opaque middle) at its own size.
+    for (const int size : {16, 22, 24, 32, 48, 64, 128, 256, 512}) {
+        SCOPED_TRACE(size);
+        const QString path = q(test::binaryDir() / "share/icons/hicolor") +
+                             QStringLiteral("/%1x%1/apps/kavio.png").arg(size);
+        QImage picture;
+        ASSERT_TRUE(picture.load(path, "PNG")) << path.toStdString();
+        EXPECT_EQ(picture.size(), QSize(size, size));
+        EXPECT_TRUE(picture.hasAlphaChannel());
+        EXPECT_EQ(qAlpha(picture.pixel(0, 0)), 0);
+        EXPECT_EQ(qAlpha(picture.pixel(size - 1, size - 1)), 0);
+        EXPECT_EQ(qAlpha(picture.pixel(size / 2, size / 2)), 255);
+    }
+}
+
 // What bash-completion offers after a command line, in `folder`.
-QStringList completions(const char* script, const char* function, const QString& folder, const QString& line)
+QStringList completions(const QString& script, const char* function, const QString& folder, const QString& line)
 {
     const char* driver = R"(source /usr/share/bash-completion/bash_completion
 source "$1"
@@ -316,7 +342,7 @@ read -ra COMP_WORDS <<<"$COMP_LINE"
 COMP_CWORD=$((${#COMP_WORDS[@]} - 1))
 "$4"
 printf '%s\n' "${COMPREPLY[@]}" | LC_ALL=C sort)";
-    const QByteArray out = run("bash", {"-c", driver, "completion", dataFile(script), folder, line, function});
+    const QByteArray out = run("bash", {"-c", driver, "completion", script, folder, line, function});
     return QString::fromUtf8(out).split('\n', Qt::SkipEmptyParts);
 }
 
@@ -328,24 +354,28 @@ TEST(DesktopEntry, BashCompletesOptionsPlayableFilesAndSkins)
     for (const char* name :
          {"a.mp3", "b.txt", "Skin.wsz", "list.m3u", "live.pls", "disc.cue", "Loud.FLAC", "cover.png"})
         std::ofstream(folder / name) << "x";
+    const QString kavio = builtFile("bash-completion/completions/kavio");
+    const QString skinpeek = dataFile("completion/skinpeek");
     struct Case {
-        const char* script;
+        QString script;
         const char* function;
         const char* line;
         QStringList expected;
     };
     const std::vector<Case> cases = {
-        {"completion/kavio",
+        {kavio, "_kavio", "kavio ", {"Albums", "Loud.FLAC", "Skin.wsz", "a.mp3", "disc.cue", "list.m3u", "live.pls"}},
+        {kavio, "_kavio", "kavio a.mp3 l", {"list.m3u", "live.pls"}},
+        {kavio,
          "_kavio",
-         "kavio ",
-         {"Albums", "Loud.FLAC", "Skin.wsz", "a.mp3", "disc.cue", "list.m3u", "live.pls"}},
-        {"completion/kavio", "_kavio", "kavio a.mp3 l", {"list.m3u", "live.pls"}},
-        {"completion/kavio", "_kavio", "kavio --", {"--alternate-title", "--choose-library", "--help", "--version"}},
-        {"completion/kavio", "_kavio", "kavio --v", {"--version"}},
-        {"completion/skinpeek", "_skinpeek", "skinpeek ", {"Albums", "Skin.wsz"}},
-        {"completion/skinpeek", "_skinpeek", "skinpeek -s 64 S", {"Skin.wsz"}},
-        {"completion/skinpeek", "_skinpeek", "skinpeek Skin.wsz ", {"Albums", "cover.png"}},
-        {"completion/skinpeek", "_skinpeek", "skinpeek --p", {"--preview"}},
+         "kavio --",
+         {"--alternate-title", "--choose-library", "--enqueue", "--help", "--next", "--pause", "--play", "--play-pause",
+          "--previous", "--show", "--stop", "--version"}},
+        {kavio, "_kavio", "kavio --pl", {"--play", "--play-pause"}},
+        {kavio, "_kavio", "kavio --v", {"--version"}},
+        {skinpeek, "_skinpeek", "skinpeek ", {"Albums", "Skin.wsz"}},
+        {skinpeek, "_skinpeek", "skinpeek -s 64 S", {"Skin.wsz"}},
+        {skinpeek, "_skinpeek", "skinpeek Skin.wsz ", {"Albums", "cover.png"}},
+        {skinpeek, "_skinpeek", "skinpeek --p", {"--preview"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.line);
@@ -365,12 +395,14 @@ TEST(DesktopEntry, InstalledWithTheProgram)
         // The program's own component (CMake's default one).
         {"Unspecified",
          {"share/kavio/demo.mp3", "share/applications/kavio.desktop", "share/icons/hicolor/scalable/apps/kavio.svg",
-          "share/mime/packages/kavio-skin.xml", "share/metainfo/io.github.kavio.Kavio.metainfo.xml",
-          "share/man/man1/kavio.1", "share/bash-completion/completions/kavio"}},
+          "share/icons/hicolor/16x16/apps/kavio.png", "share/icons/hicolor/48x48/apps/kavio.png",
+          "share/icons/hicolor/512x512/apps/kavio.png", "share/mime/packages/kavio-skin.xml",
+          "share/metainfo/io.github.kavio.Kavio.metainfo.xml", "share/man/man1/kavio.1.gz",
+          "share/bash-completion/completions/kavio", "share/doc/kavio/copyright", "share/doc/kavio/changelog.gz"}},
         // The thumbnailer keeps installing the skin type on its own.
         {"skinpeek",
-         {"share/mime/packages/kavio-skin.xml", "share/thumbnailers/skinpeek.thumbnailer", "share/man/man1/skinpeek.1",
-          "share/bash-completion/completions/skinpeek"}},
+         {"share/mime/packages/kavio-skin.xml", "share/thumbnailers/skinpeek.thumbnailer",
+          "share/man/man1/skinpeek.1.gz", "share/bash-completion/completions/skinpeek"}},
     };
     for (const Case& c : cases) {
         const fs::path prefix = test::makeTempDir(std::string("install-") + c.component);

@@ -328,8 +328,8 @@ TEST(MLFilesProcessorQueue, BatchesComeWhileTheReadsGoOn)
 }
 
 // A second import that starts while the first still has reads to start
-// gets its turns at once: the reads of both start alternately, where the
-// second used to wait until every read of the first had started.
+// gets its turns at once: the reads of both start alternately, rather than
+// the second's waiting until every read of the first has started.
 TEST(MLFilesProcessorQueue, ASecondCallTakesTurnsWithTheFirst)
 {
     GatedReader gate;

@@ -3,6 +3,7 @@
 
 #include "foundation/Bundle.h"
 #include "medialibrary/MLRadioClient.h"
+#include "platform/log/Logger.h"
 #include "support/TestEnvironment.h"
 
 #include <QCoreApplication>

@@ -3,6 +3,7 @@
 
 #include "medialibrary/MLRadioDnsHelper.h"
 #include "medialibrary/MLRadioSystemResolver.h"
+#include "platform/log/Logger.h"
 #include "support/TestEnvironment.h"
 
 #include <QCoreApplication>

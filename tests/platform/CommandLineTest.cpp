@@ -15,6 +15,7 @@ namespace kavio::test {
 namespace {
 
 using Action = CommandLine::Action;
+using Command = CommandLine::Command;
 
 TEST(CommandLine, ReadsOptionsFilesAndQtsOwnOptions)
 {
@@ -61,12 +62,57 @@ TEST(CommandLine, ReadsOptionsFilesAndQtsOwnOptions)
 
 TEST(CommandLine, UsageNamesOptionsEnvironmentAndFiles)
 {
-    const QString usage = CommandLine::usageText();
-    for (const char* text : {"Usage: kavio [OPTION...] [FILE|URL...]", "--help", "--version", "--alternate-title",
-                             "--choose-library", "KAVIO_AUDIO_DEVICE", "KAVIO_LOG", "$XDG_CONFIG_HOME/Kavio/config",
-                             "$XDG_DATA_HOME/Kavio/playlist.m3u", "Exit status"})
+    const QString usage = CommandLine::usageText({"m3u", "pls"});
+    for (const char* text :
+         {"Usage: kavio [OPTION...] [FILE|URL...]", "--help", "--version", "--alternate-title", "--choose-library",
+          "-p, --play", "-u, --pause", "-t, --play-pause", "-s, --stop", "-f, --next", "-r, --previous",
+          "-e, --enqueue", "--show", "KAVIO_AUDIO_DEVICE", "KAVIO_LOG", "$XDG_CONFIG_HOME/Kavio/config",
+          "$XDG_DATA_HOME/Kavio/playlist.m3u", "Exit status", "playlists (.m3u .pls)"})
         EXPECT_TRUE(usage.contains(QLatin1String(text))) << text;
     EXPECT_TRUE(CommandLine::versionText().startsWith("Kavio "));
+}
+
+TEST(CommandLine, ReadsTheCommandsForTheRunningPlayerInOrder)
+{
+    struct Case {
+        QStringList arguments;
+        QList<Command> commands;
+        bool enqueue = false;
+        QStringList files = {};
+    };
+    const std::vector<Case> cases = {
+        {{}, {}},
+        {{"a.mp3"}, {}},
+        {{"--play"}, {Command::play}},
+        {{"--pause"}, {Command::pause}},
+        {{"--play-pause"}, {Command::playPause}},
+        {{"--stop"}, {Command::stop}},
+        {{"--next"}, {Command::next}},
+        {{"--previous"}, {Command::previous}},
+        {{"--show"}, {Command::show}},
+        // The short forms, and the order given, repeats kept.
+        {{"-p", "-u", "-t", "-s", "-f", "-r"},
+         {Command::play, Command::pause, Command::playPause, Command::stop, Command::next, Command::previous}},
+        {{"-f", "-f", "--play"}, {Command::next, Command::next, Command::play}},
+        {{"-e", "a.mp3", "b.flac"}, {}, true, {"a.mp3", "b.flac"}},
+        {{"a.mp3", "--enqueue", "--play"}, {Command::play}, true, {"a.mp3"}},
+        // Qt's single-dash words stay Qt's: "-platform" is no "-p".
+        {{"-platform", "offscreen", "-reverse", "a.mp3"}, {}, false, {"a.mp3"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.arguments.join(' ').toStdString());
+        const CommandLine line = CommandLine::parse(c.arguments);
+        ASSERT_EQ(line.action, Action::run) << line.error.toStdString();
+        EXPECT_EQ(line.commands, c.commands);
+        EXPECT_EQ(line.enqueue, c.enqueue);
+        EXPECT_EQ(line.forRunningPlayer(), c.enqueue || !c.commands.isEmpty());
+        if (!c.files.isEmpty()) {
+            EXPECT_EQ(line.files, c.files);
+        }
+    }
+    EXPECT_EQ(CommandLine::parse({"--play=now"}).action, Action::invalid);
+    EXPECT_EQ(CommandLine::optionOf(Command::playPause), "--play-pause");
+    EXPECT_EQ(CommandLine::optionOf(Command::show), "--show");
 }
 
 TEST(CommandLine, OnlyWhatExistsOrIsAWebAddressIsOpened)

@@ -10,7 +10,12 @@
 #include <QCoreApplication>
 #include <QThread>
 
+#include <sys/resource.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
 #include <atomic>
+#include <cerrno>
 #include <memory>
 #include <stdexcept>
 #include <thread>
@@ -232,6 +237,88 @@ TEST(DispatchQueue, NamesAndKinds)
     EXPECT_EQ(DispatchQueue::utility().kind(), Kind::Concurrent);
     EXPECT_EQ(&DispatchQueue::utility(), &DispatchQueue::utility());
     EXPECT_EQ(DispatchQueue::main().name(), "main");
+}
+
+TEST(DispatchQueue, BlocksRunAtTheirQueuesPriority)
+{
+    // Nice values are kept per thread: a block of a normal-priority queue
+    // runs at the caller's own, one of a utility queue at a lower one.
+    const auto niceHere = [] {
+        errno = 0;
+        return getpriority(PRIO_PROCESS, static_cast<id_t>(syscall(SYS_gettid)));
+    };
+    const int caller = niceHere();
+    struct Case {
+        const char* name;
+        DispatchQueue::Priority priority;
+        DispatchQueue::Kind kind;
+    };
+    for (const Case& c : {Case{"utility serial", DispatchQueue::Priority::Utility, Kind::Serial},
+                          Case{"utility concurrent", DispatchQueue::Priority::Utility, Kind::Concurrent},
+                          Case{"normal serial", DispatchQueue::Priority::Normal, Kind::Serial},
+                          Case{"normal concurrent", DispatchQueue::Priority::Normal, Kind::Concurrent}}) {
+        DispatchQueue queue("test.priority", c.kind, c.priority);
+        EXPECT_EQ(queue.priority(), c.priority) << c.name;
+        constexpr int blocks = 8;
+        std::atomic<int> atCallers{0};
+        std::atomic<int> lower{0};
+        Gate done;
+        for (int i = 0; i < blocks; ++i) {
+            const auto block = [&] {
+                const int nice = niceHere();
+                if (nice == caller)
+                    ++atCallers;
+                else if (nice > caller)
+                    ++lower;
+                done.add();
+            };
+            if (i % 2)
+                queue.asyncBarrier(block);
+            else
+                queue.async(block);
+        }
+        ASSERT_TRUE(done.waitFor(blocks)) << c.name;
+        if (c.priority == DispatchQueue::Priority::Normal) {
+            EXPECT_EQ(atCallers.load(), blocks) << c.name;
+        } else if (caller < 10) {
+            EXPECT_EQ(lower.load(), blocks) << c.name;
+        }
+        // A synchronous block runs on the calling thread, at its priority.
+        EXPECT_EQ(queue.sync(niceHere), caller) << c.name;
+    }
+}
+
+TEST(DispatchQueue, ANormalQueuesThreadsKeepTheirPriorityWhenAUtilityBlockQueuesTheirWork)
+{
+    // A thread takes the nice value of the thread that makes it: blocks a
+    // utility block queues on a normal-priority queue, as many at once as
+    // the pool is wide (so new threads are made for them), still run at the
+    // priority of the thread that made the queue.
+    const auto niceHere = [] { return getpriority(PRIO_PROCESS, static_cast<id_t>(syscall(SYS_gettid))); };
+    const int caller = niceHere();
+    const int width = UtilityPool::width();
+    DispatchQueue utility("test.utility", Kind::Serial);
+    DispatchQueue normal("test.normal", Kind::Concurrent, DispatchQueue::Priority::Normal);
+    std::atomic<int> atCallers{0};
+    Gate started;
+    Gate release;
+    Gate done;
+    utility.async([&] {
+        for (int i = 0; i < width; ++i) {
+            normal.async([&] {
+                if (niceHere() == caller)
+                    ++atCallers;
+                started.add();
+                release.waitFor(1);
+                done.add();
+            });
+        }
+    });
+    const bool allRunning = started.waitFor(width);
+    release.add();
+    ASSERT_TRUE(done.waitFor(width));
+    EXPECT_TRUE(allRunning) << "the blocks ran side by side, each on a thread of its own";
+    EXPECT_EQ(atCallers.load(), width);
 }
 
 TEST(DispatchQueue, BlockedSyncCallersDoNotStarveThePool)

@@ -61,6 +61,9 @@ protected:
         ASSERT_TRUE(clientBus.isConnected());
         service = std::make_unique<MprisService>(server);
         service->setCommands(recordingCommands());
+        // The types the player hands over (it offers none of its own).
+        service->setSupportedMimeTypes(
+            {QStringLiteral("audio/mpeg"), QStringLiteral("audio/flac"), QStringLiteral("audio/x-mpegurl")});
         ASSERT_TRUE(service->start());
         client = std::make_unique<BusClient>(clientBus, service->serviceName(), MprisService::objectPath);
         ASSERT_TRUE(clientBus.connect(service->serviceName(), MprisService::objectPath, propertiesInterface,
@@ -402,28 +405,16 @@ TEST(MprisUris, OnlyWhatThePlayerPlaysIsAdmitted)
         {QUrl("http:///no-host"), false},
         {QUrl("ftp://host/a.mp3"), false},
     };
+    // Types as the player hands them over: by their canonical names.
+    const QStringList opened = {"audio/mpeg", "audio/flac", "audio/x-scpls", "application/x-cue"};
     for (const Case& c : cases) {
         QString why;
-        EXPECT_EQ(MprisService::admitsUri(c.uri, MprisService::defaultMimeTypes(), &why), c.admitted)
+        EXPECT_EQ(MprisService::admitsUri(c.uri, opened, &why), c.admitted)
             << c.uri.toString().toStdString() << ": " << why.toStdString();
         if (!c.admitted) {
             EXPECT_FALSE(why.isEmpty()) << c.uri.toString().toStdString();
         }
     }
-}
-
-TEST(MprisUris, TheSupportedTypesAreTheDesktopEntrysLessTheSkinType)
-{
-    QFile entry(QString::fromStdString((sourceDir() / "data" / "kavio.desktop").string()));
-    ASSERT_TRUE(entry.open(QIODevice::ReadOnly | QIODevice::Text));
-    QStringList types;
-    while (!entry.atEnd()) {
-        const QString line = QString::fromUtf8(entry.readLine()).trimmed();
-        if (line.startsWith("MimeType="))
-            types = line.mid(9).split(';', Qt::SkipEmptyParts);
-    }
-    types.removeAll("application/x-kavio-skin");
-    EXPECT_EQ(MprisService::defaultMimeTypes(), types);
 }
 
 } // namespace

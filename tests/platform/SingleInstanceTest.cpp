@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QDBusConnectionInterface>
 #include <QDBusMessage>
 #include <QProcess>
 #include <QSignalSpy>
@@ -112,6 +113,103 @@ TEST_F(SingleInstanceTest, ALaunchWhosePlayerDoesNotTakeTheFilesIsNoSecondPlayer
         EXPECT_EQ(later.role(), SingleInstance::Role::Unanswered);
         EXPECT_FALSE(later.handOverError().isEmpty());
     }
+    owner.unregisterService(serviceName());
+}
+
+// The running player's check, as the application's: .mp3 files open,
+// anything else is refused with its reason.
+CommandLine::Checked mp3sOnly(const QStringList& paths)
+{
+    CommandLine::Checked checked;
+    for (const QString& path : paths)
+        (path.endsWith(".mp3") ? checked.openable : checked.refused)
+            << (path.endsWith(".mp3") ? path : path + ": Not a file Kavio plays");
+    return checked;
+}
+
+TEST_F(SingleInstanceTest, ALaunchForTheRunningPlayerHandsOverFilesThenEachCommandInOrder)
+{
+    using Command = CommandLine::Command;
+    SingleInstance player(bus("player"), serviceName());
+    ASSERT_EQ(player.claim({}, "/"), SingleInstance::Role::Primary);
+    player.setFileCheck(mp3sOnly);
+    QSignalSpy received(&player, &SingleInstance::filesReceived);
+    QSignalSpy enqueued(&player, &SingleInstance::filesEnqueued);
+    QSignalSpy reopen(&player, &SingleInstance::reopenRequested);
+    QList<Command> commands;
+    QObject::connect(&player, &SingleInstance::commandReceived, [&](Command c) { commands << c; });
+
+    SingleInstance control(bus("control"), serviceName());
+    EXPECT_EQ(control.deliver({{"a.mp3", "notes.txt"}, true, {Command::next, Command::play, Command::show}}, "/music"),
+              SingleInstance::Delivery::Taken);
+    ASSERT_EQ(enqueued.count(), 1);
+    EXPECT_EQ(enqueued.at(0).at(0).toStringList(), QStringList{"/music/a.mp3"});
+    EXPECT_EQ(received.count(), 0);
+    EXPECT_EQ(control.refusedFiles(), QStringList{"/music/notes.txt: Not a file Kavio plays"});
+    EXPECT_EQ(commands, QList<Command>({Command::next, Command::play}));
+    EXPECT_EQ(reopen.count(), 1);
+    EXPECT_EQ(control.role(), SingleInstance::Role::Standalone) << "never a player itself";
+
+    // Every command by itself, and files that replace the queue.
+    commands.clear();
+    for (const Command c :
+         {Command::play, Command::pause, Command::playPause, Command::stop, Command::next, Command::previous}) {
+        EXPECT_EQ(control.deliver({{}, false, {c}}, "/"), SingleInstance::Delivery::Taken);
+    }
+    EXPECT_EQ(commands, QList<Command>({Command::play, Command::pause, Command::playPause, Command::stop, Command::next,
+                                        Command::previous}));
+    EXPECT_EQ(control.deliver({{"/b.mp3"}, false, {}}, "/"), SingleInstance::Delivery::Taken);
+    ASSERT_EQ(received.count(), 1);
+    EXPECT_EQ(received.at(0).at(0).toStringList(), QStringList{"/b.mp3"});
+    EXPECT_TRUE(control.refusedFiles().isEmpty());
+}
+
+TEST_F(SingleInstanceTest, WhatThePlayerCantOpenNeverReachesItNorDoTheCommandsAfterIt)
+{
+    SingleInstance player(bus("player"), serviceName());
+    ASSERT_EQ(player.claim({}, "/"), SingleInstance::Role::Primary);
+    player.setFileCheck(mp3sOnly);
+    int arrivals = 0;
+    for (auto signal : {&SingleInstance::filesReceived, &SingleInstance::filesEnqueued})
+        QObject::connect(&player, signal, [&] { ++arrivals; });
+    QObject::connect(&player, &SingleInstance::reopenRequested, [&] { ++arrivals; });
+    QObject::connect(&player, &SingleInstance::commandReceived, [&] { ++arrivals; });
+
+    for (const bool enqueue : {false, true}) {
+        SCOPED_TRACE(enqueue);
+        SingleInstance control(bus("control"), serviceName());
+        EXPECT_EQ(control.deliver({{"tune.mid", "notes.txt"}, enqueue, {CommandLine::Command::play}}, "/music"),
+                  SingleInstance::Delivery::Refused);
+        EXPECT_EQ(control.refusedFiles(),
+                  QStringList({"/music/tune.mid: Not a file Kavio plays", "/music/notes.txt: Not a file Kavio plays"}));
+    }
+    // A plain later launch is refused the same way, and is no player.
+    SingleInstance later(bus("later"), serviceName());
+    EXPECT_EQ(later.claim({"notes.txt"}, "/music"), SingleInstance::Role::Refused);
+    EXPECT_EQ(later.refusedFiles(), QStringList{"/music/notes.txt: Not a file Kavio plays"});
+    EXPECT_TRUE(later.handOverError().contains("notes.txt"));
+    EXPECT_EQ(arrivals, 0);
+}
+
+TEST_F(SingleInstanceTest, WithoutARunningPlayerNothingIsDeliveredAndNoPlayerStarts)
+{
+    QDBusConnection watcher = bus("watcher");
+    SingleInstance control(bus("control"), serviceName());
+    EXPECT_EQ(control.deliver({{}, false, {CommandLine::Command::play}}, "/"), SingleInstance::Delivery::NotRunning);
+    EXPECT_FALSE(control.handOverError().isEmpty());
+    EXPECT_EQ(control.deliver({{"a.mp3"}, true, {}}, "/"), SingleInstance::Delivery::NotRunning);
+    EXPECT_FALSE(watcher.interface()->isServiceRegistered(serviceName()).value()) << "the name stays free";
+
+    LogCapture capture;
+    SingleInstance alone(QDBusConnection::connectToBus(QStringLiteral("unix:path=/nonexistent/bus"), "no-bus"),
+                         serviceName());
+    EXPECT_EQ(alone.deliver({{}, false, {CommandLine::Command::stop}}, "/"), SingleInstance::Delivery::NotRunning);
+
+    // A name whose owner answers nothing.
+    QDBusConnection owner = bus("owner");
+    ASSERT_TRUE(owner.registerService(serviceName()));
+    EXPECT_EQ(control.deliver({{}, false, {CommandLine::Command::next}}, "/"), SingleInstance::Delivery::Unanswered);
+    EXPECT_FALSE(control.handOverError().isEmpty());
     owner.unregisterService(serviceName());
 }
 

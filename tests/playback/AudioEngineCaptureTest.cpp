@@ -70,8 +70,8 @@ protected:
 TEST_F(CaptureTest, VolumeBalanceAndPreampShapeThePlayedSamples)
 {
     // Two seconds of a 1 kHz sine at half scale on both channels.
-    const auto wav = engineAudio("half-1k.wav", "aevalsrc=0.5*sin(2*PI*1000*t)|0.5*sin(2*PI*1000*t):s=44100:d=2",
-                                 "-c:a pcm_f32le");
+    const auto wav = AudioFixtures::lavfi(
+        "half-1k.wav", "aevalsrc=0.5*sin(2*PI*1000*t)|0.5*sin(2*PI*1000*t):s=44100:d=2", "-c:a pcm_f32le");
     const double full = 0.5 / std::sqrt(2.0);
     struct Case {
         int volume;
@@ -116,7 +116,8 @@ TEST_F(CaptureTest, AnAlsaDeviceWithoutACardOfItsOwnIsDescribedWithoutAnError)
     AudioEngine& e = makeEngine(std::move(parts));
     ASSERT_EQ(driverInUse(), "alsa");
     LogCapture log;
-    e.openStream(q(engineAudio("nocard.wav", "sine=frequency=440:duration=1:sample_rate=44100", "-c:a pcm_s16le")));
+    e.openStream(
+        q(AudioFixtures::lavfi("nocard.wav", "sine=frequency=440:duration=1:sample_rate=44100", "-c:a pcm_s16le")));
     EXPECT_TRUE(e.hasStream());
     EXPECT_FALSE(log.contains("CoreAudio error")) << "nothing failed";
     EXPECT_FALSE(log.containsError("Output device query failed"));

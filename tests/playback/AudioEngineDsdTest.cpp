@@ -125,6 +125,7 @@ TEST_F(DsdTest, OnACapableDeviceDsdOverPcmIsBitExactAndEnds)
         e.setDsdPlayType(mode);
         e.setVolume(40);
         e.setBalance(-50);
+        e.setGainOf([](const QString&) { return 0.5f; });
         LogCapture log;
         e.openStream(q(dsf));
         const KA_CHANNELINFO info = AudioEngineTestPeer::channelInfo(e);
@@ -133,6 +134,7 @@ TEST_F(DsdTest, OnACapableDeviceDsdOverPcmIsBitExactAndEnds)
         EXPECT_TRUE(info.flags & (mode == DsdPlayModeConfig::dop ? KA_DSD_DOP : KA_DSD_DOP_AA));
         EXPECT_FLOAT_EQ(attribute(KA_ATTRIB_VOL), 1.0f);
         EXPECT_FLOAT_EQ(attribute(KA_ATTRIB_PAN), 0.0f);
+        EXPECT_FLOAT_EQ(attribute(KA_ATTRIB_GAIN), 1.0f) << "no level changes DSD";
         e.setVolume(90);
         e.setBalance(100);
         EXPECT_FLOAT_EQ(attribute(KA_ATTRIB_VOL), 1.0f);
@@ -193,7 +195,7 @@ TEST_F(DsdTest, OtherFilesAreNeverOpenedAsDsd)
 {
     AudioEngine& e = makeDsdEngine(capable);
     e.setDsdPlayType(DsdPlayModeConfig::dop);
-    e.openStream(q(engineAudio("tone.wav", "sine=frequency=440:duration=1", "-c:a pcm_s16le")));
+    e.openStream(q(AudioFixtures::lavfi("tone.wav", "sine=frequency=440:duration=1", "-c:a pcm_s16le")));
     EXPECT_EQ(AudioEngineTestPeer::channelInfo(e).ctype, KA_CTYPE_STREAM_WAV_PCM);
 }
 

@@ -39,7 +39,10 @@ protected:
         EXPECT_TRUE(KA_FXGetParameters(AudioEngineTestPeer::bandEffects(engine())[i], &p)) << KA_ErrorGetCode();
         return p;
     }
-    void open() { engine().openStream(q(engineAudio("tone.wav", "sine=frequency=440:duration=2", "-c:a pcm_s16le"))); }
+    void open()
+    {
+        engine().openStream(q(AudioFixtures::lavfi("tone.wav", "sine=frequency=440:duration=2", "-c:a pcm_s16le")));
+    }
 };
 
 TEST_F(EqualizerTest, EveryStreamGetsARisingPreampAndTenFlatBands)

@@ -27,7 +27,7 @@ TEST_F(EngineTest, WithoutAStreamTheReadingsAreEmptyAndHarmless)
 TEST_F(EngineTest, TheStateFollowsTheStream)
 {
     AudioEngine& e = engine();
-    e.openStream(q(engineAudio("long.wav", "sine=frequency=440:duration=30", "-c:a pcm_s16le")));
+    e.openStream(q(AudioFixtures::lavfi("long.wav", "sine=frequency=440:duration=30", "-c:a pcm_s16le")));
     EXPECT_EQ(e.playbackState().kind, State::Kind::stopped); // opened, not started
     KA_SetConfig(KA_CONFIG_NOSOUND_SPEED, 1);
     ASSERT_TRUE(KA_ChannelPlay(AudioEngineTestPeer::stream(e), false));
@@ -42,7 +42,7 @@ TEST_F(EngineTest, TheStateFollowsTheStream)
 TEST_F(EngineTest, AFileStreamHasNoMetadataButAValue)
 {
     AudioEngine& e = engine();
-    e.openStream(q(engineAudio("tone.wav", "sine=frequency=440:duration=2", "-c:a pcm_s16le")));
+    e.openStream(q(AudioFixtures::lavfi("tone.wav", "sine=frequency=440:duration=2", "-c:a pcm_s16le")));
     const auto meta = e.streamMeta();
     ASSERT_TRUE(meta.has_value());
     EXPECT_EQ(meta->title, std::nullopt);
@@ -54,7 +54,8 @@ TEST_F(EngineTest, SpectrumAndSamplesComeFromWhatIsPlaying)
 {
     AudioEngine& e = engine();
     e.setVolume(100);
-    e.openStream(q(engineAudio("1k.wav", "sine=frequency=1000:duration=10:sample_rate=44100", "-ac 2 -c:a pcm_s16le")));
+    e.openStream(
+        q(AudioFixtures::lavfi("1k.wav", "sine=frequency=1000:duration=10:sample_rate=44100", "-ac 2 -c:a pcm_s16le")));
     const KA_HSTREAM h = AudioEngineTestPeer::stream(e);
     PositionWatch watch;
     const uint64_t at = KA_ChannelSeconds2Bytes(h, 0.7); // past the preamp's rise
@@ -86,7 +87,7 @@ TEST_F(EngineTest, VolumeAndBalanceReachTheRunningStream)
     AudioEngine& e = engine();
     e.setVolume(30);
     e.setBalance(-100);
-    e.openStream(q(engineAudio("tone.wav", "sine=frequency=440:duration=2", "-c:a pcm_s16le")));
+    e.openStream(q(AudioFixtures::lavfi("tone.wav", "sine=frequency=440:duration=2", "-c:a pcm_s16le")));
     auto attribute = [&](uint32_t a) {
         float v = -5;
         EXPECT_TRUE(KA_ChannelGetAttribute(AudioEngineTestPeer::stream(e), a, &v));
@@ -101,6 +102,43 @@ TEST_F(EngineTest, VolumeAndBalanceReachTheRunningStream)
         EXPECT_FLOAT_EQ(attribute(KA_ATTRIB_VOL), static_cast<float>(volume) / 100) << volume;
         EXPECT_FLOAT_EQ(attribute(KA_ATTRIB_PAN), static_cast<float>(balance) / 100) << balance;
     }
+}
+
+TEST_F(EngineTest, EachLocalStreamHasTheLevelOfItsFileBeforeItPlaysAndTakesANewOneWhenAsked)
+{
+    AudioEngine& e = engine();
+    const QString first = q(AudioFixtures::lavfi("first.wav", "sine=frequency=440:duration=2", "-c:a pcm_s16le"));
+    const QString second = q(AudioFixtures::lavfi("second.wav", "sine=frequency=660:duration=2", "-c:a pcm_s16le"));
+    auto gainOf = [](KA_HSTREAM h) {
+        float v = -5;
+        EXPECT_TRUE(KA_ChannelGetAttribute(h, KA_ATTRIB_GAIN, &v));
+        return v;
+    };
+    e.openStream(first);
+    EXPECT_FLOAT_EQ(gainOf(AudioEngineTestPeer::stream(e)), 1.0f) << "without a source of levels: none";
+
+    float scale = 1.0f;
+    QStringList asked;
+    e.setGainOf([&](const QString& path) {
+        asked << path;
+        return (path == first ? 0.25f : 2.0f) * scale;
+    });
+    e.openStream(first);
+    const KA_HSTREAM current = AudioEngineTestPeer::stream(e);
+    EXPECT_FLOAT_EQ(gainOf(current), 0.25f);
+    ASSERT_TRUE(e.expectNext(e.streamSerial()));
+    ASSERT_NE(e.queueNext(e.streamSerial(), second, std::nullopt, std::nullopt), 0u);
+    const KA_HSTREAM queued = AudioEngineTestPeer::nextStream(e);
+    ASSERT_NE(queued, 0u);
+    EXPECT_FLOAT_EQ(gainOf(queued), 2.0f) << "the queued stream's own, before its first sample";
+    EXPECT_EQ(asked, (QStringList{first, second}));
+
+    scale = 0.5f;
+    e.refreshGain();
+    EXPECT_FLOAT_EQ(gainOf(current), 0.125f);
+    EXPECT_FLOAT_EQ(gainOf(queued), 1.0f);
+    e.stop();
+    e.setGainOf({});
 }
 
 } // namespace

@@ -13,9 +13,10 @@ using ::testing::ElementsAre;
 
 std::vector<uint8_t> mp3Audio(double seconds)
 {
-    return fileBytes(engineAudio("net-" + std::to_string(static_cast<int>(seconds)) + ".mp3",
-                                 "sine=frequency=440:duration=" + std::to_string(seconds) + ":sample_rate=44100",
-                                 "-ac 2 -c:a libmp3lame -b:a 128k"));
+    return fileBytes(
+        AudioFixtures::lavfi("net-" + std::to_string(static_cast<int>(seconds)) + ".mp3",
+                             "sine=frequency=440:duration=" + std::to_string(seconds) + ":sample_rate=44100",
+                             "-ac 2 -c:a libmp3lame -b:a 128k"));
 }
 
 // Collects what the metadata handler sees, on the callback thread.

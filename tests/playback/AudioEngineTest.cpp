@@ -53,7 +53,7 @@ TEST_F(EngineTest, AnInitialisationThatFailsIsLoggedAndTheEngineStaysUsable)
     EXPECT_TRUE(log.containsError("Can't init audio engine: Unknown error"));
     EXPECT_FALSE(log.contains("Initializing audio engine successfully"));
     EXPECT_FALSE(e.supportedExtensions().isEmpty());
-    e.openStream(q(engineAudio("short.wav", "sine=frequency=440:duration=1", "-c:a pcm_s16le")));
+    e.openStream(q(AudioFixtures::lavfi("short.wav", "sine=frequency=440:duration=1", "-c:a pcm_s16le")));
     EXPECT_TRUE(e.hasStream());
 }
 
@@ -200,7 +200,8 @@ TEST_F(EngineTest, AFileThatCantBeOpenedThrowsItsCode)
 TEST_F(EngineTest, AnOpenedStreamIsDescribedReadyAndNotPlaying)
 {
     AudioEngine& e = engine();
-    const auto flac = engineAudio("tone.flac", "sine=frequency=440:duration=2:sample_rate=44100", "-ac 2 -c:a flac");
+    const auto flac = AudioFixtures::lavfi("tone.flac", "sine=frequency=440:duration=2:sample_rate=44100",
+                                           "-ac 2 -c:a flac");
     e.openStream(q(flac));
     ASSERT_TRUE(e.hasStream());
     const KA_CHANNELINFO info = AudioEngineTestPeer::channelInfo(e);
@@ -217,7 +218,7 @@ TEST_F(EngineTest, AnOpenedStreamIsDescribedReadyAndNotPlaying)
 TEST_F(EngineTest, OpeningAnotherStreamFreesTheOldOne)
 {
     AudioEngine& e = engine();
-    const auto wav = engineAudio("short.wav", "sine=frequency=440:duration=1", "-c:a pcm_s16le");
+    const auto wav = AudioFixtures::lavfi("short.wav", "sine=frequency=440:duration=1", "-c:a pcm_s16le");
     e.openStream(q(wav));
     const KA_HSTREAM first = AudioEngineTestPeer::stream(e);
     e.openStream(q(wav));
@@ -232,7 +233,7 @@ TEST_F(EngineTest, OpeningAnotherStreamFreesTheOldOne)
 TEST_F(EngineTest, AStreamThatEndsIsFreedAndTheDelegateHearsItInOrder)
 {
     AudioEngine& e = engine();
-    e.openStream(q(engineAudio("short.wav", "sine=frequency=440:duration=1", "-c:a pcm_s16le")));
+    e.openStream(q(AudioFixtures::lavfi("short.wav", "sine=frequency=440:duration=1", "-c:a pcm_s16le")));
     const KA_HSTREAM h = AudioEngineTestPeer::stream(e);
     ASSERT_TRUE(KA_ChannelPlay(h, false));
     ASSERT_TRUE(delegate().waitFor("ended"));
@@ -248,7 +249,7 @@ TEST_F(EngineTest, AStreamThatEndsIsFreedAndTheDelegateHearsItInOrder)
 TEST_F(EngineTest, TheNextStreamOpenedFromTheEndHandlerStays)
 {
     AudioEngine& e = engine();
-    const auto wav = engineAudio("short.wav", "sine=frequency=440:duration=1", "-c:a pcm_s16le");
+    const auto wav = AudioFixtures::lavfi("short.wav", "sine=frequency=440:duration=1", "-c:a pcm_s16le");
     std::atomic<KA_HSTREAM> next{0};
     delegate().onTrackEnded = [&] {
         e.openStream(q(wav));
@@ -272,7 +273,7 @@ TEST_F(EngineTest, StopFreesTheStreamAndTellsTheDelegateOnlyWhenThereWasOne)
     AudioEngine& e = engine();
     e.stop();
     EXPECT_TRUE(delegate().events().empty());
-    e.openStream(q(engineAudio("long.wav", "sine=frequency=440:duration=30", "-c:a pcm_s16le")));
+    e.openStream(q(AudioFixtures::lavfi("long.wav", "sine=frequency=440:duration=30", "-c:a pcm_s16le")));
     const KA_HSTREAM h = AudioEngineTestPeer::stream(e);
     KA_ChannelPlay(h, false);
     e.stop();
@@ -292,9 +293,9 @@ TEST_F(EngineTest, ASegmentPlaysFromItsStartAndEndsAtStartPlusLength)
 {
     // A CUE track: start 60, length 200 ends at 260 of a 270 s file.
     AudioEngine& e = engine();
-    e.openStream(
-        q(engineAudio("long-8k.wav", "sine=frequency=440:duration=270:sample_rate=8000", "-ac 1 -c:a pcm_s16le")), 60,
-        200);
+    e.openStream(q(AudioFixtures::lavfi("long-8k.wav", "sine=frequency=440:duration=270:sample_rate=8000",
+                                        "-ac 1 -c:a pcm_s16le")),
+                 60, 200);
     const KA_HSTREAM h = AudioEngineTestPeer::stream(e);
     ASSERT_NE(h, 0u);
     const uint64_t at60 = KA_ChannelSeconds2Bytes(h, 60);
@@ -314,7 +315,8 @@ TEST_F(EngineTest, ASegmentPlaysFromItsStartAndEndsAtStartPlusLength)
 TEST_F(EngineTest, AStartWithoutAUsableLengthPlaysTheWholeFile)
 {
     AudioEngine& e = engine();
-    const auto wav = engineAudio("ten.wav", "sine=frequency=440:duration=10:sample_rate=8000", "-ac 1 -c:a pcm_s16le");
+    const auto wav = AudioFixtures::lavfi("ten.wav", "sine=frequency=440:duration=10:sample_rate=8000",
+                                          "-ac 1 -c:a pcm_s16le");
     const std::vector<std::pair<std::optional<int64_t>, std::optional<int64_t>>> cases = {
         {0, std::nullopt}, {-5, std::nullopt}, {5, 0}, {5, -3}, {std::nullopt, 4}};
     for (const auto& [start, length] : cases) {
@@ -335,7 +337,8 @@ TEST_F(EngineTest, AStartWithoutAUsableLengthPlaysTheWholeFile)
 TEST_F(EngineTest, ASegmentReachingPastTheEndOrWithoutALengthEndsWithTheFile)
 {
     AudioEngine& e = engine();
-    const auto wav = engineAudio("ten.wav", "sine=frequency=440:duration=10:sample_rate=8000", "-ac 1 -c:a pcm_s16le");
+    const auto wav = AudioFixtures::lavfi("ten.wav", "sine=frequency=440:duration=10:sample_rate=8000",
+                                          "-ac 1 -c:a pcm_s16le");
     struct Case {
         int64_t start;
         std::optional<int64_t> length;
@@ -377,8 +380,8 @@ TEST_F(EngineTest, TheOutputFollowsTheStreamsRate)
     for (const Case c : {Case{48000, 44100, true}, Case{48000, 48000, false}, Case{44100, 48000, true}}) {
         const std::string rate = std::to_string(c.rate);
         LogCapture log;
-        e.openStream(
-            q(engineAudio(rate + ".wav", "sine=frequency=440:duration=1:sample_rate=" + rate, "-c:a pcm_s16le")));
+        e.openStream(q(AudioFixtures::lavfi(rate + ".wav", "sine=frequency=440:duration=1:sample_rate=" + rate,
+                                            "-c:a pcm_s16le")));
         EXPECT_TRUE(log.contains("Device ID: 0 Device name: No sound Transport: virt Frequency Current: " +
                                  std::to_string(c.current)));
         EXPECT_EQ(log.contains("Change output frequency from: " + std::to_string(c.current) + " to " + rate),
@@ -394,7 +397,7 @@ TEST_F(EngineTest, ARateTheOutputRefusesIsLoggedAndTheStreamStillOpens)
 {
     AudioEngine& e = engine();
     LogCapture log;
-    e.openStream(q(engineAudio("800.wav", "sine=frequency=100:duration=1:sample_rate=800", "-c:a pcm_s16le")));
+    e.openStream(q(AudioFixtures::lavfi("800.wav", "sine=frequency=100:duration=1:sample_rate=800", "-c:a pcm_s16le")));
     EXPECT_TRUE(e.hasStream());
     EXPECT_TRUE(log.contains("Change output frequency from: 44100 to 800"));
     EXPECT_TRUE(log.containsError("Code:25, Unknown error"));
@@ -419,7 +422,8 @@ TEST_F(EngineTest, BluetoothOutputAndFailedDeviceQueriesLeaveTheRateAlone)
         parts.deviceInfo = std::move(device);
         AudioEngine& e = makeEngine(std::move(parts));
         LogCapture log;
-        e.openStream(q(engineAudio("48k.wav", "sine=frequency=440:duration=1:sample_rate=48000", "-c:a pcm_s16le")));
+        e.openStream(
+            q(AudioFixtures::lavfi("48k.wav", "sine=frequency=440:duration=1:sample_rate=48000", "-c:a pcm_s16le")));
         EXPECT_TRUE(e.hasStream());
         EXPECT_FALSE(log.contains("Change output frequency"));
         KA_INFO info{};

@@ -22,6 +22,8 @@ public:
     // The effects on the current stream (stale handles between streams).
     static KA_HFX preampEffect(const AudioEngine& engine) { return engine.preampEffect(); }
     static std::array<KA_HFX, 10> bandEffects(const AudioEngine& engine) { return engine.bandEffects(); }
+    // The stream queued to follow the current one, 0 none.
+    static KA_HSTREAM nextStream(const AudioEngine& engine) { return engine.nextStream(); }
 };
 
 } // namespace kavio

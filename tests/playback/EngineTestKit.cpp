@@ -25,22 +25,6 @@
 
 namespace kavio::test {
 
-std::filesystem::path engineAudio(const std::string& name, const std::string& lavfi, const std::string& codecArgs)
-{
-    static std::mutex mutex;
-    static std::map<std::string, std::filesystem::path> made;
-    std::lock_guard lock(mutex);
-    const std::string key = name + "|" + lavfi + "|" + codecArgs;
-    if (auto it = made.find(key); it != made.end())
-        return it->second;
-    const auto path = makeTempDir("audio") / name;
-    const std::string cmd = "ffmpeg -nostdin -hide_banner -loglevel error -y -f lavfi -i \"" + lavfi + "\" " +
-                            codecArgs + " \"" + path.string() + "\"";
-    EXPECT_EQ(std::system(cmd.c_str()), 0) << "ffmpeg failed for " << name;
-    made[key] = path;
-    return path;
-}
-
 namespace {
 
 void put32(std::vector<uint8_t>& out, uint32_t v)

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "fixtures/audio/AudioFixtures.h"
 #include "playback/AudioEngine.h"
 #include "playback/AudioEngineDelegate.h"
 #include "platform/audio/KavioAudio.h"
@@ -18,9 +19,7 @@
 
 namespace kavio::test {
 
-// An audio file made once per test process by the ffmpeg command line from
-// a lavfi source, e.g. engineAudio("tone.wav", "sine=frequency=1000:duration=2", "-c:a pcm_s16le").
-std::filesystem::path engineAudio(const std::string& name, const std::string& lavfi, const std::string& codecArgs = {});
+// Audio files come from the fixture kit (AudioFixtures::lavfi, ::tone).
 
 // A DSF file: `seconds` of DSD at `dsdRate` bits per second (2822400 =
 // DSD64) on `channels` channels, a 1 kHz sine through a first-order

@@ -138,7 +138,7 @@ TEST_F(EqualizerServiceTest, ValuesReachTheEffectsOfAnOpenStream)
 {
     auto eq = make();
     engine().setEqualizerEnabled(true);
-    engine().openStream(q(engineAudio("eq-tone.wav", "sine=frequency=440:duration=1", "-c:a pcm_s16le")));
+    engine().openStream(q(AudioFixtures::lavfi("eq-tone.wav", "sine=frequency=440:duration=1", "-c:a pcm_s16le")));
     eq->setCurrent(sample);
     eq->applyCurrent();
     const std::vector<float> gains = AudioEngine::equalizerGains({sample.begin() + 1, sample.end()});

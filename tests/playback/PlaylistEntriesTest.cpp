@@ -3,8 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <climits>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -229,6 +231,67 @@ TEST(PlaylistEntries, SharedTextsOutliveTheirOtherUsers)
         entries.insert(2, {entry("/shared/new.mp3", std::nullopt, "Same", "Other")});
         t.push_back(entry("/shared/new.mp3", std::nullopt, "Same", "Other"));
         expectTable(entries, t);
+    }
+}
+
+TEST(PlaylistEntries, TheFirstActiveEntryFollowsEveryEdit)
+{
+    // firstActive() answers from a count of the flagged entries where it
+    // can; after each edit it must name what a scan of the entries finds.
+    PlaylistEntries entries;
+    const auto scanned = [&]() -> std::optional<int> {
+        const std::vector<PlaylistItem> all = entries.copy();
+        const auto it = std::find_if(all.begin(), all.end(), [](const PlaylistItem& i) { return i.active; });
+        return it == all.end() ? std::nullopt : std::optional<int>(static_cast<int>(it - all.begin()));
+    };
+    const auto flagged = [](const char* path) {
+        PlaylistItem item = entry(QString::fromUtf8(path));
+        item.active = true;
+        return item;
+    };
+    struct Step {
+        const char* name;
+        std::function<void()> edit;
+        std::optional<int> expected;
+    };
+    std::vector<PlaylistItem> plain;
+    for (int i = 0; i < 12; ++i)
+        plain.push_back(entry(QStringLiteral("/plain/%1.mp3").arg(i)));
+    // Those and the four entries the steps put in.
+    const int size = static_cast<int>(plain.size()) + 4;
+    const std::vector<Step> steps = {
+        {"an empty list", [] {}, std::nullopt},
+        {"entries without a flag", [&] { entries.insert(0, plain); }, std::nullopt},
+        {"one made active", [&] { entries.setActive(3); }, 3},
+        {"made active again", [&] { entries.setActive(3); }, 3},
+        {"entries put in before it",
+         [&] {
+             entries.insert(0, {entry("/a.mp3"), entry("/b.mp3")});
+         },
+         5},
+        {"its flag cleared", [&] { ASSERT_TRUE(entries.clearActive()); }, std::nullopt},
+        {"a later one made active", [&] { entries.setActive(6); }, 6},
+        {"restored entries flagged before it",
+         [&] {
+             entries.insert(1, {flagged("/r1.mp3"), flagged("/r2.mp3")});
+         },
+         1},
+        {"the first flag cleared, another kept", [&] { ASSERT_TRUE(entries.clearActive()); }, 2},
+        {"one entry changed", [&] { entries.modify(2, [](PlaylistItem& i) { i.active = false; }); }, 8},
+        {"the list reversed", [&] { entries.reverse(); }, size - 9},
+        {"the flagged entry dropped", [&] { entries.removeIf([](const PlaylistItem& i) { return i.active; }); },
+         std::nullopt},
+        {"the list emptied and one flagged entry put in",
+         [&] {
+             entries.clear();
+             entries.insert(0, {entry("/x.mp3"), flagged("/y.mp3")});
+         },
+         1},
+    };
+    for (const Step& step : steps) {
+        step.edit();
+        EXPECT_EQ(scanned(), step.expected) << step.name << ": the table";
+        EXPECT_EQ(entries.firstActive(), scanned()) << step.name;
     }
 }
 

@@ -221,6 +221,26 @@ TEST_F(LargeFillTest, AfterAFillTheShuffledOrderCoversEveryEntryFromTheActiveOne
     EXPECT_EQ(queue->activeIndex(), 1) << "the order starts at the entry active when the fill ended";
 }
 
+TEST_F(LargeFillTest, WithoutAnActiveEntryTheFirstOneMadeActiveAfterAFillStartsTheShuffledOrder)
+{
+    // The fill leaves a ready order for the active-index write after it.
+    constexpr int total = 3000;
+    queue->add({bigPlaylist(total)});
+    queue->queue().sync([] {}); // waits for the fill
+    ASSERT_EQ(queue->count(), total);
+    ASSERT_FALSE(queue->activeIndex().has_value());
+    queue->setActiveIndex(1234);
+    queue->setShuffle(true);
+    std::vector<int> visited{1234};
+    while (queue->next())
+        visited.push_back(*queue->activeIndex());
+    EXPECT_EQ(visited.size(), size_t(total)) << "one step per entry, then the end of the order";
+    EXPECT_EQ(std::set<int>(visited.begin(), visited.end()).size(), size_t(total)) << "each entry once";
+    queue->setRepeating(true);
+    ASSERT_TRUE(queue->next());
+    EXPECT_EQ(queue->activeIndex(), 1234) << "the order starts at the entry made active";
+}
+
 TEST_F(LargeFillTest, WholeListReadsEntryReadsAndTheHtmlExportAnswerWhileAFillRuns)
 {
     static constexpr int total = 300000;

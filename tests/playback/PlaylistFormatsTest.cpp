@@ -5,7 +5,10 @@
 #include "playback/PlaylistFormats.h"
 
 #include "PlaylistTestUtil.h"
-#include "platform/MprisService.h"
+#include "ThrowAwayPlaylistFormat.h"
+#include "platform/audio/NetPlaylist.h"
+#include "playback/AudioEngine.h"
+#include "playback/OpenableTypes.h"
 #include "playback/PlaylistCUE.h"
 #include "playback/PlaylistM3U.h"
 #include "playback/PlaylistManager.h"
@@ -36,7 +39,7 @@ const PlaylistFormat* registered()
 
 QStringList desktopEntryTypes()
 {
-    QFile entry(qpath(sourceDir() / "data" / "kavio.desktop"));
+    QFile entry(qpath(binaryDir() / "share/applications/kavio.desktop"));
     if (!entry.open(QIODevice::ReadOnly | QIODevice::Text))
         return {};
     while (!entry.atEnd()) {
@@ -193,11 +196,61 @@ TEST(PlaylistFormats, TheDesktopEntryAndThePlayerInterfaceOfferEveryType)
 {
     const QStringList desktop = desktopEntryTypes();
     ASSERT_FALSE(desktop.isEmpty());
-    const QStringList offered = MprisService::defaultMimeTypes();
+    const QStringList offered = OpenableTypes::mimeTypes({QStringLiteral("mp3")});
     for (const QString& type : PlaylistFormats::mimeTypes()) {
         EXPECT_TRUE(desktop.contains(type)) << type.toStdString() << " missing from the desktop entry";
         EXPECT_TRUE(offered.contains(type)) << type.toStdString() << " missing from SupportedMimeTypes";
     }
+}
+
+// A format added to the list is one the whole player knows, until it goes;
+// lists read before stay as they were.
+TEST(PlaylistFormats, AnAddedFormatIsKnownEverywhereUntilItGoes)
+{
+    const auto dir = makeTempDir("added");
+    writeBytes(dir / "a.mp3", "x");
+    writeBytes(dir / "list.kpl", QByteArray("track: ") + qpath(dir / "a.mp3").toUtf8() + "\nnoise\n");
+    const PlaylistFormats::List& before = PlaylistFormats::all();
+    const size_t builtIn = before.size();
+    PlaylistManager queue;
+    queue.setSupportedExtensions({"mp3"});
+    EXPECT_TRUE(queue.makeItems({qpath(dir / "list.kpl")}).empty()) << "no format reads it yet";
+    {
+        auto format = std::make_shared<ThrowAwayPlaylistFormat>();
+        const PlaylistFormat* raw = format.get();
+        const auto added = PlaylistFormats::add(std::move(format));
+        ASSERT_EQ(PlaylistFormats::all().size(), builtIn + 1);
+        EXPECT_EQ(PlaylistFormats::all().back().get(), raw);
+        EXPECT_EQ(before.size(), builtIn) << "a list read before is unchanged";
+        EXPECT_EQ(PlaylistFormats::forExtension("KPL"), raw);
+        EXPECT_EQ(PlaylistFormats::forMimeType(ThrowAwayPlaylistFormat::mimeType), raw);
+        EXPECT_EQ(PlaylistFormats::saverForExtension("kpl"), raw);
+        EXPECT_TRUE(PlaylistFormats::extensions().contains("kpl"));
+        EXPECT_TRUE(PlaylistFormats::mimeTypes().contains(ThrowAwayPlaylistFormat::mimeType));
+        EXPECT_TRUE(OpenableTypes::mimeTypes({"mp3"}).contains(ThrowAwayPlaylistFormat::mimeType));
+        // The queue reads its files with its reader and the queue's list
+        // (the open and save panels') has it.
+        expectItems(queue.makeItems({qpath(dir / "list.kpl")}), {{qpath(dir / "a.mp3")}});
+        EXPECT_EQ(queue.playlistFormats().back().get(), raw);
+        // A folder walk leaves its files out as it leaves every playlist out.
+        expectItems(queue.makeItems({qpath(dir)}), {{qpath(dir / "a.mp3")}});
+        // The audio library reads a stream that answers with one.
+        {
+            AudioEngine engine;
+            EXPECT_TRUE(audio::NetPlaylist::isPlaylist(ThrowAwayPlaylistFormat::mimeType.toStdString(), "http://x/a"));
+            EXPECT_TRUE(audio::NetPlaylist::isPlaylist("", "http://x/radio.kpl"));
+            EXPECT_TRUE(audio::NetPlaylist::isPlaylist("audio/x-scpls", "http://x/a"));
+        }
+        // No extension or type is listed twice.
+        EXPECT_THROW((void)PlaylistFormats::add(std::make_shared<ThrowAwayPlaylistFormat>()), std::invalid_argument);
+        EXPECT_THROW((void)PlaylistFormats::add(std::make_shared<PlaylistPLS>()), std::invalid_argument);
+        EXPECT_EQ(PlaylistFormats::all().size(), builtIn + 1);
+    }
+    EXPECT_EQ(PlaylistFormats::all().size(), builtIn);
+    EXPECT_EQ(PlaylistFormats::forExtension("kpl"), nullptr);
+    EXPECT_TRUE(queue.makeItems({qpath(dir / "list.kpl")}).empty());
+    AudioEngine engine;
+    EXPECT_FALSE(audio::NetPlaylist::isPlaylist("", "http://x/radio.kpl"));
 }
 
 } // namespace

@@ -10,13 +10,19 @@
 #include <QThread>
 #include <QtTest/QTest>
 
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
+#include <functional>
+#include <future>
+#include <memory>
 #include <mutex>
 #include <set>
+#include <thread>
 
 namespace kavio::test {
 namespace {
@@ -147,6 +153,128 @@ TEST_F(QueueTest, Reads)
     EXPECT_FALSE(queue->item(0)->selected);
 }
 
+// Holds a barrier block of the queue's own running (like the one that
+// applies tag results) until let go.
+class HeldBlock {
+public:
+    explicit HeldBlock(DispatchQueue& queue)
+    {
+        auto running = std::make_shared<std::promise<void>>();
+        std::future<void> started = running->get_future();
+        queue.asyncBarrier([running, go = go_] {
+            running->set_value();
+            go.wait();
+        });
+        started.wait();
+    }
+    ~HeldBlock()
+    {
+        if (!let_)
+            letGo();
+    }
+    HeldBlock(const HeldBlock&) = delete;
+    HeldBlock& operator=(const HeldBlock&) = delete;
+    void letGo()
+    {
+        let_ = true;
+        release_.set_value();
+    }
+
+private:
+    std::promise<void> release_;
+    std::shared_future<void> go_ = release_.get_future().share();
+    std::atomic<bool> let_{false};
+};
+
+TEST_F(QueueTest, ReadsDontWaitBehindTheQueuesOwnBlocksButDoBehindTheCallersEdits)
+{
+    auto selected = makeItem("/b", {}, 30);
+    selected.selected = true;
+    fill({makeItem("/a"), selected, makeItem("/c")});
+    queue->setActiveIndex(2);
+    drain();
+
+    // A block of the queue's own (like the one applying tag results) is held
+    // running: the reads of a thread with no edit queued answer meanwhile,
+    // every one of them.
+    HeldBlock held(queue->queue());
+    std::atomic<int> answered{0};
+    std::promise<void> allAnswered;
+    std::thread reader([&] {
+        EXPECT_EQ(queue->count(), 3);
+        ++answered;
+        EXPECT_EQ(queue->totalDuration(), 30);
+        ++answered;
+        EXPECT_EQ(queue->item(1)->path, "/b");
+        ++answered;
+        EXPECT_EQ(queue->currentItem(0)->path, "/a");
+        ++answered;
+        EXPECT_EQ(queue->activeIndex(), 2);
+        ++answered;
+        EXPECT_EQ(queue->selectedIndexes(), std::vector<int>{1});
+        ++answered;
+        EXPECT_EQ(queue->summary().activeIndex, 2);
+        ++answered;
+        allAnswered.set_value();
+    });
+    const bool inTime = allAnswered.get_future().wait_for(std::chrono::seconds(30)) == std::future_status::ready;
+    const int whileHeld = answered.load();
+    held.letGo();
+    reader.join();
+    ASSERT_TRUE(inTime);
+    EXPECT_EQ(whileHeld, 7) << "every read answered while the queue's block ran";
+
+    // An edit of the caller's, queued behind such a block: the read after it
+    // waits for it (the block is let go a moment later, from another thread;
+    // a read that answered at once would find the edit not made yet).
+    struct Case {
+        const char* name;
+        std::function<void()> edit;
+        std::function<bool()> seen;
+    };
+    const std::vector<Case> cases = {
+        {"the selection", [&] { queue->setSelected(false, 1); }, [&] { return !queue->selectedIndexes().has_value(); }},
+        {"an entry", [&] { queue->setSelected(true, 0); }, [&] { return queue->item(0)->selected; }},
+        {"the active entry", [&] { queue->setActiveIndex(1); }, [&] { return queue->activeIndex() == 1; }},
+    };
+    for (const Case& c : cases) {
+        HeldBlock block(queue->queue());
+        c.edit();
+        std::thread letGo([&block] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            block.letGo();
+        });
+        EXPECT_TRUE(c.seen()) << c.name << ": the read saw the edit before it";
+        letGo.join();
+    }
+}
+
+TEST_F(QueueTest, TheBlocksThatHoldTheEntriesRunAtTheReadersPriority)
+{
+    // The windows' reads wait for the entries' lock and the main loop for
+    // what the queue's blocks post: those blocks run at the priority of the
+    // thread that made the queue, never below it.
+    const auto niceHere = [] { return getpriority(PRIO_PROCESS, static_cast<id_t>(syscall(SYS_gettid))); };
+    const int caller = niceHere();
+    constexpr int blocks = 6;
+    std::atomic<int> atCallers{0};
+    std::atomic<int> ran{0};
+    for (int i = 0; i < blocks; ++i) {
+        const auto block = [&] {
+            if (niceHere() == caller)
+                ++atCallers;
+            ++ran;
+        };
+        if (i % 2)
+            queue->queue().asyncBarrier(block);
+        else
+            queue->queue().async(block);
+    }
+    drain();
+    EXPECT_EQ(ran.load(), blocks);
+    EXPECT_EQ(atCallers.load(), blocks);
+}
+
 TEST_F(QueueTest, TotalDurationWithoutDurationsIsZero)
 {
     fill({makeItem("/a"), makeItem("/b")});
@@ -265,6 +393,34 @@ TEST_F(QueueTest, ShuffledStepsWalkAPermutationStartingAtTheActiveEntry)
     queue->setRepeating(true);
     ASSERT_TRUE(queue->previous());
     EXPECT_EQ(*queue->activeIndex(), visited.back()) << "wraps to the last element";
+}
+
+TEST_F(QueueTest, FollowingTellsWhereTheStepsWouldGoAndMovesNothing)
+{
+    for (const bool shuffled : {false, true})
+        for (const bool repeat : {false, true}) {
+            SCOPED_TRACE(std::string(shuffled ? "shuffled" : "in order") + (repeat ? ", repeating" : ""));
+            queue->clear();
+            fillPaths({QStringLiteral("/a"), QStringLiteral("/b"), QStringLiteral("/c"), QStringLiteral("/d"),
+                       QStringLiteral("/e")});
+            queue->setActiveIndex(3);
+            queue->setShuffle(shuffled);
+            queue->setRepeating(repeat);
+            resetCounters();
+            std::vector<std::optional<int>> predicted;
+            for (int steps = 1; steps <= 7; ++steps)
+                predicted.push_back(queue->following(steps));
+            EXPECT_EQ(queue->activeIndex(), 3);
+            EXPECT_TRUE(activeWrites().empty()) << "nothing moved";
+            EXPECT_EQ(predicted[1].has_value(), shuffled || repeat) << "in order, 3 of 5 is one step from the end";
+            EXPECT_EQ(predicted[6].has_value(), repeat);
+            for (const std::optional<int>& expected : predicted) {
+                const bool moved = queue->next();
+                EXPECT_EQ(moved ? queue->activeIndex() : std::nullopt, expected);
+                if (!moved)
+                    break;
+            }
+        }
 }
 
 TEST_F(QueueTest, ShuffledOrdersDiffer)

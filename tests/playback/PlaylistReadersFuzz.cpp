@@ -1,21 +1,27 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // A bounded random-mutation run over the playlist readers: seed playlists
 // are mutated byte by byte and with format tokens, then decoded and parsed
-// by every reader. Nothing may crash, hang or break the readers' promises.
+// by the reader of every format in the list (PlaylistFormats), and by the
+// readers' other modes. Nothing may crash, hang or break the readers'
+// promises.
 // The seed is fixed, so a failure repeats; KAVIO_FUZZ_SECONDS sets the time
 // bound (3 s by default, a minute in the `fuzz`-labelled CTest run).
 
 #include "playback/HtmlPlaylist.h"
 #include "playback/PlaylistCUE.h"
+#include "playback/PlaylistFormats.h"
 #include "playback/PlaylistM3U.h"
 #include "playback/PlaylistPLS.h"
 #include "playback/PlaylistText.h"
 
 #include "support/TestEnvironment.h"
 
+#include "ThrowAwayPlaylistFormat.h"
+
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdint>
 #include <cstdlib>
 #include <fstream>
 #include <random>
@@ -130,23 +136,22 @@ void checkEntries(const std::vector<PlaylistItem>& items)
     }
 }
 
-TEST(PlaylistReadersFuzz, RandomMutationsNeverBreakTheReaders)
+// Mutated inputs through every format in the list, until `budget` has
+// passed or `maxRuns` inputs were read; `runs` counts them.
+void fuzzReaders(std::chrono::steady_clock::duration budget, uint64_t maxRuns, uint64_t& runs)
 {
     using Clock = std::chrono::steady_clock;
-    const char* env = std::getenv("KAVIO_FUZZ_SECONDS");
-    const auto budget = std::chrono::seconds(env ? std::atoi(env) : 3);
     const auto start = Clock::now();
     std::mt19937_64 rng(0x6b6176696f); // fixed: a failure repeats
 
     const auto dir = makeTempDir("fuzz");
-    const PlaylistM3U m3u;
-    const PlaylistPLS pls;
-    const PlaylistCUE cue;
+    const PlaylistFormats::List& formats = PlaylistFormats::all();
+    ASSERT_GE(formats.size(), 3u);
     LogCapture quiet; // the readers log every malformed input
 
     std::vector<QByteArray> corpus = seeds;
-    uint64_t runs = 0;
-    while (Clock::now() - start < budget) {
+    runs = 0;
+    while (runs < maxRuns && Clock::now() - start < budget) {
         const QByteArray input = mutate(corpus[rng() % corpus.size()], rng);
         ++runs;
         // Files are read line by line as UTF-8 or else Windows-1252: that
@@ -160,6 +165,15 @@ TEST(PlaylistReadersFuzz, RandomMutationsNeverBreakTheReaders)
         }
         const std::optional<QString> text = decoded.text;
         {
+            // Every format's reader, as the queue reads the format's files.
+            size_t read = 0;
+            for (const auto& format : formats) {
+                const QString path = QStringLiteral("/music/list.") + format->fileExtensions().value(0);
+                const std::vector<PlaylistItem> entries = format->parseText(*text, path);
+                checkEntries(entries);
+                read += entries.size();
+            }
+            // The readers' own promises and modes.
             const auto a = PlaylistM3U::parse(*text, QStringLiteral("/music/list.m3u"), false);
             const auto b = PlaylistM3U::parse(*text, QStringLiteral("http://h.example/d/list.m3u"), true);
             const auto c = PlaylistPLS::parse(*text, QStringLiteral("/music/list.pls"));
@@ -173,10 +187,7 @@ TEST(PlaylistReadersFuzz, RandomMutationsNeverBreakTheReaders)
                 }
             } catch (const PlaylistCUE::CueParserError&) {
             }
-            checkEntries(a);
             checkEntries(b);
-            checkEntries(c);
-            checkEntries(d);
             for (const auto& item : b) {
                 ASSERT_TRUE(item.path.startsWith(u"http://", Qt::CaseInsensitive) ||
                             item.path.startsWith(u"https://", Qt::CaseInsensitive))
@@ -187,7 +198,7 @@ TEST(PlaylistReadersFuzz, RandomMutationsNeverBreakTheReaders)
             PlaylistPLS::parse(PlaylistPLS::render(c, QStringLiteral("/music"), false), "/music/x.pls");
             HtmlPlaylist::page(d, QStringLiteral("/tmp/x.html"));
             // Inputs that still parse to something keep the corpus growing.
-            if ((a.size() + c.size() + d.size()) > 0 && corpus.size() < 512 && rng() % 16 == 0)
+            if (read > 0 && corpus.size() < 512 && rng() % 16 == 0)
                 corpus.push_back(input);
         }
         if (runs % 512 == 0) {
@@ -195,17 +206,63 @@ TEST(PlaylistReadersFuzz, RandomMutationsNeverBreakTheReaders)
             const auto file = dir / "f";
             std::ofstream(file, std::ios::binary | std::ios::trunc).write(input.constData(), input.size());
             const QString path = QString::fromStdString(file.string());
-            checkEntries(m3u.read(path));
-            checkEntries(pls.read(path));
-            checkEntries(cue.read(path));
+            for (const auto& format : formats) {
+                const std::vector<PlaylistItem> entries = format->read(path);
+                checkEntries(entries);
+                // What a format that writes has read, it writes and reads again.
+                if (format->canSave() && !entries.empty()) {
+                    const QString copy = path + QStringLiteral(".") + format->fileExtensions().value(0);
+                    format->save(entries, copy, false);
+                    checkEntries(format->read(copy));
+                }
+            }
         }
-        if (HasFatalFailure()) {
+        if (::testing::Test::HasFatalFailure()) {
             ADD_FAILURE() << "input: " << input.toHex().toStdString();
             return;
         }
     }
+}
+
+TEST(PlaylistReadersFuzz, RandomMutationsNeverBreakTheReaders)
+{
+    const char* env = std::getenv("KAVIO_FUZZ_SECONDS");
+    uint64_t runs = 0;
+    fuzzReaders(std::chrono::seconds(env ? std::atoi(env) : 3), UINT64_MAX, runs);
     RecordProperty("runs", std::to_string(runs));
     EXPECT_GT(runs, 100u);
+}
+
+// A format of the tests' own that counts what it is given to read.
+class CountedFormat final : public ThrowAwayPlaylistFormat {
+public:
+    std::vector<PlaylistItem> read(const QString& path) const override
+    {
+        ++(path.endsWith(u'.' + extension) ? copies : files);
+        return ThrowAwayPlaylistFormat::read(path);
+    }
+    std::vector<PlaylistItem> parseText(QStringView text, const QString& path) const override
+    {
+        ++texts;
+        return ThrowAwayPlaylistFormat::parseText(text, path);
+    }
+    mutable uint64_t files = 0; // the run's input files
+    mutable uint64_t copies = 0; // what it wrote of them, read back
+    mutable uint64_t texts = 0; // every text, of a file or not
+};
+
+TEST(PlaylistReadersFuzz, AFormatAddedToTheListIsFuzzedWithTheOthers)
+{
+    // A new format needs no line here: the run reads the list.
+    const auto format = std::make_shared<CountedFormat>();
+    const auto added = PlaylistFormats::add(format);
+    uint64_t runs = 0;
+    fuzzReaders(std::chrono::minutes(5), 1024, runs);
+    ASSERT_EQ(runs, 1024u);
+    // Each input as text, every 512th as a file too (a file's text goes
+    // through parseText as well), and what was written of it read back.
+    EXPECT_EQ(format->files, 2u);
+    EXPECT_EQ(format->texts, runs + format->files + format->copies);
 }
 
 } // namespace

@@ -169,6 +169,27 @@ TEST(ConfigTree, AFileWithoutTheOutputChoiceLoadsWithTheAutomaticOne)
     }
 }
 
+TEST(ConfigTree, AFileWithoutTheReplayGainSettingsLoadsWithTheirDefaults)
+{
+    // A file of an earlier version has no replayGain: it loads with ReplayGain
+    // off, the other sound values as they are; written back, it has the key.
+    for (const auto& value : {removed, nlohmann::json(nullptr)}) {
+        const Config c = ConfigCodec::decode(changed(fullConfigJson, "/sound/replayGain", value));
+        EXPECT_EQ(c.sound.replayGain, ReplayGainConfig{});
+        EXPECT_EQ(c.sound.replayGain.mode, ReplayGainModeConfig::off);
+        EXPECT_TRUE(c.sound.replayGain.preventClipping);
+        EXPECT_EQ(c.sound.outputDevice, QStringLiteral("alsa:hw:CARD=PCH,DEV=0"));
+        EXPECT_EQ(c.sound.volume, 150);
+        EXPECT_EQ(nlohmann::json::parse(ConfigCodec::encode(c))["sound"]["replayGain"]["mode"], "off");
+    }
+    // Each mode is kept as it is.
+    for (const ReplayGainModeConfig mode : allReplayGainModeConfigs) {
+        Config chosen = fullConfig();
+        chosen.sound.replayGain.mode = mode;
+        EXPECT_EQ(ConfigCodec::decode(ConfigCodec::encode(chosen)).sound.replayGain.mode, mode);
+    }
+}
+
 TEST(ConfigTree, UnknownKeysAreIgnoredAndNotWrittenBack)
 {
     std::string json = fullConfigJson;
@@ -240,6 +261,12 @@ TEST(ConfigTree, RejectsTheWholeFileForOneBadField)
         {"/sound/dsdPlayMode", "DSD over PCM", "sound.dsdPlayMode"},
         {"/sound/outputDevice", 1, "sound.outputDevice"},
         {"/sound/outputDevice", nlohmann::json::array({"pulse"}), "sound.outputDevice"},
+        {"/sound/replayGain", "track", "sound.replayGain"},
+        {"/sound/replayGain/mode", "Track", "sound.replayGain.mode"},
+        {"/sound/replayGain/mode", removed, "sound.replayGain.mode"},
+        {"/sound/replayGain/preamp", "3 dB", "sound.replayGain.preamp"},
+        {"/sound/replayGain/untaggedPreamp", nullptr, "sound.replayGain.untaggedPreamp"},
+        {"/sound/replayGain/preventClipping", 1, "sound.replayGain.preventClipping"},
         {"/values/0/uuid", removed, "values[0].uuid"},
         {"/values/0/entities/0/values/0/value", 7, "values[0].entities[0].values[0].value"},
         {"/values/1/values", nullptr, "values[1].values"},

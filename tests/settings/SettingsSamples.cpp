@@ -36,6 +36,10 @@ Config fullConfig()
     c.sound.equalizerAutoEnable = true;
     c.sound.dsdPlayMode = DsdPlayModeConfig::dopAA;
     c.sound.outputDevice = QStringLiteral("alsa:hw:CARD=PCH,DEV=0");
+    c.sound.replayGain.mode = ReplayGainModeConfig::album;
+    c.sound.replayGain.preamp = 3.5;
+    c.sound.replayGain.untaggedPreamp = -6.25;
+    c.sound.replayGain.preventClipping = false;
     c.values = {
         {"91064DC5-113F-4F22-981D-E690026D96B9",
          {{"BB22BA94-050A-4277-B177-611C558CD661", {{"origin", "(10.0, 20.5)"}, {"shaded", "true"}}}},
@@ -58,7 +62,8 @@ const std::string fullConfigJson =
     R"json("playlistActiveItem":3,"playlistManuallyAdvanced":true,"showPlaylistNumbers":false,)json"
     R"json("showZeroPadNumbers":true,"useSkinFont":true,"fontName":"DejaVu \"Sans\""},)json"
     R"json("sound":{"volume":150,"balance":-300,"equalizerEnable":true,"equalizerAutoEnable":true,)json"
-    R"json("dsdPlayMode":"DSD over PCM (Audio Adapter mode)","outputDevice":"alsa:hw:CARD=PCH,DEV=0"},)json"
+    R"json("dsdPlayMode":"DSD over PCM (Audio Adapter mode)","outputDevice":"alsa:hw:CARD=PCH,DEV=0",)json"
+    R"json("replayGain":{"mode":"album","preamp":3.5,"untaggedPreamp":-6.25,"preventClipping":false}},)json"
     R"json("values":[{"uuid":"91064DC5-113F-4F22-981D-E690026D96B9","entities":[{"uuid":)json"
     R"json("BB22BA94-050A-4277-B177-611C558CD661","values":[{"name":"origin","value":"(10.0, 20.5)"},)json"
     R"json({"name":"shaded","value":"true"}]}],"values":[{"name":"visualizerType","value":"2"}]},)json"
@@ -75,7 +80,8 @@ const std::string defaultConfigJson =
     R"json("playlistManuallyAdvanced":false,"showPlaylistNumbers":true,"showZeroPadNumbers":false,)json"
     R"json("useSkinFont":false,"fontName":"Arial"},)json"
     R"json("sound":{"volume":50,"balance":0,"equalizerEnable":false,"equalizerAutoEnable":false,)json"
-    R"json("dsdPlayMode":"Convert to PCM"},"values":[],)json"
+    R"json("dsdPlayMode":"Convert to PCM",)json"
+    R"json("replayGain":{"mode":"off","preamp":0.0,"untaggedPreamp":0.0,"preventClipping":true}},"values":[],)json"
     R"json("mediaLibrary":{"sortType":"title","sortAscending":true,"sortOrder":{}}})json";
 
 std::string changed(const std::string& json, const std::string& pointer, const nlohmann::json& value)

@@ -24,27 +24,8 @@ const QPolygonF kWholeMain = poly({{0, 0}, {275, 0}, {275, 116}, {0, 116}});
 
 } // namespace
 
-TEST(SkinTextLines, IntegersAndLines)
+TEST(SkinTextLines, Lines)
 {
-    const std::pair<const char*, std::optional<std::int64_t>> cases[] = {
-        {"0", 0},
-        {"+12", 12},
-        {"-7", -7},
-        {"007", 7},
-        {"9223372036854775807", INT64_MAX},
-        {"-9223372036854775808", INT64_MIN},
-        {"9223372036854775808", std::nullopt},
-        {"-9223372036854775809", std::nullopt},
-        {"", std::nullopt},
-        {"+", std::nullopt},
-        {" 4", std::nullopt},
-        {"4 ", std::nullopt},
-        {"1.5", std::nullopt},
-        {"0x10", std::nullopt},
-    };
-    for (const auto& [text, want] : cases)
-        EXPECT_EQ(SkinTextLines::parseInteger(QString::fromLatin1(text)), want) << text;
-
     const QString text = QStringLiteral("a\r\nb\nc\u2028d\x0b"
                                         "e");
     std::vector<QString> lines;

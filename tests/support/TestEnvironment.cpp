@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "support/TestEnvironment.h"
 
+#include "platform/log/LogSink.h"
+
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -54,13 +56,13 @@ std::filesystem::path binaryDir() { return KAVIO_BINARY_DIR; }
 
 LogCapture::LogCapture()
 {
-    Logger::setSink([this](Logger::Level level, const std::string& category, const std::string& message) {
+    LogSink::set([this](LogLevel level, const std::string& category, const std::string& message) {
         std::lock_guard lock(mutex_);
         entries_.push_back({level, category, message});
     });
 }
 
-LogCapture::~LogCapture() { Logger::setSink({}); }
+LogCapture::~LogCapture() { LogSink::set({}); }
 
 std::vector<LogCapture::Entry> LogCapture::entries() const
 {
@@ -81,7 +83,7 @@ bool LogCapture::containsError(const std::string& text) const
 {
     std::lock_guard lock(mutex_);
     for (const auto& e : entries_)
-        if (e.level == Logger::Level::Error && e.message.find(text) != std::string::npos)
+        if (e.level == LogLevel::Error && e.message.find(text) != std::string::npos)
             return true;
     return false;
 }

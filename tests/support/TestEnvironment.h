@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-#include "platform/log/Logger.h"
+#include "platform/log/LogLevel.h"
 
 #include <filesystem>
 #include <mutex>
@@ -27,7 +27,7 @@ std::filesystem::path binaryDir();
 class LogCapture {
 public:
     struct Entry {
-        Logger::Level level;
+        LogLevel level;
         std::string category;
         std::string message;
     };

@@ -1,16 +1,18 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "KavioVersion.h"
 #include "app/FontConfigWarmUp.h"
+#include "app/KavioController.h"
 #include "app/MainApp.h"
 #include "platform/ApplicationIcon.h"
 #include "platform/CommandLine.h"
 #include "platform/LaunchModifiers.h"
 #include "platform/QuitSignals.h"
 #include "platform/SingleInstance.h"
-#include "skin/SkinnedWindowRegistry.h"
+#include "playback/PlaylistFormats.h"
 
 #include <QApplication>
 #include <QByteArray>
+#include <QCoreApplication>
 #include <QDialog>
 #include <QDir>
 #include <QTimer>
@@ -21,6 +23,42 @@
 #include <cstdlib>
 
 namespace {
+
+void printEach(const QStringList& lines)
+{
+    for (const QString& line : lines)
+        std::fprintf(stderr, "kavio: %s\n", line.toLocal8Bit().constData());
+}
+
+// A command line only for the running player: delivered over the session
+// bus, never starting a player (and needing no display).
+int controlRunningPlayer(int argc, char** argv, const kavio::CommandLine& line, const QStringList& files)
+{
+    QCoreApplication app(argc, argv);
+    kavio::SingleInstance instance;
+    const kavio::SingleInstance::Delivery delivery = instance.deliver({files, line.enqueue, line.commands},
+                                                                      QDir::currentPath());
+    printEach(instance.refusedFiles());
+    const QByteArray why = instance.handOverError().toLocal8Bit();
+    switch (delivery) {
+    case kavio::SingleInstance::Delivery::Taken:
+        return 0;
+    case kavio::SingleInstance::Delivery::Refused:
+        std::fprintf(stderr, "kavio: nothing given can be opened; the running player's queue stays as it was\n");
+        return 1;
+    case kavio::SingleInstance::Delivery::NotRunning: {
+        const QString option = line.enqueue ? QStringLiteral("--enqueue")
+                                            : kavio::CommandLine::optionOf(line.commands.first());
+        std::fprintf(stderr, "kavio: Kavio isn't running (%s); %s acts on a running player only\n", why.constData(),
+                     option.toLocal8Bit().constData());
+        return 1;
+    }
+    case kavio::SingleInstance::Delivery::Unanswered:
+        std::fprintf(stderr, "kavio: Kavio is running but doesn't answer (%s)\n", why.constData());
+        return 1;
+    }
+    return 1;
+}
 
 QStringList argumentsOf(int argc, char** argv)
 {
@@ -53,14 +91,15 @@ int main(int argc, char** argv)
     const kavio::CommandLine line = kavio::CommandLine::parse(argumentsOf(argc, argv));
     switch (line.action) {
     case kavio::CommandLine::Action::help:
-        std::fputs(kavio::CommandLine::usageText().toLocal8Bit().constData(), stdout);
+        std::fputs(kavio::CommandLine::usageText(kavio::PlaylistFormats::extensions()).toLocal8Bit().constData(),
+                   stdout);
         return 0;
     case kavio::CommandLine::Action::version:
         std::fputs(kavio::CommandLine::versionText().toLocal8Bit().constData(), stdout);
         return 0;
     case kavio::CommandLine::Action::invalid:
         std::fprintf(stderr, "kavio: %s\n%s", line.error.toLocal8Bit().constData(),
-                     kavio::CommandLine::usageText().toLocal8Bit().constData());
+                     kavio::CommandLine::usageText(kavio::PlaylistFormats::extensions()).toLocal8Bit().constData());
         return 2;
     case kavio::CommandLine::Action::run:
         break;
@@ -69,10 +108,11 @@ int main(int argc, char** argv)
     // something but has nothing left must not reach the running player as
     // "no files", which reopens it, nor start one that shows nothing asked.
     const kavio::CommandLine::Checked checked = kavio::CommandLine::check(line.files, QDir::currentPath());
-    for (const QString& refused : checked.refused)
-        std::fprintf(stderr, "kavio: %s\n", refused.toLocal8Bit().constData());
+    printEach(checked.refused);
     if (!line.files.isEmpty() && checked.openable.isEmpty())
         return 1;
+    if (line.forRunningPlayer())
+        return controlRunningPlayer(argc, argv, line, checked.openable);
     // The skinned windows place and snap themselves, which a native
     // Wayland session doesn't allow: run them through XWayland.
     if (std::getenv("WAYLAND_DISPLAY") && !std::getenv("QT_QPA_PLATFORM"))
@@ -112,7 +152,12 @@ int main(int argc, char** argv)
     kavio::SingleInstance instance;
     switch (instance.claim(checked.openable, QDir::currentPath())) {
     case kavio::SingleInstance::Role::Forwarded:
+        printEach(instance.refusedFiles());
         return 0;
+    case kavio::SingleInstance::Role::Refused:
+        printEach(instance.refusedFiles());
+        std::fprintf(stderr, "kavio: nothing given can be opened; the running player's queue stays as it was\n");
+        return 1;
     case kavio::SingleInstance::Role::Unanswered:
         std::fprintf(stderr, "kavio: Kavio is already running but doesn't answer (%s); not starting a second one\n",
                      instance.handOverError().toLocal8Bit().constData());
@@ -129,6 +174,18 @@ int main(int argc, char** argv)
         flags << kavio::LaunchModifiers::chooseLibraryFlag;
     const kavio::LaunchModifiers keysHeld = kavio::LaunchModifiers::atLaunch(flags);
     kavio::MainApp mainApp;
+    // What is given is checked as the running player checks what a later
+    // launch hands it: nothing it can't open reaches the queue, and a launch
+    // that can open none of it ends here.
+    QStringList files = kavio::SingleInstance::normalizeArguments(checked.openable, QDir::currentPath());
+    if (!files.isEmpty()) {
+        const kavio::CommandLine::Checked opened = mainApp.checkFiles(files);
+        printEach(opened.refused);
+        if (opened.openable.isEmpty())
+            return 1;
+        files = opened.openable;
+    }
+    instance.setFileCheck([&mainApp](const QStringList& paths) { return mainApp.checkFiles(paths); });
     // Every way of quitting (the menu, the desktop's media controls,
     // SIGTERM/SIGINT/SIGHUP) ends the event loop; the state is saved once
     // on the way out.
@@ -161,16 +218,16 @@ int main(int argc, char** argv)
     app.installEventFilter(&mainApp);
     QObject::connect(&app, &QCoreApplication::aboutToQuit, &mainApp, &kavio::MainApp::willTerminate);
     QObject::connect(&instance, &kavio::SingleInstance::filesReceived, &mainApp, &kavio::MainApp::openFiles);
-    QObject::connect(&instance, &kavio::SingleInstance::reopenRequested, &mainApp, [&mainApp] {
-        const auto windows = kavio::SkinnedWindowRegistry::instance().windows();
-        mainApp.handleReopen(std::any_of(windows.begin(), windows.end(), &kavio::SkinnedWindowRegistry::isShown));
-    });
+    QObject::connect(&instance, &kavio::SingleInstance::filesEnqueued, &mainApp,
+                     [&mainApp](const QStringList& paths) { mainApp.controller().enqueueFiles(paths); });
+    QObject::connect(&instance, &kavio::SingleInstance::commandReceived, &mainApp, &kavio::MainApp::perform);
+    QObject::connect(&instance, &kavio::SingleInstance::reopenRequested, &mainApp,
+                     [&mainApp] { mainApp.perform(kavio::CommandLine::Command::show); });
 
     kavio::MainApp::LaunchKeys keys;
     keys.shiftAlone = keysHeld.shiftAlone();
     keys.option = keysHeld.option();
     mainApp.willFinishLaunching(keys);
-    const QStringList files = kavio::SingleInstance::normalizeArguments(checked.openable, QDir::currentPath());
     if (!files.isEmpty())
         mainApp.openFiles(files);
     mainApp.didFinishLaunching();

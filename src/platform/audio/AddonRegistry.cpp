@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "platform/audio/AddonRegistry.h"
 
+#include "platform/log/Logger.h"
 #include "platform/audio/HandleCounter.h"
 
 #include <dlfcn.h>
@@ -11,6 +12,8 @@
 #include <filesystem>
 
 namespace kavio::audio {
+
+const Logger AddonRegistry::log_{"AudioAddons"};
 
 struct AddonRegistry::Addon {
     std::string path;
@@ -76,7 +79,7 @@ std::string AddonRegistry::privateLibraryDir()
     const auto exe = std::filesystem::read_symlink("/proc/self/exe", ec);
     if (ec)
         return {};
-    const auto dir = std::filesystem::weakly_canonical(exe.parent_path() / ".." / "lib" / "kavio", ec);
+    const auto dir = std::filesystem::weakly_canonical(exe.parent_path() / ".." / KAVIO_PRIVATE_LIB_SUBDIR, ec);
     if (ec || !std::filesystem::is_directory(dir, ec))
         return {};
     return dir.string();

@@ -4,13 +4,16 @@
 #include "platform/audio/KavioAudio.h"
 #include "platform/audio/KavioAudioAddon.h"
 #include "platform/audio/SampleSource.h"
-#include "platform/log/Logger.h"
 
 #include <map>
 #include <memory>
 #include <mutex>
 #include <string>
 #include <vector>
+
+namespace kavio {
+class Logger;
+}
 
 namespace kavio::audio {
 
@@ -36,7 +39,7 @@ public:
 
 private:
     AddonRegistry() = default;
-    Logger log_{"AudioAddons"};
+    static const Logger log_;
     mutable std::mutex mutex_;
     std::vector<std::pair<KA_HPLUGIN, std::shared_ptr<Addon>>> addons_;
 };

@@ -57,7 +57,9 @@ std::string CaptureSink::numbered(const std::string& path, int n)
         return path;
     const size_t slash = path.rfind('/');
     const size_t dot = path.rfind('.');
-    const std::string mark = "." + std::to_string(n);
+    // Not "." + to_string(n): GCC 12 warns of it (-Wrestrict) at -O3.
+    std::string mark = std::to_string(n);
+    mark.insert(mark.begin(), '.');
     if (dot == std::string::npos || (slash != std::string::npos && dot < slash) || dot == slash + 1)
         return path + mark;
     return path.substr(0, dot) + mark + path.substr(dot);

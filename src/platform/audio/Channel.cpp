@@ -2,15 +2,9 @@
 #include "platform/audio/Channel.h"
 
 #include "platform/audio/AudioConfig.h"
-#include "platform/audio/NetStream.h"
-#include "platform/audio/ParamEqEffect.h"
 #include "platform/audio/FftMagnitudes.h"
+#include "platform/audio/NetStream.h"
 #include "platform/audio/SyncDispatcher.h"
-
-extern "C" {
-#include <libavutil/channel_layout.h>
-#include <libswresample/swresample.h>
-}
 
 #include <algorithm>
 #include <cmath>
@@ -54,13 +48,12 @@ Channel::Channel(KA_HSTREAM handle, std::unique_ptr<SampleSource> source, uint32
     , net_(std::move(net))
     , plugin_(plugin)
     , fileSize_(source_->inputSize())
-    , tap_(static_cast<int>(format_.channels), isDecode() ? 1 : std::max<int64_t>(65536, format_.rate))
+    , position_(static_cast<int>(format_.channels), isDecode() ? 1 : std::max<int64_t>(65536, format_.rate))
+    , converter_(format_.rate, format_.channels)
 {
     if (isDecode())
         state_ = KA_ACTIVE_PLAYING;
 }
-
-Channel::~Channel() { swr_free(&swr_); }
 
 void Channel::fillInfo(KA_CHANNELINFO& info) const
 {
@@ -96,14 +89,25 @@ uint32_t Channel::state() const { return state_.load(); }
 bool Channel::wantsOutput() const
 {
     const uint32_t s = state_.load();
-    return !freed_ && !isDecode() && (s == KA_ACTIVE_PLAYING || s == KA_ACTIVE_STALLED);
+    return !freed_ && !isDecode() && !handedOver_ && (s == KA_ACTIVE_PLAYING || s == KA_ACTIVE_STALLED);
 }
 
 int Channel::play(bool restart)
 {
     if (isDecode())
         return KA_ERROR_DECODE;
+    if (follows_)
+        return KA_ERROR_ALREADY; // it starts by itself, after the one it follows
     std::lock_guard lock(renderMutex_);
+    if (handedOver_) {
+        // Its frames are all played out: it only waits to be heard.
+        if (restart)
+            return KA_ERROR_ENDED;
+        if (state_ == KA_ACTIVE_PAUSED)
+            state_ = KA_ACTIVE_PLAYING;
+        return KA_OK;
+    }
+    started_ = true;
     if (restart || ended_) {
         int e = seekLocked(0);
         if (e != KA_OK)
@@ -127,7 +131,7 @@ int Channel::pause()
         return KA_ERROR_ALREADY;
     if (s != KA_ACTIVE_PLAYING && s != KA_ACTIVE_STALLED)
         return KA_ERROR_NOPLAY;
-    setLag(audibleLag()); // the position stands still while paused
+    position_.setLag(position_.lag(playing())); // the position stands still while paused
     state_ = KA_ACTIVE_PAUSED;
     return KA_OK;
 }
@@ -157,6 +161,10 @@ void Channel::shutdown()
     std::lock_guard lock(renderMutex_);
     source_.reset();
     sourceEnded_ = true;
+    if (next_)
+        next_->follows_ = false;
+    next_.reset();
+    awaiting_ = false;
 }
 
 int Channel::setAttribute(uint32_t attrib, float value)
@@ -169,6 +177,9 @@ int Channel::setAttribute(uint32_t attrib, float value)
         return KA_OK;
     case KA_ATTRIB_PAN:
         pan_ = std::clamp(value, -1.0f, 1.0f);
+        return KA_OK;
+    case KA_ATTRIB_GAIN:
+        gain_ = std::clamp(value, 0.0f, 16.0f);
         return KA_OK;
     default:
         return KA_ERROR_ILLTYPE;
@@ -183,6 +194,9 @@ int Channel::getAttribute(uint32_t attrib, float& value) const
         return KA_OK;
     case KA_ATTRIB_PAN:
         value = pan_;
+        return KA_OK;
+    case KA_ATTRIB_GAIN:
+        value = gain_;
         return KA_OK;
     case KA_ATTRIB_FREQ:
         value = static_cast<float>(format_.rate);
@@ -199,36 +213,7 @@ int Channel::getAttribute(uint32_t attrib, float& value) const
     }
 }
 
-uint64_t Channel::position() const
-{
-    std::lock_guard lock(lagMutex_);
-    const int64_t frames = std::max<int64_t>(0, pos_.load() - audibleLagLocked());
-    return static_cast<uint64_t>(frames * frameBytes());
-}
-
-void Channel::setLag(int64_t lag, int64_t floor, double framesPerSecond)
-{
-    std::lock_guard lock(lagMutex_);
-    lag_ = lag;
-    lagFloor_ = std::min(floor, lag);
-    lagRate_ = framesPerSecond;
-    lagStamp_ = std::chrono::steady_clock::now();
-}
-
-int64_t Channel::audibleLag() const
-{
-    std::lock_guard lock(lagMutex_);
-    return audibleLagLocked();
-}
-
-int64_t Channel::audibleLagLocked() const
-{
-    if (lagRate_ <= 0 || state_.load() != KA_ACTIVE_PLAYING)
-        return lag_;
-    const double played = std::chrono::duration<double>(std::chrono::steady_clock::now() - lagStamp_).count() *
-                          lagRate_;
-    return std::max(lagFloor_, lag_ - static_cast<int64_t>(played));
-}
+uint64_t Channel::position() const { return static_cast<uint64_t>(position_.heard(playing()) * frameBytes()); }
 
 int64_t Channel::lengthBytes() const
 {
@@ -247,12 +232,8 @@ int Channel::seekLocked(int64_t frame)
         return KA_ERROR_POSITION;
     if (!source_->seek(frame))
         return KA_ERROR_POSITION;
-    pos_ = frame;
-    setLag(0);
-    fifoPos_ = fifoEnd_ = 0;
-    swr_free(&swr_);
-    swrRate_ = 0;
-    tap_.clear();
+    position_.restart(frame);
+    converter_.clear();
     sourceEnded_ = false;
     endFired_ = false;
     endPending_ = false;
@@ -263,6 +244,8 @@ int Channel::seekLocked(int64_t frame)
 int Channel::setPosition(uint64_t bytes)
 {
     std::lock_guard lock(renderMutex_);
+    if (handedOver_)
+        return KA_ERROR_POSITION; // its next plays on from its end
     return seekLocked(static_cast<int64_t>(bytes / static_cast<uint64_t>(frameBytes())));
 }
 
@@ -277,55 +260,42 @@ int Channel::setEnd(uint64_t bytes)
     if (format_.frames >= 0 && frame > format_.frames)
         return KA_ERROR_POSITION;
     endFrame_ = frame;
-    if (pos_ < frame)
+    if (position_.rendered() < frame)
         sourceEnded_ = false;
     return KA_OK;
 }
 
 int Channel::addEffect(KA_HFX fx, std::unique_ptr<Effect> effect)
 {
-    std::lock_guard lock(fxMutex_);
-    effects_.push_back(Fx{fx, std::move(effect)});
+    effects_.add(fx, std::move(effect));
     return KA_OK;
 }
 
-bool Channel::removeEffect(KA_HFX fx)
-{
-    std::lock_guard lock(fxMutex_);
-    auto it = std::find_if(effects_.begin(), effects_.end(), [&](const Fx& f) { return f.handle == fx; });
-    if (it == effects_.end())
-        return false;
-    effects_.erase(it);
-    return true;
-}
+bool Channel::removeEffect(KA_HFX fx) { return effects_.remove(fx); }
 
 int Channel::effectParameters(KA_HFX fx, void* params, bool set, const void* in)
 {
-    std::lock_guard lock(fxMutex_);
-    for (auto& f : effects_)
-        if (f.handle == fx) {
-            if (!set) {
-                f.effect->getParameters(params);
-                return KA_OK;
-            }
-            return f.effect->setParameters(in) ? KA_OK : KA_ERROR_ILLPARAM;
-        }
-    return KA_ERROR_HANDLE;
+    return effects_.parameters(fx, params, set, in);
+}
+
+int64_t Channel::renderable(int64_t frames)
+{
+    if (sourceEnded_ || !source_)
+        return 0;
+    const int64_t end = endFrame_.load();
+    int64_t want = frames;
+    if (end >= 0)
+        want = std::min(want, end - position_.rendered());
+    if (want <= 0)
+        sourceEnded_ = true;
+    return std::max<int64_t>(0, want);
 }
 
 int64_t Channel::render(float* out, int64_t frames)
 {
-    if (sourceEnded_ || !source_)
+    const int64_t want = renderable(frames);
+    if (want == 0)
         return 0;
-    const int64_t pos = pos_.load();
-    const int64_t end = endFrame_.load();
-    int64_t want = frames;
-    if (end >= 0)
-        want = std::min(want, end - pos);
-    if (want <= 0) {
-        sourceEnded_ = true;
-        return 0;
-    }
     const int64_t n = source_->read(out, want);
     if (n == SampleSource::kWouldBlock)
         return n;
@@ -333,58 +303,58 @@ int64_t Channel::render(float* out, int64_t frames)
         sourceEnded_ = true;
         return 0;
     }
-    const int chans = static_cast<int>(format_.channels);
-    if (!format_.dop) {
-        // Outside data may hold NaN or infinities: they never reach effects.
-        // (A NaN fails the comparison; the loop has no branch and vectorises.)
-        const int64_t samples = n * chans;
-        for (int64_t i = 0; i < samples; ++i) {
-            const float v = out[i];
-            out[i] = std::fabs(v) <= 1e30f ? v : 0.0f;
-        }
-        std::lock_guard lock(fxMutex_);
-        // Effects run in insertion order; a run of EQ bands goes in one pass.
-        for (size_t i = 0; i < effects_.size();) {
-            if (effects_[i].effect->type() != KA_FX_PARAMEQ) {
-                effects_[i++].effect->process(out, n, chans);
-                continue;
-            }
-            ParamEqEffect* run[16];
-            int count = 0;
-            while (i < effects_.size() && count < 16 && effects_[i].effect->type() == KA_FX_PARAMEQ)
-                run[count++] = static_cast<ParamEqEffect*>(effects_[i++].effect.get());
-            ParamEqEffect::processChain(run, count, out, n, chans);
-        }
-    }
-    if (isDecode()) {
-        pos_ = pos + n;
-    } else {
-        // Rendered is not heard yet: the lag (and its floor, what the device
-        // doesn't hold yet) grows by the same frames in the same step.
-        std::lock_guard lock(lagMutex_);
-        tap_.write(out, n);
-        pos_ = pos + n;
-        lag_ += n;
-        lagFloor_ += n;
-    }
-    const uint64_t fb = static_cast<uint64_t>(frameBytes());
-    SyncDispatcher::instance().firePositions(handle_, static_cast<uint64_t>(pos) * fb,
-                                             static_cast<uint64_t>(pos + n) * fb);
-    if (end >= 0 && pos + n >= end)
-        sourceEnded_ = true;
+    if (!format_.dop)
+        effects_.process(out, n, static_cast<int>(format_.channels));
+    rendered(out, n);
     return n;
 }
 
-void Channel::finishLocked()
+int64_t Channel::renderInts(int32_t* out, int64_t frames)
+{
+    const int64_t want = renderable(frames);
+    if (want == 0)
+        return 0;
+    const int64_t n = source_->readInts(out, want);
+    if (n == SampleSource::kWouldBlock)
+        return n;
+    if (n <= 0) {
+        sourceEnded_ = true;
+        return 0;
+    }
+    const size_t samples = static_cast<size_t>(n) * format_.channels;
+    tapFrames_.resize(samples);
+    constexpr float scale = 1.0f / 2147483648.0f;
+    for (size_t i = 0; i < samples; ++i)
+        tapFrames_[i] = static_cast<float>(out[i]) * scale;
+    rendered(tapFrames_.data(), n);
+    return n;
+}
+
+void Channel::rendered(const float* frames, int64_t count)
+{
+    const int64_t pos = position_.rendered();
+    if (isDecode())
+        position_.advanceUnheard(count);
+    else
+        position_.advance(frames, count);
+    const uint64_t fb = static_cast<uint64_t>(frameBytes());
+    SyncDispatcher::instance().firePositions(handle_, static_cast<uint64_t>(pos) * fb,
+                                             static_cast<uint64_t>(pos + count) * fb);
+    const int64_t end = endFrame_.load();
+    if (end >= 0 && pos + count >= end)
+        sourceEnded_ = true;
+}
+
+void Channel::finishLocked(uint32_t data)
 {
     if (endFired_)
         return;
     endFired_ = true;
     ended_ = true;
     state_ = KA_ACTIVE_STOPPED;
-    setLag(0);
+    position_.setLag(0);
     if (!freed_)
-        SyncDispatcher::instance().fire(handle_, KA_SYNC_END, 0);
+        SyncDispatcher::instance().fire(handle_, KA_SYNC_END, data);
 }
 
 int64_t Channel::prebufferFrames() const
@@ -394,178 +364,266 @@ int64_t Channel::prebufferFrames() const
     return std::max<int64_t>(1, ms * format_.rate / 1000);
 }
 
-void Channel::toStereo(const float* in, int64_t frames, std::vector<float>& out) const
+bool Channel::startBlock()
 {
-    const int chans = static_cast<int>(format_.channels);
-    out.resize(static_cast<size_t>(frames) * 2);
-    constexpr float k = 0.70710678f;
-    for (int64_t f = 0; f < frames; ++f) {
-        const float* s = in + f * chans;
-        float l, r;
-        if (chans == 1) {
-            l = r = s[0];
-        } else {
-            l = s[0];
-            r = s[1];
-            if (chans >= 3) {
-                l += k * s[2];
-                r += k * s[2];
-            }
-            if (chans >= 6) { // skip the LFE, fold the surrounds
-                l += k * s[4];
-                r += k * s[5];
-            } else if (chans >= 5) {
-                l += k * s[3];
-                r += k * s[4];
-            }
-        }
-        out[f * 2] = l;
-        out[f * 2 + 1] = r;
-    }
-}
-
-float* Channel::fifoSpace(size_t samples)
-{
-    if (fifoEnd_ + samples > fifo_.size() && fifoPos_ > 0) {
-        std::memmove(fifo_.data(), fifo_.data() + fifoPos_, (fifoEnd_ - fifoPos_) * sizeof(float));
-        fifoEnd_ -= fifoPos_;
-        fifoPos_ = 0;
-    }
-    if (fifoEnd_ + samples > fifo_.size())
-        fifo_.resize(fifoEnd_ + samples);
-    return fifo_.data() + fifoEnd_;
-}
-
-bool Channel::appendConverted(const float* in, int64_t frames, uint32_t rate, bool flush)
-{
-    const float* stereo = nullptr;
-    if (!flush) {
-        if (format_.channels == 2) {
-            stereo = in;
-        } else {
-            toStereo(in, frames, stereo_);
-            stereo = stereo_.data();
-        }
-    }
-    if (rate == format_.rate) {
-        if (!flush) {
-            std::memcpy(fifoSpace(static_cast<size_t>(frames) * 2), stereo,
-                        static_cast<size_t>(frames) * 2 * sizeof(float));
-            fifoEnd_ += static_cast<size_t>(frames) * 2;
-        }
-        return true;
-    }
-    if (!swr_ || swrRate_ != rate) {
-        swr_free(&swr_);
-        AVChannelLayout layout = AV_CHANNEL_LAYOUT_STEREO;
-        if (swr_alloc_set_opts2(&swr_, &layout, AV_SAMPLE_FMT_FLT, static_cast<int>(rate), &layout, AV_SAMPLE_FMT_FLT,
-                                static_cast<int>(format_.rate), 0, nullptr) < 0 ||
-            swr_init(swr_) < 0) {
-            swr_free(&swr_);
-            return false;
-        }
-        swrRate_ = rate;
-    }
-    const int inFrames = flush ? 0 : static_cast<int>(frames);
-    const int outMax = swr_get_out_samples(swr_, inFrames);
-    if (outMax <= 0)
-        return true;
-    uint8_t* outPtr = reinterpret_cast<uint8_t*>(fifoSpace(static_cast<size_t>(outMax) * 2));
-    const uint8_t* inPtr = reinterpret_cast<const uint8_t*>(stereo);
-    const int got = swr_convert(swr_, &outPtr, outMax, flush ? nullptr : &inPtr, inFrames);
-    fifoEnd_ += static_cast<size_t>(std::max(0, got)) * 2;
-    return got >= 0;
-}
-
-bool Channel::mix(float* mix, int frames, uint32_t rate, int64_t deviceDelay, bool virtualClock, double clockSpeed)
-{
-    std::lock_guard lock(renderMutex_);
     if (freed_ || !source_)
         return false;
-    uint32_t st = state_.load();
-    if (st != KA_ACTIVE_PLAYING && st != KA_ACTIVE_STALLED)
-        return false;
-    auto fifoFrames = [&] { return static_cast<int64_t>(fifoEnd_ - fifoPos_) / 2; };
+    const uint32_t st = state_.load();
     if (st == KA_ACTIVE_STALLED) {
         const int64_t buffered = source_->bufferedFrames();
-        if (source_->finished() || buffered < 0 || buffered >= prebufferFrames()) {
-            state_ = KA_ACTIVE_PLAYING;
-            SyncDispatcher::instance().fire(handle_, KA_SYNC_STALL, 1);
-        } else {
-            return true;
-        }
+        if (!source_->finished() && buffered >= 0 && buffered < prebufferFrames())
+            return false;
+        state_ = KA_ACTIVE_PLAYING;
+        SyncDispatcher::instance().fire(handle_, KA_SYNC_STALL, 1);
+        return true;
     }
-    const int chans = static_cast<int>(format_.channels);
-    bool starved = false;
-    int waits = 0;
-    // A stereo stream at the output's rate renders straight into the FIFO;
-    // others render a chunk and convert it once.
-    const bool direct = chans == 2 && rate == format_.rate;
-    while (fifoFrames() < frames && !sourceEnded_) {
-        float* into = nullptr;
-        if (direct) {
-            into = fifoSpace(static_cast<size_t>(kChunkFrames) * 2);
-        } else {
-            scratch_.resize(static_cast<size_t>(kChunkFrames) * chans);
-            into = scratch_.data();
-        }
-        const int64_t n = render(into, kChunkFrames);
-        if (n == SampleSource::kWouldBlock) {
-            // Only a decoder waiting on the network means the buffer ran
-            // dry; one that is still decoding is just behind.
-            const bool networkDry = !net_ || net_->readerWaiting();
-            if (!networkDry && virtualClock && waits < 50 && source_->waitForData(10)) {
-                ++waits;
-                continue;
-            }
-            starved = networkDry;
-            break;
-        }
-        if (n > 0 && direct)
-            fifoEnd_ += static_cast<size_t>(n) * 2;
-        else if (n > 0)
-            appendConverted(into, n, rate, false);
-        if (sourceEnded_ && !direct)
-            appendConverted(nullptr, 0, rate, true);
+    return st == KA_ACTIVE_PLAYING;
+}
+
+bool Channel::waitForMore(const Block& block, int& waits, bool& starved)
+{
+    // Only a decoder waiting on the network means the buffer ran dry; one
+    // that is still decoding is just behind.
+    const bool networkDry = !net_ || net_->readerWaiting();
+    if (!networkDry && block.virtualClock && waits < 50 && source_->waitForData(10)) {
+        ++waits;
+        return true;
     }
-    const int64_t take = std::min<int64_t>(frames, fifoFrames());
-    const float vol = volume_.load();
-    const float pan = pan_.load();
-    const float gl = vol * (pan > 0 ? 1.0f - pan : 1.0f);
-    const float gr = vol * (pan < 0 ? 1.0f + pan : 1.0f);
-    const float* src = fifo_.data() + fifoPos_;
-    for (int64_t f = 0; f < take; ++f) {
-        mix[f * 2] += src[f * 2] * gl;
-        mix[f * 2 + 1] += src[f * 2 + 1] * gr;
+    starved = networkDry;
+    return false;
+}
+
+void Channel::endBlock(bool starved, bool drained)
+{
+    if (sourceEnded_ && drained) {
+        // A next linked or coming decides after the block (handOver).
+        if (!next_ && !awaiting_)
+            endPending_ = true;
+        return;
     }
-    fifoPos_ += static_cast<size_t>(take) * 2;
-    if (fifoPos_ == fifoEnd_)
-        fifoPos_ = fifoEnd_ = 0;
-    // Not yet heard: what the FIFO keeps, the block just taken and what the
-    // device holds. Until the next block the device plays on at its rate.
-    const auto toOwn = [&](int64_t f) { return f * static_cast<int64_t>(format_.rate) / std::max<uint32_t>(1, rate); };
-    setLag(toOwn(fifoFrames() + take + deviceDelay), toOwn(fifoFrames()),
-           clockSpeed * static_cast<double>(format_.rate));
-    if (sourceEnded_ && fifoFrames() == 0) {
-        endPending_ = true;
-        return false;
-    }
-    if (starved && fifoFrames() == 0) {
+    if (starved && drained) {
         state_ = KA_ACTIVE_STALLED;
         SyncDispatcher::instance().fire(handle_, KA_SYNC_STALL, 0);
     }
-    return true;
+}
+
+Channel::Mixed Channel::mix(float* mix, int64_t frames, const Block& block)
+{
+    std::lock_guard lock(renderMutex_);
+    if (!startBlock())
+        return {};
+    const uint32_t rate = block.format.rate;
+    const int chans = static_cast<int>(format_.channels);
+    const int out = std::max(1, block.format.channels);
+    converter_.shape(rate, out);
+    bool starved = false;
+    int waits = 0;
+    // A channel of the output's shape renders straight into the FIFO, just
+    // what the block needs; others render a chunk and convert it once.
+    const bool direct = converter_.direct();
+    while (converter_.frames() < frames && !sourceEnded_) {
+        const int64_t want = direct ? frames - converter_.frames() : kChunkFrames;
+        float* into = nullptr;
+        if (direct) {
+            into = converter_.space(want);
+        } else {
+            scratch_.resize(static_cast<size_t>(want) * chans);
+            into = scratch_.data();
+        }
+        const int64_t n = render(into, want);
+        if (n == SampleSource::kWouldBlock) {
+            if (waitForMore(block, waits, starved))
+                continue;
+            break;
+        }
+        if (n > 0 && direct)
+            converter_.commit(n);
+        else if (n > 0)
+            converter_.append(into, n);
+        if (sourceEnded_ && !direct)
+            converter_.flush();
+    }
+    const int64_t take = std::min<int64_t>(frames, converter_.frames());
+    const float level = volume_.load() * gain_.load();
+    const float pan = pan_.load();
+    const float gl = level * (pan > 0 ? 1.0f - pan : 1.0f);
+    const float gr = level * (pan < 0 ? 1.0f + pan : 1.0f);
+    const float* src = converter_.front();
+    if (out == 2) {
+        for (int64_t f = 0; f < take; ++f) {
+            mix[f * 2] += src[f * 2] * gl;
+            mix[f * 2 + 1] += src[f * 2 + 1] * gr;
+        }
+    } else if (out == 1) {
+        const float g = 0.5f * (gl + gr);
+        for (int64_t f = 0; f < take; ++f)
+            mix[f] += src[f] * g;
+    } else {
+        for (int64_t f = 0; f < take; ++f) {
+            float* d = mix + f * out;
+            const float* s = src + f * out;
+            d[0] += s[0] * gl;
+            d[1] += s[1] * gr;
+            for (int c = 2; c < out; ++c)
+                d[c] += s[c] * level;
+        }
+    }
+    converter_.take(take);
+    // Not yet heard: what the FIFO keeps, the block just taken and what is
+    // heard before it. Until the next block the device plays on at its rate.
+    const auto toOwn = [&](int64_t f) { return f * static_cast<int64_t>(format_.rate) / std::max<uint32_t>(1, rate); };
+    position_.setLag(toOwn(converter_.frames() + take + block.delay), toOwn(converter_.frames()),
+                     block.clockSpeed * static_cast<double>(format_.rate));
+    endBlock(starved, converter_.frames() == 0);
+    return {take, sourceEnded_ && converter_.frames() == 0};
+}
+
+bool Channel::passesExact(const OutputFormat& format)
+{
+    if (format_.native != NativeSamples::Integer || format_.bits == 0 || format.sample == SampleFormat::f32 ||
+        static_cast<uint32_t>(OutputFormat::bitsOf(format.sample)) < format_.bits || format.rate != format_.rate ||
+        format.channels != static_cast<int>(format_.channels) || volume_.load() != 1.0f || gain_.load() != 1.0f ||
+        pan_.load() != 0.0f)
+        return false;
+    std::lock_guard lock(renderMutex_);
+    return source_ && source_->readsInts() && converter_.frames() == 0 && effects_.identity();
+}
+
+Channel::Mixed Channel::mixExact(int32_t* out, int64_t frames, const Block& block)
+{
+    std::lock_guard lock(renderMutex_);
+    if (!startBlock())
+        return {};
+    const int chans = static_cast<int>(format_.channels);
+    bool starved = false;
+    int waits = 0;
+    int64_t done = 0;
+    while (done < frames && !sourceEnded_) {
+        const int64_t n = renderInts(out + done * chans, frames - done);
+        if (n == SampleSource::kWouldBlock) {
+            if (waitForMore(block, waits, starved))
+                continue;
+            break;
+        }
+        done += std::max<int64_t>(0, n);
+    }
+    position_.setLag(done + block.delay, 0, block.clockSpeed * static_cast<double>(format_.rate));
+    endBlock(starved, true);
+    return {done, sourceEnded_};
+}
+
+std::optional<OutputRequest> Channel::ownFormat() const
+{
+    if (!(flags_ & KA_STREAM_OWN_FORMAT) || isDop() || format_.rate < 1000 || format_.rate > 1536000 ||
+        format_.channels < 1)
+        return std::nullopt;
+    OutputRequest r;
+    r.rate = format_.rate;
+    r.channels = static_cast<int>(format_.channels);
+    using S = SampleFormat;
+    if (format_.native == NativeSamples::Integer && format_.bits <= 16)
+        r.samples = {S::s16, S::s24, S::s24p, S::s32, S::f32};
+    else if (format_.native == NativeSamples::Integer && format_.bits <= 24)
+        r.samples = {S::s24, S::s24p, S::s32, S::f32, S::s16};
+    else if (format_.native == NativeSamples::Integer)
+        r.samples = {S::s32, S::f32, S::s24, S::s24p, S::s16};
+    else
+        r.samples = {S::f32, S::s32, S::s24, S::s24p, S::s16};
+    return r;
 }
 
 void Channel::rewindUnheard()
 {
     std::lock_guard lock(renderMutex_);
     const uint32_t s = state_.load();
-    if (freed_ || !source_ || isDecode() || isNet() || !format_.seekable || s == KA_ACTIVE_STOPPED)
+    if (freed_ || !source_ || isDecode() || isNet() || !format_.seekable || s == KA_ACTIVE_STOPPED || handedOver_)
         return;
-    const int64_t lag = audibleLag();
+    const int64_t lag = position_.lag(playing());
     if (lag > 0)
-        seekLocked(std::max<int64_t>(0, pos_.load() - lag));
+        seekLocked(std::max<int64_t>(0, position_.rendered() - lag));
+}
+
+int Channel::setNext(const std::shared_ptr<Channel>& next)
+{
+    if (isDecode() || isDop())
+        return KA_ERROR_FORMAT;
+    if (next && (next.get() == this || next->isDecode() || next->isDop()))
+        return KA_ERROR_FORMAT;
+    std::lock_guard lock(renderMutex_);
+    if (freed_ || handedOver_ || endPending_ || endFired_)
+        return KA_ERROR_ENDED;
+    if (next && next_ == next)
+        return KA_OK;
+    bool expected = false;
+    if (next && (next->started_ || next->freed() || !next->follows_.compare_exchange_strong(expected, true)))
+        return KA_ERROR_ALREADY;
+    if (next_)
+        next_->follows_ = false;
+    next_ = next;
+    awaiting_ = false;
+    return KA_OK;
+}
+
+int Channel::awaitNext()
+{
+    if (isDecode() || isDop())
+        return KA_ERROR_FORMAT;
+    std::lock_guard lock(renderMutex_);
+    if (freed_ || handedOver_ || endPending_ || endFired_)
+        return KA_ERROR_ENDED;
+    if (next_)
+        next_->follows_ = false;
+    next_.reset();
+    awaiting_ = true;
+    return KA_OK;
+}
+
+bool Channel::awaitingNext() const
+{
+    std::lock_guard lock(renderMutex_);
+    return awaiting_;
+}
+
+bool Channel::startAtJoin()
+{
+    if (freed_)
+        return false;
+    started_ = true;
+    state_ = KA_ACTIVE_PLAYING;
+    follows_ = false;
+    return true;
+}
+
+std::shared_ptr<Channel> Channel::handOver()
+{
+    std::lock_guard lock(renderMutex_);
+    std::shared_ptr<Channel> next = std::move(next_);
+    next_.reset();
+    if (!next || !next->startAtJoin())
+        return nullptr;
+    awaiting_ = false;
+    handedOver_ = true;
+    return next;
+}
+
+void Channel::endWithBlock()
+{
+    std::lock_guard lock(renderMutex_);
+    awaiting_ = false;
+    endPending_ = true;
+}
+
+void Channel::joinHeard()
+{
+    std::lock_guard lock(renderMutex_);
+    if (handedOver_)
+        finishLocked(1);
+}
+
+bool Channel::endsWithBlock() const
+{
+    std::lock_guard lock(renderMutex_);
+    return endPending_;
 }
 
 void Channel::blockWritten()
@@ -591,7 +649,7 @@ int64_t Channel::renderDop(float* out, int64_t frames, int64_t deviceDelay)
             break;
         done += n;
     }
-    setLag(deviceDelay);
+    position_.setLag(deviceDelay);
     if (sourceEnded_ && done < frames)
         endPending_ = true;
     return done;
@@ -634,20 +692,24 @@ int64_t Channel::getData(void* buffer, uint32_t length, int& error)
                 return -1;
             }
         } else {
-            std::lock_guard lock(lagMutex_);
-            const int64_t lag = audibleLagLocked();
-            mark = tap_.markAt(lag);
-            {
-                // The audible frames haven't moved (paused, stalled, read
-                // twice in one period): the last spectrum still holds.
-                std::lock_guard last(spectrumMutex_);
-                if (mark == spectrumMark_ && size == spectrumSize_) {
-                    std::memcpy(buffer, spectrum_.data(), static_cast<size_t>(bytes));
-                    error = KA_OK;
-                    return bytes;
+            const bool unmoved = position_.atHeard(playing(), [&](const SampleTap& tap, int64_t lag) {
+                mark = tap.markAt(lag);
+                {
+                    // The audible frames haven't moved (paused, stalled, read
+                    // twice in one period): the last spectrum still holds.
+                    std::lock_guard last(spectrumMutex_);
+                    if (mark == spectrumMark_ && size == spectrumSize_) {
+                        std::memcpy(buffer, spectrum_.data(), static_cast<size_t>(bytes));
+                        return true;
+                    }
                 }
+                tap.read(frames.data(), size, lag);
+                return false;
+            });
+            if (unmoved) {
+                error = KA_OK;
+                return bytes;
             }
-            tap_.read(frames.data(), size, lag);
         }
         for (int i = 0; i < size; ++i) {
             float sum = 0;
@@ -702,8 +764,8 @@ int64_t Channel::getData(void* buffer, uint32_t length, int& error)
             return -1;
         }
     } else {
-        std::lock_guard lock(lagMutex_);
-        tap_.read(frames.data(), frameCount, audibleLagLocked());
+        position_.atHeard(playing(),
+                          [&](const SampleTap& tap, int64_t lag) { return tap.read(frames.data(), frameCount, lag); });
     }
     const int64_t outSamples = std::min<int64_t>(samples, got * chans);
     if (asFloat) {

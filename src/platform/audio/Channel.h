@@ -1,34 +1,37 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "platform/audio/AudiblePosition.h"
+#include "platform/audio/ChannelConverter.h"
 #include "platform/audio/Effect.h"
+#include "platform/audio/EffectChain.h"
 #include "platform/audio/KavioAudio.h"
+#include "platform/audio/OutputFormat.h"
+#include "platform/audio/Outputs.h"
 #include "platform/audio/SampleSource.h"
 #include "platform/audio/SampleTap.h"
 
 #include <atomic>
-#include <chrono>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
-
-struct SwrContext;
 
 namespace kavio::audio {
 
 class NetStream;
 
-// One stream: its decoder, state, effects, attributes, position and the tap
-// the data readings use. Control calls come from any thread; the output
-// thread renders it (mix / renderDop); decoding channels render on the
-// thread that reads their data. One render lock serialises decoding,
-// seeking and effects processing.
+// One stream: its decoder, state, attributes, position and the tap the
+// data readings use; its effects are an EffectChain, the conversion to the
+// output's shape a ChannelConverter. Control calls come from any thread;
+// the output thread renders it (mix / renderDop); decoding channels render
+// on the thread that reads their data. One render lock serialises
+// decoding, seeking and effects processing.
 class Channel {
 public:
     Channel(KA_HSTREAM handle, std::unique_ptr<SampleSource> source, uint32_t flags, std::string filename,
             std::shared_ptr<NetStream> net, KA_HPLUGIN plugin);
-    ~Channel();
 
     KA_HSTREAM handle() const { return handle_; }
     const SourceFormat& format() const { return format_; }
@@ -71,21 +74,44 @@ public:
     // KA_ChannelGetData. Returns bytes written or -1 with `error`.
     int64_t getData(void* buffer, uint32_t length, int& error);
 
-    // Output thread: adds `frames` stereo frames at `rate` into `mix`.
-    // `deviceDelay` is the output's delay in its frames. Returns whether the
-    // channel still wants the output.
-    // `virtualClock`: the output may wait for a decoder running behind
-    // instead of playing silence (the no-sound device).
-    // `clockSpeed`: how fast the device plays relative to real time (0: as
-    // fast as it is fed); the audible position moves on between blocks by it.
-    bool mix(float* mix, int frames, uint32_t rate, int64_t deviceDelay, bool virtualClock = false,
-             double clockSpeed = 1.0);
+    // What the output thread mixes a block for.
+    struct Block {
+        OutputFormat format; // the device's
+        // Frames heard before the channel's first frame in the block: what
+        // the device holds, and the block's frames in front of the channel's.
+        int64_t delay = 0;
+        // The output may wait for a decoder running behind instead of
+        // playing silence (the no-sound device, the capture file).
+        bool virtualClock = false;
+        // How fast the device plays relative to real time (0: as fast as it
+        // is fed); the audible position moves on between blocks by it.
+        double clockSpeed = 1.0;
+    };
+    struct Mixed {
+        int64_t frames = 0; // the channel's frames in the block, from its start
+        bool ended = false; // its last frame is among them
+    };
+    // Output thread: adds up to `frames` frames of the block's format into
+    // `mix` (converted, with volume, gain and pan).
+    Mixed mix(float* mix, int64_t frames, const Block& block);
+    // Whether the next frames reach a device of `format` unchanged: the
+    // decoder's integers at the device's rate and channels, in a sample
+    // format that holds their depth, with nothing applied (volume and gain
+    // 1, pan 0, every effect doing nothing) and nothing converted waiting.
+    bool passesExact(const OutputFormat& format);
+    // Output thread, where passesExact said so: writes up to `frames`
+    // frames as they were decoded (integers in the upper bits of 32) to `out`.
+    Mixed mixExact(int32_t* out, int64_t frames, const Block& block);
+    // The format a channel made with KA_STREAM_OWN_FORMAT asks of the output
+    // while it plays: its rate and channels, and the sample formats that
+    // hold its samples, best first. None for other channels.
+    std::optional<OutputRequest> ownFormat() const;
     // Output thread, DSD over PCM: renders exactly `frames` DoP frames
     // (zeros past the end). Returns frames of real data.
     int64_t renderDop(float* out, int64_t frames, int64_t deviceDelay);
     bool wantsOutput() const;
     // Frames rendered so far (absolute in the file); moves only by playing and seeking.
-    int64_t renderedFrames() const { return pos_.load(); }
+    int64_t renderedFrames() const { return position_.rendered(); }
     // The output moved to another device and what the old one held is lost:
     // a file channel goes back to the frame last heard, so that nothing is
     // skipped. Net streams go on from where they are.
@@ -93,18 +119,49 @@ public:
     // Output thread, after the block was written: a channel whose last
     // frames were in it ends now (state, END sync).
     void blockWritten();
+    // Whether the channel ends with the block being written.
+    bool endsWithBlock() const;
+
+    // Gapless (KA_ChannelSetNext): `next` plays from this channel's last
+    // frame on; null takes a link or a wait away. A KA_ERROR_* code.
+    int setNext(const std::shared_ptr<Channel>& next);
+    // A next channel is coming (KA_ChannelAwaitNext): a link is taken away.
+    int awaitNext();
+    bool awaitingNext() const;
+    // Output thread, after a block in which the channel ended: its linked
+    // next starts and takes over (this one stays as it is, its end still to
+    // be heard: joinHeard). Null when none is linked (or it was freed).
+    std::shared_ptr<Channel> handOver();
+    // Output thread: no next took over; the channel ends with the block.
+    void endWithBlock();
+    // Output thread: the last frame of a channel that handed over was
+    // heard: it ends (stopped, KA_SYNC_END with data 1).
+    void joinHeard();
 
 private:
-    int64_t render(float* out, int64_t frames); // with renderMutex_ held
+    // With renderMutex_ held: the frames the next read may give (up to
+    // `frames`, not past the end); 0 marks the source ended.
+    int64_t renderable(int64_t frames);
+    int64_t render(float* out, int64_t frames);
+    int64_t renderInts(int32_t* out, int64_t frames);
+    // `count` frames were rendered (the tap gets `frames`): the position
+    // and the position syncs move on.
+    void rendered(const float* frames, int64_t count);
+    // With renderMutex_ held, before a block: whether the channel plays
+    // (a stalled one that has buffered enough plays again).
+    bool startBlock();
+    // The source would block: whether to wait for it (a virtual clock and a
+    // decoder that is only behind); `starved` tells that the network ran dry.
+    bool waitForMore(const Block& block, int& waits, bool& starved);
+    // After a block: the end comes with this block, or a dry network stalls.
+    void endBlock(bool starved, bool drained);
     // Decoding channels: takes the lock; `ended` tells that nothing came because the end was reached.
     int64_t decodeInto(float* out, int64_t frames, bool& ended);
-    void finishLocked();
+    void finishLocked(uint32_t data = 0);
+    // The channel starts as another's next; false when it can't (freed).
+    bool startAtJoin();
     int seekLocked(int64_t frame);
     int64_t prebufferFrames() const;
-    void toStereo(const float* in, int64_t frames, std::vector<float>& out) const;
-    bool appendConverted(const float* in, int64_t frames, uint32_t rate, bool flush);
-    // Room for `samples` more floats at the FIFO's end (its live part may move).
-    float* fifoSpace(size_t samples);
 
     const KA_HSTREAM handle_;
     std::unique_ptr<SampleSource> source_;
@@ -119,45 +176,28 @@ private:
     std::atomic<uint32_t> state_{KA_ACTIVE_STOPPED};
     std::atomic<bool> freed_{false};
     std::atomic<bool> ended_{false};
+    std::atomic<bool> started_{false}; // it played (or started as another's next)
+    std::atomic<bool> follows_{false}; // linked as another's next, not started yet
+    std::atomic<bool> handedOver_{false}; // its next took over; its end is still to be heard
     std::atomic<float> volume_{1.0f};
     std::atomic<float> pan_{0.0f};
-    std::atomic<int64_t> pos_{0}; // frames rendered (absolute in the file)
+    std::atomic<float> gain_{1.0f};
     std::atomic<int64_t> endFrame_{-1}; // playback ends here (KA_POS_END)
-
-    // Frames rendered but not yet heard, as of `lagStamp_`; while playing it
-    // shrinks at `lagRate_` frames a second, never below `lagFloor_` (what
-    // was not yet handed to the device). Rendering moves `pos_` and the tap
-    // forward together with the lag under `lagMutex_`, so a reader of the
-    // position or the tap never sees new frames without their lag.
-    void setLag(int64_t lag, int64_t floor = 0, double framesPerSecond = 0);
-    int64_t audibleLag() const;
-    int64_t audibleLagLocked() const; // lagMutex_ held
-    mutable std::mutex lagMutex_;
-    int64_t lag_ = 0;
-    int64_t lagFloor_ = 0;
-    double lagRate_ = 0;
-    std::chrono::steady_clock::time_point lagStamp_{};
+    AudiblePosition position_;
+    bool playing() const { return state_.load() == KA_ACTIVE_PLAYING; }
 
     mutable std::mutex renderMutex_;
     bool sourceEnded_ = false;
     bool endFired_ = false;
     bool endPending_ = false;
+    std::shared_ptr<Channel> next_; // plays after this one (gapless)
+    bool awaiting_ = false; // a next is coming
     std::vector<float> scratch_;
-    std::vector<float> stereo_;
-    std::vector<float> fifo_; // converted stereo frames at the output rate, live in [fifoPos_, fifoEnd_)
-    size_t fifoPos_ = 0;
-    size_t fifoEnd_ = 0;
-    SwrContext* swr_ = nullptr;
-    uint32_t swrRate_ = 0;
+    std::vector<float> tapFrames_; // integers rendered, as floats for the tap
+    ChannelConverter converter_; // with renderMutex_ held
 
-    mutable std::mutex fxMutex_;
-    struct Fx {
-        KA_HFX handle;
-        std::unique_ptr<Effect> effect;
-    };
-    std::vector<Fx> effects_;
+    EffectChain effects_;
 
-    SampleTap tap_;
     // The last spectrum read from the tap and which frames it was made of.
     mutable std::mutex spectrumMutex_;
     SampleTap::Mark spectrumMark_;

@@ -14,6 +14,9 @@ public:
     virtual uint32_t type() const = 0;
     // Processes `frames` interleaved frames of `channels` channels in place.
     virtual void process(float* data, int64_t frames, int channels) = 0;
+    // Whether process() would now leave every sample as it is (a flat band,
+    // a gain of 1 that no ramp moves).
+    virtual bool identity() const { return false; }
     virtual void getParameters(void* params) const = 0;
     // False when the values are unusable (NaN); clamps the others.
     virtual bool setParameters(const void* params) = 0;

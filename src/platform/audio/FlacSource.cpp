@@ -7,7 +7,6 @@
 #include <FLAC/stream_decoder.h>
 
 #include <algorithm>
-#include <cmath>
 #include <cstring>
 
 namespace kavio::audio {
@@ -120,7 +119,7 @@ int FlacSource::openInternal()
         return KA_ERROR_FILEFORM;
     if (!FLAC__stream_decoder_process_until_end_of_metadata(decoder_) || !gotInfo_)
         return KA_ERROR_FILEFORM;
-    if (format_.rate == 0 || format_.channels < 1 || format_.channels > 8 || format_.bits < 4 || format_.bits > 24)
+    if (format_.rate == 0 || format_.channels < 1 || format_.channels > 8 || format_.bits < 4 || format_.bits > 32)
         return KA_ERROR_FILEFORM;
     format_.ctype = KA_CTYPE_STREAM_FLAC;
     format_.native = NativeSamples::Integer;
@@ -158,26 +157,27 @@ void FlacSource::takeBlock(const int32_t* const* channels, uint32_t frames, uint
         shapeChanged_ = true;
         return;
     }
-    const float scale = std::ldexp(1.0f, -static_cast<int>(bits - 1));
+    const uint32_t shift = 32 - bits;
     const uint32_t chans = format_.channels;
     const size_t old = pendingEnd_;
     pendingEnd_ = old + static_cast<size_t>(frames) * chans;
-    // The buffer only grows: its floats are written here, never cleared first.
+    // The buffer only grows: its samples are written here, never cleared first.
     if (pending_.size() < pendingEnd_)
         pending_.resize(pendingEnd_);
-    float* out = pending_.data() + old;
+    int32_t* out = pending_.data() + old;
+    const auto up = [shift](int32_t v) { return static_cast<int32_t>(static_cast<uint32_t>(v) << shift); };
     if (chans == 2) { // the common case in one pass the compiler vectorises
         const int32_t* left = channels[0];
         const int32_t* right = channels[1];
         for (uint32_t i = 0; i < frames; ++i) {
-            out[2 * i] = static_cast<float>(left[i]) * scale;
-            out[2 * i + 1] = static_cast<float>(right[i]) * scale;
+            out[2 * i] = up(left[i]);
+            out[2 * i + 1] = up(right[i]);
         }
         return;
     }
     for (uint32_t i = 0; i < frames; ++i)
         for (uint32_t c = 0; c < chans; ++c)
-            *out++ = static_cast<float>(channels[c][i]) * scale;
+            *out++ = up(channels[c][i]);
 }
 
 bool FlacSource::decodeMore()
@@ -202,7 +202,8 @@ uint64_t FlacSource::bytesConsumed() const
     return p > 0 ? static_cast<uint64_t>(p) : 0;
 }
 
-int64_t FlacSource::read(float* out, int64_t frames)
+template <typename T, typename Put>
+int64_t FlacSource::take(T* out, int64_t frames, Put put)
 {
     const uint32_t chans = format_.channels;
     int64_t done = 0;
@@ -214,11 +215,27 @@ int64_t FlacSource::read(float* out, int64_t frames)
                 break;
         }
         const int64_t n = std::min(static_cast<int64_t>(pendingEnd_ - pendingPos_) / chans, frames - done);
-        std::memcpy(out + done * chans, pending_.data() + pendingPos_, static_cast<size_t>(n) * chans * sizeof(float));
+        put(pending_.data() + pendingPos_, static_cast<size_t>(n) * chans, out + done * chans);
         pendingPos_ += static_cast<size_t>(n) * chans;
         done += n;
     }
     return done;
+}
+
+int64_t FlacSource::read(float* out, int64_t frames)
+{
+    return take(out, frames, [](const int32_t* from, size_t samples, float* to) {
+        constexpr float scale = 1.0f / 2147483648.0f;
+        for (size_t i = 0; i < samples; ++i)
+            to[i] = static_cast<float>(from[i]) * scale;
+    });
+}
+
+int64_t FlacSource::readInts(int32_t* out, int64_t frames)
+{
+    return take(out, frames, [](const int32_t* from, size_t samples, int32_t* to) {
+        std::memcpy(to, from, samples * sizeof(int32_t));
+    });
 }
 
 bool FlacSource::seek(int64_t frame)

@@ -11,11 +11,11 @@
 
 namespace kavio::audio {
 
-// Native FLAC files (starting with "fLaC") of up to 24 bits decoded with
+// Native FLAC files (starting with "fLaC") of up to 32 bits decoded with
 // libFLAC, without FFmpeg: samples as FFmpeg gives them (an integer over
-// 2^(bits-1)), the length from STREAMINFO, seeking to the exact frame.
-// Files only; anything else goes to the next decoder. Called from one
-// thread at a time.
+// 2^(bits-1)), or the integers themselves (readInts), the length from
+// STREAMINFO, seeking to the exact frame. Files only; anything else goes
+// to the next decoder. Called from one thread at a time.
 class FlacSource final : public SampleSource {
 public:
     // Whether `input` starts with the FLAC marker. Leaves it where it was.
@@ -29,6 +29,8 @@ public:
 
     const SourceFormat& format() const override { return format_; }
     int64_t read(float* out, int64_t frames) override;
+    bool readsInts() const override { return true; }
+    int64_t readInts(int32_t* out, int64_t frames) override;
     bool seek(int64_t frame) override;
     bool finished() const override { return ended_ && pendingPos_ >= pendingEnd_; }
     uint64_t bytesConsumed() const override;
@@ -43,13 +45,18 @@ private:
     FlacSource() = default;
     int openInternal();
     bool decodeMore(); // false at the end
+    // Hands out up to `frames` decoded frames through `put(from, samples, to)`.
+    template <typename T, typename Put>
+    int64_t take(T* out, int64_t frames, Put put);
 
     std::unique_ptr<ByteInput> input_;
     FLAC__StreamDecoder* decoder_ = nullptr;
     SourceFormat format_;
     bool gotInfo_ = false;
-    std::vector<float> pending_; // decoded frames; those not yet handed out lie in [pendingPos_, pendingEnd_)
-    size_t pendingPos_ = 0; // in floats
+    // Decoded frames, the integers in the upper bits of 32; those not yet
+    // handed out lie in [pendingPos_, pendingEnd_).
+    std::vector<int32_t> pending_;
+    size_t pendingPos_ = 0; // in samples
     size_t pendingEnd_ = 0;
     bool ended_ = false;
     bool shapeChanged_ = false;

@@ -10,6 +10,7 @@
 #include "platform/audio/Decoders.h"
 #include "platform/audio/FileInput.h"
 #include "platform/audio/HandleCounter.h"
+#include "platform/audio/NetPlaylist.h"
 #include "platform/audio/NetStream.h"
 #include "platform/audio/OpenInterrupt.h"
 #include "platform/audio/Output.h"
@@ -126,6 +127,24 @@ private:
     std::map<KA_HANDLE, std::shared_ptr<Channel>> channels_;
     std::map<KA_HFX, KA_HANDLE> fx_;
 };
+
+// The start every call on a channel shares: the channel of `handle` (of
+// the effect `handle` for withEffectChannel) handed to `body`, whose result
+// is the call's; without one the call fails with KA_ERROR_HANDLE and
+// `failed`.
+template <typename T, typename Body>
+T withChannel(KA_HANDLE handle, T failed, Body&& body)
+{
+    const std::shared_ptr<Channel> c = Registry::instance().channel(handle);
+    return c ? body(*c) : fail(KA_ERROR_HANDLE, failed);
+}
+
+template <typename T, typename Body>
+T withEffectChannel(KA_HFX handle, T failed, Body&& body)
+{
+    const std::shared_ptr<Channel> c = Registry::instance().channelOfFx(handle);
+    return c ? body(*c) : fail(KA_ERROR_HANDLE, failed);
+}
 
 std::string textOf(const void* p) { return p ? std::string(static_cast<const char*>(p)) : std::string(); }
 
@@ -397,6 +416,11 @@ std::string KA_PrivateLibraryDir() { return AddonRegistry::privateLibraryDir(); 
 
 std::vector<std::string> KA_FileExtensions() { return playableExtensions(); }
 
+void KA_SetPlaylistTypes(std::vector<std::string> mimeTypes, std::vector<std::string> extensions)
+{
+    NetPlaylist::setTypes(std::move(mimeTypes), std::move(extensions));
+}
+
 // ---------------------------------------------------------------- streams
 
 KA_HSTREAM KA_StreamCreateFile(bool mem, const void* file, uint64_t offset, uint64_t length, uint32_t flags)
@@ -479,279 +503,284 @@ bool KA_StreamFree(KA_HSTREAM handle)
 
 uint64_t KA_StreamGetFilePosition(KA_HSTREAM handle, uint32_t mode)
 {
-    auto c = Registry::instance().channel(handle);
-    if (!c)
-        return fail(KA_ERROR_HANDLE, kFail64);
-    int64_t v = -1;
-    int error = KA_ERROR_NOTAVAIL;
-    if (NetStream* net = c->net()) {
-        if (mode == KA_FILEPOS_BUFFERING) {
-            v = c->bufferingRemaining();
-            error = KA_OK;
+    return withChannel(handle, kFail64, [&](Channel& c) {
+        int64_t v = -1;
+        int error = KA_ERROR_NOTAVAIL;
+        if (NetStream* net = c.net()) {
+            if (mode == KA_FILEPOS_BUFFERING) {
+                v = c.bufferingRemaining();
+                error = KA_OK;
+            } else {
+                v = net->filePosition(mode, error);
+            }
         } else {
-            v = net->filePosition(mode, error);
+            error = KA_OK;
+            switch (mode) {
+            case KA_FILEPOS_CURRENT:
+                v = static_cast<int64_t>(c.bytesConsumed());
+                break;
+            case KA_FILEPOS_DOWNLOAD:
+            case KA_FILEPOS_END:
+            case KA_FILEPOS_SIZE:
+                v = c.fileSize();
+                break;
+            case KA_FILEPOS_CONNECTED:
+            case KA_FILEPOS_BUFFER:
+                error = KA_ERROR_NOTFILE;
+                break;
+            case KA_FILEPOS_BUFFERING:
+                error = KA_ERROR_NOTAVAIL;
+                break;
+            default:
+                error = KA_ERROR_ILLTYPE;
+                break;
+            }
+            if (error == KA_OK && v < 0)
+                error = KA_ERROR_NOTAVAIL;
         }
-    } else {
-        error = KA_OK;
-        switch (mode) {
-        case KA_FILEPOS_CURRENT:
-            v = static_cast<int64_t>(c->bytesConsumed());
-            break;
-        case KA_FILEPOS_DOWNLOAD:
-        case KA_FILEPOS_END:
-        case KA_FILEPOS_SIZE:
-            v = c->fileSize();
-            break;
-        case KA_FILEPOS_CONNECTED:
-        case KA_FILEPOS_BUFFER:
-            error = KA_ERROR_NOTFILE;
-            break;
-        case KA_FILEPOS_BUFFERING:
-            error = KA_ERROR_NOTAVAIL;
-            break;
-        default:
-            error = KA_ERROR_ILLTYPE;
-            break;
-        }
-        if (error == KA_OK && v < 0)
-            error = KA_ERROR_NOTAVAIL;
-    }
-    if (error != KA_OK)
-        return fail(error, kFail64);
-    return ok(static_cast<uint64_t>(v));
+        if (error != KA_OK)
+            return fail(error, kFail64);
+        return ok(static_cast<uint64_t>(v));
+    });
 }
 
 // ---------------------------------------------------------------- channels
 
 bool KA_ChannelPlay(KA_HANDLE handle, bool restart)
 {
+    return withChannel(handle, false, [&](Channel& c) {
+        const int e = c.play(restart);
+        if (e != KA_OK)
+            return fail(e, false);
+        Output::instance().wake();
+        return ok(true);
+    });
+}
+
+bool KA_ChannelPause(KA_HANDLE handle)
+{
+    return withChannel(handle, false, [&](Channel& c) {
+        const int e = c.pause();
+        return e == KA_OK ? ok(true) : fail(e, false);
+    });
+}
+
+bool KA_ChannelStop(KA_HANDLE handle)
+{
+    return withChannel(handle, false, [&](Channel& c) {
+        c.stop();
+        return ok(true);
+    });
+}
+
+uint32_t KA_ChannelIsActive(KA_HANDLE handle)
+{
+    return withChannel(handle, KA_ACTIVE_STOPPED, [&](Channel& c) { return ok(c.state()); });
+}
+
+bool KA_ChannelGetInfo(KA_HANDLE handle, KA_CHANNELINFO* info)
+{
+    return withChannel(handle, false, [&](Channel& c) {
+        if (!info)
+            return fail(KA_ERROR_ILLPARAM, false);
+        c.fillInfo(*info);
+        return ok(true);
+    });
+}
+
+bool KA_ChannelSetAttribute(KA_HANDLE handle, uint32_t attrib, float value)
+{
+    return withChannel(handle, false, [&](Channel& c) {
+        const int e = c.setAttribute(attrib, value);
+        return e == KA_OK ? ok(true) : fail(e, false);
+    });
+}
+
+bool KA_ChannelGetAttribute(KA_HANDLE handle, uint32_t attrib, float* value)
+{
+    return withChannel(handle, false, [&](Channel& c) {
+        if (!value)
+            return fail(KA_ERROR_ILLPARAM, false);
+        float v = 0;
+        const int e = c.getAttribute(attrib, v);
+        if (e != KA_OK)
+            return fail(e, false);
+        *value = v;
+        return ok(true);
+    });
+}
+
+uint64_t KA_ChannelGetPosition(KA_HANDLE handle, uint32_t mode)
+{
+    return withChannel(handle, kFail64, [&](Channel& c) {
+        if (mode != KA_POS_BYTE)
+            return fail(KA_ERROR_NOTAVAIL, kFail64);
+        return ok(c.position());
+    });
+}
+
+bool KA_ChannelSetPosition(KA_HANDLE handle, uint64_t pos, uint32_t mode)
+{
+    return withChannel(handle, false, [&](Channel& c) {
+        int e;
+        if (mode == KA_POS_BYTE)
+            e = c.setPosition(pos);
+        else if (mode == KA_POS_END)
+            e = c.setEnd(pos);
+        else
+            e = KA_ERROR_NOTAVAIL;
+        return e == KA_OK ? ok(true) : fail(e, false);
+    });
+}
+
+uint64_t KA_ChannelGetLength(KA_HANDLE handle, uint32_t mode)
+{
+    return withChannel(handle, kFail64, [&](Channel& c) {
+        if (mode != KA_POS_BYTE)
+            return fail(KA_ERROR_NOTAVAIL, kFail64);
+        const int64_t len = c.lengthBytes();
+        return len < 0 ? fail(KA_ERROR_NOTAVAIL, kFail64) : ok(static_cast<uint64_t>(len));
+    });
+}
+
+double KA_ChannelBytes2Seconds(KA_HANDLE handle, uint64_t pos)
+{
+    return withChannel(handle, -1.0, [&](Channel& c) {
+        if (pos == kFail64)
+            return fail(KA_ERROR_ILLPARAM, -1.0);
+        const double frames = static_cast<double>(pos / static_cast<uint64_t>(c.frameBytes()));
+        return ok(frames / c.format().rate);
+    });
+}
+
+uint64_t KA_ChannelSeconds2Bytes(KA_HANDLE handle, double pos)
+{
+    return withChannel(handle, kFail64, [&](Channel& c) {
+        if (!(pos >= 0) || pos > 1e9)
+            return fail(KA_ERROR_ILLPARAM, kFail64);
+        const uint64_t frames = static_cast<uint64_t>(pos * c.format().rate + 1e-9);
+        return ok(frames * static_cast<uint64_t>(c.frameBytes()));
+    });
+}
+
+KA_HSYNC KA_ChannelSetSync(KA_HANDLE handle, uint32_t type, uint64_t param, KA_SYNCPROC proc, void* user)
+{
+    return withChannel(handle, 0u, [&](Channel&) {
+        const uint32_t base = type & ~KA_SYNC_ONETIME;
+        if (base != KA_SYNC_POS && base != KA_SYNC_END && base != KA_SYNC_META && base != KA_SYNC_STALL &&
+            base != KA_SYNC_DEV_FAIL)
+            return fail(KA_ERROR_ILLTYPE, 0u);
+        if (!proc)
+            return fail(KA_ERROR_ILLPARAM, 0u);
+        return ok(SyncDispatcher::instance().add(handle, type, param, proc, user));
+    });
+}
+
+bool KA_ChannelRemoveSync(KA_HANDLE handle, KA_HSYNC sync)
+{
+    return withChannel(handle, false, [&](Channel&) {
+        return SyncDispatcher::instance().remove(handle, sync) ? ok(true) : fail(KA_ERROR_HANDLE, false);
+    });
+}
+
+KA_HFX KA_ChannelSetFX(KA_HANDLE handle, uint32_t type, int)
+{
+    return withChannel(handle, 0u, [&](Channel& c) {
+        std::unique_ptr<Effect> effect;
+        if (type == KA_FX_VOLUME)
+            effect = std::make_unique<VolumeEffect>(c.format().rate);
+        else if (type == KA_FX_PARAMEQ)
+            effect = std::make_unique<ParamEqEffect>(c.format().rate);
+        else
+            return fail(KA_ERROR_ILLTYPE, 0u);
+        const KA_HFX fx = nextHandle();
+        c.addEffect(fx, std::move(effect));
+        Registry::instance().addFx(fx, handle);
+        return ok(fx);
+    });
+}
+
+bool KA_ChannelRemoveFX(KA_HANDLE handle, KA_HFX fx)
+{
+    return withChannel(handle, false, [&](Channel& c) {
+        if (!c.removeEffect(fx))
+            return fail(KA_ERROR_HANDLE, false);
+        Registry::instance().removeFx(fx);
+        return ok(true);
+    });
+}
+
+bool KA_FXGetParameters(KA_HFX handle, void* params)
+{
+    return withEffectChannel(handle, false, [&](Channel& c) {
+        if (!params)
+            return fail(KA_ERROR_ILLPARAM, false);
+        const int e = c.effectParameters(handle, params, false, nullptr);
+        return e == KA_OK ? ok(true) : fail(e, false);
+    });
+}
+
+bool KA_FXSetParameters(KA_HFX handle, const void* params)
+{
+    return withEffectChannel(handle, false, [&](Channel& c) {
+        if (!params)
+            return fail(KA_ERROR_ILLPARAM, false);
+        const int e = c.effectParameters(handle, nullptr, true, params);
+        return e == KA_OK ? ok(true) : fail(e, false);
+    });
+}
+
+uint32_t KA_ChannelGetData(KA_HANDLE handle, void* buffer, uint32_t length)
+{
+    return withChannel(handle, kFail32, [&](Channel& c) {
+        if (!buffer && length != KA_DATA_AVAILABLE)
+            return fail(KA_ERROR_ILLPARAM, kFail32);
+        int error = KA_OK;
+        const int64_t n = c.getData(buffer, length, error);
+        if (n < 0)
+            return fail(error, kFail32);
+        return ok(static_cast<uint32_t>(n));
+    });
+}
+
+bool KA_ChannelSetNext(KA_HANDLE handle, KA_HSTREAM next)
+{
     auto c = Registry::instance().channel(handle);
     if (!c)
         return fail(KA_ERROR_HANDLE, false);
-    const int e = c->play(restart);
+    std::shared_ptr<Channel> n;
+    if (next && !(n = Registry::instance().channel(next)))
+        return fail(KA_ERROR_HANDLE, false);
+    const int e = c->setNext(n);
     if (e != KA_OK)
         return fail(e, false);
     Output::instance().wake();
     return ok(true);
 }
 
-bool KA_ChannelPause(KA_HANDLE handle)
+bool KA_ChannelAwaitNext(KA_HANDLE handle)
 {
     auto c = Registry::instance().channel(handle);
     if (!c)
         return fail(KA_ERROR_HANDLE, false);
-    const int e = c->pause();
-    return e == KA_OK ? ok(true) : fail(e, false);
-}
-
-bool KA_ChannelStop(KA_HANDLE handle)
-{
-    auto c = Registry::instance().channel(handle);
-    if (!c)
-        return fail(KA_ERROR_HANDLE, false);
-    c->stop();
-    return ok(true);
-}
-
-uint32_t KA_ChannelIsActive(KA_HANDLE handle)
-{
-    auto c = Registry::instance().channel(handle);
-    if (!c)
-        return fail(KA_ERROR_HANDLE, KA_ACTIVE_STOPPED);
-    return ok(c->state());
-}
-
-bool KA_ChannelGetInfo(KA_HANDLE handle, KA_CHANNELINFO* info)
-{
-    auto c = Registry::instance().channel(handle);
-    if (!c)
-        return fail(KA_ERROR_HANDLE, false);
-    if (!info)
-        return fail(KA_ERROR_ILLPARAM, false);
-    c->fillInfo(*info);
-    return ok(true);
-}
-
-bool KA_ChannelSetAttribute(KA_HANDLE handle, uint32_t attrib, float value)
-{
-    auto c = Registry::instance().channel(handle);
-    if (!c)
-        return fail(KA_ERROR_HANDLE, false);
-    const int e = c->setAttribute(attrib, value);
-    return e == KA_OK ? ok(true) : fail(e, false);
-}
-
-bool KA_ChannelGetAttribute(KA_HANDLE handle, uint32_t attrib, float* value)
-{
-    auto c = Registry::instance().channel(handle);
-    if (!c)
-        return fail(KA_ERROR_HANDLE, false);
-    if (!value)
-        return fail(KA_ERROR_ILLPARAM, false);
-    float v = 0;
-    const int e = c->getAttribute(attrib, v);
+    const int e = c->awaitNext();
     if (e != KA_OK)
         return fail(e, false);
-    *value = v;
+    Output::instance().wake();
     return ok(true);
-}
-
-uint64_t KA_ChannelGetPosition(KA_HANDLE handle, uint32_t mode)
-{
-    auto c = Registry::instance().channel(handle);
-    if (!c)
-        return fail(KA_ERROR_HANDLE, kFail64);
-    if (mode != KA_POS_BYTE)
-        return fail(KA_ERROR_NOTAVAIL, kFail64);
-    return ok(c->position());
-}
-
-bool KA_ChannelSetPosition(KA_HANDLE handle, uint64_t pos, uint32_t mode)
-{
-    auto c = Registry::instance().channel(handle);
-    if (!c)
-        return fail(KA_ERROR_HANDLE, false);
-    int e;
-    if (mode == KA_POS_BYTE)
-        e = c->setPosition(pos);
-    else if (mode == KA_POS_END)
-        e = c->setEnd(pos);
-    else
-        e = KA_ERROR_NOTAVAIL;
-    return e == KA_OK ? ok(true) : fail(e, false);
-}
-
-uint64_t KA_ChannelGetLength(KA_HANDLE handle, uint32_t mode)
-{
-    auto c = Registry::instance().channel(handle);
-    if (!c)
-        return fail(KA_ERROR_HANDLE, kFail64);
-    if (mode != KA_POS_BYTE)
-        return fail(KA_ERROR_NOTAVAIL, kFail64);
-    const int64_t len = c->lengthBytes();
-    return len < 0 ? fail(KA_ERROR_NOTAVAIL, kFail64) : ok(static_cast<uint64_t>(len));
-}
-
-double KA_ChannelBytes2Seconds(KA_HANDLE handle, uint64_t pos)
-{
-    auto c = Registry::instance().channel(handle);
-    if (!c)
-        return fail(KA_ERROR_HANDLE, -1.0);
-    if (pos == kFail64)
-        return fail(KA_ERROR_ILLPARAM, -1.0);
-    const double frames = static_cast<double>(pos / static_cast<uint64_t>(c->frameBytes()));
-    return ok(frames / c->format().rate);
-}
-
-uint64_t KA_ChannelSeconds2Bytes(KA_HANDLE handle, double pos)
-{
-    auto c = Registry::instance().channel(handle);
-    if (!c)
-        return fail(KA_ERROR_HANDLE, kFail64);
-    if (!(pos >= 0) || pos > 1e9)
-        return fail(KA_ERROR_ILLPARAM, kFail64);
-    const uint64_t frames = static_cast<uint64_t>(pos * c->format().rate + 1e-9);
-    return ok(frames * static_cast<uint64_t>(c->frameBytes()));
-}
-
-KA_HSYNC KA_ChannelSetSync(KA_HANDLE handle, uint32_t type, uint64_t param, KA_SYNCPROC proc, void* user)
-{
-    auto c = Registry::instance().channel(handle);
-    if (!c)
-        return fail(KA_ERROR_HANDLE, 0u);
-    const uint32_t base = type & ~KA_SYNC_ONETIME;
-    if (base != KA_SYNC_POS && base != KA_SYNC_END && base != KA_SYNC_META && base != KA_SYNC_STALL &&
-        base != KA_SYNC_DEV_FAIL)
-        return fail(KA_ERROR_ILLTYPE, 0u);
-    if (!proc)
-        return fail(KA_ERROR_ILLPARAM, 0u);
-    return ok(SyncDispatcher::instance().add(handle, type, param, proc, user));
-}
-
-bool KA_ChannelRemoveSync(KA_HANDLE handle, KA_HSYNC sync)
-{
-    if (!Registry::instance().channel(handle))
-        return fail(KA_ERROR_HANDLE, false);
-    return SyncDispatcher::instance().remove(handle, sync) ? ok(true) : fail(KA_ERROR_HANDLE, false);
-}
-
-KA_HFX KA_ChannelSetFX(KA_HANDLE handle, uint32_t type, int)
-{
-    auto c = Registry::instance().channel(handle);
-    if (!c)
-        return fail(KA_ERROR_HANDLE, 0u);
-    std::unique_ptr<Effect> effect;
-    if (type == KA_FX_VOLUME)
-        effect = std::make_unique<VolumeEffect>(c->format().rate);
-    else if (type == KA_FX_PARAMEQ)
-        effect = std::make_unique<ParamEqEffect>(c->format().rate);
-    else
-        return fail(KA_ERROR_ILLTYPE, 0u);
-    const KA_HFX fx = nextHandle();
-    c->addEffect(fx, std::move(effect));
-    Registry::instance().addFx(fx, handle);
-    return ok(fx);
-}
-
-bool KA_ChannelRemoveFX(KA_HANDLE handle, KA_HFX fx)
-{
-    auto c = Registry::instance().channel(handle);
-    if (!c)
-        return fail(KA_ERROR_HANDLE, false);
-    if (!c->removeEffect(fx))
-        return fail(KA_ERROR_HANDLE, false);
-    Registry::instance().removeFx(fx);
-    return ok(true);
-}
-
-bool KA_FXGetParameters(KA_HFX handle, void* params)
-{
-    auto c = Registry::instance().channelOfFx(handle);
-    if (!c)
-        return fail(KA_ERROR_HANDLE, false);
-    if (!params)
-        return fail(KA_ERROR_ILLPARAM, false);
-    const int e = c->effectParameters(handle, params, false, nullptr);
-    return e == KA_OK ? ok(true) : fail(e, false);
-}
-
-bool KA_FXSetParameters(KA_HFX handle, const void* params)
-{
-    auto c = Registry::instance().channelOfFx(handle);
-    if (!c)
-        return fail(KA_ERROR_HANDLE, false);
-    if (!params)
-        return fail(KA_ERROR_ILLPARAM, false);
-    const int e = c->effectParameters(handle, nullptr, true, params);
-    return e == KA_OK ? ok(true) : fail(e, false);
-}
-
-uint32_t KA_ChannelGetData(KA_HANDLE handle, void* buffer, uint32_t length)
-{
-    auto c = Registry::instance().channel(handle);
-    if (!c)
-        return fail(KA_ERROR_HANDLE, kFail32);
-    if (!buffer && length != KA_DATA_AVAILABLE)
-        return fail(KA_ERROR_ILLPARAM, kFail32);
-    int error = KA_OK;
-    const int64_t n = c->getData(buffer, length, error);
-    if (n < 0)
-        return fail(error, kFail32);
-    return ok(static_cast<uint32_t>(n));
 }
 
 const char* KA_ChannelGetTags(KA_HANDLE handle, uint32_t tags)
 {
-    auto c = Registry::instance().channel(handle);
-    if (!c)
-        return fail<const char*>(KA_ERROR_HANDLE, nullptr);
-    thread_local std::string buffer;
-    NetStream* net = c->net();
-    if (!net)
-        return fail<const char*>(KA_ERROR_NOTAVAIL, nullptr);
-    if (!net->tags(tags, buffer))
-        return fail<const char*>(KA_ERROR_NOTAVAIL, nullptr);
-    return ok<const char*>(buffer.c_str());
+    return withChannel(handle, static_cast<const char*>(nullptr), [&](Channel& c) {
+        thread_local std::string buffer;
+        NetStream* net = c.net();
+        if (!net)
+            return fail<const char*>(KA_ERROR_NOTAVAIL, nullptr);
+        if (!net->tags(tags, buffer))
+            return fail<const char*>(KA_ERROR_NOTAVAIL, nullptr);
+        return ok<const char*>(buffer.c_str());
+    });
 }
 
 // ---------------------------------------------------------------- device facts

@@ -22,7 +22,14 @@
 //
 // Samples: every channel decodes to 32-bit float when created with
 // KA_SAMPLE_FLOAT (16-bit signed otherwise); byte positions and lengths
-// count frames x channels x bytes per sample of that format.
+// count frames x channels x bytes per sample of that format. What reaches
+// the output is the decoder's own samples, unchanged, wherever nothing
+// changes them (volume and gain 1, pan 0, every effect doing nothing) and
+// the output's rate, channels and sample format hold them (a stream
+// created with KA_STREAM_OWN_FORMAT asks for those): integers of any
+// depth up to 32 bits as they were decoded, floats as the codec gave them.
+// Anything else is worked in floating point and converted to the output's
+// format once.
 
 #include <cstdint>
 #include <string>
@@ -123,6 +130,9 @@ constexpr uint32_t KA_DSD_DOP_AA = 0x800; // DSD over PCM, "Audio Adapter" mode 
 constexpr uint32_t KA_STREAM_BLOCK = 0x100000; // net: download in small blocks, forward only
 constexpr uint32_t KA_STREAM_DECODE = 0x200000; // decoding channel: not played, read with KA_ChannelGetData
 constexpr uint32_t KA_STREAM_STATUS = 0x800000; // net: pass status and headers to the download callback
+constexpr uint32_t KA_STREAM_OWN_FORMAT = 0x1000000; // while it plays, the output takes the stream's own format:
+                                                     // its rate, channels and sample depth, as near as the device has
+                                                     // them (see "Samples" above)
 constexpr uint32_t KA_ASYNCFILE = 0x40000000; // read the file asynchronously (accepted)
 
 // ---------------------------------------------------------------- channel types
@@ -143,7 +153,8 @@ constexpr uint32_t KA_CTYPE_STREAM_ADDON = 0x20000; // add-on types are 0x20000 
 
 // ---------------------------------------------------------------- syncs
 constexpr uint32_t KA_SYNC_POS = 0; // playback reached byte position `param`
-constexpr uint32_t KA_SYNC_END = 2; // the channel ended (also at an end position set with KA_POS_END)
+constexpr uint32_t KA_SYNC_END = 2; // the channel ended (also at an end position set with KA_POS_END); data 1:
+                                    // its last frame was heard and the stream linked with KA_ChannelSetNext plays on
 constexpr uint32_t KA_SYNC_META = 4; // a new ICY metadata block arrived (read it with KA_TAG_META)
 constexpr uint32_t KA_SYNC_STALL = 6; // data 0: playback stalled (buffer ran dry), 1: resumed
 constexpr uint32_t KA_SYNC_DEV_FAIL = 14; // the output device failed while playing (any channel):
@@ -173,6 +184,8 @@ constexpr uint32_t KA_ATTRIB_FREQ = 1; // read only: the channel's sample rate
 constexpr uint32_t KA_ATTRIB_VOL = 2; // 0..1 (clamped)
 constexpr uint32_t KA_ATTRIB_PAN = 3; // -1 (left) .. 1 (right) (clamped)
 constexpr uint32_t KA_ATTRIB_BITRATE = 12; // read only: kbit/s (0 when unknown)
+constexpr uint32_t KA_ATTRIB_GAIN = 0x10100; // a gain applied with the volume, linear 0..16 (clamped; 1 none):
+                                             // a loudness correction such as ReplayGain's
 
 // ---------------------------------------------------------------- positions
 constexpr uint32_t KA_POS_BYTE = 0;
@@ -335,11 +348,16 @@ KA_HPLUGIN KA_PluginLoad(const char* file, uint32_t flags);
 const KA_PLUGININFO* KA_PluginGetInfo(KA_HPLUGIN handle);
 bool KA_PluginFree(KA_HPLUGIN handle);
 // The program's private library folder, from the executable's own location
-// (/proc/self/exe): <exe dir>/../lib/kavio. Empty when it can't be found.
+// (/proc/self/exe): <exe dir>/../lib/<multiarch triplet>/kavio. Empty when it
+// can't be found.
 std::string KA_PrivateLibraryDir();
 // The playable file extensions (lower case, no dot) of the built-in table
 // that this FFmpeg build can demux; add-ons add theirs through their info.
 std::vector<std::string> KA_FileExtensions();
+// The playlists a stream may answer with, which the library then reads for
+// the stream's address (with KA_CONFIG_NET_PLAYLIST): the MIME types and
+// file extensions (no dot) of the player's playlist formats. None until set.
+void KA_SetPlaylistTypes(std::vector<std::string> mimeTypes, std::vector<std::string> extensions);
 
 // ---------------------------------------------------------------- streams
 // Creates a stream from a file (mem false: `file` is a UTF-8 path; mem
@@ -422,6 +440,28 @@ bool KA_FXSetParameters(KA_HFX handle, const void* params);
 // (consumes) decoded data; FFT flags decode and analyse the next block.
 // Returns the bytes written, (uint32_t)-1 on failure (buffer untouched).
 uint32_t KA_ChannelGetData(KA_HANDLE handle, void* buffer, uint32_t length);
+// Gapless: `next` (a stream made and never played, not DSD over PCM)
+// plays from `handle`'s last frame on: its first frame follows in the same
+// block of the output, nothing between. When `next` asks for another format
+// (KA_STREAM_OWN_FORMAT) the output first plays out what it holds and
+// reopens at it. `next` plays from the join (KA_ChannelIsActive: playing,
+// its position counts from its first frame once heard); `handle` stays as
+// it is until its last frame was heard, then ends: stopped, KA_SYNC_END
+// with data 1. Until then it can't be moved or restarted, and pausing it
+// doesn't pause `next`. `next` 0 takes a link (or a wait) away; a stream
+// that follows another can't be played by itself (KA_ERROR_ALREADY).
+// Fails: KA_ERROR_ENDED (`handle` ended, or its end was reached without a
+// next), KA_ERROR_ALREADY (`next` played or follows another stream),
+// KA_ERROR_FORMAT (a decoding or DSD-over-PCM stream, or `next` is
+// `handle`), KA_ERROR_HANDLE.
+bool KA_ChannelSetNext(KA_HANDLE handle, KA_HSTREAM next);
+// A next stream for `handle` is being made (KA_ChannelSetNext will name it,
+// or take the wait away with 0); a link is taken away. An output paced by
+// the library's own clock (no sound, capture) waits for it at `handle`'s
+// end, up to 30 seconds, rather than end it; a device that plays in real
+// time never waits. Fails like KA_ChannelSetNext.
+bool KA_ChannelAwaitNext(KA_HANDLE handle);
+
 // Tags of a net stream (see KA_TAG_*). The text stays valid until the
 // calling thread's next KA_ChannelGetTags. Null with KA_ERROR_NOTAVAIL.
 const char* KA_ChannelGetTags(KA_HANDLE handle, uint32_t tags);

@@ -3,6 +3,8 @@
 
 #include <algorithm>
 #include <cctype>
+#include <mutex>
+#include <shared_mutex>
 #include <sstream>
 
 namespace kavio::audio {
@@ -36,21 +38,50 @@ bool endsWith(const std::string& s, const std::string& suffix)
     return s.size() >= suffix.size() && s.compare(s.size() - suffix.size(), suffix.size(), suffix) == 0;
 }
 
+struct Types {
+    std::shared_mutex mutex;
+    std::vector<std::string> mimeTypes; // lower case
+    std::vector<std::string> suffixes; // ".ext", lower case
+};
+
+Types& types()
+{
+    static auto* t = new Types();
+    return *t;
+}
+
 } // namespace
+
+void NetPlaylist::setTypes(std::vector<std::string> mimeTypes, std::vector<std::string> extensions)
+{
+    for (std::string& type : mimeTypes)
+        type = lower(type);
+    std::vector<std::string> suffixes;
+    for (const std::string& extension : extensions) {
+        if (extension.empty())
+            continue;
+        std::string suffix(1, '.');
+        suffix += lower(extension);
+        suffixes.push_back(std::move(suffix));
+    }
+    Types& t = types();
+    std::unique_lock lock(t.mutex);
+    t.mimeTypes = std::move(mimeTypes);
+    t.suffixes = std::move(suffixes);
+}
 
 bool NetPlaylist::isPlaylist(const std::string& contentType, const std::string& url)
 {
     const std::string ct = lower(trim(contentType.substr(0, contentType.find(';'))));
-    static const char* types[] = {
-        "audio/x-mpegurl", "audio/mpegurl",       "application/x-mpegurl",        "audio/x-scpls",
-        "audio/scpls",     "application/pls+xml", "application/vnd.apple.mpegurl"};
-    for (const char* t : types)
-        if (ct == t)
-            return true;
+    Types& t = types();
+    std::shared_lock lock(t.mutex);
+    if (std::find(t.mimeTypes.begin(), t.mimeTypes.end(), ct) != t.mimeTypes.end())
+        return true;
     if (!ct.empty() && ct.rfind("audio/", 0) == 0)
         return false; // an audio reply is audio whatever the URL says
-    std::string path = lower(url.substr(0, url.find_first_of("?#")));
-    return endsWith(path, ".m3u") || endsWith(path, ".m3u8") || endsWith(path, ".pls");
+    const std::string path = lower(url.substr(0, url.find_first_of("?#")));
+    return std::any_of(t.suffixes.begin(), t.suffixes.end(),
+                       [&](const std::string& suffix) { return endsWith(path, suffix); });
 }
 
 std::optional<std::string> NetPlaylist::firstHttpEntry(const std::string& body)

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "platform/audio/NetStream.h"
 
+#include "platform/log/Logger.h"
 #include "platform/audio/AudioConfig.h"
 #include "platform/audio/BufferedSource.h"
 #include "platform/audio/ByteInput.h"
@@ -15,6 +16,8 @@
 #include <cstring>
 
 namespace kavio::audio {
+
+const Logger NetStream::log_{"AudioNet"};
 
 namespace {
 

@@ -3,7 +3,6 @@
 
 #include "platform/audio/KavioAudio.h"
 #include "platform/audio/SampleSource.h"
-#include "platform/log/Logger.h"
 
 #include <atomic>
 #include <chrono>
@@ -15,6 +14,10 @@
 #include <string>
 #include <thread>
 #include <vector>
+
+namespace kavio {
+class Logger;
+}
 
 namespace kavio::audio {
 
@@ -69,7 +72,7 @@ private:
     bool headersDone(); // with mutex_ held; false to refuse the reply
     bool pushAudio(const uint8_t* data, size_t size);
 
-    Logger log_{"AudioNet"};
+    static const Logger log_;
     const std::string url_;
     const uint32_t flags_;
     const KA_DOWNLOADPROC proc_;

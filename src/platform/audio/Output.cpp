@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "platform/audio/Output.h"
 
+#include "platform/log/Logger.h"
 #include "platform/audio/AudioConfig.h"
 #include "platform/audio/Channel.h"
 #include "platform/audio/SyncDispatcher.h"
@@ -17,12 +18,16 @@ extern "C" {
 
 namespace kavio::audio {
 
+const Logger Output::log_{"AudioOutput"};
+
 namespace {
 constexpr int64_t kMinBlockFrames = 256;
 constexpr int64_t kMaxBlockFrames = 16384;
 // The next output after a sound server went away: tries, and the pause between.
 constexpr int kFallbackAttempts = 6;
 constexpr int kFallbackPauseMs = 200;
+// How long a clock of the library's own waits at a channel's end for the next one being made.
+constexpr std::chrono::seconds kAwaitNext{30};
 
 void ffmpegLog(void* avcl, int level, const char* fmt, va_list vl)
 {
@@ -82,6 +87,15 @@ OutputRequest Output::sharedRequest(const OutputChoice& choice) const
     r.samples = {sample_};
     r.bufferMs = AudioConfig::instance().bufferMs.load();
     r.mediaName = mediaName_;
+    // The first channel that plays in a format of its own has the output take it.
+    for (const auto& c : channels_)
+        if (c->wantsOutput())
+            if (const std::optional<OutputRequest> own = c->ownFormat()) {
+                r.rate = own->rate;
+                r.channels = own->channels;
+                r.samples = own->samples;
+                break;
+            }
     return r;
 }
 
@@ -228,6 +242,7 @@ void Output::shutdown()
     std::lock_guard lock(mutex_);
     channels_.clear();
     sink_.reset();
+    joins_.clear();
     pending_.reset();
     held_.clear();
     running_ = false;
@@ -254,9 +269,10 @@ uint32_t Output::latencyMs() const { return latencyMs_.load(); }
 OutputFormat Output::format() const
 {
     std::lock_guard lock(mutex_);
-    if (sameFormat(sharedRequest(current_), takenFor_))
+    const OutputRequest want = sharedRequest(current_);
+    if (sameFormat(want, takenFor_))
         return taken_;
-    return OutputFormat{rate_.load(), channelCount_, sample_};
+    return OutputFormat{want.rate, want.channels, want.samples.front()};
 }
 
 void Output::setFormat(uint32_t rate, int channels, std::optional<SampleFormat> sample)
@@ -386,7 +402,7 @@ bool Output::ensureShared()
     // Another format: what the device holds of the last one is heard first.
     if (sink_ && !sinkFailed_ && !sinkWords_)
         sink_->drain();
-    sink_.reset(); // an exclusive device is released before anything else opens
+    dropSink(); // an exclusive device is released before anything else opens
     std::string why;
     auto sink = current.output->open(want, why);
     if (!sink) {
@@ -413,7 +429,7 @@ bool Output::ensureExact(Channel& dop)
     want.device = current.output->exactDevice ? current.output->exactDevice(current.device) : "";
     if (sink_ && !sinkFailed_ && sinkWords_ && sameFormat(want, sinkRequest_) && want.device == sinkRequest_.device)
         return true;
-    sink_.reset(); // the exclusive device is released before anything else opens
+    dropSink(); // the exclusive device is released before anything else opens
     std::string why;
     std::unique_ptr<OutputSink> sink;
     if (want.device.empty())
@@ -474,7 +490,7 @@ void Output::deviceFailed(const std::vector<std::shared_ptr<Channel>>& playing)
     // server's plug-in while one answers): each reads it afresh. A server
     // killed a moment ago may still take connections while its process ends,
     // so the outputs are tried again for up to a second before no sound.
-    sink_.reset();
+    dropSink();
     std::unique_ptr<OutputSink> next;
     OutputChoice nextChoice{&Outputs::noSound(), {}};
     want.device.clear();
@@ -494,14 +510,14 @@ void Output::deviceFailed(const std::vector<std::shared_ptr<Channel>>& playing)
             if (!after || !output->probe)
                 continue;
             if (!output->probe(why)) {
-                log_.error("%@ doesn't answer: %@", {std::string(output->description), why});
+                log_.info("Passed over %@: %@", {std::string(output->description), why});
                 continue;
             }
             if ((next = output->open(want, why))) {
                 nextChoice = OutputChoice{output, {}};
                 break;
             }
-            log_.error("%@ can't be opened: %@", {std::string(output->description), why});
+            log_.info("Can't open %@: %@", {std::string(output->description), why});
         }
     }
     if (!next) {
@@ -539,7 +555,7 @@ void Output::returnToChosen()
         return;
     log_.info("%@ answers again: playback goes back to it", {describe(chosen)});
     rewindChannels();
-    sink_.reset();
+    dropSink();
     {
         std::lock_guard lock(mutex_);
         current_ = chosen;
@@ -548,11 +564,109 @@ void Output::returnToChosen()
     adopt(std::move(sink), want, false);
 }
 
+const uint8_t* Output::mixBlock(const std::vector<std::shared_ptr<Channel>>& playing, int64_t block, int64_t delay,
+                                std::vector<std::shared_ptr<Channel>>& mixed, int64_t& length)
+{
+    const OutputFormat format = sink_->format();
+    Channel::Block shape{format, delay, sink_->virtualClock(), 1.0};
+    if (shape.virtualClock)
+        shape.clockSpeed = static_cast<double>(AudioConfig::instance().noSoundSpeed.load());
+    const int channels = format.channels;
+    const size_t samples = static_cast<size_t>(block) * static_cast<size_t>(channels);
+    // One channel and nothing that changes its samples: the decoder's own reach the device.
+    const bool single = playing.size() == 1;
+    const bool exactly = single && playing.front()->passesExact(format);
+    if (exactly)
+        exact_.assign(samples, 0);
+    else
+        floats_.assign(samples, 0.0f);
+    length = block;
+    for (const auto& first : playing) {
+        std::shared_ptr<Channel> c = first;
+        int64_t at = 0;
+        for (;;) {
+            mixed.push_back(c);
+            Channel::Block part = shape;
+            part.delay = delay + at;
+            const size_t offset = static_cast<size_t>(at) * static_cast<size_t>(channels);
+            const Channel::Mixed m = exactly ? c->mixExact(exact_.data() + offset, block - at, part)
+                                             : c->mix(floats_.data() + offset, block - at, part);
+            at += m.frames;
+            if (!m.ended)
+                break;
+            // Gapless: the next channel's first frame follows this one's last.
+            std::shared_ptr<Channel> next = nextOf(*c, shape.virtualClock);
+            if (!next) {
+                c->endWithBlock();
+                break;
+            }
+            joins_.push_back(Join{c, -at});
+            c = next;
+            bool sameShape;
+            {
+                std::lock_guard lock(mutex_);
+                sameShape = sameFormat(sharedRequest(current_), sinkRequest_);
+            }
+            if (!sameShape || (exactly && !c->passesExact(format))) {
+                // The next asks for another format, or for other samples: it
+                // starts with the next block. Nothing between them is written.
+                if (single)
+                    length = at;
+                break;
+            }
+            if (at >= block)
+                break;
+        }
+    }
+    return exactly ? writer_.fromInts(exact_.data(), length, format)
+                   : writer_.fromFloats(floats_.data(), length, format);
+}
+
+std::shared_ptr<Channel> Output::nextOf(Channel& channel, bool virtualClock)
+{
+    std::shared_ptr<Channel> next = channel.handOver();
+    if (next || !virtualClock)
+        return next;
+    // A clock of the library's own waits for a next that is being made,
+    // rather than end the channel (a device can't wait).
+    std::unique_lock lock(mutex_);
+    cv_.wait_for(lock, kAwaitNext, [&] { return quit_ || !channel.awaitingNext(); });
+    lock.unlock();
+    return channel.handOver();
+}
+
+void Output::hearJoins(int64_t delay)
+{
+    // A join is heard once the device holds no more than what followed it.
+    for (auto it = joins_.begin(); it != joins_.end();) {
+        if (it->after >= 0 && delay <= it->after) {
+            it->from->joinHeard();
+            it = joins_.erase(it);
+        } else {
+            ++it;
+        }
+    }
+}
+
+void Output::settleJoins()
+{
+    for (Join& j : joins_)
+        j.from->joinHeard();
+    joins_.clear();
+}
+
+void Output::dropSink()
+{
+    settleJoins();
+    sink_.reset();
+}
+
 void Output::run()
 {
     pthread_setname_np(pthread_self(), "kavio-output"); // told apart in top and perf
     std::vector<float> buffer;
     std::vector<std::shared_ptr<Channel>> playing;
+    std::vector<std::shared_ptr<Channel>> mixed; // the playing ones and those they handed over to
     bool wasIdle = true;
     for (;;) {
         std::unique_ptr<OutputSink> moved;
@@ -576,7 +690,7 @@ void Output::run()
                     if (release || (!holdTried_ && !paused.empty())) {
                         lock.unlock();
                         if (release) {
-                            sink_.reset();
+                            dropSink();
                         } else {
                             holdTried_ = true;
                             sinkPaused_ = sink_->pause(true);
@@ -601,7 +715,7 @@ void Output::run()
         if (moved) {
             // What the old device held is heard again from the new one.
             rewindChannels();
-            sink_.reset();
+            dropSink();
             adopt(std::move(moved), movedRequest, false);
         }
         if (playing.empty())
@@ -617,7 +731,7 @@ void Output::run()
                     return std::find(held_.begin(), held_.end(), now) != held_.end();
                 });
                 if (!resumed || !sink_->pause(false))
-                    sink_.reset();
+                    dropSink();
                 sinkPaused_ = false;
                 held_.clear();
             } else if (sink_) {
@@ -662,28 +776,34 @@ void Output::run()
         // One block per device period: the thread wakes once a period.
         const int64_t block = std::clamp<int64_t>(sink_->periodFrames(), kMinBlockFrames, kMaxBlockFrames);
         bool written;
+        mixed.clear();
         if (dop) {
+            mixed.push_back(playing.front());
             buffer.assign(static_cast<size_t>(block) * format.channels, 0.0f);
             dop->renderDop(buffer.data(), block, delay);
             const uint8_t* bytes = writer_.fromWords(buffer.data(), block, format);
             written = bytes && sink_->write(bytes, block);
         } else {
-            buffer.assign(static_cast<size_t>(block) * 2, 0.0f);
-            const bool virtualClock = sink_->virtualClock();
-            const double speed = virtualClock ? static_cast<double>(AudioConfig::instance().noSoundSpeed.load()) : 1.0;
-            for (const auto& c : playing)
-                c->mix(buffer.data(), static_cast<int>(block), format.rate, delay, virtualClock, speed);
-            written = sink_->write(writer_.fromStereo(buffer.data(), block, format), block);
+            int64_t length = 0;
+            const uint8_t* bytes = mixBlock(playing, block, delay, mixed, length);
+            written = length == 0 || sink_->write(bytes, length);
+            for (Join& j : joins_)
+                j.after += length;
         }
-        for (const auto& c : playing)
+        if (written && !joins_.empty())
+            hearJoins(sink_->delay());
+        // The last of a chain ends after the ones that handed over to it.
+        if (std::any_of(mixed.begin(), mixed.end(), [](const auto& c) { return c->endsWithBlock(); }))
+            settleJoins();
+        for (const auto& c : mixed)
             c->blockWritten();
         if (!written) {
-            deviceFailed(playing);
+            deviceFailed(mixed);
             continue;
         }
         bool any = false;
         bool allStalled = true;
-        for (const auto& c : playing) {
+        for (const auto& c : mixed) {
             any = any || c->wantsOutput();
             allStalled = allStalled && c->state() == KA_ACTIVE_STALLED;
         }

@@ -5,7 +5,6 @@
 #include "platform/audio/OutputSink.h"
 #include "platform/audio/Outputs.h"
 #include "platform/audio/SampleWriter.h"
-#include "platform/log/Logger.h"
 
 #include <atomic>
 #include <condition_variable>
@@ -15,12 +14,19 @@
 #include <thread>
 #include <vector>
 
+namespace kavio {
+class Logger;
+}
+
 namespace kavio::audio {
 
 class Channel;
 
 // The one output and its thread, which mixes every playing channel into
-// the sink of the output in use (Outputs.h). A playing DSD-over-PCM channel
+// the sink of the output in use (Outputs.h). A channel that ends hands
+// over to the channel linked as its next in the same block (gapless), or
+// the output reopens in between when the next asks for another format;
+// the one that ended ends when its last frame was heard. A playing DSD-over-PCM channel
 // takes the output's bit-exact device alone and gives it back when it
 // stops. When a sound server goes away while playing, playback moves on to
 // the next output that answers (the no-sound device last) from the
@@ -43,7 +49,8 @@ public:
     uint32_t rate() const;
     uint32_t latencyMs() const;
     // The format the output took; the one asked for while the sink is not
-    // yet open at it (after a new rate, before the next block).
+    // yet open at it (after a new rate or a channel of its own format
+    // started, before the next block).
     OutputFormat format() const;
     // The format to open the output at from the next block on (0 or none:
     // keep that part); the device takes the nearest it has.
@@ -79,7 +86,9 @@ private:
     // shared format; fills `chosen` and `why`. Without mutex_ held.
     std::unique_ptr<OutputSink> openChoice(const std::optional<OutputChoice>& choice, OutputChoice& chosen,
                                            std::string& why) const;
-    // With mutex_ held: the request of the shared format for `choice`.
+    // With mutex_ held: the request of the shared format for `choice`: the
+    // one set (KA_Init, KA_SetOutputFormat), or the own format of the first
+    // playing channel that has one.
     OutputRequest sharedRequest(const OutputChoice& choice) const;
     bool ensureShared();
     bool ensureExact(Channel& dop);
@@ -93,8 +102,22 @@ private:
     // Every channel that was heard restarts from what was last heard.
     void rewindChannels();
     void tellChannels(uint32_t data);
+    // Output thread: mixes one block of `playing` (and the channels they
+    // hand over to, added to `mixed` with them) into bytes of the sink's
+    // format; `length` frames of them are to be written.
+    const uint8_t* mixBlock(const std::vector<std::shared_ptr<Channel>>& playing, int64_t block, int64_t delay,
+                            std::vector<std::shared_ptr<Channel>>& mixed, int64_t& length);
+    // The channel that takes over from `channel`, which ended; on a clock
+    // of the library's own it waits for one being made.
+    std::shared_ptr<Channel> nextOf(Channel& channel, bool virtualClock);
+    // After a write, the device holding `delay` frames: the joins heard end
+    // the channels that handed over.
+    void hearJoins(int64_t delay);
+    // Every join counts as heard (the sink drained or goes away).
+    void settleJoins();
+    void dropSink();
 
-    Logger log_{"AudioOutput"};
+    static const Logger log_;
     mutable std::mutex mutex_;
     std::condition_variable cv_;
     std::vector<std::shared_ptr<Channel>> channels_;
@@ -129,6 +152,15 @@ private:
     std::vector<std::pair<const Channel*, int64_t>> held_;
     uint64_t mediaApplied_ = 0;
     SampleWriter writer_;
+    std::vector<float> floats_; // the block being mixed
+    std::vector<int32_t> exact_; // the block as decoded
+    // Channels that handed over to their next, and the frames written after
+    // that join (negative: where in the block being mixed it is).
+    struct Join {
+        std::shared_ptr<Channel> from;
+        int64_t after = 0;
+    };
+    std::vector<Join> joins_;
 };
 
 } // namespace kavio::audio

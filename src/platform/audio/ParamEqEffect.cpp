@@ -21,6 +21,8 @@ ParamEqEffect::ParamEqEffect(uint32_t rate)
 void ParamEqEffect::computeCoefficients()
 {
     flat_ = params_.fGain == 0.0f;
+    if (flat_)
+        state_ = {}; // a flat band may be left out: a later gain starts without old history
     const double w0 = 2.0 * M_PI * params_.fCenter / rate_;
     const double octaves = params_.fBandwidth / 12.0;
     const double A = std::pow(10.0, params_.fGain / 40.0);

@@ -15,6 +15,7 @@ public:
     explicit ParamEqEffect(uint32_t rate);
     uint32_t type() const override { return KA_FX_PARAMEQ; }
     void process(float* data, int64_t frames, int channels) override;
+    bool identity() const override { return flat_; }
     void getParameters(void* params) const override;
     bool setParameters(const void* params) override;
 

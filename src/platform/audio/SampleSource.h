@@ -41,6 +41,13 @@ public:
     virtual int64_t read(float* out, int64_t frames) = 0;
     // Moves to `frame` exactly; false when it can't.
     virtual bool seek(int64_t frame) = 0;
+    // Sources of integers that hand them out as they are too: readInts()
+    // reads the frames read() would give, as the codec's integers in the
+    // upper bits of 32 (value x 2^(32 - bits)), exactly at any depth up to 32
+    // bits (read() holds 24 bits exactly). Reads of both kinds may follow
+    // one another; readInts returns like read, -1 where readsInts() is false.
+    virtual bool readsInts() const { return false; }
+    virtual int64_t readInts(int32_t* /*out*/, int64_t /*frames*/) { return -1; }
     // Frames ready without blocking (net sources), -1 for "always".
     virtual int64_t bufferedFrames() const { return -1; }
     // Waits up to `ms` for frames to become ready (sources that decode on a

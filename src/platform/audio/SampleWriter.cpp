@@ -25,20 +25,9 @@ void put24(uint8_t* dst, int32_t v)
 
 } // namespace
 
-const uint8_t* SampleWriter::fromStereo(const float* stereo, int64_t frames, const OutputFormat& format)
+const uint8_t* SampleWriter::fromFloats(const float* in, int64_t frames, const OutputFormat& format)
 {
-    const int channels = format.channels;
-    const int64_t samples = frames * channels;
-    const float* in = stereo;
-    if (channels != 2) {
-        spread_.resize(static_cast<size_t>(samples));
-        for (int64_t f = 0; f < frames; ++f)
-            for (int c = 0; c < channels; ++c)
-                spread_[f * channels + c] = channels == 1 ? 0.5f * (stereo[f * 2] + stereo[f * 2 + 1])
-                                            : c < 2       ? stereo[f * 2 + c]
-                                                          : 0.0f;
-        in = spread_.data();
-    }
+    const int64_t samples = frames * format.channels;
     if (format.sample == SampleFormat::f32)
         return reinterpret_cast<const uint8_t*>(in); // taken as it is
     bytes_.resize(static_cast<size_t>(samples * format.bytesPerSample()));
@@ -66,6 +55,35 @@ const uint8_t* SampleWriter::fromStereo(const float* stereo, int64_t frames, con
     default: // s24p
         for (int64_t i = 0; i < samples; ++i)
             put24(dst + i * 3, toInt(in[i], 8388608.0f, 8388607.0f));
+        break;
+    }
+    return bytes_.data();
+}
+
+const uint8_t* SampleWriter::fromInts(const int32_t* in, int64_t frames, const OutputFormat& format)
+{
+    const int64_t samples = frames * format.channels;
+    bytes_.resize(static_cast<size_t>(samples * format.bytesPerSample()));
+    uint8_t* dst = bytes_.data();
+    switch (format.sample) {
+    case SampleFormat::s16:
+        for (int64_t i = 0; i < samples; ++i) {
+            const auto v = static_cast<int16_t>(in[i] >> 16);
+            std::memcpy(dst + i * 2, &v, 2);
+        }
+        break;
+    case SampleFormat::s24:
+        for (int64_t i = 0; i < samples; ++i) {
+            const int32_t v = in[i] >> 8;
+            std::memcpy(dst + i * 4, &v, 4);
+        }
+        break;
+    case SampleFormat::s24p:
+        for (int64_t i = 0; i < samples; ++i)
+            put24(dst + i * 3, in[i] >> 8);
+        break;
+    default: // s32 (float never takes integers as they are)
+        std::memcpy(dst, in, static_cast<size_t>(samples) * 4);
         break;
     }
     return bytes_.data();

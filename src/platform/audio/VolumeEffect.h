@@ -16,6 +16,7 @@ public:
     }
     uint32_t type() const override { return KA_FX_VOLUME; }
     void process(float* data, int64_t frames, int channels) override;
+    bool identity() const override { return rampDone_ >= rampFrames_ && current_ == 1.0f; }
     void getParameters(void* params) const override;
     bool setParameters(const void* params) override;
 

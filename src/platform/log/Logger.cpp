@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "platform/log/Logger.h"
+#include "platform/log/LogSink.h"
 
 #include <syslog.h>
 
@@ -12,18 +13,6 @@
 namespace kavio {
 
 namespace {
-
-std::mutex& sinkMutex()
-{
-    static std::mutex m;
-    return m;
-}
-
-Logger::Sink& sinkSlot()
-{
-    static Logger::Sink sink;
-    return sink;
-}
 
 bool logToStderr()
 {
@@ -55,12 +44,20 @@ const char* levelName(Logger::Level level)
 
 } // namespace
 
+std::string logTextOfSigned(long long v) { return std::to_string(v); }
+std::string logTextOfUnsigned(unsigned long long v) { return std::to_string(v); }
+
 std::string logTextOfDouble(double v)
 {
     std::ostringstream out;
     out << v;
     return out.str();
 }
+
+std::string LogText<std::string>::text(const std::string& v) { return v; }
+std::string LogText<std::string_view>::text(std::string_view v) { return std::string(v); }
+std::string LogText<const char*>::text(const char* v) { return v ? std::string(v) : std::string("(null)"); }
+std::string LogText<bool>::text(bool v) { return v ? "true" : "false"; }
 
 Logger::Logger(std::string category)
     : category_(std::move(category))
@@ -111,20 +108,22 @@ std::string Logger::redactUrl(std::string_view url)
     return u;
 }
 
-void Logger::setSink(Sink sink)
+void Logger::debug(std::string_view format, std::initializer_list<LogArg> args) const
 {
-    std::lock_guard lock(sinkMutex());
-    sinkSlot() = std::move(sink);
+    log(Level::Debug, format, args);
+}
+
+void Logger::info(std::string_view format, std::initializer_list<LogArg> args) const { log(Level::Info, format, args); }
+
+void Logger::error(std::string_view format, std::initializer_list<LogArg> args) const
+{
+    log(Level::Error, format, args);
 }
 
 void Logger::log(Level level, std::string_view fmt, std::initializer_list<LogArg> args) const
 {
     const std::string message = format(fmt, args);
-    {
-        std::lock_guard lock(sinkMutex());
-        if (sinkSlot())
-            sinkSlot()(level, category_, message);
-    }
+    LogSink::deliver(level, category_, message);
     if (logToStderr())
         std::fprintf(stderr, "%s [%s] %s: %s\n", subsystem(), category_.c_str(), levelName(level), message.c_str());
     openSyslogOnce();

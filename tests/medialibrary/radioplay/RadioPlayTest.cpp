@@ -37,8 +37,8 @@ TEST_F(RadioPlayTest, ADoubleClickedStationPlaysItsStream)
     // The stream sends its audio in real time, so it still plays when the
     // test looks.
     const ConfigScope paced(KA_CONFIG_NOSOUND_SPEED, 1);
-    const auto audio = fileBytes(engineAudio("radio-8s.mp3", "sine=frequency=440:duration=8:sample_rate=44100",
-                                             "-ac 2 -c:a libmp3lame -b:a 128k"));
+    const auto audio = fileBytes(AudioFixtures::lavfi("radio-8s.mp3", "sine=frequency=440:duration=8:sample_rate=44100",
+                                                      "-ac 2 -c:a libmp3lame -b:a 128k"));
     StreamServer stream([&](const std::string&) {
         StreamServer::Reply r;
         r.head = "ICY 200 OK\r\nicy-name: Test Radio\r\nicy-metaint: 8192\r\nContent-Type: audio/mpeg\r\n\r\n";

@@ -112,5 +112,5 @@ TEST(AudioAddons, RefusesUnsafeOrBrokenFiles)
 TEST(AudioAddons, PrivateLibraryFolderIsBesideTheExecutable)
 {
     const std::string dir = KA_PrivateLibraryDir();
-    EXPECT_EQ(dir, std::filesystem::canonical(binaryDir() / "lib" / "kavio").string());
+    EXPECT_EQ(dir, std::filesystem::canonical(binaryDir() / KAVIO_PRIVATE_LIB_SUBDIR).string());
 }

@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "platform/audio/AlsaErrorHandler.h"
+#include "platform/log/Logger.h"
 #include "support/TestEnvironment.h"
 
 #include <gtest/gtest.h>

@@ -18,26 +18,11 @@
 
 namespace kavio::test {
 
-int runFfmpeg(const std::string& args)
+void handPlaylistTypes()
 {
-    const std::string cmd = "ffmpeg -nostdin -hide_banner -loglevel error -y " + args;
-    return std::system(cmd.c_str());
-}
-
-std::filesystem::path makeAudio(const std::string& name, const std::string& lavfi, const std::string& codecArgs)
-{
-    static std::mutex mutex;
-    static std::map<std::string, std::filesystem::path> made;
-    std::lock_guard lock(mutex);
-    const std::string key = name + "|" + lavfi + "|" + codecArgs;
-    if (auto it = made.find(key); it != made.end())
-        return it->second;
-    const auto dir = makeTempDir("audio");
-    const auto path = dir / name;
-    const int rc = runFfmpeg("-f lavfi -i \"" + lavfi + "\" " + codecArgs + " \"" + path.string() + "\"");
-    EXPECT_EQ(rc, 0) << "ffmpeg failed for " << name;
-    made[key] = path;
-    return path;
+    KA_SetPlaylistTypes({"audio/x-mpegurl", "audio/mpegurl", "application/x-mpegurl", "application/vnd.apple.mpegurl",
+                         "audio/x-scpls", "audio/scpls", "application/pls+xml"},
+                        {"m3u", "m3u8", "pls"});
 }
 
 std::filesystem::path writeFile(const std::string& name, const std::vector<uint8_t>& bytes)
@@ -136,6 +121,50 @@ int deviceCount()
     while (KA_GetDeviceInfo(d, &info))
         ++d;
     return d;
+}
+
+CaptureSession::CaptureSession(const std::filesystem::path& file, uint32_t freq)
+{
+    ::setenv("KAVIO_AUDIO_DEVICE", ("capture:" + file.string()).c_str(), 1);
+    KA_SetConfig(KA_CONFIG_NOSOUND_SPEED, 0);
+    ok = KA_Init(KA_DEVICE_DEFAULT, freq, 0) && driverInUse() == "capture";
+}
+
+CaptureSession::~CaptureSession()
+{
+    KA_Free();
+    KA_SetConfig(KA_CONFIG_NOSOUND_SPEED, 1);
+    ::setenv("KAVIO_AUDIO_DEVICE", "none", 1);
+}
+
+void playToTheEnd(KA_HSTREAM s)
+{
+    ASSERT_NE(s, 0u) << KA_ErrorGetCode();
+    SyncRecorder rec;
+    rec.watch(s, KA_SYNC_END);
+    ASSERT_TRUE(KA_ChannelPlay(s, false));
+    ASSERT_TRUE(rec.waitForCount(KA_SYNC_END, 1));
+    KA_StreamFree(s);
+}
+
+void playToTheEnd(const std::filesystem::path& file, uint32_t flags)
+{
+    playToTheEnd(KA_StreamCreateFile(false, file.c_str(), 0, 0, flags));
+}
+
+std::vector<float> decodedFloats(const std::filesystem::path& file)
+{
+    const KA_HSTREAM d = KA_StreamCreateFile(false, file.c_str(), 0, 0, KA_SAMPLE_FLOAT | KA_STREAM_DECODE);
+    std::vector<float> out;
+    std::vector<float> block(4096);
+    for (;;) {
+        const uint32_t got = KA_ChannelGetData(d, block.data(), static_cast<uint32_t>(block.size() * 4));
+        if (got == static_cast<uint32_t>(-1) || got == 0)
+            break;
+        out.insert(out.end(), block.begin(), block.begin() + got / 4);
+    }
+    KA_StreamFree(d);
+    return out;
 }
 
 AudioSession::AudioSession(uint32_t freq, uint32_t speed)

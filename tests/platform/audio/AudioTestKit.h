@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "fixtures/audio/AudioFixtures.h"
 #include "platform/audio/KavioAudio.h"
 
 #include <chrono>
@@ -14,14 +15,7 @@
 
 namespace kavio::test {
 
-// Runs the ffmpeg command line (quiet, overwriting) with `args` and returns
-// its exit status.
-int runFfmpeg(const std::string& args);
-
-// An audio file made by ffmpeg from a lavfi source, e.g.
-// makeAudio("sine.wav", "sine=frequency=1000:duration=2:sample_rate=44100", "-c:a pcm_s16le").
-// Files are made once per test process.
-std::filesystem::path makeAudio(const std::string& name, const std::string& lavfi, const std::string& codecArgs = {});
+// Audio files come from the fixture kit (AudioFixtures::lavfi, ::tone).
 
 // Writes bytes to a new file in the test folder.
 std::filesystem::path writeFile(const std::string& name, const std::vector<uint8_t>& bytes);
@@ -65,6 +59,10 @@ private:
     std::vector<std::pair<KA_HSYNC, uint32_t>> types_;
 };
 
+// Hands the library the playlist types the player's M3U and PLS formats
+// have, as the player does (the library knows none of its own).
+void handPlaylistTypes();
+
 // Initialises the no-sound device with an unpaced clock for the test and
 // frees the library at the end.
 class AudioSession {
@@ -72,6 +70,23 @@ public:
     explicit AudioSession(uint32_t freq = 44100, uint32_t speed = 0);
     ~AudioSession();
 };
+
+// The library on the capture output ("capture:FILE") for one test, on an
+// unpaced clock (as fast as decoding); frees it at the end.
+class CaptureSession {
+public:
+    explicit CaptureSession(const std::filesystem::path& file, uint32_t freq = 44100);
+    ~CaptureSession();
+    bool ok = false;
+};
+
+// Plays stream `s` to its end on the output (a test failure when it can't),
+// then frees it.
+void playToTheEnd(KA_HSTREAM s);
+void playToTheEnd(const std::filesystem::path& file, uint32_t flags = KA_SAMPLE_FLOAT);
+
+// The decoded floats of a file (interleaved), read through a decoding channel.
+std::vector<float> decodedFloats(const std::filesystem::path& file);
 
 // Plays through ALSA's file plug-in: a test .asoundrc defines the device
 // "kaviocapture" that writes every frame played (raw) into a file, and the

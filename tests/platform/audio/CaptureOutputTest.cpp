@@ -17,65 +17,11 @@
 using namespace kavio;
 using namespace kavio::test;
 
-namespace {
-
-// The library on the capture output for one test, on an unpaced clock.
-class Capture {
-public:
-    explicit Capture(const std::filesystem::path& file, uint32_t freq = 44100)
-    {
-        ::setenv("KAVIO_AUDIO_DEVICE", ("capture:" + file.string()).c_str(), 1);
-        KA_SetConfig(KA_CONFIG_NOSOUND_SPEED, 0);
-        ok = KA_Init(KA_DEVICE_DEFAULT, freq, 0) && driverInUse() == "capture";
-    }
-    ~Capture()
-    {
-        KA_Free();
-        KA_SetConfig(KA_CONFIG_NOSOUND_SPEED, 1);
-        ::setenv("KAVIO_AUDIO_DEVICE", "none", 1);
-    }
-    bool ok = false;
-};
-
-// Plays stream `s` to its end on the output, then frees it.
-void playToTheEnd(KA_HSTREAM s)
-{
-    ASSERT_NE(s, 0u) << KA_ErrorGetCode();
-    SyncRecorder rec;
-    rec.watch(s, KA_SYNC_END);
-    ASSERT_TRUE(KA_ChannelPlay(s, false));
-    ASSERT_TRUE(rec.waitForCount(KA_SYNC_END, 1));
-    KA_StreamFree(s);
-}
-
-void playToTheEnd(const std::filesystem::path& file)
-{
-    playToTheEnd(KA_StreamCreateFile(false, file.c_str(), 0, 0, KA_SAMPLE_FLOAT));
-}
-
-// The decoded floats of a file (interleaved).
-std::vector<float> decoded(const std::filesystem::path& file)
-{
-    const KA_HSTREAM d = KA_StreamCreateFile(false, file.c_str(), 0, 0, KA_SAMPLE_FLOAT | KA_STREAM_DECODE);
-    std::vector<float> out;
-    std::vector<float> block(4096);
-    for (;;) {
-        const uint32_t got = KA_ChannelGetData(d, block.data(), static_cast<uint32_t>(block.size() * 4));
-        if (got == static_cast<uint32_t>(-1) || got == 0)
-            break;
-        out.insert(out.end(), block.begin(), block.begin() + got / 4);
-    }
-    KA_StreamFree(d);
-    return out;
-}
-
-} // namespace
-
 TEST(CaptureOutput, KeepsWhatItIsGivenInTheFormatItWasOpenedAt)
 {
     // 16-bit samples of two different tones: every format holds them exactly.
-    const auto source = makeAudio("capture-src.wav", "aevalsrc=0.6*sin(2*PI*440*t)|0.3*sin(2*PI*1000*t):s=96000:d=0.4",
-                                  "-c:a pcm_s16le");
+    const auto source = AudioFixtures::lavfi(
+        "capture-src.wav", "aevalsrc=0.6*sin(2*PI*440*t)|0.3*sin(2*PI*1000*t):s=96000:d=0.4", "-c:a pcm_s16le");
     struct Case {
         uint32_t format;
         uint32_t channels;
@@ -94,9 +40,9 @@ TEST(CaptureOutput, KeepsWhatItIsGivenInTheFormatItWasOpenedAt)
         const auto file = makeTempDir("capture") / "out.wav";
         std::vector<float> expected;
         {
-            Capture capture(file, 96000);
+            CaptureSession capture(file, 96000);
             ASSERT_TRUE(capture.ok);
-            expected = decoded(source);
+            expected = decodedFloats(source);
             ASSERT_TRUE(KA_SetOutputFormat(0, c.channels, c.format));
             playToTheEnd(source);
             KA_INFO info{};
@@ -130,12 +76,12 @@ TEST(CaptureOutput, KeepsWhatItIsGivenInTheFormatItWasOpenedAt)
 TEST(CaptureOutput, EachFormatOfOneSessionGetsAFileAndAnUnwrittenOutputLeavesNone)
 {
     const auto dir = makeTempDir("capture-files");
-    const auto at44 = makeAudio("capture-44.wav", "sine=frequency=440:duration=0.2:sample_rate=44100",
-                                "-c:a pcm_s16le");
-    const auto at48 = makeAudio("capture-48.wav", "sine=frequency=440:duration=0.3:sample_rate=48000",
-                                "-c:a pcm_s16le");
+    const auto at44 = AudioFixtures::lavfi("capture-44.wav", "sine=frequency=440:duration=0.2:sample_rate=44100",
+                                           "-c:a pcm_s16le");
+    const auto at48 = AudioFixtures::lavfi("capture-48.wav", "sine=frequency=440:duration=0.3:sample_rate=48000",
+                                           "-c:a pcm_s16le");
     {
-        Capture capture(dir / "take.wav");
+        CaptureSession capture(dir / "take.wav");
         ASSERT_TRUE(capture.ok);
         EXPECT_FALSE(std::filesystem::exists(dir / "take.wav")) << "nothing written yet";
         playToTheEnd(at44);
@@ -153,7 +99,7 @@ TEST(CaptureOutput, EachFormatOfOneSessionGetsAFileAndAnUnwrittenOutputLeavesNon
     EXPECT_FALSE(std::filesystem::exists(dir / "take.wav.part"));
     // A new session starts at the name itself again.
     {
-        Capture capture(dir / "take.wav", 48000);
+        CaptureSession capture(dir / "take.wav", 48000);
         ASSERT_TRUE(capture.ok);
         playToTheEnd(at48);
     }
@@ -161,7 +107,7 @@ TEST(CaptureOutput, EachFormatOfOneSessionGetsAFileAndAnUnwrittenOutputLeavesNon
     EXPECT_FALSE(std::filesystem::exists(dir / "take.3.wav"));
     // Initialised and freed without playing: no file.
     {
-        Capture capture(dir / "silent.wav");
+        CaptureSession capture(dir / "silent.wav");
         ASSERT_TRUE(capture.ok);
     }
     EXPECT_FALSE(std::filesystem::exists(dir / "silent.wav"));
@@ -192,7 +138,7 @@ TEST(CaptureOutput, DsdOverPcmWordsReachTheFileBitExact)
     writeDsf(dsf, 2822400, 0.1, 1000.0, &bytes);
     const auto file = makeTempDir("capture-dop") / "dop.wav";
     {
-        Capture capture(file);
+        CaptureSession capture(file);
         ASSERT_TRUE(capture.ok);
         playToTheEnd(KA_DSD_StreamCreateFile(false, dsf.c_str(), 0, 0, KA_DSD_DOP, 0));
     }

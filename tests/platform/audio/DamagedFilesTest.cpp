@@ -18,11 +18,11 @@ TEST(AudioDamagedFiles, RandomMutationsOpenOrFailCleanly)
 {
     AudioSession session;
     const std::vector<std::filesystem::path> files = {
-        makeAudio("m.mp3", "sine=frequency=440:duration=1", "-c:a libmp3lame -b:a 96k"),
-        makeAudio("m.flac", "sine=frequency=440:duration=1", "-c:a flac"),
-        makeAudio("m.ogg", "sine=frequency=440:duration=1", "-c:a libvorbis"),
-        makeAudio("m.m4a", "sine=frequency=440:duration=1", "-c:a aac"),
-        makeAudio("m.wav", "sine=frequency=440:duration=1", "-c:a pcm_s16le"),
+        AudioFixtures::lavfi("m.mp3", "sine=frequency=440:duration=1", "-c:a libmp3lame -b:a 96k"),
+        AudioFixtures::lavfi("m.flac", "sine=frequency=440:duration=1", "-c:a flac"),
+        AudioFixtures::lavfi("m.ogg", "sine=frequency=440:duration=1", "-c:a libvorbis"),
+        AudioFixtures::lavfi("m.m4a", "sine=frequency=440:duration=1", "-c:a aac"),
+        AudioFixtures::lavfi("m.wav", "sine=frequency=440:duration=1", "-c:a pcm_s16le"),
     };
     std::mt19937 rng(20261219);
     int opened = 0, refused = 0;

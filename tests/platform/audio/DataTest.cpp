@@ -23,8 +23,8 @@ constexpr double kBinCentre = 100.0 * 44100.0 / 1024.0;
 
 std::filesystem::path fullScaleSine()
 {
-    return makeAudio("bin100.wav", "aevalsrc=exprs=sin(2*PI*" + std::to_string(kBinCentre) + "*t):s=44100:d=4",
-                     "-c:a pcm_f32le");
+    return AudioFixtures::lavfi(
+        "bin100.wav", "aevalsrc=exprs=sin(2*PI*" + std::to_string(kBinCentre) + "*t):s=44100:d=4", "-c:a pcm_f32le");
 }
 
 } // namespace
@@ -66,7 +66,7 @@ TEST(AudioData, TheSpectrumIsComputedOnlyWhenTheAudibleFramesMoved)
     AudioSession session(44100, 1);
     // Bin 100 for the first second, bin 200 after it.
     const std::string f1 = std::to_string(kBinCentre), f2 = std::to_string(2 * kBinCentre);
-    const auto wav = makeAudio(
+    const auto wav = AudioFixtures::lavfi(
         "bins100and200.wav",
         "aevalsrc=exprs=if(lt(t\\,1)\\,sin(2*PI*" + f1 + "*t)\\,sin(2*PI*" + f2 + "*t)):s=44100:d=4", "-c:a pcm_f32le");
     const KA_HSTREAM s = KA_StreamCreateFile(false, wav.c_str(), 0, 0, KA_SAMPLE_FLOAT);
@@ -105,7 +105,7 @@ TEST(AudioData, TheSpectrumIsComputedOnlyWhenTheAudibleFramesMoved)
 TEST(AudioData, SamplesAreTheMostRecentInterleavedFrames)
 {
     AudioSession session(44100, 1);
-    const auto wav = makeAudio("lr.wav", "aevalsrc=exprs=0.25|-0.5:s=44100:d=3", "-c:a pcm_f32le");
+    const auto wav = AudioFixtures::lavfi("lr.wav", "aevalsrc=exprs=0.25|-0.5:s=44100:d=3", "-c:a pcm_f32le");
     const KA_HSTREAM s = KA_StreamCreateFile(false, wav.c_str(), 0, 0, KA_SAMPLE_FLOAT);
     ASSERT_NE(s, 0u);
     SyncRecorder rec;

@@ -37,7 +37,7 @@ extern "C" {
 
 using namespace kavio;
 using namespace kavio::audio;
-using kavio::test::makeAudio;
+using kavio::test::AudioFixtures;
 using kavio::test::writeFile;
 
 namespace {
@@ -169,7 +169,7 @@ std::unique_ptr<SampleSource> openOpus(std::unique_ptr<ByteInput>& in, int& erro
 void expectSameAsFfmpeg(const NativeCase* cases, size_t count, const NativeOpen& open, float tolerance)
 {
     for (const NativeCase& c : std::span(cases, count)) {
-        const auto path = makeAudio(c.name, c.lavfi, c.codec);
+        const auto path = AudioFixtures::lavfi(c.name, c.lavfi, c.codec);
         auto in = fileInput(path);
         int error = KA_OK;
         auto mine = open(in, error);
@@ -226,7 +226,7 @@ double rmsDifference(const std::vector<float>& a, const std::vector<float>& b, s
 void expectExactSeeks(const NativeCase* cases, size_t count, const NativeOpen& open, SeekMatch match = SeekMatch::Exact)
 {
     for (const NativeCase& c : std::span(cases, count)) {
-        const auto path = makeAudio(c.name, c.lavfi, c.codec);
+        const auto path = AudioFixtures::lavfi(c.name, c.lavfi, c.codec);
         auto in = fileInput(path);
         int error = KA_OK;
         auto whole = open(in, error);
@@ -304,7 +304,7 @@ TEST(DecoderTable, NativeDecodersReadTheirFileInLargePieces)
                           {kFlacCases[0], &openFlac},
                           {kFlacCases[3], &openFlac}};
     for (const Case& c : cases) {
-        const auto path = makeAudio(c.file.name, c.file.lavfi, c.file.codec);
+        const auto path = AudioFixtures::lavfi(c.file.name, c.file.lavfi, c.file.codec);
         auto counting = std::make_unique<CountingInput>(fileInput(path));
         CountingInput* counter = counting.get();
         std::unique_ptr<ByteInput> in = std::move(counting);
@@ -345,7 +345,7 @@ TEST(DecoderTable, EachSourceSaysWhatItsCodecsOwnSamplesAre)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const auto path = makeAudio(c.name, c.lavfi, c.codec);
+        const auto path = AudioFixtures::lavfi(c.name, c.lavfi, c.codec);
         int error = KA_OK;
         auto source = openDecoder(fileInput(path), DecodeOptions{}, error);
         ASSERT_TRUE(source) << error;
@@ -373,7 +373,7 @@ TEST(DecoderTable, EachSourceSaysWhatItsCodecsOwnSamplesAre)
 TEST(DecoderTable, VorbisAndOpusHandOutTheCodecsFloatsUntouched)
 {
     // The library's own reads of the same files, straight from the codec.
-    const auto ogg = makeAudio(kVorbisCases[0].name, kVorbisCases[0].lavfi, kVorbisCases[0].codec);
+    const auto ogg = AudioFixtures::lavfi(kVorbisCases[0].name, kVorbisCases[0].lavfi, kVorbisCases[0].codec);
     OggVorbis_File vf;
     ASSERT_EQ(ov_fopen(ogg.c_str(), &vf), 0);
     std::vector<float> vorbis;
@@ -389,7 +389,7 @@ TEST(DecoderTable, VorbisAndOpusHandOutTheCodecsFloatsUntouched)
     ASSERT_TRUE(mine);
     EXPECT_TRUE(readAll(*mine, 333) == vorbis);
 
-    const auto opus = makeAudio(kOpusCases[0].name, kOpusCases[0].lavfi, kOpusCases[0].codec);
+    const auto opus = AudioFixtures::lavfi(kOpusCases[0].name, kOpusCases[0].lavfi, kOpusCases[0].codec);
     OggOpusFile* of = op_open_file(opus.c_str(), &error);
     ASSERT_NE(of, nullptr);
     std::vector<float> reference;
@@ -420,11 +420,11 @@ TEST(DecoderTable, AChainedOggFilePlaysEveryLinkOfItsShapeAndSeeksAcrossThem)
         int n = 0;
         for (const Link& l : {Link{300, 44100}, Link{500, 44100}, Link{700, 44100}, Link{900, 22050}}) {
             ++n;
-            const auto part = makeAudio("link" + std::to_string(n) + "." + ext,
-                                        "sine=frequency=" + std::to_string(l.frequency) +
-                                            ":duration=0.5:sample_rate=" + std::to_string(l.rate),
-                                        std::string("-ac ") + (opus && n == 4 ? "1" : "2") + " -c:a " + codec +
-                                            " -serial_offset " + std::to_string(n * 100));
+            const auto part = AudioFixtures::lavfi("link" + std::to_string(n) + "." + ext,
+                                                   "sine=frequency=" + std::to_string(l.frequency) +
+                                                       ":duration=0.5:sample_rate=" + std::to_string(l.rate),
+                                                   std::string("-ac ") + (opus && n == 4 ? "1" : "2") + " -c:a " +
+                                                       codec + " -serial_offset " + std::to_string(n * 100));
             const auto bytes = kavio::test::readFile(part);
             chain.insert(chain.end(), bytes.begin(), bytes.end());
             if (n < 4)
@@ -485,7 +485,7 @@ TEST(DecoderTable, EachFileGoesToTheDecoderForIt)
         {"mp3in.wav", "sine=frequency=440:duration=1:sample_rate=44100", "-c:a libmp3lame", "ffmpeg"},
     };
     for (const Case& c : cases) {
-        const auto path = makeAudio(c.name, c.lavfi, c.codec);
+        const auto path = AudioFixtures::lavfi(c.name, c.lavfi, c.codec);
         int error = KA_OK;
         const char* chosen = nullptr;
         auto source = openDecoder(fileInput(path), DecodeOptions{}, error, &chosen);
@@ -497,7 +497,8 @@ TEST(DecoderTable, EachFileGoesToTheDecoderForIt)
 
 TEST(DecoderTable, Mpg123ProbeTakesOnlyLayerThreeFramesAndLeavesTheInputWhereItWas)
 {
-    const auto mp3 = makeAudio("probe.mp3", "sine=frequency=440:duration=1:sample_rate=44100", "-c:a libmp3lame");
+    const auto mp3 = AudioFixtures::lavfi("probe.mp3", "sine=frequency=440:duration=1:sample_rate=44100",
+                                          "-c:a libmp3lame");
     std::vector<uint8_t> noise(8192);
     uint32_t x = 99;
     for (auto& b : noise) {
@@ -518,7 +519,7 @@ TEST(DecoderTable, Mpg123ProbeTakesOnlyLayerThreeFramesAndLeavesTheInputWhereItW
         {writeFile("noise.bin", noise), false},
         {writeFile("layer2.bin", layer2), false},
         {writeFile("hugetag.bin", hugeTag), false},
-        {makeAudio("probe.wav", "sine=frequency=440:duration=1:sample_rate=44100", "-c:a pcm_s16le"), false},
+        {AudioFixtures::lavfi("probe.wav", "sine=frequency=440:duration=1:sample_rate=44100", "-c:a pcm_s16le"), false},
     };
     for (const Case& c : cases) {
         auto in = fileInput(c.path);
@@ -568,7 +569,7 @@ TEST(DecoderTable, NativeDecodersSeekToTheExactFrame)
 
 TEST(DecoderTable, FlacSeeksToItsEndAndNoFurther)
 {
-    const auto path = makeAudio(kFlacCases[0].name, kFlacCases[0].lavfi, kFlacCases[0].codec);
+    const auto path = AudioFixtures::lavfi(kFlacCases[0].name, kFlacCases[0].lavfi, kFlacCases[0].codec);
     auto in = fileInput(path);
     int error = KA_OK;
     auto s = FlacSource::open(in, error);
@@ -584,7 +585,7 @@ TEST(DecoderTable, FlacSeeksToItsEndAndNoFurther)
 TEST(DecoderTable, AFlacFileCutShortPlaysWhatItHas)
 {
     const auto bytes = kavio::test::readFile(
-        makeAudio("whole.flac", "sine=frequency=440:duration=2:sample_rate=44100", "-c:a flac"));
+        AudioFixtures::lavfi("whole.flac", "sine=frequency=440:duration=2:sample_rate=44100", "-c:a flac"));
     for (size_t keep : {bytes.size() / 2, size_t{200}, size_t{42}}) {
         const auto path = writeFile("cut-" + std::to_string(keep) + ".flac",
                                     std::vector<uint8_t>(bytes.begin(), bytes.begin() + keep));
@@ -604,8 +605,8 @@ TEST(DecoderTable, AFileTheFirstDecoderRefusesGoesToTheNext)
 {
     // Three good layer III frames, then a WAV header's worth of junk: the
     // built-in decoder may take it or hand it on, never lose the input.
-    const auto mp3 = kavio::test::readFile(
-        makeAudio("short.mp3", "sine=frequency=440:duration=1:sample_rate=44100", "-c:a libmp3lame -write_xing 0"));
+    const auto mp3 = kavio::test::readFile(AudioFixtures::lavfi(
+        "short.mp3", "sine=frequency=440:duration=1:sample_rate=44100", "-c:a libmp3lame -write_xing 0"));
     ASSERT_GT(mp3.size(), 2000u);
     std::vector<uint8_t> bytes(mp3.begin(), mp3.begin() + 1300);
     bytes.resize(6000, 0x55);
@@ -644,7 +645,7 @@ TEST(DecoderTable, PlayingMp3FlacVorbisAndOpusDoesNotLoadTheFfmpegModule)
         {"nomodule.opus", "sine=frequency=440:duration=1:sample_rate=48000", "-c:a libopus", KA_CTYPE_STREAM_OGG},
     };
     for (const Case& c : cases) {
-        const auto path = makeAudio(c.name, c.lavfi, c.codec);
+        const auto path = AudioFixtures::lavfi(c.name, c.lavfi, c.codec);
         KA_HSTREAM s = KA_StreamCreateFile(false, path.c_str(), 0, 0, KA_SAMPLE_FLOAT);
         ASSERT_NE(s, 0u) << c.name << " " << KA_ErrorGetCode();
         KA_CHANNELINFO info{};
@@ -655,7 +656,7 @@ TEST(DecoderTable, PlayingMp3FlacVorbisAndOpusDoesNotLoadTheFfmpegModule)
     EXPECT_FALSE(KA_FileExtensions().empty());
     EXPECT_FALSE(FfmpegModule::loaded());
     // An AAC file needs it: loaded from the private library folder.
-    const auto m4a = makeAudio("module.m4a", "sine=frequency=440:duration=1:sample_rate=44100", "-c:a aac");
+    const auto m4a = AudioFixtures::lavfi("module.m4a", "sine=frequency=440:duration=1:sample_rate=44100", "-c:a aac");
     KA_HSTREAM s = KA_StreamCreateFile(false, m4a.c_str(), 0, 0, KA_SAMPLE_FLOAT);
     ASSERT_NE(s, 0u) << KA_ErrorGetCode() << " " << FfmpegModule::path();
     EXPECT_TRUE(FfmpegModule::loaded());

@@ -102,7 +102,8 @@ TEST(AudioDevices, InitialisationAndRates)
     EXPECT_EQ(out.transport, KA_TRANSPORT_VIRTUAL);
     EXPECT_EQ(out.nominalRate, 96000u);
     // A stream at another rate plays through the re-opened output.
-    const auto wav = makeAudio("r48.wav", "sine=frequency=440:duration=0.5:sample_rate=48000", "-c:a pcm_s16le");
+    const auto wav = AudioFixtures::lavfi("r48.wav", "sine=frequency=440:duration=0.5:sample_rate=48000",
+                                          "-c:a pcm_s16le");
     const KA_HSTREAM s = KA_StreamCreateFile(false, wav.c_str(), 0, 0, KA_SAMPLE_FLOAT);
     SyncRecorder rec;
     rec.watch(s, KA_SYNC_END);

@@ -60,7 +60,7 @@ TEST(AudioDsd, ConvertsToPcmAtTheOutputRate)
     EXPECT_EQ(info.ctype, KA_CTYPE_STREAM_DSD_PCM);
     KA_StreamFree(at48);
 
-    const auto wav = makeAudio("notdsd.wav", "sine=frequency=440:duration=0.5", "-c:a pcm_s16le");
+    const auto wav = AudioFixtures::lavfi("notdsd.wav", "sine=frequency=440:duration=0.5", "-c:a pcm_s16le");
     EXPECT_EQ(KA_DSD_StreamCreateFile(false, wav.c_str(), 0, 0, KA_DSD_DOP, 0), 0u);
     EXPECT_EQ(KA_ErrorGetCode(), KA_ERROR_FILEFORM);
     EXPECT_EQ(KA_DSD_StreamCreateFile(false, wav.c_str(), 0, 0, 0, 0), 0u);

@@ -46,8 +46,8 @@ void playToEnd(KA_HSTREAM s)
 
 TEST(AudioEffects, CapturedSamplesFollowVolumeAndBalance)
 {
-    const auto wav = makeAudio("ramp.wav", "aevalsrc=exprs=mod(n\\,1000)/2000|-mod(n\\,700)/2000:s=44100:d=1",
-                               "-c:a pcm_f32le");
+    const auto wav = AudioFixtures::lavfi(
+        "ramp.wav", "aevalsrc=exprs=mod(n\\,1000)/2000|-mod(n\\,700)/2000:s=44100:d=1", "-c:a pcm_f32le");
     AlsaCapture capture;
     ASSERT_TRUE(capture.ok()) << KA_ErrorGetCode();
     const KA_HSTREAM s = KA_StreamCreateFile(false, wav.c_str(), 0, 0, KA_SAMPLE_FLOAT);
@@ -68,7 +68,8 @@ TEST(AudioEffects, CapturedSamplesFollowVolumeAndBalance)
 
 TEST(AudioEffects, CapturedEqualizerGainAtTheBandCentre)
 {
-    const auto wav = makeAudio("sine1k.wav", "sine=frequency=1000:duration=2:sample_rate=44100", "-c:a pcm_f32le");
+    const auto wav = AudioFixtures::lavfi("sine1k.wav", "sine=frequency=1000:duration=2:sample_rate=44100",
+                                          "-c:a pcm_f32le");
     struct Case {
         float gain;
         float expectedDb;
@@ -92,7 +93,7 @@ TEST(AudioEffects, CapturedEqualizerGainAtTheBandCentre)
 
 TEST(AudioEffects, CapturedPreampRampIsLinear)
 {
-    const auto wav = makeAudio("dc.wav", "aevalsrc=exprs=0.5:s=44100:d=1.5", "-c:a pcm_f32le");
+    const auto wav = AudioFixtures::lavfi("dc.wav", "aevalsrc=exprs=0.5:s=44100:d=1.5", "-c:a pcm_f32le");
     AlsaCapture capture;
     ASSERT_TRUE(capture.ok());
     const KA_HSTREAM s = KA_StreamCreateFile(false, wav.c_str(), 0, 0, KA_SAMPLE_FLOAT);
@@ -113,7 +114,7 @@ TEST(AudioEffects, CapturedPreampRampIsLinear)
 TEST(AudioEffects, NewTargetContinuesTheRampFromTheLevelReached)
 {
     AudioSession session;
-    const auto wav = makeAudio("dc.wav", "aevalsrc=exprs=0.5:s=44100:d=1.5", "-c:a pcm_f32le");
+    const auto wav = AudioFixtures::lavfi("dc.wav", "aevalsrc=exprs=0.5:s=44100:d=1.5", "-c:a pcm_f32le");
     const KA_HSTREAM d = KA_StreamCreateFile(false, wav.c_str(), 0, 0, KA_SAMPLE_FLOAT | KA_STREAM_DECODE);
     const KA_HFX fx = KA_ChannelSetFX(d, KA_FX_VOLUME, 0);
     KA_FX_VOLUME_PARAM p{1.0f, 0.0f, 0.5f, 0};
@@ -136,7 +137,8 @@ TEST(AudioEffects, NewTargetContinuesTheRampFromTheLevelReached)
 TEST(AudioEffects, ParametersAreClampedAndNaNRefused)
 {
     AudioSession session;
-    const auto wav = makeAudio("sine1k.wav", "sine=frequency=1000:duration=2:sample_rate=44100", "-c:a pcm_f32le");
+    const auto wav = AudioFixtures::lavfi("sine1k.wav", "sine=frequency=1000:duration=2:sample_rate=44100",
+                                          "-c:a pcm_f32le");
     const KA_HSTREAM d = KA_StreamCreateFile(false, wav.c_str(), 0, 0, KA_SAMPLE_FLOAT | KA_STREAM_DECODE);
     const KA_HFX band = KA_ChannelSetFX(d, KA_FX_PARAMEQ, 0);
     struct Case {
@@ -172,7 +174,8 @@ TEST(AudioEffects, ParametersAreClampedAndNaNRefused)
 TEST(AudioEffects, TenBandsInInsertionOrderOnADecodingChannel)
 {
     AudioSession session;
-    const auto wav = makeAudio("sine1k.wav", "sine=frequency=1000:duration=2:sample_rate=44100", "-c:a pcm_f32le");
+    const auto wav = AudioFixtures::lavfi("sine1k.wav", "sine=frequency=1000:duration=2:sample_rate=44100",
+                                          "-c:a pcm_f32le");
     const float centres[10] = {60, 170, 310, 600, 1000, 3000, 6000, 12000, 14000, 16000};
     for (float gain : {0.0f, 5.9048f}) {
         const KA_HSTREAM d = KA_StreamCreateFile(false, wav.c_str(), 0, 0, KA_SAMPLE_FLOAT | KA_STREAM_DECODE);
@@ -197,7 +200,8 @@ TEST(AudioEffects, NaNSamplesNeverReachTheOutput)
 {
     AudioSession session;
     // A float WAV with a run of NaNs and infinities in the middle of a sine.
-    auto bytes = readFile(makeAudio("nan.wav", "sine=frequency=500:duration=1:sample_rate=44100", "-c:a pcm_f32le"));
+    auto bytes = readFile(
+        AudioFixtures::lavfi("nan.wav", "sine=frequency=500:duration=1:sample_rate=44100", "-c:a pcm_f32le"));
     const size_t data = bytes.size() - 44100 * 4;
     for (size_t i = 10000; i < 10400; ++i) {
         const float bad = i % 2 ? std::nanf("") : INFINITY;
@@ -218,8 +222,8 @@ TEST(AudioEffects, NaNSamplesNeverReachTheOutput)
 TEST(AudioEffects, BandsInOnePassEqualBandsOneByOne)
 {
     AudioSession session;
-    const auto wav = makeAudio("noise.wav", "anoisesrc=d=1:c=pink:r=44100:a=0.3,aformat=channel_layouts=stereo",
-                               "-c:a pcm_f32le");
+    const auto wav = AudioFixtures::lavfi(
+        "noise.wav", "anoisesrc=d=1:c=pink:r=44100:a=0.3,aformat=channel_layouts=stereo", "-c:a pcm_f32le");
     const float centres[10] = {60, 170, 310, 600, 1000, 3000, 6000, 12000, 14000, 16000};
     std::vector<std::vector<float>> outputs;
     for (bool separated : {false, true}) {

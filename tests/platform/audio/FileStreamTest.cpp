@@ -20,8 +20,8 @@ namespace {
 // so every frame says where it is.
 std::filesystem::path indexedWav()
 {
-    return makeAudio("indexed.wav", "aevalsrc=exprs=mod(n\\,1000)/32768|mod(n\\,1000)/32768:s=44100:d=4",
-                     "-c:a pcm_s16le");
+    return AudioFixtures::lavfi("indexed.wav", "aevalsrc=exprs=mod(n\\,1000)/32768|mod(n\\,1000)/32768:s=44100:d=4",
+                                "-c:a pcm_s16le");
 }
 
 float indexValue(int64_t frame) { return static_cast<float>(frame % 1000) / 32768.0f; }
@@ -32,7 +32,8 @@ TEST(AudioFileStream, PlaysToTheEndOnTheNoSoundDevice)
 {
     AudioSession session;
     EXPECT_EQ(KA_GetDevice(), KA_DEVICE_NOSOUND);
-    const auto wav = makeAudio("tone.wav", "sine=frequency=1000:duration=3:sample_rate=44100", "-ac 2 -c:a pcm_s16le");
+    const auto wav = AudioFixtures::lavfi("tone.wav", "sine=frequency=1000:duration=3:sample_rate=44100",
+                                          "-ac 2 -c:a pcm_s16le");
     const KA_HSTREAM s = KA_StreamCreateFile(false, wav.c_str(), 0, 0, KA_SAMPLE_FLOAT);
     ASSERT_NE(s, 0u) << KA_ErrorGetCode();
     KA_CHANNELINFO info{};
@@ -83,7 +84,7 @@ TEST(AudioFileStream, OpensEveryFormatOfTheTable)
         {"a.au", "-c:a pcm_s16be", KA_CTYPE_STREAM},
     };
     for (const auto& c : cases) {
-        const auto path = makeAudio(c.name, "sine=frequency=440:duration=1:sample_rate=48000", c.codec);
+        const auto path = AudioFixtures::lavfi(c.name, "sine=frequency=440:duration=1:sample_rate=48000", c.codec);
         const KA_HSTREAM s = KA_StreamCreateFile(false, path.c_str(), 0, 0, KA_SAMPLE_FLOAT);
         ASSERT_NE(s, 0u) << c.name << " code " << KA_ErrorGetCode();
         KA_CHANNELINFO info{};
@@ -124,7 +125,8 @@ TEST(AudioFileStream, BadFilesFailWithClearCodes)
     const std::string concat = "ffconcat version 1.0\nfile '/etc/passwd'\n";
     const auto concatFile = writeFile("concat.flac", std::vector<uint8_t>(concat.begin(), concat.end()));
     const auto empty = writeFile("empty.wav", {});
-    auto flac = readFile(makeAudio("cut.flac", "sine=frequency=440:duration=2:sample_rate=44100", "-c:a flac"));
+    auto flac = readFile(
+        AudioFixtures::lavfi("cut.flac", "sine=frequency=440:duration=2:sample_rate=44100", "-c:a flac"));
     flac.resize(flac.size() / 2);
     const auto truncated = writeFile("truncated.flac", flac);
     struct Case {
@@ -161,7 +163,7 @@ TEST(AudioFileStream, SegmentPlaysFromItsStartAndEndsAtItsEnd)
 {
     AudioSession session;
     // 270 s of a ramp whose value is the time / 300, at a low rate to stay small.
-    const auto path = makeAudio("long.flac", "aevalsrc=exprs=t/300:s=8000:d=270", "-c:a flac");
+    const auto path = AudioFixtures::lavfi("long.flac", "aevalsrc=exprs=t/300:s=8000:d=270", "-c:a flac");
     const KA_HSTREAM s = KA_StreamCreateFile(false, path.c_str(), 0, 0, KA_SAMPLE_FLOAT);
     ASSERT_NE(s, 0u);
     const uint64_t start = KA_ChannelSeconds2Bytes(s, 60);
@@ -198,8 +200,8 @@ TEST(AudioFileStream, SeeksAreSampleAccurate)
 {
     AudioSession session;
     const auto wav = indexedWav();
-    const auto flac = makeAudio("indexed.flac", "aevalsrc=exprs=mod(n\\,1000)/32768:s=44100:d=4",
-                                "-c:a flac -sample_fmt s16");
+    const auto flac = AudioFixtures::lavfi("indexed.flac", "aevalsrc=exprs=mod(n\\,1000)/32768:s=44100:d=4",
+                                           "-c:a flac -sample_fmt s16");
     for (const auto& path : {wav, flac}) {
         const KA_HSTREAM d = KA_StreamCreateFile(false, path.c_str(), 0, 0, KA_SAMPLE_FLOAT | KA_STREAM_DECODE);
         ASSERT_NE(d, 0u) << path;
@@ -222,8 +224,8 @@ TEST(AudioFileStream, SeeksAreSampleAccurate)
 TEST(AudioFileStream, StatesAndAttributes)
 {
     AudioSession session(44100, 1);
-    const auto mp3 = makeAudio("state.mp3", "sine=frequency=440:duration=5:sample_rate=44100",
-                               "-c:a libmp3lame -b:a 128k");
+    const auto mp3 = AudioFixtures::lavfi("state.mp3", "sine=frequency=440:duration=5:sample_rate=44100",
+                                          "-c:a libmp3lame -b:a 128k");
     const KA_HSTREAM s = KA_StreamCreateFile(false, mp3.c_str(), 0, 0, KA_SAMPLE_FLOAT);
     ASSERT_NE(s, 0u);
     EXPECT_FALSE(KA_ChannelPause(s));
@@ -336,7 +338,8 @@ TEST(AudioFileStream, NeedsInitialisation)
 TEST(AudioFileStream, MemoryStreamsAndFileParts)
 {
     AudioSession session;
-    const auto bytes = readFile(makeAudio("mem.flac", "sine=frequency=440:duration=1:sample_rate=44100", "-c:a flac"));
+    const auto bytes = readFile(
+        AudioFixtures::lavfi("mem.flac", "sine=frequency=440:duration=1:sample_rate=44100", "-c:a flac"));
     const KA_HSTREAM m = KA_StreamCreateFile(true, bytes.data(), 0, bytes.size(), KA_SAMPLE_FLOAT | KA_STREAM_DECODE);
     ASSERT_NE(m, 0u) << KA_ErrorGetCode();
     EXPECT_EQ(KA_ChannelGetLength(m, KA_POS_BYTE), 44100u * 4);
@@ -371,7 +374,8 @@ TEST(AudioFileStream, SixteenBitDecodingChannels)
 TEST(AudioFileStream, RealTimeClockTakesTheFileLength)
 {
     AudioSession session(44100, 1);
-    const auto wav = makeAudio("short.wav", "sine=frequency=440:duration=0.3:sample_rate=44100", "-c:a pcm_s16le");
+    const auto wav = AudioFixtures::lavfi("short.wav", "sine=frequency=440:duration=0.3:sample_rate=44100",
+                                          "-c:a pcm_s16le");
     const KA_HSTREAM s = KA_StreamCreateFile(false, wav.c_str(), 0, 0, KA_SAMPLE_FLOAT);
     SyncRecorder rec;
     rec.watch(s, KA_SYNC_END);

@@ -3,6 +3,8 @@
 #include "platform/audio/IcyParser.h"
 #include "platform/audio/NetPlaylist.h"
 
+#include "AudioTestKit.h"
+
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -12,6 +14,8 @@
 using kavio::audio::DsfHeader;
 using kavio::audio::IcyParser;
 using kavio::audio::NetPlaylist;
+using kavio::KA_SetPlaylistTypes;
+using kavio::test::handPlaylistTypes;
 
 namespace {
 
@@ -121,15 +125,30 @@ TEST(NetPlaylist, RecognisesPlaylistReplies)
         std::string type, url;
         bool playlist;
     };
-    for (const Case& c : std::vector<Case>{{"audio/x-mpegurl", "http://x/a", true},
-                                           {"audio/x-scpls; charset=utf-8", "http://x/a", true},
-                                           {"application/vnd.apple.mpegurl", "http://x/a", true},
-                                           {"text/plain", "http://x/list.pls?x=1", true},
-                                           {"", "http://x/list.M3U", true},
-                                           {"audio/mpeg", "http://x/list.m3u", false},
-                                           {"audio/mpeg", "http://x/stream", false},
-                                           {"text/html", "http://x/page", false}})
+    const std::vector<Case> cases{{"audio/x-mpegurl", "http://x/a", true},
+                                  {"audio/x-scpls; charset=utf-8", "http://x/a", true},
+                                  {"application/vnd.apple.mpegurl", "http://x/a", true},
+                                  {"Audio/X-MpegURL", "http://x/a", true},
+                                  {"text/plain", "http://x/list.pls?x=1", true},
+                                  {"", "http://x/list.M3U", true},
+                                  {"", "http://x/list.m3u8#top", true},
+                                  {"audio/mpeg", "http://x/list.m3u", false},
+                                  {"audio/mpeg", "http://x/stream", false},
+                                  {"text/html", "http://x/page", false},
+                                  {"", "http://x/list.m3u.mp3", false},
+                                  {"", "http://x/apls", false}};
+    handPlaylistTypes();
+    for (const Case& c : cases)
         EXPECT_EQ(NetPlaylist::isPlaylist(c.type, c.url), c.playlist) << c.type << " " << c.url;
+
+    // The library knows the types it is handed, and only those.
+    KA_SetPlaylistTypes({"application/x-other"}, {"oth"});
+    for (const Case& c : std::vector<Case>{{"application/x-other", "http://x/a", true},
+                                           {"", "http://x/list.OTH", true},
+                                           {"audio/x-mpegurl", "http://x/a", false},
+                                           {"", "http://x/list.m3u", false}})
+        EXPECT_EQ(NetPlaylist::isPlaylist(c.type, c.url), c.playlist) << c.type << " " << c.url;
+    handPlaylistTypes();
 }
 
 TEST(DsfHeader, SampleCountFromTheFmtChunk)

@@ -19,7 +19,8 @@ namespace {
 
 std::filesystem::path streamMp3()
 {
-    return makeAudio("stream.mp3", "sine=frequency=440:duration=8:sample_rate=44100", "-c:a libmp3lame -b:a 128k");
+    return AudioFixtures::lavfi("stream.mp3", "sine=frequency=440:duration=8:sample_rate=44100",
+                                "-c:a libmp3lame -b:a 128k");
 }
 
 std::vector<std::string> headerLines(KA_HSTREAM s, uint32_t tag)
@@ -45,6 +46,7 @@ protected:
         KA_SetConfig(KA_CONFIG_NET_TIMEOUT, 3000);
         KA_SetConfig(KA_CONFIG_NET_BUFFER, 1000);
         KA_SetConfig(KA_CONFIG_NET_PLAYLIST, 1);
+        handPlaylistTypes();
     }
     AudioSession session;
     StreamServer server{streamMp3()};
@@ -340,11 +342,11 @@ TEST(NetStreamsOgg, AChainedOggStreamTellsTheTitleOfEachLinkAndPlaysThemAll)
         std::vector<uint8_t> chain;
         for (int link = 1; link <= 3; ++link) {
             const std::string name = "link" + std::to_string(link);
-            const auto part = makeAudio("chain-" + name + "." + c.ext,
-                                        "sine=frequency=" + std::to_string(300 * link) +
-                                            ":duration=1.5:sample_rate=" + std::to_string(c.rate),
-                                        std::string(c.codec) + " -serial_offset " + std::to_string(link * 1000) +
-                                            " -metadata artist=Band -metadata title=Song" + std::to_string(link));
+            const auto part = AudioFixtures::lavfi(
+                "chain-" + name + "." + c.ext,
+                "sine=frequency=" + std::to_string(300 * link) + ":duration=1.5:sample_rate=" + std::to_string(c.rate),
+                std::string(c.codec) + " -serial_offset " + std::to_string(link * 1000) +
+                    " -metadata artist=Band -metadata title=Song" + std::to_string(link));
             const auto bytes = readFile(part);
             chain.insert(chain.end(), bytes.begin(), bytes.end());
         }

@@ -86,7 +86,7 @@ TEST(PacedOutput, PositionAndSpectrumFollowWhatTheDeviceHasPlayed)
     // One second of silence, then a full-scale tone in bin 100.
     constexpr double rate = 44100.0;
     const std::string hz = std::to_string(100.0 * rate / 1024.0);
-    const auto wav = makeAudio(
+    const auto wav = AudioFixtures::lavfi(
         "late-tone.wav", "aevalsrc=exprs=if(gte(t\\,1)\\,sin(2*PI*" + hz + "*t)\\,0):s=44100:d=1.6", "-c:a pcm_f32le");
     const KA_HSTREAM s = KA_StreamCreateFile(false, wav.c_str(), 0, 0, KA_SAMPLE_FLOAT);
     ASSERT_NE(s, 0u);

@@ -100,7 +100,8 @@ TEST(PulseOutput, AnsweringServerIsTheAutomaticChoiceAndSeesKaviosStream)
     EXPECT_EQ(facts.transport, KA_TRANSPORT_VIRTUAL);
 
     KA_SetConfigPtr(KA_CONFIG_MEDIA_NAME, "Some Artist - First Title");
-    const auto tone = makeAudio("pulse-tone.wav", "sine=frequency=440:duration=4:sample_rate=44100", "-c:a pcm_s16le");
+    const auto tone = AudioFixtures::lavfi("pulse-tone.wav", "sine=frequency=440:duration=4:sample_rate=44100",
+                                           "-c:a pcm_s16le");
     const KA_HSTREAM s = KA_StreamCreateFile(false, tone.c_str(), 0, 0, KA_SAMPLE_FLOAT);
     ASSERT_NE(s, 0u);
     ASSERT_TRUE(KA_ChannelPlay(s, false));
@@ -136,7 +137,8 @@ TEST(PulseOutput, AServerThatGoesAwayWhilePlayingHandsPlaybackOnAndIsUsedAgainWh
     Automatic automatic;
     ASSERT_TRUE(KA_Init(KA_DEVICE_DEFAULT, 44100, 0));
     ASSERT_EQ(driverInUse(), "pulse");
-    const auto tone = makeAudio("pulse-gone.wav", "sine=frequency=440:duration=6:sample_rate=44100", "-c:a pcm_s16le");
+    const auto tone = AudioFixtures::lavfi("pulse-gone.wav", "sine=frequency=440:duration=6:sample_rate=44100",
+                                           "-c:a pcm_s16le");
     const KA_HSTREAM s = KA_StreamCreateFile(false, tone.c_str(), 0, 0, KA_SAMPLE_FLOAT);
     SyncRecorder rec;
     rec.watch(s, KA_SYNC_DEV_FAIL);

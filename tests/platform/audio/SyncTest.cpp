@@ -16,7 +16,7 @@ using namespace kavio::test;
 namespace {
 std::filesystem::path shortWav()
 {
-    return makeAudio("short.wav", "sine=frequency=440:duration=0.5:sample_rate=44100", "-c:a pcm_s16le");
+    return AudioFixtures::lavfi("short.wav", "sine=frequency=440:duration=0.5:sample_rate=44100", "-c:a pcm_s16le");
 }
 } // namespace
 

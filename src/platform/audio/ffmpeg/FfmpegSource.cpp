@@ -59,8 +59,8 @@ uint32_t channelTypeFor(AVCodecID codec, const char* demuxer)
     return KA_CTYPE_STREAM;
 }
 
-// What the decoder's own samples are: integers of up to 24 bits and floats
-// pass the conversion to float unchanged in value.
+// What the decoder's own samples are: integers (handed out exactly by
+// readInts, and as floats up to 24 bits) and floats.
 NativeSamples nativeSamplesOf(AVSampleFormat format, uint32_t bits, bool dsd)
 {
     if (dsd)
@@ -69,7 +69,7 @@ NativeSamples nativeSamplesOf(AVSampleFormat format, uint32_t bits, bool dsd)
     case AV_SAMPLE_FMT_U8:
     case AV_SAMPLE_FMT_S16:
     case AV_SAMPLE_FMT_S32:
-        return bits > 0 && bits <= 24 ? NativeSamples::Integer : NativeSamples::Unknown;
+        return bits > 0 && bits <= 32 ? NativeSamples::Integer : NativeSamples::Unknown;
     case AV_SAMPLE_FMT_FLT:
         return NativeSamples::Float;
     default:
@@ -129,6 +129,7 @@ int FfmpegSource::openInternal(std::unique_ptr<ByteInput> input, const Options& 
                                                                                  : st->codecpar->bits_per_coded_sample);
     format_.ctype = channelTypeFor(codec_->codec_id, fmt_->iformat->name);
     format_.native = nativeSamplesOf(codec_->sample_fmt, format_.bits, dsd_);
+    ints_ = format_.native == NativeSamples::Integer;
     int64_t br = fmt_->bit_rate > 0 ? fmt_->bit_rate : st->codecpar->bit_rate;
     format_.bitrate = br > 0 ? static_cast<float>(br) / 1000.0f : 0.0f;
     format_.seekable = demuxer_->input().seekable() && !options.network;
@@ -180,8 +181,10 @@ bool FfmpegSource::resetResampler()
         av_channel_layout_default(&layout, codec_->ch_layout.nb_channels);
     else if (av_channel_layout_copy(&layout, &codec_->ch_layout) < 0)
         return false;
-    int r = swr_alloc_set_opts2(&swr_, &layout, AV_SAMPLE_FMT_FLT, static_cast<int>(format_.rate), &layout,
-                                codec_->sample_fmt, codec_->sample_rate, 0, nullptr);
+    // Integers come out as 32-bit integers (a shift, exact), everything else as floats.
+    int r = swr_alloc_set_opts2(&swr_, &layout, ints_ ? AV_SAMPLE_FMT_S32 : AV_SAMPLE_FMT_FLT,
+                                static_cast<int>(format_.rate), &layout, codec_->sample_fmt, codec_->sample_rate, 0,
+                                nullptr);
     av_channel_layout_uninit(&layout);
     if (r < 0 || !swr_)
         return false;
@@ -268,6 +271,29 @@ bool FfmpegSource::decodeMore()
 
 int64_t FfmpegSource::read(float* out, int64_t frames)
 {
+    if (!ints_)
+        return take(out, frames, [](const uint32_t* from, size_t samples, float* to) {
+            std::memcpy(to, from, samples * sizeof(float));
+        });
+    return take(out, frames, [](const uint32_t* from, size_t samples, float* to) {
+        constexpr float scale = 1.0f / 2147483648.0f;
+        for (size_t i = 0; i < samples; ++i)
+            to[i] = static_cast<float>(static_cast<int32_t>(from[i])) * scale;
+    });
+}
+
+int64_t FfmpegSource::readInts(int32_t* out, int64_t frames)
+{
+    if (!ints_)
+        return -1;
+    return take(out, frames, [](const uint32_t* from, size_t samples, int32_t* to) {
+        std::memcpy(to, from, samples * sizeof(int32_t));
+    });
+}
+
+template <typename T, typename Put>
+int64_t FfmpegSource::take(T* out, int64_t frames, Put put)
+{
     const int chans = static_cast<int>(format_.channels);
     int64_t done = 0;
     if (limitFrames_ >= 0)
@@ -292,7 +318,7 @@ int64_t FfmpegSource::read(float* out, int64_t frames)
             continue;
         }
         int64_t n = std::min(avail, frames - done);
-        std::memcpy(out + done * chans, pending_.data() + pendingPos_, static_cast<size_t>(n * chans) * sizeof(float));
+        put(pending_.data() + pendingPos_, static_cast<size_t>(n * chans), out + done * chans);
         pendingPos_ += static_cast<size_t>(n) * chans;
         nextFrame_ += n;
         done += n;

@@ -16,9 +16,9 @@ struct SwrContext;
 namespace kavio::audio {
 
 // Demuxes and decodes one audio stream with FFmpeg into interleaved float
-// frames. Only audio demuxers of our whitelist are used; nothing opens
-// further files or protocols. DSD streams are converted to PCM at
-// `dsdRate`. Called from one thread at a time.
+// frames, or 32-bit integers for the codecs that give integers (readInts). Only audio demuxers of our whitelist are
+// used; nothing opens further files or protocols. DSD streams are converted to PCM at `dsdRate`. Called from one thread
+// at a time.
 class FfmpegSource final : public SampleSource {
 public:
     struct Options {
@@ -31,6 +31,8 @@ public:
 
     const SourceFormat& format() const override { return format_; }
     int64_t read(float* out, int64_t frames) override;
+    bool readsInts() const override { return ints_; }
+    int64_t readInts(int32_t* out, int64_t frames) override;
     bool seek(int64_t frame) override;
     bool finished() const override { return ended_ && pending_.empty(); }
     uint64_t bytesConsumed() const override;
@@ -47,6 +49,9 @@ private:
     bool decodeMore(); // appends to pending_; false at the end
     bool convert(const AVFrame* frame);
     bool resetResampler();
+    // Hands out up to `frames` frames through `put(from, samples, to)`.
+    template <typename T, typename Put>
+    int64_t take(T* out, int64_t frames, Put put);
 
     std::unique_ptr<AvDemuxer> demuxer_;
     AVFormatContext* fmt_ = nullptr; // the demuxer's
@@ -56,10 +61,11 @@ private:
     SwrContext* swr_ = nullptr;
     int streamIndex_ = -1;
     bool dsd_ = false;
+    bool ints_ = false; // the codec gives integers: pending_ holds int32_t, else float
     uint32_t inRate_ = 0;
     SourceFormat format_;
 
-    std::vector<float> pending_; // converted frames not yet handed out
+    std::vector<uint32_t> pending_; // converted frames not yet handed out (4 bytes a sample, see ints_)
     size_t pendingPos_ = 0; // in floats
     int64_t nextFrame_ = 0; // index of pending_[pendingPos_]
     int64_t discardUntil_ = -1; // after a seek: drop frames before this index

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "foundation/TextFieldEditKeys.h"
+#include "dialogs/TextFieldEditKeys.h"
 
 #include <QCoreApplication>
 #include <QKeyEvent>

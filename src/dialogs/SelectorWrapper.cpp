@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "foundation/SelectorWrapper.h"
+#include "dialogs/SelectorWrapper.h"
 
 #include <QAbstractButton>
 #include <QAction>

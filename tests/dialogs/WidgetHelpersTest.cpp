@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "foundation/SelectorWrapper.h"
-#include "foundation/TextFieldEditKeys.h"
+#include "dialogs/SelectorWrapper.h"
+#include "dialogs/TextFieldEditKeys.h"
 
 #include <gtest/gtest.h>
 
