@@ -3,7 +3,8 @@
 // plug-in's five windows (on Qt's offscreen platform unless QT_QPA_PLATFORM
 // says otherwise) play a track on a scripted host, and each tick's paint
 // events are counted with the pixels they cover per window (the region the
-// backing store then uploads). Printed per tick, and as a share of the
+// backing store then uploads), and the analyser's frames that went straight
+// into the backing store with theirs. Printed per tick, and as a share of the
 // windows' whole area (what repainting whole windows would upload), with
 // the heap allocations each tick makes (painting included):
 //   paint_tick_bench [TICKS]
@@ -11,6 +12,7 @@
 #include "classicskin/ClassicSkinPlugin.h"
 #include "classicskin/Window.h"
 #include "skin/ClassicSkinConfig.h"
+#include "skin/Visualizer.h"
 
 #include <QApplication>
 #include <QPaintEvent>
@@ -110,7 +112,9 @@ int main(int argc, char** argv)
     const Case cases[] = {{"spectrum moving", kavio::ClassicSkinVisStyle::spectrum, true},
                           {"spectrum still", kavio::ClassicSkinVisStyle::spectrum, false},
                           {"analyser off", kavio::ClassicSkinVisStyle::off, false}};
-    std::printf("%d ticks per case; pixels are device pixels uploaded per tick\n", ticks);
+    std::printf("%d ticks per case; pixels are device pixels uploaded per tick; events are paint events and "
+                "frames straight into the backing store\n",
+                ticks);
     std::printf("%-16s %10s %12s %12s %10s %12s\n", "case", "events", "pixels", "of windows", "share", "allocations");
     for (const Case& c : cases) {
         kavio::ClassicSkinConfig::shared() = kavio::ClassicSkinConfig();
@@ -137,6 +141,19 @@ int main(int argc, char** argv)
         app.installEventFilter(&counter);
         long long pixels = 0;
         long long allocated = 0;
+        std::vector<kavio::Visualizer*> visualizers;
+        for (kavio::Window* w : plugin.appWindows())
+            for (kavio::Visualizer* v : w->findChildren<kavio::Visualizer*>())
+                visualizers.push_back(v);
+        const auto straight = [&] {
+            long long paints = 0, area = 0;
+            for (const kavio::Visualizer* v : visualizers) {
+                paints += v->straightPaints();
+                area += v->straightPixels();
+            }
+            return std::pair{paints, area};
+        };
+        const auto straightBefore = straight();
         for (int i = 60; i < 60 + ticks; ++i) {
             host.samples = samplesAt(c.moving, i); // the script's own allocation, not counted
             const long long before = allocations.load();
@@ -146,6 +163,9 @@ int main(int argc, char** argv)
             for (const auto& [window, region] : counter.regions)
                 pixels += area(region);
         }
+        const auto straightAfter = straight();
+        counter.events += straightAfter.first - straightBefore.first;
+        pixels += straightAfter.second - straightBefore.second;
         app.removeEventFilter(&counter);
         const double perTick = double(pixels) / ticks;
         std::printf("%-16s %10.2f %12.1f %12lld %10.4f %12.2f\n", c.name, double(counter.events) / ticks, perTick,

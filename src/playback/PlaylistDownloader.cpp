@@ -1,10 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "playback/PlaylistDownloader.h"
 
-#include <curl/curl.h>
+#include "platform/audio/CurlLibrary.h"
 
 #include <memory>
-#include <mutex>
 
 namespace kavio {
 
@@ -27,18 +26,17 @@ size_t collect(char* data, size_t size, size_t count, void* user)
     return n;
 }
 
-void initCurlOnce()
-{
-    static std::once_flag once;
-    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
-}
-
 } // namespace
 
 std::optional<QByteArray> PlaylistDownloader::download(const QString& url, QString& error, QString* finalUrl)
 {
-    initCurlOnce();
-    std::unique_ptr<CURL, decltype(&curl_easy_cleanup)> curl(curl_easy_init(), &curl_easy_cleanup);
+    const audio::CurlLibrary* library = audio::CurlLibrary::get();
+    if (!library) {
+        error = QStringLiteral("Can't load the network library");
+        return std::nullopt;
+    }
+    const audio::CurlLibrary& lib = *library;
+    std::unique_ptr<CURL, decltype(lib.easy_cleanup)> curl(lib.easy_init(), lib.easy_cleanup);
     if (!curl) {
         error = QStringLiteral("Can't create a network request");
         return std::nullopt;
@@ -47,25 +45,25 @@ std::optional<QByteArray> PlaylistDownloader::download(const QString& url, QStri
     Body body;
     char errorBuffer[CURL_ERROR_SIZE] = {};
     CURL* h = curl.get();
-    curl_easy_setopt(h, CURLOPT_URL, address.constData());
-    curl_easy_setopt(h, CURLOPT_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(h, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(h, CURLOPT_FOLLOWLOCATION, 1L);
-    curl_easy_setopt(h, CURLOPT_MAXREDIRS, maxRedirects);
-    curl_easy_setopt(h, CURLOPT_SSL_VERIFYPEER, 1L);
-    curl_easy_setopt(h, CURLOPT_SSL_VERIFYHOST, 2L);
-    curl_easy_setopt(h, CURLOPT_TIMEOUT_MS, static_cast<long>(std::chrono::milliseconds(timeout).count()));
-    curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(std::chrono::milliseconds(timeout).count()));
-    curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(h, CURLOPT_FAILONERROR, 1L);
-    curl_easy_setopt(h, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(maxBytes));
-    curl_easy_setopt(h, CURLOPT_USERAGENT, "KAVIO");
-    curl_easy_setopt(h, CURLOPT_ACCEPT_ENCODING, "");
-    curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, &collect);
-    curl_easy_setopt(h, CURLOPT_WRITEDATA, &body);
-    curl_easy_setopt(h, CURLOPT_ERRORBUFFER, errorBuffer);
+    lib.easy_setopt(h, CURLOPT_URL, address.constData());
+    lib.easy_setopt(h, CURLOPT_PROTOCOLS_STR, "http,https");
+    lib.easy_setopt(h, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+    lib.easy_setopt(h, CURLOPT_FOLLOWLOCATION, 1L);
+    lib.easy_setopt(h, CURLOPT_MAXREDIRS, maxRedirects);
+    lib.easy_setopt(h, CURLOPT_SSL_VERIFYPEER, 1L);
+    lib.easy_setopt(h, CURLOPT_SSL_VERIFYHOST, 2L);
+    lib.easy_setopt(h, CURLOPT_TIMEOUT_MS, static_cast<long>(std::chrono::milliseconds(timeout).count()));
+    lib.easy_setopt(h, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(std::chrono::milliseconds(timeout).count()));
+    lib.easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
+    lib.easy_setopt(h, CURLOPT_FAILONERROR, 1L);
+    lib.easy_setopt(h, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(maxBytes));
+    lib.easy_setopt(h, CURLOPT_USERAGENT, "KAVIO");
+    lib.easy_setopt(h, CURLOPT_ACCEPT_ENCODING, "");
+    lib.easy_setopt(h, CURLOPT_WRITEFUNCTION, &collect);
+    lib.easy_setopt(h, CURLOPT_WRITEDATA, &body);
+    lib.easy_setopt(h, CURLOPT_ERRORBUFFER, errorBuffer);
 
-    const CURLcode rc = curl_easy_perform(h);
+    const CURLcode rc = lib.easy_perform(h);
     if (body.tooLarge || rc == CURLE_FILESIZE_EXCEEDED) {
         error = QStringLiteral("The playlist is larger than %1 bytes").arg(maxBytes);
         return std::nullopt;
@@ -73,12 +71,12 @@ std::optional<QByteArray> PlaylistDownloader::download(const QString& url, QStri
     if (rc != CURLE_OK) {
         // The error buffer can name the host but never the user-info or the
         // query; the generic text is used when it is empty.
-        error = QString::fromUtf8(errorBuffer[0] ? errorBuffer : curl_easy_strerror(rc));
+        error = QString::fromUtf8(errorBuffer[0] ? errorBuffer : lib.easy_strerror(rc));
         return std::nullopt;
     }
     if (finalUrl) {
         char* effective = nullptr;
-        curl_easy_getinfo(h, CURLINFO_EFFECTIVE_URL, &effective);
+        lib.easy_getinfo(h, CURLINFO_EFFECTIVE_URL, &effective);
         *finalUrl = effective ? QString::fromUtf8(effective) : url;
     }
     return body.bytes;

@@ -5,8 +5,10 @@
 #include "skin/AnalyserScale.h"
 #include "skin/Skin.h"
 
+#include <QBackingStore>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QWindow>
 
 #include <algorithm>
 #include <cmath>
@@ -146,8 +148,59 @@ void Visualizer::update(const float* data, std::size_t count)
         repaint();
     } else if (!changed.isEmpty()) {
         const int s = scale();
-        repaint(QRect(changed.topLeft() * s, changed.size() * s));
+        const QRect rect(changed.topLeft() * s, changed.size() * s);
+        if (!paintStraight(rect))
+            repaint(rect);
     }
+}
+
+bool Visualizer::paintStraight(const QRect& rect)
+{
+    // Only what Qt's own paint would put there, only where nothing covers
+    // it: the whole view is the picture, opaque, and this rectangle of it is
+    // not under another widget.
+    QWidget* top = window();
+    QBackingStore* store = top->backingStore();
+    QWindow* handle = top->windowHandle();
+    if (!store || !handle || !handle->isExposed() || !isVisible() || handle->devicePixelRatio() != 1.0 ||
+        size() != QSize(pixelData_.width, pixelData_.height) * scale() || !(QRegion(rect) - visibleRegion()).isEmpty())
+        return false;
+    const QRect target = rect.translated(mapTo(top, QPoint(0, 0)));
+    if (!QRect(QPoint(0, 0), store->size()).contains(target))
+        return false;
+    const QRegion region(target);
+    store->beginPaint(region);
+    auto* image = store->paintDevice()->devType() == QInternal::Image ? static_cast<QImage*>(store->paintDevice())
+                                                                      : nullptr;
+    const QImage::Format format = image ? image->format() : QImage::Format_Invalid;
+    const bool words = format == QImage::Format_RGB32 || format == QImage::Format_ARGB32 ||
+                       format == QImage::Format_ARGB32_Premultiplied;
+    if (words && image->devicePixelRatio() == 1.0) {
+        // The picture's pixels magnified by the scale, as drawImage without
+        // smoothing puts them, opaque.
+        const int s = scale();
+        for (int y = 0; y < rect.height(); ++y) {
+            const std::uint8_t* from = drawBuffer_.data() + std::size_t((rect.y() + y) / s) * pixelData_.bytesPerRow;
+            auto* to = reinterpret_cast<QRgb*>(image->scanLine(target.y() + y)) + target.x();
+            for (int x = 0; x < rect.width(); ++x) {
+                const std::uint8_t* p = from + std::size_t((rect.x() + x) / s) * 3;
+                to[x] = qRgb(p[0], p[1], p[2]);
+            }
+        }
+    } else {
+        QPainter painter(store->paintDevice());
+        painter.setRenderHint(QPainter::SmoothPixmapTransform, false);
+        painter.setClipRect(target);
+        painter.translate(target.topLeft() - rect.topLeft());
+        painter.scale(scale(), scale());
+        painter.drawImage(QRectF(0, 0, pixelData_.width, pixelData_.height), picture_);
+    }
+    store->endPaint();
+    store->flush(region, handle);
+    ++straightPaints_;
+    straightPixels_ += qint64(target.width()) * target.height();
+    lastStraightRect_ = rect;
+    return true;
 }
 
 QRect Visualizer::takeChangedRect()

@@ -23,8 +23,12 @@ namespace kavio {
 // allocates nothing: both buffers and the image over the draw buffer are
 // made when the size changes. A frame marks for repainting only the pixels
 // that differ from the frame on screen (their bounding rectangle), so bars
-// and peaks that stand still cost nothing. Non-finite samples count as 0. A
-// click cycles spectrum -> oscilloscope -> off. Main thread.
+// and peaks that stand still cost nothing. What changed goes straight into
+// the window's backing store and to the screen, without a paint event of
+// the window's widgets, wherever nothing covers it (Qt's repaint
+// otherwise); the pixels are those the view's paint draws. Non-finite
+// samples count as 0. A click cycles spectrum -> oscilloscope -> off. Main
+// thread.
 class Visualizer : public View, public Skinnable {
     Q_OBJECT
 public:
@@ -77,6 +81,12 @@ public:
     const std::array<int, kSlots>& bars() const { return bars_; }
     const std::array<int, kSlots>& peaks() const { return tBx_; }
 
+    // Frames that went straight into the backing store, their device
+    // pixels, and the last one's rectangle (widget pixels).
+    int straightPaints() const { return straightPaints_; }
+    qint64 straightPixels() const { return straightPixels_; }
+    QRect lastStraightRect() const { return lastStraightRect_; }
+
     static constexpr std::array<int, 5> kBarsFalloffValues{3, 6, 12, 16, 32};
     static constexpr std::array<float, 5> kPeaksFalloffValues{1.05f, 1.1f, 1.2f, 1.4f, 1.6f};
 
@@ -101,6 +111,9 @@ private:
     // buffer differs from the frame on screen; the frame on screen becomes
     // the draw buffer.
     QRect takeChangedRect();
+    // Puts `rect` (widget pixels) of the picture straight into the window's
+    // backing store and flushes it; false where that can't be done.
+    bool paintStraight(const QRect& rect);
 
     VisualizerMapper mapper_;
     VisualizerColors colors_;
@@ -116,6 +129,9 @@ private:
     std::array<float, kSlots> tVx_{};
     int barsFalloff_ = 12;
     float peaksFalloff_ = 1.1f;
+    int straightPaints_ = 0;
+    qint64 straightPixels_ = 0;
+    QRect lastStraightRect_;
 };
 
 } // namespace kavio

@@ -100,13 +100,23 @@ TEST_F(SoundServerTest, PlaysThroughTheServerAndGoesOnWhenItIsKilled)
     EXPECT_EQ(PulseServer::property(listing, "application.icon_name"), "kavio");
     EXPECT_EQ(PulseServer::property(listing, "media.role"), "music");
 
+    // What the output logs from here on: why an output it passed over
+    // didn't answer, should the fallback not reach ALSA.
+    LogCapture log;
+    const auto outputLog = [&log] {
+        std::string text;
+        for (const LogCapture::Entry& e : log.entries())
+            if (e.category == "AudioOutput")
+                text += e.message + "\n";
+        return text;
+    };
     server.kill();
     // Told once, without a modal box: the player goes on.
     ASSERT_TRUE(QTest::qWaitFor([&] { return k->noSoundNotice().lostShown(); }, 20000));
     ASSERT_NE(k->noSoundNotice().lostBox(), nullptr);
     const QString text = k->noSoundNotice().lostBox()->text();
     EXPECT_TRUE(text.contains(QStringLiteral("Sound server (PulseAudio) went away"))) << text.toStdString();
-    EXPECT_TRUE(text.contains(QStringLiteral("ALSA"))) << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("ALSA"))) << text.toStdString() << "\n" << outputLog();
     EXPECT_FALSE(k->noSoundNotice().lostBox()->isModal());
     EXPECT_STREQ(output().driver, "alsa") << "fell back to ALSA's default device";
     // The desktop's media controls still answer, and playback goes on.

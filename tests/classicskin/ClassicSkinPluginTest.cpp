@@ -28,6 +28,7 @@
 #include "skin/ConfigMapper.h"
 #include "skin/PlSongDisplay.h"
 #include "skin/PlaylistInfoDisplay.h"
+#include "skin/Visualizer.h"
 #include "fixtures/skins/FixtureSkin.h"
 #include "support/TestEnvironment.h"
 #include "skin/SmallTimerDisplay.h"
@@ -1661,10 +1662,19 @@ TEST_F(ClassicSkinPluginTest, TheTickRepaintsOnlyTheViewsWhoseValuesChanged)
         run(moving ? 3 : 100);
         counter.clear();
         host.fftReads = 0;
+        // Frames of the analyser that went straight into the window's
+        // backing store count as its paints.
+        Visualizer* visualizer = mainView()->visualizer;
         for (int i = 0; i < 20; ++i) {
             if (moving) // every other tick a loud frame, between them a quiet one
                 host.samples.assign(512, i % 2 ? 0.05f : 2.0f);
+            const int straight = visualizer->straightPaints();
             run(1);
+            if (visualizer->straightPaints() != straight) {
+                ++counter.events[p.mainWindow()];
+                counter.painted[p.mainWindow()] += visualizer->lastStraightRect().translated(
+                    visualizer->mapTo(p.mainWindow(), QPoint(0, 0)));
+            }
         }
         host.samples = still;
         EXPECT_EQ(host.fftReads, 20 + counter.ownTicks) << "one read a tick";

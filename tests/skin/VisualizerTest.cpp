@@ -6,6 +6,7 @@
 #include "platform/audio/FftMagnitudes.h"
 #include "skin/AnalyserScale.h"
 
+#include <QBackingStore>
 #include <QPaintEvent>
 #include <QRegion>
 #include <QTest>
@@ -460,15 +461,33 @@ TEST_F(VisualizerTest, AFrameRepaintsOnlyThePixelsThatChanged)
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
         PaintRegions paints;
         v->installEventFilter(&paints);
+        // What a frame puts on screen: paint events, and the pixels that
+        // went straight into the backing store.
+        int straight = 0;
         const auto frame = [&](const std::vector<float>* s) {
             paints.painted = QRegion();
             paints.events = 0;
+            straight = 0;
+            const int before = v->straightPaints();
             if (s)
                 v->update(*s);
             else
                 v->update();
             QCoreApplication::sendPostedEvents();
             QCoreApplication::processEvents();
+            straight = v->straightPaints() - before;
+            if (straight > 0) {
+                paints.painted += v->lastStraightRect();
+                paints.events += straight;
+            }
+        };
+        // The window's backing store at the view, and the view painted by
+        // Qt: the same pixels, however they got there.
+        const auto sameAsAPaint = [&] {
+            const QImage stored = static_cast<QImage*>(window.backingStore()->paintDevice())
+                                      ->copy(QRect(v->mapTo(&window, QPoint(0, 0)), v->size()))
+                                      .convertToFormat(QImage::Format_RGB32);
+            return stored == v->grab().toImage().convertToFormat(QImage::Format_RGB32);
         };
         const QRect all(QPoint(0, 0), v->size());
         // One loud bin: a full bar in the columns whose slots read it (the
@@ -500,6 +519,9 @@ TEST_F(VisualizerTest, AFrameRepaintsOnlyThePixelsThatChanged)
         for (const auto& c : cases) {
             frame(c.samples);
             SCOPED_TRACE(std::string(c.what) + ", scale " + std::to_string(scale));
+            if (c.samples && c.samples != &samples && !c.expected.isEmpty()) {
+                EXPECT_EQ(straight, 1) << "a moving picture goes straight to the screen";
+            }
             if (c.expected.isEmpty()) {
                 EXPECT_EQ(paints.events, 0);
             } else if (c.exactly) {
@@ -510,9 +532,40 @@ TEST_F(VisualizerTest, AFrameRepaintsOnlyThePixelsThatChanged)
                 EXPECT_TRUE((paints.painted - c.expected).isEmpty());
                 EXPECT_NE(paints.painted, c.expected); // less than all of it
             }
+            if (v->hasPicture()) {
+                EXPECT_TRUE(sameAsAPaint()); // (grab() paints the view: after the counts)
+            }
         }
         v->removeEventFilter(&paints);
     }
+}
+
+TEST_F(VisualizerTest, ACoveredViewIsRepaintedByQt)
+{
+    QWidget window;
+    auto* v = new Visualizer(&window);
+    make(*v, 76, 16);
+    window.resize(v->size());
+    // A widget above the left half of the view: what changes there can only
+    // be painted with the widgets stacked as they are.
+    auto* cover = new QWidget(&window);
+    cover->setGeometry(0, 0, 38, 16);
+    cover->setAutoFillBackground(true);
+    cover->raise();
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    v->update(samples);
+    QCoreApplication::processEvents();
+    std::vector<float> loud = samples;
+    for (float& s : loud)
+        s = 4.0f;
+    PaintRegions paints;
+    v->installEventFilter(&paints);
+    v->update(loud);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(v->straightPaints(), 0);
+    EXPECT_GT(paints.events, 0);
+    v->removeEventFilter(&paints);
 }
 
 } // namespace kavio::test

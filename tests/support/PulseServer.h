@@ -83,9 +83,11 @@ public:
         if (::posix_spawnp(&pid, "pulseaudio", nullptr, nullptr, argv.data(), envp.data()) != 0)
             return false;
         pid_ = pid;
-        // Up to 30 s: a loaded machine starts a server slowly.
+        // Up to 30 s: a loaded machine starts a server slowly. The server
+        // answers once its protocol module is loaded, before the sink is:
+        // started means both.
         for (int i = 0; i < 300; ++i) {
-            if (pactlStatus("info") == 0)
+            if (pactlStatus("info") == 0 && pactl("list short sinks").find("kavionull") != std::string::npos)
                 return true;
             std::this_thread::sleep_for(std::chrono::milliseconds(100));
         }

@@ -5,12 +5,11 @@
 #include "platform/audio/AudioConfig.h"
 #include "platform/audio/BufferedSource.h"
 #include "platform/audio/ByteInput.h"
+#include "platform/audio/CurlLibrary.h"
 #include "platform/audio/Decoders.h"
 #include "platform/audio/IcyParser.h"
 #include "platform/audio/NetPlaylist.h"
 #include "platform/audio/PeekableInput.h"
-
-#include <curl/curl.h>
 
 #include <algorithm>
 #include <cctype>
@@ -80,12 +79,6 @@ std::optional<std::string> headerIn(const std::vector<std::string>& lines, const
     return std::nullopt;
 }
 
-void initCurlOnce()
-{
-    static std::once_flag once;
-    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
-}
-
 // The download as the demuxer's byte input. While opening, reads give up
 // at a deadline so a server that stops sending can't hold the caller.
 class NetInput final : public ByteInput {
@@ -127,8 +120,11 @@ NetStream::~NetStream()
 std::shared_ptr<NetStream> NetStream::open(const std::string& url, uint32_t flags, KA_DOWNLOADPROC proc, void* user,
                                            int& error)
 {
-    initCurlOnce();
     const Logger log("AudioNet");
+    if (!CurlLibrary::get()) {
+        error = KA_ERROR_NONET;
+        return nullptr;
+    }
     const int timeoutMs = static_cast<int>(AudioConfig::instance().netTimeoutMs.load());
     std::string current = url;
     for (int depth = 0; depth <= kMaxPlaylistDepth; ++depth) {
@@ -245,7 +241,8 @@ void NetStream::abort()
 
 void NetStream::run()
 {
-    CURL* curl = curl_easy_init();
+    const CurlLibrary& lib = *CurlLibrary::get();
+    CURL* curl = lib.easy_init();
     if (!curl) {
         std::lock_guard lock(mutex_);
         error_ = KA_ERROR_MEM;
@@ -256,50 +253,50 @@ void NetStream::run()
     const auto& cfg = AudioConfig::instance();
     const std::string agent = cfg.agent();
     const std::string caInfo = cfg.caInfo();
-    curl_slist* headers = curl_slist_append(nullptr, "Icy-MetaData: 1");
-    curl_slist* aliases = curl_slist_append(nullptr, "ICY 200 OK");
-    curl_easy_setopt(curl, CURLOPT_URL, url_.c_str());
-    curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 1L);
-    curl_easy_setopt(curl, CURLOPT_MAXREDIRS, kMaxRedirects);
-    curl_easy_setopt(curl, CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_1_1));
-    curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(cfg.netTimeoutMs.load()));
-    curl_easy_setopt(curl, CURLOPT_USERAGENT, agent.c_str());
-    curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headers);
-    curl_easy_setopt(curl, CURLOPT_HTTP200ALIASES, aliases);
-    curl_easy_setopt(curl, CURLOPT_SSL_VERIFYPEER, 1L);
-    curl_easy_setopt(curl, CURLOPT_SSL_VERIFYHOST, 2L);
+    curl_slist* headers = lib.slist_append(nullptr, "Icy-MetaData: 1");
+    curl_slist* aliases = lib.slist_append(nullptr, "ICY 200 OK");
+    lib.easy_setopt(curl, CURLOPT_URL, url_.c_str());
+    lib.easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
+    lib.easy_setopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+    lib.easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 1L);
+    lib.easy_setopt(curl, CURLOPT_MAXREDIRS, kMaxRedirects);
+    lib.easy_setopt(curl, CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_1_1));
+    lib.easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(cfg.netTimeoutMs.load()));
+    lib.easy_setopt(curl, CURLOPT_USERAGENT, agent.c_str());
+    lib.easy_setopt(curl, CURLOPT_HTTPHEADER, headers);
+    lib.easy_setopt(curl, CURLOPT_HTTP200ALIASES, aliases);
+    lib.easy_setopt(curl, CURLOPT_SSL_VERIFYPEER, 1L);
+    lib.easy_setopt(curl, CURLOPT_SSL_VERIFYHOST, 2L);
     if (!caInfo.empty())
-        curl_easy_setopt(curl, CURLOPT_CAINFO, caInfo.c_str());
-    curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(curl, CURLOPT_HEADERFUNCTION, &NetStream::onHeader);
-    curl_easy_setopt(curl, CURLOPT_HEADERDATA, this);
-    curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, &NetStream::onWrite);
-    curl_easy_setopt(curl, CURLOPT_WRITEDATA, this);
-    curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, &NetStream::onProgress);
-    curl_easy_setopt(curl, CURLOPT_XFERINFODATA, this);
-    curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
-    curl_easy_setopt(curl, CURLOPT_PRIVATE, this);
+        lib.easy_setopt(curl, CURLOPT_CAINFO, caInfo.c_str());
+    lib.easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
+    lib.easy_setopt(curl, CURLOPT_HEADERFUNCTION, &NetStream::onHeader);
+    lib.easy_setopt(curl, CURLOPT_HEADERDATA, this);
+    lib.easy_setopt(curl, CURLOPT_WRITEFUNCTION, &NetStream::onWrite);
+    lib.easy_setopt(curl, CURLOPT_WRITEDATA, this);
+    lib.easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, &NetStream::onProgress);
+    lib.easy_setopt(curl, CURLOPT_XFERINFODATA, this);
+    lib.easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
+    lib.easy_setopt(curl, CURLOPT_PRIVATE, this);
     char words[CURL_ERROR_SIZE] = {};
-    curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, words);
+    lib.easy_setopt(curl, CURLOPT_ERRORBUFFER, words);
     curlHandle_ = curl;
-    const CURLcode rc = curl_easy_perform(curl);
+    const CURLcode rc = lib.easy_perform(curl);
     {
         std::lock_guard lock(mutex_);
         if (!connected_ && error_ == KA_OK) {
             error_ = errorOfCurl(rc);
-            errorText_ = words[0] ? words : curl_easy_strerror(rc);
+            errorText_ = words[0] ? words : lib.easy_strerror(rc);
         }
         if (connected_ && rc != CURLE_OK && rc != CURLE_WRITE_ERROR && rc != CURLE_ABORTED_BY_CALLBACK)
-            log_.error("Stream %@ ended: %@", {Logger::redactUrl(url_), curl_easy_strerror(rc)});
+            log_.error("Stream %@ ended: %@", {Logger::redactUrl(url_), lib.easy_strerror(rc)});
         phase_ = Phase::Done;
         curlHandle_ = nullptr;
         cv_.notify_all();
     }
-    curl_easy_cleanup(curl);
-    curl_slist_free_all(headers);
-    curl_slist_free_all(aliases);
+    lib.easy_cleanup(curl);
+    lib.slist_free_all(headers);
+    lib.slist_free_all(aliases);
     if (proc_ && connected_ && !aborted_)
         proc_(nullptr, 0, user_);
 }
@@ -338,7 +335,8 @@ size_t NetStream::onHeader(char* data, size_t size, size_t n, void* p)
             return len;
         }
         long code = 0;
-        curl_easy_getinfo(static_cast<CURL*>(self->curlHandle_), CURLINFO_RESPONSE_CODE, &code);
+        const CurlLibrary& lib = *CurlLibrary::get();
+        lib.easy_getinfo(static_cast<CURL*>(self->curlHandle_), CURLINFO_RESPONSE_CODE, &code);
         if (code < 200 || (code >= 300 && code < 400))
             return len; // an interim reply or a redirect curl follows
         if (!self->headersDone())
@@ -358,8 +356,9 @@ size_t NetStream::onHeader(char* data, size_t size, size_t n, void* p)
 
 bool NetStream::headersDone()
 {
+    const CurlLibrary& lib = *CurlLibrary::get();
     long code = 0;
-    curl_easy_getinfo(static_cast<CURL*>(curlHandle_), CURLINFO_RESPONSE_CODE, &code);
+    lib.easy_getinfo(static_cast<CURL*>(curlHandle_), CURLINFO_RESPONSE_CODE, &code);
     if (code < 200 || code >= 300) {
         error_ = KA_ERROR_FILEOPEN;
         return false;
@@ -381,7 +380,7 @@ bool NetStream::headersDone()
         contentLength_ = v >= 0 && end && *end == '\0' ? v : -1;
     }
     char* effective = nullptr;
-    curl_easy_getinfo(static_cast<CURL*>(curlHandle_), CURLINFO_EFFECTIVE_URL, &effective);
+    lib.easy_getinfo(static_cast<CURL*>(curlHandle_), CURLINFO_EFFECTIVE_URL, &effective);
     playlist_ = NetPlaylist::isPlaylist(find("content-type").value_or(""), effective ? effective : url_);
     connected_ = true;
     phase_ = Phase::Body;

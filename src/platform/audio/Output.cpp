@@ -14,6 +14,7 @@ extern "C" {
 
 #include <algorithm>
 #include <chrono>
+#include <thread>
 
 namespace kavio::audio {
 
@@ -22,6 +23,9 @@ const Logger Output::log_{"AudioOutput"};
 namespace {
 constexpr int64_t kMinBlockFrames = 256;
 constexpr int64_t kMaxBlockFrames = 16384;
+// The next output after a sound server went away: tries, and the pause between.
+constexpr int kFallbackAttempts = 6;
+constexpr int kFallbackPauseMs = 200;
 // How long a clock of the library's own waits at a channel's end for the next one being made.
 constexpr std::chrono::seconds kAwaitNext{30};
 
@@ -481,28 +485,40 @@ void Output::deviceFailed(const std::vector<std::shared_ptr<Channel>>& playing)
         return;
     }
     // A sound server went away: play on through the next output that answers.
+    // What an output's default names can depend on whether the server ran
+    // when the output read the system's configuration (ALSA's default is the
+    // server's plug-in while one answers): each reads it afresh. A server
+    // killed a moment ago may still take connections while its process ends,
+    // so the outputs are tried again for up to a second before no sound.
     dropSink();
     std::unique_ptr<OutputSink> next;
     OutputChoice nextChoice{&Outputs::noSound(), {}};
-    bool after = false;
     want.device.clear();
-    for (const OutputDescriptor* output : Outputs::all()) {
-        if (output == failed.output) {
-            after = true;
-            continue;
+    for (int attempt = 0; attempt < kFallbackAttempts && !next; ++attempt) {
+        if (attempt > 0)
+            std::this_thread::sleep_for(std::chrono::milliseconds(kFallbackPauseMs));
+        for (const OutputDescriptor* output : Outputs::all())
+            if (output->refresh)
+                output->refresh();
+        bool after = false;
+        for (const OutputDescriptor* output : Outputs::all()) {
+            if (output == failed.output) {
+                after = true;
+                continue;
+            }
+            std::string why;
+            if (!after || !output->probe)
+                continue;
+            if (!output->probe(why)) {
+                log_.info("Passed over %@: %@", {std::string(output->description), why});
+                continue;
+            }
+            if ((next = output->open(want, why))) {
+                nextChoice = OutputChoice{output, {}};
+                break;
+            }
+            log_.info("Can't open %@: %@", {std::string(output->description), why});
         }
-        std::string why;
-        if (!after || !output->probe)
-            continue;
-        if (!output->probe(why)) {
-            log_.info("Passed over %@: %@", {std::string(output->description), why});
-            continue;
-        }
-        if ((next = output->open(want, why))) {
-            nextChoice = OutputChoice{output, {}};
-            break;
-        }
-        log_.info("Can't open %@: %@", {std::string(output->description), why});
     }
     if (!next) {
         std::string why;

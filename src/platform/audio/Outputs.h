@@ -59,7 +59,8 @@ struct OutputDescriptor {
     // be told stay empty. False with `why` when the device can't be asked at all.
     bool (*facts)(const std::string& device, KA_OUTPUTDEVICE& out, std::string& why);
     // Forgets what the output read of the system's configuration, so that a
-    // change counts from the next open. Called by KA_Init while no sink is open.
+    // change counts from the next open. Called by KA_Init, and when a sound
+    // server went away, while no sink is open.
     void (*refresh)();
 
     // flags

@@ -183,8 +183,12 @@ std::unique_ptr<PulseSink> PulseSink::open(const OutputRequest& request, std::st
     attr.maxlength = static_cast<uint32_t>(-1);
     attr.tlength = static_cast<uint32_t>(pa_usec_to_bytes(std::max<uint32_t>(20, request.bufferMs) * 1000ull, &spec));
     attr.prebuf = static_cast<uint32_t>(-1);
-    // Two requests a buffer: the output thread wakes once for each.
-    attr.minreq = attr.tlength / 2;
+    // Four requests a buffer: the output thread wakes once for each. The
+    // server keeps half of what is left after two requests in the sink
+    // (its own wake-ups follow that), so requests of half the buffer
+    // would leave the sink none: it would run at its shortest latency and
+    // wake the server a thousand times a second.
+    attr.minreq = attr.tlength / 4;
     attr.fragsize = static_cast<uint32_t>(-1);
     const auto flags = static_cast<pa_stream_flags_t>(PA_STREAM_INTERPOLATE_TIMING | PA_STREAM_AUTO_TIMING_UPDATE |
                                                       PA_STREAM_ADJUST_LATENCY);

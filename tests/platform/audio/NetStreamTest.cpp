@@ -2,11 +2,13 @@
 #include "AudioTestKit.h"
 #include "support/TestEnvironment.h"
 
+#include "platform/audio/CurlLibrary.h"
 #include "platform/audio/KavioAudio.h"
 
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <fstream>
 #include <mutex>
 #include <regex>
 
@@ -50,7 +52,42 @@ protected:
     StreamServer server{streamMp3()};
 };
 
+// Whether a library whose file name contains `name` is mapped into this process.
+bool mapped(const std::string& name)
+{
+    std::ifstream maps("/proc/self/maps");
+    for (std::string line; std::getline(maps, line);)
+        if (line.find(name) != std::string::npos)
+            return true;
+    return false;
+}
+
 } // namespace
+
+TEST_F(NetStreams, OnlyAStreamLoadsTheNetworkLibrary)
+{
+    // Own process (each test runs alone): nothing has downloaded yet.
+    ASSERT_FALSE(audio::CurlLibrary::loaded());
+    ASSERT_FALSE(mapped("libcurl")) << "the test program must not link libcurl itself";
+    // A file decoded: real frames, and still no network library.
+    const KA_HSTREAM file = KA_StreamCreateFile(false, streamMp3().c_str(), 0, 0, KA_STREAM_DECODE | KA_SAMPLE_FLOAT);
+    ASSERT_NE(file, 0u) << KA_ErrorGetCode();
+    float frames[4096];
+    const uint32_t got = KA_ChannelGetData(file, frames, sizeof frames | KA_DATA_FLOAT);
+    EXPECT_EQ(got, sizeof frames);
+    EXPECT_TRUE(KA_StreamFree(file));
+    EXPECT_FALSE(audio::CurlLibrary::loaded());
+    EXPECT_FALSE(mapped("libcurl"));
+    const KA_HSTREAM s = KA_StreamCreateURL(server.url("/icy").c_str(), 0, KA_STREAM_BLOCK | KA_SAMPLE_FLOAT, nullptr,
+                                            nullptr);
+    ASSERT_NE(s, 0u) << KA_ErrorGetCode();
+    EXPECT_TRUE(audio::CurlLibrary::loaded());
+    EXPECT_TRUE(mapped("libcurl"));
+    KA_CHANNELINFO info{};
+    ASSERT_TRUE(KA_ChannelGetInfo(s, &info));
+    EXPECT_EQ(info.ctype, KA_CTYPE_STREAM_MP3);
+    EXPECT_TRUE(KA_StreamFree(s));
+}
 
 TEST_F(NetStreams, IcyStreamGivesHeadersAndChangingTitlesInOrder)
 {

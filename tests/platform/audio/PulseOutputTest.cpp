@@ -10,12 +10,14 @@
 
 #include "platform/audio/KavioAudio.h"
 
+#include <alsa/asoundlib.h>
 #include <gtest/gtest.h>
 
 #include <dlfcn.h>
 
 #include <cstdlib>
 #include <fstream>
+#include <regex>
 #include <thread>
 
 using namespace kavio;
@@ -111,6 +113,12 @@ TEST(PulseOutput, AnsweringServerIsTheAutomaticChoiceAndSeesKaviosStream)
     EXPECT_EQ(PulseServer::property(listing, "application.name"), "Kavio");
     EXPECT_EQ(PulseServer::property(listing, "application.icon_name"), "kavio");
     EXPECT_EQ(PulseServer::property(listing, "media.role"), "music");
+    // The stream leaves the server's sink a latency of its own (its share of
+    // the 160 ms buffer): at none, the server would wake every millisecond.
+    const std::string sinks = server.pactl("list sinks");
+    std::smatch configured;
+    ASSERT_TRUE(std::regex_search(sinks, configured, std::regex("configured ([0-9]+) usec"))) << sinks;
+    EXPECT_GE(std::stol(configured[1]), 20000) << sinks;
     // What plays next is shown as it changes.
     KA_SetConfigPtr(KA_CONFIG_MEDIA_NAME, "Second Title");
     EXPECT_TRUE(waitFor([&] { return PulseServer::property(server.streams(), "media.name") == "Second Title"; }));
@@ -137,6 +145,13 @@ TEST(PulseOutput, AServerThatGoesAwayWhilePlayingHandsPlaybackOnAndIsUsedAgainWh
     ASSERT_TRUE(KA_ChannelPlay(s, false));
     ASSERT_TRUE(waitFor([&] { return seconds(s) > 0.5; }));
     ASSERT_FALSE(PulseServer::property(server.streams(), "application.name").empty());
+    // Something in the process opens ALSA's default while the server runs:
+    // ALSA reads its configuration now, and where the system's makes the
+    // server's plug-in the default while a server answers, that is what
+    // "default" names until the configuration is read again.
+    snd_pcm_t* pcm = nullptr;
+    if (snd_pcm_open(&pcm, "default", SND_PCM_STREAM_PLAYBACK, SND_PCM_NONBLOCK) == 0)
+        snd_pcm_close(pcm);
 
     server.kill();
     const double atKill = seconds(s);
