@@ -8,10 +8,11 @@
 #include "app/CoreFileApi.h"
 #include "app/CorePlaylistApi.h"
 #include "app/DeferredLibraryView.h"
+#include "app/EngineEventRouter.h"
 #include "app/MainMenu.h"
 #include "app/NowPlaying.h"
-#include "app/SaveFailureNotice.h"
 #include "app/OpenableFiles.h"
+#include "app/SessionState.h"
 #include "app/SkinManager.h"
 #include "app/api/SkinPlugin.h"
 #include "classicskin/Window.h"
@@ -24,9 +25,6 @@
 #include "playback/Equalizer.h"
 #include "settings/SettingsLocation.h"
 #include "playback/PlaylistManager.h"
-#include "playback/PlaylistMigration.h"
-#include "playback/SavedQueueFile.h"
-#include "platform/DispatchQueue.h"
 #include "platform/MprisService.h"
 #include "playback/OpenableTypes.h"
 #include "playback/PlaylistFormats.h"
@@ -43,36 +41,12 @@
 #include <QDir>
 #include <QEvent>
 #include <QFileInfo>
-#include <QTimer>
 
-#include <algorithm>
-#include <chrono>
-#include <climits>
-#include <cstdio>
-#include <cstdlib>
-#include <exception>
 #include <utility>
 
 namespace kavio {
 
 const Logger KavioController::log_{"KavioController"};
-
-namespace {
-
-// How long a quit waits, after saving, for an open of the play worker.
-constexpr std::chrono::milliseconds kOpenPatienceAtQuit{800};
-
-std::optional<int> savedIndex(const std::optional<int64_t>& saved)
-{
-    if (!saved)
-        return std::nullopt;
-    // The file may hold any integer; one beyond the list makes entry 0 active.
-    if (*saved < INT_MIN || *saved > INT_MAX)
-        return INT_MAX;
-    return static_cast<int>(*saved);
-}
-
-} // namespace
 
 KavioController::KavioController()
     : KavioController(Parts{})
@@ -129,7 +103,6 @@ KavioController::KavioController(Parts parts)
         [this] { return std::make_unique<MLController>(*coreApi_, config_); });
     mainMenu_ = std::make_unique<MainMenu>(*coreApi_, *playlist_);
     mpris_ = std::make_unique<MprisService>();
-    saveFailureNotice_ = std::make_unique<SaveFailureNotice>();
     // What the engine plays and every playlist format, as the desktop entry
     // names them.
     mpris_->setSupportedMimeTypes(OpenableTypes::mimeTypes(audioEngine_->supportedExtensions()));
@@ -141,6 +114,23 @@ KavioController::KavioController(Parts parts)
     remote.quit = [] { QCoreApplication::quit(); };
     nowPlaying_ = std::make_unique<NowPlaying>(*coreApi_, *playlist_, *mpris_, std::move(remote));
     coreApi_->setVolumeObserver([this] { nowPlaying_->volumeChanged(); });
+    SessionState::Hooks quit;
+    quit.prepare = [this] {
+        // A stream's failure shown in its title is no title to keep.
+        engineEvents_->clearFailureTitle();
+        // Windows hidden by Hide are the user's windows all the same: the
+        // plug-in records them as they were.
+        showHiddenWindows();
+        if (skinPlugin())
+            skinPlugin()->saveConfig();
+    };
+    quit.leave = [this] { removeRunFolders(); };
+    session_ = std::make_unique<SessionState>(
+        SessionState::Parts{configManager_, config_, *playlist_, *coreApi_, *audioEngine_, *equalizer_, *mediaLibrary_},
+        std::move(quit));
+    engineEvents_ = std::make_unique<EngineEventRouter>(
+        EngineEventRouter::Parts{*coreApi_, *playlist_, *audioEngine_, *nowPlaying_, *mpris_, hostCommands_.get(),
+                                 [this] { return skinPlugin(); }, [this] { session_->storePlayMode(); }, alive_});
     skins_ = std::make_unique<SkinManager>(*coreApi_, *playlist_, mediaLibrary_.get(), config_, plugins_);
     skins_->setRefusedHandler(&KavioController::showSkinRefused);
     skins_->setReplaceQuestion(&KavioController::askToReplaceSkin);
@@ -155,9 +145,7 @@ KavioController::~KavioController()
     coreApi_->stop();
     coreApi_->waitForPlayWorker();
     playlist_->queue().syncBarrier([] {});
-    coreApi_->setDelegate(nullptr);
-    playlist_->setPlayModeChangedCallback({});
-    audioEngine_->setMetadataUpdatedHandler({});
+    engineEvents_->stopFollowing();
     skins_.reset();
     coreApi_->setVolumeObserver({});
     nowPlaying_.reset();
@@ -176,25 +164,11 @@ void KavioController::removeRunFolders()
     }
 }
 
-void KavioController::onMain(std::function<void()> block)
-{
-    DispatchQueue::main().async([alive = alive_, block = std::move(block)] {
-        if (*alive)
-            block();
-    });
-}
-
 void KavioController::wire()
 {
     const std::shared_ptr<std::atomic<bool>> alive = alive_;
 
-    // The engine reports to the controller; the host is told the same
-    // delegate so its own stops reach it too.
-    coreApi_->setDelegate(this);
-    audioEngine_->setMetadataUpdatedHandler([this, alive] {
-        if (*alive)
-            metadataUpdated();
-    });
+    engineEvents_->followEngine();
     playlist_->setSupportedExtensions(audioEngine_->supportedExtensions());
 
     // Shuffle and repeat come back as they were; whoever switches them
@@ -202,7 +176,7 @@ void KavioController::wire()
     // and the settings keep them.
     playlist_->setShuffle(config_.common.shuffleEnabled);
     playlist_->setRepeating(config_.common.repeatingEnabled);
-    playlist_->setPlayModeChangedCallback([this] { onMain([this] { playModeChanged(); }); });
+    engineEvents_->followPlayMode();
 
     // The live plug-in's menu hangs under the menu's plug-in item, and its
     // windows are brought back on screen once it has shown them.
@@ -244,23 +218,7 @@ void KavioController::wire()
         showUpdateResult(static_cast<int>(result.status), version, page, result.error);
     });
 
-    // The queue tells its changes from its own threads; the plug-in's part
-    // runs on the main thread, where the plug-in can be replaced.
-    // A fill or a batch of tags tells many changes a second: the windows
-    // hear of them at most once a frame.
-    playlist_->setPlaylistChangedCallback([this] {
-        if (!queueChangePending_.exchange(true))
-            onMain([this] { scheduleQueueChange(); });
-    });
-    playlist_->setActiveItemChangedCallback([this](std::optional<int> index) {
-        onMain([this, index] {
-            if (!index)
-                coreApi_->stop();
-            if (skinPlugin())
-                skinPlugin()->scrollToActiveItem(index);
-            queueChanged();
-        });
-    });
+    engineEvents_->followQueue();
     playlist_->setPhysicallyRemovedItemCallback([this, alive](const std::map<int, QString>& files) {
         if (!*alive)
             return std::vector<int>{};
@@ -270,7 +228,7 @@ void KavioController::wire()
     equalizer_->setEqualizerUpdated([this](const std::vector<int>& values) {
         // Called on the main thread; queued all the same so a handler run
         // from inside a menu never re-enters it.
-        onMain([this, values] {
+        engineEvents_->onMain([this, values] {
             equalizer_->setCurrent(values);
             equalizer_->applyCurrent();
             if (skinPlugin())
@@ -304,29 +262,6 @@ bool KavioController::mediaLibraryBuilt() const { return mediaLibrary_->built() 
 SkinPlugin* KavioController::skinPlugin() const { return skins_ ? skins_->plugin() : nullptr; }
 
 void KavioController::startSkinPlugin() { skins_->start(); }
-
-QString KavioController::playlistFilePath() const
-{
-    return QDir(FileManager::applicationFolder()).filePath(QStringLiteral("playlist.m3u"));
-}
-
-void KavioController::restorePlaylist(bool filesWereOpened)
-{
-    if (filesWereOpened)
-        return;
-    // The old autosaved queue, when there is one, takes the place of
-    // "playlist.m3u" this once.
-    const bool migrated = PlaylistMigration(FileManager::applicationFolder()).migrateInto(*playlist_);
-    const QString saved = playlistFilePath();
-    if (!migrated && QFileInfo::exists(saved)) {
-        // A file the reader can't take whole is kept aside first: the quit
-        // rewrites it from the queue.
-        SavedQueueFile(saved).check();
-        playlist_->addSaved(saved);
-    }
-    // Queued after the add, so it applies to the restored entries.
-    playlist_->setActiveIndex(savedIndex(config_.common.playlistActiveItem));
-}
 
 QString KavioController::defaultMediaLibraryPath()
 {
@@ -425,61 +360,6 @@ void KavioController::enqueueFiles(const QStringList& paths)
 {
     if (!installIfSkins(paths))
         playlist_->add(paths);
-}
-
-void KavioController::saveState()
-{
-    if (stateSaved_)
-        return;
-    stateSaved_ = true;
-
-    // A stream's failure shown in its title is no title to keep.
-    clearFailureTitle();
-    // Windows hidden by Hide are the user's windows all the same: the
-    // plug-in records them as they were.
-    showHiddenWindows();
-    if (skinPlugin())
-        skinPlugin()->saveConfig();
-    // The stop also makes a stream open in progress give up; everything is
-    // saved before the play worker is waited for.
-    coreApi_->stop();
-
-    // A fill still under way stops here: the entries it has put in are
-    // saved, and the quit doesn't wait for the rest.
-    playlist_->cancelFills();
-    const std::optional<int> active = playlist_->activeIndex();
-    config_.common.playlistActiveItem = active ? std::optional<int64_t>(*active) : std::nullopt;
-    // The save is queued like every edit; a read queued after it returns
-    // only once the file is written (and the callback has run).
-    std::optional<QString> queueError;
-    playlist_->savePlaylist(playlistFilePath(), true, [&queueError](bool saved, const QString& error) {
-        if (!saved)
-            queueError = error;
-    });
-    playlist_->queue().sync([] {});
-
-    if (MLController* library = mediaLibrary_->built())
-        library->saveConfig();
-    config_.sound.equalizerEnable = audioEngine_->equalizerEnabled();
-    storePlayMode();
-    QString error;
-    if (!configManager_.save(config_, &error))
-        saveFailureNotice_->add(SaveFailureNotice::What::settings, error);
-    if (!equalizer_->save(&error))
-        saveFailureNotice_->add(SaveFailureNotice::What::presets, error);
-    if (queueError)
-        saveFailureNotice_->add(SaveFailureNotice::What::queue, *queueError);
-    saveFailureNotice_->send();
-    // Everything is saved. A stream still being opened gives up at its next
-    // read; one whose open reads nothing more (a decoder add-on, a long
-    // parse) is not waited for: the player leaves without it.
-    coreApi_->stop();
-    if (!coreApi_->waitForPlayWorker(kOpenPatienceAtQuit)) {
-        log_.info("Quitting without waiting for a stream still being opened");
-        removeRunFolders();
-        std::fflush(nullptr);
-        std::_Exit(0);
-    }
 }
 
 // ---------------------------------------------------------------- skins
@@ -641,224 +521,6 @@ bool KavioController::handleReopen(bool hasVisibleWindows)
     if (QWidget* main = SkinnedWindowRegistry::instance().mainWindow(); main && SkinnedWindowRegistry::isShown(main))
         main->activateWindow();
     return handled;
-}
-
-// ---------------------------------------------------------------- engine events
-
-void KavioController::playbackStateChanged()
-{
-    onMain([this] { stateUpdate(); });
-}
-
-void KavioController::stateUpdate()
-{
-    const State state = coreApi_->playbackState();
-    log_.debug("Playback state: %@", {state.kind == State::Kind::playing   ? "playing"
-                                      : state.kind == State::Kind::paused  ? "paused"
-                                      : state.kind == State::Kind::stalled ? "stalled"
-                                                                           : "stopped"});
-    // A stream that failed to open is no longer "connecting": its entry
-    // shows its address again.
-    if (state.kind == State::Kind::stopped)
-        clearConnectingTitle();
-    if (state.kind == State::Kind::stalled) {
-        // The plug-in follows the title through the queue's change; Now
-        // Playing reads it after the write (the queue runs writes first).
-        writeActiveTitle(bufferingTitle(state.percent));
-    } else if (skinPlugin()) {
-        skinPlugin()->playbackStateChanged();
-    }
-    if (state.kind == State::Kind::playing)
-        noSoundNotice_.showIfSilent(audioEngine_->noSoundReason());
-    nowPlaying_->playbackStateChanged();
-    showWhatPlays();
-    // A stream information panel left by its stream empties its fields.
-    if (hostCommands_)
-        hostCommands_->streamMetadataChanged();
-}
-
-void KavioController::outputFailed()
-{
-    onMain([this] {
-        log_.info("Sound output: %@", {audioEngine_->outputFailure().value_or(QString())});
-        noSoundNotice_.showIfLost(audioEngine_->outputFailure());
-    });
-}
-
-void KavioController::showWhatPlays()
-{
-    const MprisMetadata& shown = mpris_->metadata();
-    QString name = shown.title.value_or(QString());
-    if (!shown.artists.isEmpty() && !name.isEmpty())
-        name = shown.artists.join(QStringLiteral(", ")) + QStringLiteral(" - ") + name;
-    audioEngine_->setMediaName(name);
-}
-
-void KavioController::trackEnding()
-{
-    // The last chance to follow a change of the order (shuffle, repeat).
-    if (*alive_)
-        coreApi_->followingMayHaveChanged();
-}
-
-void KavioController::trackEnded()
-{
-    if (*alive_)
-        coreApi_->advanceAfterTrackEnd();
-}
-
-void KavioController::showConnecting(const QString& url)
-{
-    if (!*alive_)
-        return;
-    writeActiveTitle(connectingTitle(url));
-    updateNowPlayingInfo();
-}
-
-void KavioController::openFailed(int index, const QString& path, const QString& reason)
-{
-    onMain([this, index, path, reason] {
-        // Only a stream whose title said it was connecting: a file keeps
-        // the title its tags gave it.
-        const std::optional<PlaylistItem> item = playlist_->item(index);
-        if (!item || item->path != path || item->title != connectingTitle(path))
-            return;
-        clearFailureTitle();
-        failureShown_ = FailureShown{index, path, failureTitle(reason, path)};
-        playlist_->updateItem(index, failureShown_->title, std::nullopt);
-        updateNowPlayingInfo();
-        QTimer::singleShot(failureShownMs, this, [this] {
-            clearFailureTitle();
-            updateNowPlayingInfo();
-        });
-    });
-}
-
-void KavioController::clearFailureTitle()
-{
-    const std::optional<FailureShown> shown = std::exchange(failureShown_, std::nullopt);
-    if (!shown)
-        return;
-    const std::optional<PlaylistItem> item = playlist_->item(shown->index);
-    if (item && item->path == shown->path && item->title == shown->title)
-        playlist_->updateItem(shown->index, shown->path, std::nullopt);
-}
-
-QString KavioController::failureTitle(const QString& reason, const QString& url)
-{
-    QString why = reason;
-    if (!why.isEmpty())
-        why[0] = why[0].toUpper();
-    return QLatin1Char('[') + why + QStringLiteral("] ") + url;
-}
-
-void KavioController::metadataUpdated()
-{
-    if (playlist_->activeIndex()) {
-        writeActiveTitle(metadataTitle(audioEngine_->streamMeta()));
-        updateNowPlayingInfo();
-    }
-    // A stream information panel now running shows the new values.
-    onMain([this] { hostCommands_->streamMetadataChanged(); });
-}
-
-bool KavioController::clearConnectingTitle()
-{
-    const std::optional<int> active = playlist_->activeIndex();
-    const std::optional<PlaylistItem> item = active ? playlist_->item(*active) : std::nullopt;
-    if (!item || !item->title || *item->title != connectingTitle(item->path))
-        return false;
-    playlist_->updateItem(*active, item->path, std::nullopt);
-    return true;
-}
-
-void KavioController::writeActiveTitle(const QString& title)
-{
-    if (const std::optional<int> active = playlist_->activeIndex())
-        playlist_->updateItem(*active, title, std::nullopt);
-}
-
-QString KavioController::bufferingTitle(int64_t percent)
-{
-    return QStringLiteral("Buffering ") + QString::number(percent) + QLatin1Char('%');
-}
-
-QString KavioController::connectingTitle(const QString& url)
-{
-    return QLatin1Char('[') + StringTable::text(StringTable::main, QStringLiteral("connectingToHost")) +
-           QStringLiteral("] ") + url;
-}
-
-QString KavioController::metadataTitle(const std::optional<AudioEngineMeta>& meta)
-{
-    if (!meta)
-        return QStringLiteral(" - ");
-    return meta->title.value_or(QString()) + QStringLiteral(" (") + meta->radioName.value_or(QString()) +
-           QLatin1Char(')');
-}
-
-void KavioController::storePlayMode()
-{
-    config_.common.shuffleEnabled = playlist_->shuffle();
-    config_.common.repeatingEnabled = playlist_->repeating();
-}
-
-void KavioController::playModeChanged()
-{
-    // Shuffle or repeat switched: another entry may follow the playing one.
-    coreApi_->followingMayHaveChanged();
-    storePlayMode();
-    if (skinPlugin())
-        skinPlugin()->updateAll();
-    nowPlaying_->update();
-}
-
-void KavioController::updateNowPlayingInfo()
-{
-    onMain([this] {
-        nowPlaying_->update();
-        showWhatPlays();
-    });
-}
-
-void KavioController::scheduleQueueChange()
-{
-    const qint64 sinceLast = lastQueueChange_.isValid() ? lastQueueChange_.elapsed() : queueChangeIntervalMs;
-    const int wait = static_cast<int>(std::max<qint64>(0, queueChangeIntervalMs - sinceLast));
-    QTimer::singleShot(wait, this, [this] { deliverQueueChange(); });
-}
-
-void KavioController::deliverQueueChange()
-{
-    lastQueueChange_.start();
-    // Cleared before the reads: a change told while they run is delivered
-    // in the next frame.
-    queueChangePending_ = false;
-    if (skinPlugin())
-        skinPlugin()->updateTitle();
-    queueChanged();
-}
-
-void KavioController::queueChanged()
-{
-    // What follows the playing entry may be another entry now.
-    coreApi_->followingMayHaveChanged();
-    const PlaylistSummary summary = playlist_->summary();
-    Shown now;
-    now.count = summary.count;
-    now.active = summary.activeIndex;
-    if (const std::optional<PlaylistItem>& item = summary.activeItem) {
-        now.title = item->title;
-        now.artist = item->artist;
-        now.album = item->album;
-        now.trackNumber = item->trackNumber;
-        now.duration = item->duration;
-    }
-    if (now == shown_)
-        return;
-    shown_ = now;
-    nowPlaying_->update();
-    showWhatPlays();
 }
 
 } // namespace kavio

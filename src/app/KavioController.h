@@ -1,17 +1,12 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-#include "app/NoSoundNotice.h"
 #include "app/Plugins.h"
 #include "platform/CommandLine.h"
 #include "playback/AudioEngine.h"
-#include "playback/AudioEngineDelegate.h"
-#include "playback/AudioEngineMeta.h"
 #include "settings/Config.h"
 #include "settings/ConfigManager.h"
 
-#include <QElapsedTimer>
-#include <QImage>
 #include <QList>
 #include <QObject>
 #include <QPointer>
@@ -35,32 +30,30 @@ class CoreHostCommands;
 class CoreFileApi;
 class CorePlaylistApi;
 class DeferredLibraryView;
+class EngineEventRouter;
 class Equalizer;
 class MainMenu;
 class MprisService;
 class NowPlaying;
-class SaveFailureNotice;
+class SessionState;
 class MLController;
 class PlaylistManager;
 class SkinManager;
 class SkinPlugin;
 class UpdateChecker;
 
-// The application controller: builds every long-lived service of the
-// player in a fixed order (plug-in registry, play queue, settings, engine
-// on the output the settings chose, equalizer, host interface, main menu), wires them to one another, applies
-// the stored settings to the engine, makes the skin plug-in, and carries the
-// player's state across runs (the queue, its active entry, the settings and
-// the equalizer presets are written at quit and restored at launch). It
-// also turns the engine's events (state changes, ends, connections, stream
-// metadata) into queue titles, the Now Playing information and plug-in
-// refreshes.
+// The application's composition root: builds every long-lived service of
+// the player in a fixed order (plug-in registry, play queue, settings,
+// engine on the output the settings chose, equalizer, host interface, main
+// menu, the session's saving and restoring, the routing of the engine's
+// events), wires them to one another, applies the stored settings to the
+// engine and makes the skin plug-in. What it does itself is the launch
+// (the media library's file, the files opened), the skins' questions, the
+// update check and the windows' Hide and reopen.
 //
-// Threads: built, used and destroyed on the main thread. The engine calls
-// the AudioEngineDelegate operations and the metadata handler from its own
-// threads; they hand everything that touches the plug-in to the main queue.
-// Nothing throws: failures are logged by the services and here.
-class KavioController : public QObject, public AudioEngineDelegate {
+// Threads: built, used and destroyed on the main thread. Nothing throws:
+// failures are logged by the services and here.
+class KavioController : public QObject {
 public:
     // What the controller is made of; tests hand in a registry of their own.
     struct Parts {
@@ -86,6 +79,10 @@ public:
     CoreApi& coreApi() { return *coreApi_; }
     CoreHostCommands& hostCommands() { return *hostCommands_; }
     MainMenu& mainMenu() { return *mainMenu_; }
+    // The state saved at quit and restored at launch.
+    SessionState& session() { return *session_; }
+    // Where the engine's events and the queue's changes go.
+    EngineEventRouter& engineEvents() { return *engineEvents_; }
     // The media library window's controller, built on first use (the
     // plug-in gets a view that builds it when it first draws).
     MLController& mediaLibrary();
@@ -99,11 +96,6 @@ public:
     // the main menu's plug-in item (hidden without a plug-in) and brings
     // lost windows back on screen. Once, at launch.
     void startSkinPlugin();
-    // Fills the queue from the old autosaved queue of an earlier version
-    // (once: the file is deleted), else from the last run's "playlist.m3u",
-    // and makes the saved entry active; does nothing when files were opened
-    // at launch.
-    void restorePlaylist(bool filesWereOpened);
     // Opens the media-library database: at `path` (which is remembered, even
     // when it can't be opened), else at the remembered path when that file
     // exists, else at the default file (forgetting the remembered path). A
@@ -130,15 +122,6 @@ public:
     // Files to add to the end of the queue, whatever the settings say (the
     // command line's --enqueue); skin archives are installed as above.
     void enqueueFiles(const QStringList& paths);
-    // The quit sequence: the plug-in's settings, stop, the queue and its
-    // active entry, the equalizer switch, the settings file, then the
-    // presets file (also when the settings file could not be written); when
-    // any of the three saves failed, one notice tells the user. Runs once;
-    // later calls do nothing. When a stream still being opened doesn't give
-    // up within a moment, the process leaves from here (everything saved,
-    // the run's private folders removed).
-    void saveState();
-    const SaveFailureNotice& saveFailureNotice() const { return *saveFailureNotice_; }
 
     // ------------------------------------------------ skins
     // Makes the named skin current (none: the built-in images).
@@ -177,36 +160,9 @@ public:
     // the active one. False without a plug-in.
     bool handleReopen(bool hasVisibleWindows);
 
-    // ------------------------------------------------ engine events
-    void playbackStateChanged() override;
-    void trackEnded() override;
-    void trackEnding() override;
-    void showConnecting(const QString& url) override;
-    void openFailed(int index, const QString& path, const QString& reason) override;
-    // The output went away while playing: told once per launch (the notice).
-    void outputFailed() override;
-    // The engine's stream metadata or buffering changed. Any thread.
-    void metadataUpdated();
-    // Rebuilds the Now Playing information from the active entry (on the
-    // main queue). Any thread.
-    void updateNowPlayingInfo();
     // The desktop's Now Playing (MPRIS) as the controller keeps it.
     MprisService& mpris() { return *mpris_; }
-    // Shown once per launch when playback starts without a sound device,
-    // and once when the output goes away while playing.
-    const NoSoundNotice& noSoundNotice() const { return noSoundNotice_; }
 
-    // The titles the controller writes into the active entry.
-    static QString bufferingTitle(int64_t percent);
-    static QString connectingTitle(const QString& url);
-    // "[<reason>] <url>": a stream that could not be opened says why, for
-    // failureShownMs, then its title is its address again.
-    static QString failureTitle(const QString& reason, const QString& url);
-    static constexpr int failureShownMs = 8000;
-    static QString metadataTitle(const std::optional<AudioEngineMeta>& meta);
-
-    // The file the queue is kept in between runs.
-    QString playlistFilePath() const;
     // The library file used when the user chose none.
     static QString defaultMediaLibraryPath();
 
@@ -223,39 +179,14 @@ private:
     // The file openMediaLibrary() opens for `path` (and what it remembers).
     QString chooseMediaLibraryFile(std::optional<QString> path);
     void openMediaLibraryFile(const QString& file);
-    void stateUpdate();
-    // Shuffle or repeat was switched: the settings, the plug-in's windows
-    // and Now Playing follow the queue.
-    void playModeChanged();
-    void storePlayMode();
-    // Tells the engine what plays now (a sound server shows it), from the
-    // Now Playing information.
-    void showWhatPlays();
-    void writeActiveTitle(const QString& title);
-    // Puts the address back as the active entry's title when it still says
-    // it is connecting; whether it did.
-    bool clearConnectingTitle();
-    // Puts the address back as the title of the entry that shows why it
-    // failed, when it still does.
-    void clearFailureTitle();
-    // After a change of the queue: Now Playing follows the count and the
-    // active entry (its title often arrives with the tags, after playback
-    // started), not the titles of the other entries.
-    void queueChanged();
-    // The queue's change callback delivered on the main thread, at most
-    // once per queueChangeIntervalMs.
-    void scheduleQueueChange();
-    void deliverQueueChange();
     void showUpdateResult(int status, const QString& version, const QString& page, const QString& error);
     void showHiddenWindows();
     // Runs the preferences window modally.
     void showPreferences();
-    // Runs `block` on the main queue while the controller lives.
-    void onMain(std::function<void()> block);
 
     static const Logger log_;
     // Cleared first thing in the destructor; blocks queued for the main
-    // thread and the engine's callbacks check it.
+    // thread and the engine's callbacks check it (the router's too).
     std::shared_ptr<std::atomic<bool>> alive_ = std::make_shared<std::atomic<bool>>(true);
     ConfigManager configManager_;
     std::unique_ptr<AudioEngine> audioEngine_;
@@ -273,38 +204,14 @@ private:
     std::unique_ptr<UpdateChecker> updateChecker_;
     std::unique_ptr<MprisService> mpris_;
     std::unique_ptr<NowPlaying> nowPlaying_;
-    NoSoundNotice noSoundNotice_;
-    // Told at the quit when the settings, the presets or the queue could
-    // not be saved.
-    std::unique_ptr<SaveFailureNotice> saveFailureNotice_;
+    std::unique_ptr<SessionState> session_;
+    std::unique_ptr<EngineEventRouter> engineEvents_;
     bool updateCheckAsked_ = false;
     // Declared last, destroyed first: it owns the skin plug-in, whose
     // windows go before the services they show.
     std::unique_ptr<SkinManager> skins_;
 
-    struct Shown {
-        int count = -1;
-        std::optional<int> active;
-        std::optional<QString> title;
-        std::optional<QString> artist;
-        std::optional<QString> album;
-        std::optional<int> trackNumber;
-        std::optional<int64_t> duration;
-        bool operator==(const Shown&) const = default;
-    };
-    Shown shown_;
-    static constexpr qint64 queueChangeIntervalMs = 16;
-    std::atomic<bool> queueChangePending_{false};
-    QElapsedTimer lastQueueChange_;
     QList<QPointer<QWidget>> hiddenWindows_;
-    bool stateSaved_ = false;
-    // The entry whose title says why its stream failed, while it does.
-    struct FailureShown {
-        int index;
-        QString path;
-        QString title;
-    };
-    std::optional<FailureShown> failureShown_;
     // The library file chosen at launch and not opened yet.
     std::optional<QString> pendingLibrary_;
     QPointer<QWidget> watchedLibraryView_;

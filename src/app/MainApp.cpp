@@ -4,6 +4,7 @@
 #include "platform/log/Logger.h"
 #include "app/CoreApi.h"
 #include "app/KavioController.h"
+#include "app/SessionState.h"
 #include "app/TrayIcon.h"
 #include "dialogs/OpenPanel.h"
 #include "dialogs/SavePanel.h"
@@ -175,7 +176,7 @@ void MainApp::didFinishLaunching()
     // opened files leaves it for later, but the queue that run saved is the
     // user's: it comes back instead.
     if (!defaults.value(appRunnedEarlyKey, false).toBool() && !playlistLoadedOnAppStart_ &&
-        !QFileInfo::exists(controller_->playlistFilePath())) {
+        !QFileInfo::exists(SessionState::playlistFilePath())) {
         const QString demo = DemoTrack::path();
         if (!demo.isEmpty()) {
             if (controller_->config().common.enqueueFilesOnDoubleClick) {
@@ -191,7 +192,7 @@ void MainApp::didFinishLaunching()
         }
         log_.error("Can't find the demo track");
     }
-    controller_->restorePlaylist(playlistLoadedOnAppStart_);
+    controller_->session().restorePlaylist(playlistLoadedOnAppStart_);
     log_.debug("Launch finished");
 }
 
@@ -222,7 +223,7 @@ bool MainApp::handleReopen(bool hasVisibleWindows) { return controller_->handleR
 
 void MainApp::screenParametersChanged() { controller_->keepWindowsOnScreen(); }
 
-void MainApp::willTerminate() { controller_->saveState(); }
+void MainApp::willTerminate() { controller_->session().saveState(); }
 
 bool MainApp::eventFilter(QObject* watched, QEvent* event)
 {

@@ -2,6 +2,7 @@
 #include "app/KavioController.h"
 
 #include "app/CoreApi.h"
+#include "app/EngineEventRouter.h"
 #include "app/MainApp.h"
 #include "app/MainMenu.h"
 #include "app/api/SkinPlugin.h"
@@ -738,16 +739,16 @@ TEST_F(ControllerTest, TitlesWrittenIntoTheActiveEntry)
         {"no metadata", std::nullopt, " - "},
     };
     for (const MetaCase& c : cases)
-        EXPECT_EQ(KavioController::metadataTitle(c.meta).toStdString(), c.expected) << c.name;
-    EXPECT_EQ(KavioController::bufferingTitle(37), QStringLiteral("Buffering 37%"));
-    EXPECT_EQ(KavioController::connectingTitle(QStringLiteral("http://radio.example/x")),
+        EXPECT_EQ(EngineEventRouter::metadataTitle(c.meta).toStdString(), c.expected) << c.name;
+    EXPECT_EQ(EngineEventRouter::bufferingTitle(37), QStringLiteral("Buffering 37%"));
+    EXPECT_EQ(EngineEventRouter::connectingTitle(QStringLiteral("http://radio.example/x")),
               QStringLiteral("[Connecting] http://radio.example/x"));
 
     userDefaults().setValue(MainApp::appRunnedEarlyKey, true);
     auto app = launch();
     KavioController& k = app->controller();
-    k.showConnecting(QStringLiteral("http://radio.example/x"));
-    k.metadataUpdated();
+    k.engineEvents().showConnecting(QStringLiteral("http://radio.example/x"));
+    k.engineEvents().metadataUpdated();
     k.playlist().queue().sync([] {});
     EXPECT_EQ(k.playlist().count(), 0) << "no active entry: nothing written";
     QCoreApplication::processEvents();
@@ -755,21 +756,21 @@ TEST_F(ControllerTest, TitlesWrittenIntoTheActiveEntry)
 
     k.playlist().add({QStringLiteral("http://radio.example/x")});
     k.playlist().setActiveIndex(0);
-    k.showConnecting(QStringLiteral("http://radio.example/x"));
+    k.engineEvents().showConnecting(QStringLiteral("http://radio.example/x"));
     EXPECT_EQ(k.playlist().item(0)->title, QStringLiteral("[Connecting] http://radio.example/x"));
     EXPECT_TRUE(QTest::qWaitFor([&] {
         return k.mpris().metadata().title == QStringLiteral("[Connecting] http://radio.example/x");
     })) << "Now Playing shows the written title";
     // The stream didn't open: stopped, the entry no longer says it connects.
     ASSERT_EQ(k.coreApi().playbackState().kind, State::Kind::stopped);
-    k.playbackStateChanged();
+    k.engineEvents().playbackStateChanged();
     EXPECT_TRUE(QTest::qWaitFor([&] {
         return k.playlist().item(0)->title == QStringLiteral("http://radio.example/x");
     })) << k.playlist().item(0)->title.value_or(QString()).toStdString();
     EXPECT_TRUE(
         QTest::qWaitFor([&] { return k.mpris().metadata().title == QStringLiteral("http://radio.example/x"); }));
     EXPECT_EQ(k.mpris().playbackStatus(), MprisPlaybackStatus::Stopped);
-    k.metadataUpdated();
+    k.engineEvents().metadataUpdated();
     EXPECT_EQ(k.playlist().item(0)->title, QStringLiteral(" - ")) << "no stream: no metadata";
 }
 
@@ -785,7 +786,8 @@ TEST_F(ControllerTest, AStreamWithAnUntrustedCertificateSaysSoThenShowsItsAddres
     KavioController& k = app->controller();
     const QString url = server.url(QStringLiteral("/stream")).toString();
     const QString failure = QStringLiteral("[The server's certificate was not trusted] ") + url;
-    EXPECT_EQ(KavioController::failureTitle(QStringLiteral("the server's certificate was not trusted"), url), failure);
+    EXPECT_EQ(EngineEventRouter::failureTitle(QStringLiteral("the server's certificate was not trusted"), url),
+              failure);
     LogCapture log;
     k.playlist().add({url});
     // What the launch left to do (its queue's changes) is done first.
@@ -800,7 +802,7 @@ TEST_F(ControllerTest, AStreamWithAnUntrustedCertificateSaysSoThenShowsItsAddres
     EXPECT_TRUE(log.containsError("certificate problem")) << "the TLS library's own words";
     EXPECT_FALSE(log.contains("Unknown error"));
     EXPECT_TRUE(
-        QTest::qWaitFor([&] { return k.playlist().item(0)->title == url; }, KavioController::failureShownMs + 5000))
+        QTest::qWaitFor([&] { return k.playlist().item(0)->title == url; }, EngineEventRouter::failureShownMs + 5000))
         << k.playlist().item(0)->title.value_or(QString()).toStdString();
     EXPECT_TRUE(QTest::qWaitFor([&] { return k.mpris().metadata().title == url; }, 5000));
 }

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/CoreApi.h"
 #include "app/KavioController.h"
+#include "app/SessionState.h"
 #include "app/MainApp.h"
 #include "app/MainMenu.h"
 #include "app/TrayIcon.h"
@@ -144,7 +145,7 @@ TEST_F(MediaLibraryLaunchTest, ThePluginGetsTheLibraryAndQuitKeepsItsSortSetting
         EXPECT_EQ(controller.coreApi().closeOnCloseButtonPressed(), !QSystemTrayIcon::isSystemTrayAvailable());
         EXPECT_FALSE(app->trayIcon().isShown()) << "no skinned window is hidden";
         controller.mediaLibrary().songsView()->reloadDataWithSorting(MLSortType::artist, false);
-        controller.saveState();
+        controller.session().saveState();
     }
     ConfigManager manager;
     const Config saved = manager.load();

@@ -2,6 +2,7 @@
 #include "app/NoSoundNotice.h"
 
 #include "app/CoreApi.h"
+#include "app/EngineEventRouter.h"
 #include "app/KavioController.h"
 #include "fixtures/audio/AudioFixtures.h"
 #include "foundation/FileManager.h"
@@ -114,11 +115,11 @@ TEST_F(SilentPlayback, AMissingNamedDeviceIsToldOnceAndTheDesktopControlsStillFo
     const auto reason = k->audioEngine().noSoundReason();
     ASSERT_TRUE(reason.has_value()) << "the engine knows it fell back";
     EXPECT_TRUE(reason->contains(QStringLiteral("kavio-test-no-such-device"))) << reason->toStdString();
-    EXPECT_FALSE(k->noSoundNotice().shown()) << "nothing is said before anything plays";
+    EXPECT_FALSE(k->engineEvents().noSoundNotice().shown()) << "nothing is said before anything plays";
     play(*k);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return k->noSoundNotice().shown(); }, 5000));
-    ASSERT_NE(k->noSoundNotice().box(), nullptr);
-    EXPECT_TRUE(k->noSoundNotice().box()->text().contains(QStringLiteral("kavio-test-no-such-device")));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return k->engineEvents().noSoundNotice().shown(); }, 5000));
+    ASSERT_NE(k->engineEvents().noSoundNotice().box(), nullptr);
+    EXPECT_TRUE(k->engineEvents().noSoundNotice().box()->text().contains(QStringLiteral("kavio-test-no-such-device")));
     EXPECT_EQ(visibleNotices(), 1);
     // The desktop's media controls keep working while the notice shows.
     EXPECT_TRUE(QTest::qWaitFor([&] { return k->mpris().playbackStatus() == MprisPlaybackStatus::Playing; }, 5000));
@@ -138,7 +139,7 @@ TEST_F(SilentPlayback, ChoosingNoSoundOnPurposeSaysNothing)
     EXPECT_FALSE(k->audioEngine().noSoundReason().has_value());
     play(*k);
     QTest::qWait(100);
-    EXPECT_FALSE(k->noSoundNotice().shown());
+    EXPECT_FALSE(k->engineEvents().noSoundNotice().shown());
     EXPECT_EQ(visibleNotices(), 0);
     k->coreApi().stop();
 }

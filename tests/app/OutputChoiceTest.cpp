@@ -6,6 +6,7 @@
 // the position last heard.
 #include "app/CoreApi.h"
 #include "app/KavioController.h"
+#include "app/SessionState.h"
 #include "app/MainMenu.h"
 #include "dialogs/GeneralTab.h"
 #include "dialogs/PanelDriver.h"
@@ -101,7 +102,7 @@ TEST_F(OutputChoiceTest, AnAddedOutputIsListedOfferedAndOpenedByItsName)
     {
         auto k = makeController({});
         k->config().sound.outputDevice = QStringLiteral("kaviotest:dev2");
-        k->saveState();
+        k->session().saveState();
     }
     ::unsetenv("KAVIO_AUDIO_DEVICE");
     {
@@ -125,7 +126,7 @@ TEST_F(OutputChoiceTest, AnAddedOutputIsListedOfferedAndOpenedByItsName)
         EXPECT_EQ(k->config().sound.outputDevice, QStringLiteral("kaviotest:dev1"));
         EXPECT_EQ(KA_GetDevice(), device_);
         EXPECT_EQ(output_->opened(), (std::vector<std::string>{"dev2", "dev1"}));
-        k->saveState();
+        k->session().saveState();
     }
 
     // The next launch opens what the settings file keeps...

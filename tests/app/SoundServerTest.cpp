@@ -6,6 +6,7 @@
 // goes on through ALSA's default device (the fixtures' paced null device,
 // never a sound card).
 #include "app/CoreApi.h"
+#include "app/EngineEventRouter.h"
 #include "app/KavioController.h"
 #include "fixtures/audio/AudioFixtures.h"
 #include "foundation/FileManager.h"
@@ -112,12 +113,12 @@ TEST_F(SoundServerTest, PlaysThroughTheServerAndGoesOnWhenItIsKilled)
     };
     server.kill();
     // Told once, without a modal box: the player goes on.
-    ASSERT_TRUE(QTest::qWaitFor([&] { return k->noSoundNotice().lostShown(); }, 20000));
-    ASSERT_NE(k->noSoundNotice().lostBox(), nullptr);
-    const QString text = k->noSoundNotice().lostBox()->text();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return k->engineEvents().noSoundNotice().lostShown(); }, 20000));
+    ASSERT_NE(k->engineEvents().noSoundNotice().lostBox(), nullptr);
+    const QString text = k->engineEvents().noSoundNotice().lostBox()->text();
     EXPECT_TRUE(text.contains(QStringLiteral("Sound server (PulseAudio) went away"))) << text.toStdString();
     EXPECT_TRUE(text.contains(QStringLiteral("ALSA"))) << text.toStdString() << "\n" << outputLog();
-    EXPECT_FALSE(k->noSoundNotice().lostBox()->isModal());
+    EXPECT_FALSE(k->engineEvents().noSoundNotice().lostBox()->isModal());
     EXPECT_STREQ(output().driver, "alsa") << "fell back to ALSA's default device";
     // The desktop's media controls still answer, and playback goes on.
     const QVariantMap player = client.getAll(MprisService::playerInterface);
