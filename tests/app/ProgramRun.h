@@ -23,6 +23,7 @@
 #include <fstream>
 #include <optional>
 #include <string>
+#include <system_error>
 
 namespace kavio::test {
 
@@ -99,8 +100,10 @@ public:
     {
         const QDeadlineTimer deadline(60000);
         while (!log_.contains(text)) {
-            if (process_.state() == QProcess::NotRunning || deadline.hasExpired())
-                return false;
+            if (!running() || deadline.hasExpired()) {
+                log_ += process_.readAllStandardError();
+                return log_.contains(text);
+            }
             process_.waitForReadyRead(static_cast<int>(deadline.remainingTime()));
             log_ += process_.readAllStandardError();
         }
@@ -113,12 +116,16 @@ public:
     int waitForExit()
     {
         const QDeadlineTimer deadline(60000);
-        while (!process_.waitForFinished(20)) {
+        // The end is seen either by the wait or by the event loop; the state
+        // tells which it was (waitForFinished is false for a program that
+        // had ended already).
+        while (running()) {
             if (deadline.hasExpired()) {
                 noteThreads();
                 return -2;
             }
-            QCoreApplication::processEvents();
+            if (!process_.waitForFinished(20))
+                QCoreApplication::processEvents();
         }
         log_ += process_.readAllStandardError();
         return process_.exitStatus() == QProcess::NormalExit ? process_.exitCode() : -1;
@@ -132,20 +139,47 @@ public:
     }
 
     const QByteArray& log() const { return log_; }
+    bool running() const { return process_.state() != QProcess::NotRunning; }
     pid_t pid() const { return static_cast<pid_t>(process_.processId()); }
 
 private:
     // A program that doesn't end: the log gets what it wrote since and the
-    // stacks of its threads (from gdb, where the machine has it).
+    // stacks of its threads: each thread's name and kernel wait channel
+    // from /proc, then gdb's backtraces (with what gdb said when it
+    // couldn't attach), where the machine has gdb.
     void noteThreads()
     {
         log_ += process_.readAllStandardError();
+        const std::string pid = std::to_string(process_.processId());
+        log_ += "\n--- the program's threads, still running (name: wait channel):\n";
+        std::error_code error;
+        for (const auto& task :
+             std::filesystem::directory_iterator(std::filesystem::path("/proc") / pid / "task", error)) {
+            std::string name = readText(task.path() / "comm");
+            if (!name.empty() && name.back() == '\n')
+                name.pop_back();
+            log_ += QByteArray::fromStdString(task.path().filename().string() + " " + name + ": " +
+                                              readText(task.path() / "wchan") + "\n");
+        }
         QProcess gdb;
+        gdb.setProcessChannelMode(QProcess::MergedChannels);
         gdb.start(QStringLiteral("gdb"),
-                  {QStringLiteral("-p"), QString::number(process_.processId()), QStringLiteral("-batch"),
-                   QStringLiteral("-ex"), QStringLiteral("thread apply all bt")});
-        if (gdb.waitForFinished(60000))
-            log_ += "\n--- the program's threads, still running:\n" + gdb.readAllStandardOutput();
+                  {QStringLiteral("-nx"), QStringLiteral("-batch"), QStringLiteral("-p"), QString::fromStdString(pid),
+                   QStringLiteral("-ex"), QStringLiteral("set pagination off"), QStringLiteral("-ex"),
+                   QStringLiteral("set debuginfod enabled off"), QStringLiteral("-ex"),
+                   QStringLiteral("thread apply all bt")});
+        gdb.closeWriteChannel();
+        if (!gdb.waitForStarted(10000)) {
+            log_ += "--- no gdb: " + gdb.errorString().toUtf8() + "\n";
+            return;
+        }
+        const bool ended = gdb.waitForFinished(60000);
+        log_ += "--- gdb:\n" + gdb.readAll();
+        if (!ended) {
+            log_ += "--- gdb didn't end within 60 s\n";
+            gdb.kill();
+            gdb.waitForFinished();
+        }
     }
 
     QProcess process_;
