@@ -58,14 +58,14 @@ Writer alsaWriter(unsigned rate, std::function<void()>& close)
 
 Writer pulseWriter(unsigned rate, std::function<void()>& close)
 {
-    const pa_sample_spec spec{PA_SAMPLE_FLOAT32LE, rate, 2};
+    const pa_sample_spec sampleFormat{PA_SAMPLE_FLOAT32LE, rate, 2};
     pa_buffer_attr attr;
     std::memset(&attr, 0xff, sizeof attr); // every field the server's choice...
-    attr.tlength = static_cast<uint32_t>(pa_usec_to_bytes(200000, &spec)); // ...but the buffer
+    attr.tlength = static_cast<uint32_t>(pa_usec_to_bytes(200000, &sampleFormat)); // ...but the buffer
     attr.minreq = attr.tlength / 4;
     int error = 0;
-    pa_simple* s = pa_simple_new(nullptr, "bare_play", PA_STREAM_PLAYBACK, nullptr, "music", &spec, nullptr, &attr,
-                                 &error);
+    pa_simple* s = pa_simple_new(nullptr, "bare_play", PA_STREAM_PLAYBACK, nullptr, "music", &sampleFormat, nullptr,
+                                 &attr, &error);
     if (!s) {
         std::fprintf(stderr, "bare_play: PulseAudio: %s\n", pa_strerror(error));
         return {};

@@ -18,6 +18,22 @@ public:
     virtual int64_t size() const = 0; // -1 unknown
     virtual int64_t position() const = 0;
     virtual bool seekable() const = 0;
+
+    // Reads exactly `size` bytes from where the input stands; false at an
+    // end or an error before that.
+    bool readFully(uint8_t* out, int64_t size)
+    {
+        int64_t got = 0;
+        while (got < size) {
+            const int64_t n = read(out + got, size - got);
+            if (n <= 0)
+                return false;
+            got += n;
+        }
+        return true;
+    }
+    // Reads exactly `size` bytes at `at`.
+    bool readAt(int64_t at, uint8_t* out, int64_t size) { return seek(at) && readFully(out, size); }
 };
 
 } // namespace kavio::audio

@@ -27,25 +27,11 @@ uint64_t be(const uint8_t* p, int n)
     return v;
 }
 
-bool readAt(ByteInput& in, int64_t at, uint8_t* out, int64_t size)
-{
-    if (!in.seek(at))
-        return false;
-    int64_t got = 0;
-    while (got < size) {
-        const int64_t n = in.read(out + got, size - got);
-        if (n <= 0)
-            return false;
-        got += n;
-    }
-    return true;
-}
-
 DsdHeaderCheck::Verdict checkDsf(ByteInput& in, int64_t start)
 {
     // "DSD " chunk (28 bytes), then the "fmt " chunk of 52.
     uint8_t h[80];
-    if (!readAt(in, start, h, sizeof h) || le(h + 4, 8) != 28 || std::memcmp(h + 28, "fmt ", 4) != 0 ||
+    if (!in.readAt(start, h, sizeof h) || le(h + 4, 8) != 28 || std::memcmp(h + 28, "fmt ", 4) != 0 ||
         le(h + 32, 8) != 52)
         return DsdHeaderCheck::Verdict::Invalid;
     const uint64_t version = le(h + 40, 4), formatId = le(h + 44, 4), channelType = le(h + 48, 4);
@@ -63,7 +49,7 @@ DsdHeaderCheck::Verdict checkDff(ByteInput& in, int64_t start)
     int64_t at = start + 16;
     for (int n = 0; n < kMaxDffChunks; ++n) {
         uint8_t ch[16];
-        if (!readAt(in, at, ch, 16))
+        if (!in.readAt(at, ch, 16))
             return V::Invalid;
         const uint64_t length = be(ch + 4, 8);
         if (size >= 0 && length > static_cast<uint64_t>(size - at - 12))
@@ -75,14 +61,14 @@ DsdHeaderCheck::Verdict checkDff(ByteInput& in, int64_t start)
             const int64_t propEnd = at + 12 + static_cast<int64_t>(length);
             for (int64_t p = at + 16; p + 12 <= propEnd;) {
                 uint8_t sub[14];
-                if (!readAt(in, p, sub, 14))
+                if (!in.readAt(p, sub, 14))
                     return V::Invalid;
                 const uint64_t subLength = be(sub + 4, 8);
                 if (subLength > static_cast<uint64_t>(propEnd - p - 12))
                     return V::Invalid;
                 if (std::memcmp(sub, "FS  ", 4) == 0) {
                     uint8_t r[4];
-                    if (subLength < 4 || !readAt(in, p + 12, r, 4) || !DsdHeaderCheck::validRate(be(r, 4)))
+                    if (subLength < 4 || !in.readAt(p + 12, r, 4) || !DsdHeaderCheck::validRate(be(r, 4)))
                         return V::Invalid;
                     rateOk = true;
                 } else if (std::memcmp(sub, "CHNL", 4) == 0) {
@@ -118,7 +104,7 @@ DsdHeaderCheck::Verdict DsdHeaderCheck::check(ByteInput& input)
     const int64_t start = input.position();
     uint8_t h[16];
     Verdict v = Verdict::NotDsd;
-    if (readAt(input, start, h, 16)) {
+    if (input.readAt(start, h, 16)) {
         if (std::memcmp(h, "DSD ", 4) == 0)
             v = checkDsf(input, start);
         else if (std::memcmp(h, "FRM8", 4) == 0 && std::memcmp(h + 12, "DSD ", 4) == 0)

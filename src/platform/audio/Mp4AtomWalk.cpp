@@ -70,7 +70,7 @@ Mp4AtomWalk::Verdict Mp4AtomWalk::check(ByteInput& input)
             continue;
         }
         uint8_t h[16];
-        if (!input.seek(at) || input.read(h, 8) != 8)
+        if (!input.readAt(at, h, 8))
             break;
         char type[4];
         std::memcpy(type, h + 4, 4);
@@ -85,7 +85,7 @@ Mp4AtomWalk::Verdict Mp4AtomWalk::check(ByteInput& input)
         uint64_t length = be(h, 4);
         int64_t header = 8;
         if (length == 1) {
-            if (input.read(h + 8, 8) != 8)
+            if (!input.readFully(h + 8, 8))
                 break;
             length = be(h + 8, 8);
             header = 16;

@@ -26,20 +26,6 @@ void putLe32(std::vector<uint8_t>& out, uint32_t v)
         out.push_back(static_cast<uint8_t>(v >> (8 * i)));
 }
 
-bool readAt(ByteInput& in, int64_t at, uint8_t* out, int64_t size)
-{
-    if (!in.seek(at))
-        return false;
-    int64_t got = 0;
-    while (got < size) {
-        const int64_t n = in.read(out + got, size - got);
-        if (n <= 0)
-            return false;
-        got += n;
-    }
-    return true;
-}
-
 Codec codecOf(const std::string& first)
 {
     if (first.rfind("\x01vorbis", 0) == 0)
@@ -108,7 +94,7 @@ std::unique_ptr<ByteInput> OggCommentLimit::wrap(std::unique_ptr<ByteInput> inpu
     const size_t prefix = prefixOf(codec);
     std::vector<uint8_t> head(
         std::min<int64_t>(packetBytes, std::min<int64_t>(firstPage.header.bodySize, prefix + 4 + kMaxVendorBytes + 4)));
-    if (!readAt(*input, firstPage.offset + firstPage.header.headerSize, head.data(), static_cast<int64_t>(head.size())))
+    if (!input->readAt(firstPage.offset + firstPage.header.headerSize, head.data(), static_cast<int64_t>(head.size())))
         return leave();
     if (head.size() < prefix + 8 || (codec == Codec::Flac && (head[0] & 0x7F) != 4))
         return leave();
@@ -166,12 +152,12 @@ std::unique_ptr<ByteInput> OggCommentLimit::wrap(std::unique_ptr<ByteInput> inpu
             for (int s = endSegment + 1; s < p.header.segments; ++s)
                 lacing.push_back(p.header.lacing[s]);
             std::vector<uint8_t> tail(static_cast<size_t>(others));
-            if (others > 0 && !readAt(*input, p.offset + p.header.headerSize + skip, tail.data(), others))
+            if (others > 0 && !input->readAt(p.offset + p.header.headerSize + skip, tail.data(), others))
                 return leave();
             body.insert(body.end(), tail.begin(), tail.end());
         }
         std::vector<uint8_t> page(27);
-        if (!readAt(*input, p.offset, page.data(), 27))
+        if (!input->readAt(p.offset, page.data(), 27))
             return leave();
         page[26] = static_cast<uint8_t>(lacing.size());
         std::memset(page.data() + 22, 0, 4);

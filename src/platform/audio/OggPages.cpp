@@ -15,18 +15,6 @@ uint32_t le32(const uint8_t* p)
     return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
 }
 
-bool readFully(ByteInput& input, uint8_t* out, int64_t size)
-{
-    int64_t got = 0;
-    while (got < size) {
-        const int64_t n = input.read(out + got, size - got);
-        if (n <= 0)
-            return false;
-        got += n;
-    }
-    return true;
-}
-
 const std::array<uint32_t, 256>& crcTable()
 {
     static const std::array<uint32_t, 256> table = [] {
@@ -49,7 +37,7 @@ bool OggPages::readHeader(ByteInput& input, int64_t at, OggPageHeader& out)
     uint8_t h[27];
     if (input.position() != at && !input.seek(at))
         return false;
-    if (!readFully(input, h, 27) || std::memcmp(h, "OggS", 4) != 0 || h[4] != 0)
+    if (!input.readFully(h, 27) || std::memcmp(h, "OggS", 4) != 0 || h[4] != 0)
         return false;
     out.flags = h[5];
     uint64_t granule = 0;
@@ -59,7 +47,7 @@ bool OggPages::readHeader(ByteInput& input, int64_t at, OggPageHeader& out)
     out.serial = le32(h + 14);
     out.sequence = le32(h + 18);
     out.segments = h[26];
-    if (!readFully(input, out.lacing, out.segments))
+    if (!input.readFully(out.lacing, out.segments))
         return false;
     out.headerSize = 27 + out.segments;
     out.bodySize = 0;
@@ -76,7 +64,7 @@ std::string OggPages::firstPacketStart(ByteInput& input, size_t bytes)
     if (readHeader(input, start, page) && (page.flags & 2) && page.segments > 0) {
         const int64_t first = page.lacing[0] < 255 ? page.lacing[0] : page.bodySize;
         out.resize(static_cast<size_t>(std::min<int64_t>(first, static_cast<int64_t>(bytes))));
-        if (!readFully(input, reinterpret_cast<uint8_t*>(out.data()), static_cast<int64_t>(out.size())))
+        if (!input.readFully(reinterpret_cast<uint8_t*>(out.data()), static_cast<int64_t>(out.size())))
             out.clear();
     }
     input.seek(start);

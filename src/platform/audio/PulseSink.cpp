@@ -161,19 +161,20 @@ std::unique_ptr<PulseSink> PulseSink::open(const OutputRequest& request, std::st
     if (!c.connect(why))
         return nullptr;
     const OutputFormat format{request.rate, request.channels, request.samples.front()};
-    pa_sample_spec spec{pulseFormat(format.sample), format.rate, static_cast<uint8_t>(format.channels)};
-    if (format.channels < 1 || format.channels > static_cast<int>(PA_CHANNELS_MAX) || !pa_sample_spec_valid(&spec)) {
+    pa_sample_spec sampleFormat{pulseFormat(format.sample), format.rate, static_cast<uint8_t>(format.channels)};
+    if (format.channels < 1 || format.channels > static_cast<int>(PA_CHANNELS_MAX) ||
+        !pa_sample_spec_valid(&sampleFormat)) {
         why = "the sound server does not take " + format.text();
         return nullptr;
     }
     pa_channel_map map;
-    pa_channel_map_init_extend(&map, spec.channels, PA_CHANNEL_MAP_DEFAULT);
+    pa_channel_map_init_extend(&map, sampleFormat.channels, PA_CHANNEL_MAP_DEFAULT);
     std::unique_ptr<PulseSink> sink(new PulseSink());
     sink->mediaName_ = request.mediaName.empty() ? std::string("Kavio") : request.mediaName;
     pa_proplist* props = pa_proplist_new();
     pa_proplist_sets(props, PA_PROP_MEDIA_ROLE, "music");
     pa_proplist_sets(props, PA_PROP_MEDIA_ICON_NAME, "kavio");
-    sink->stream_ = pa_stream_new_with_proplist(c.context, sink->mediaName_.c_str(), &spec, &map, props);
+    sink->stream_ = pa_stream_new_with_proplist(c.context, sink->mediaName_.c_str(), &sampleFormat, &map, props);
     pa_proplist_free(props);
     if (!sink->stream_) {
         why = errorText(c.context);
@@ -181,7 +182,8 @@ std::unique_ptr<PulseSink> PulseSink::open(const OutputRequest& request, std::st
     }
     pa_buffer_attr attr;
     attr.maxlength = static_cast<uint32_t>(-1);
-    attr.tlength = static_cast<uint32_t>(pa_usec_to_bytes(std::max<uint32_t>(20, request.bufferMs) * 1000ull, &spec));
+    attr.tlength = static_cast<uint32_t>(
+        pa_usec_to_bytes(std::max<uint32_t>(20, request.bufferMs) * 1000ull, &sampleFormat));
     attr.prebuf = static_cast<uint32_t>(-1);
     // Four requests a buffer: the output thread wakes once for each. The
     // server keeps half of what is left after two requests in the sink
@@ -209,7 +211,7 @@ std::unique_ptr<PulseSink> PulseSink::open(const OutputRequest& request, std::st
     sink->format_ = format;
     if (const pa_buffer_attr* got = pa_stream_get_buffer_attr(stream)) {
         sink->periodFrames_ = std::max<int64_t>(1, static_cast<int64_t>(got->minreq) / format.frameBytes());
-        sink->latencyMs_ = static_cast<uint32_t>(pa_bytes_to_usec(got->tlength, &spec) / 1000);
+        sink->latencyMs_ = static_cast<uint32_t>(pa_bytes_to_usec(got->tlength, &sampleFormat) / 1000);
     }
     return sink;
 }
