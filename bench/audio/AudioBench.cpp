@@ -4,7 +4,7 @@
 
 #include "DsfWriter.h"
 #include "platform/audio/KavioAudio.h"
-#include "platform/audio/FftMagnitudes.h"
+#include "platform/audio/mix/FftMagnitudes.h"
 
 #include <benchmark/benchmark.h>
 

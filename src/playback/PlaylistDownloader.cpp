@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "playback/PlaylistDownloader.h"
 
-#include "platform/audio/CurlLibrary.h"
+#include "platform/audio/net/CurlLibrary.h"
 
 #include <memory>
 

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "tags/DsdLayout.h"
 
-#include "platform/audio/DsdHeaderCheck.h"
+#include "platform/audio/decode/DsdHeaderCheck.h"
 
 #include <cstring>
 

@@ -3,8 +3,8 @@
 
 #include "foundation/AtomicFile.h"
 #include "platform/QtLogText.h"
-#include "platform/audio/FileInput.h"
-#include "platform/audio/Mp4AtomWalk.h"
+#include "platform/audio/decode/FileInput.h"
+#include "platform/audio/decode/Mp4AtomWalk.h"
 #include "platform/log/Logger.h"
 #include "tags/AdtsFileTypeResolver.h"
 #include "tags/DsdFile.h"

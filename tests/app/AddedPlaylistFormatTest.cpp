@@ -9,7 +9,7 @@
 #include "foundation/FileManager.h"
 #include "platform/CommandLine.h"
 #include "platform/MprisService.h"
-#include "platform/audio/NetPlaylist.h"
+#include "platform/audio/net/NetPlaylist.h"
 #include "playback/PlaylistFormats.h"
 #include "playback/PlaylistManager.h"
 #include "playback/ThrowAwayPlaylistFormat.h"

@@ -6,7 +6,7 @@
 #include "HostTestKit.h"
 #include "platform/audio/EndlessZeros.h"
 
-#include "platform/audio/ffmpeg/AvDemuxer.h"
+#include "platform/audio/decode/ffmpeg/AvDemuxer.h"
 #include "platform/audio/KavioAudio.h"
 
 #include <atomic>

@@ -7,10 +7,10 @@
 #include "fixtures/audio/ModuleWriter.h"
 #include "support/TestEnvironment.h"
 
-#include "platform/audio/Decoders.h"
-#include "platform/audio/FileInput.h"
+#include "platform/audio/decode/Decoders.h"
+#include "platform/audio/decode/FileInput.h"
 #include "platform/audio/KavioAudio.h"
-#include "platform/audio/PlayableExtensions.h"
+#include "platform/audio/decode/PlayableExtensions.h"
 #include "tags/TagLibWrapper.h"
 
 #include <gtest/gtest.h>

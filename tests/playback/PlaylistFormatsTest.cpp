@@ -6,7 +6,7 @@
 
 #include "PlaylistTestUtil.h"
 #include "ThrowAwayPlaylistFormat.h"
-#include "platform/audio/NetPlaylist.h"
+#include "platform/audio/net/NetPlaylist.h"
 #include "playback/AudioEngine.h"
 #include "playback/OpenableTypes.h"
 #include "playback/PlaylistCUE.h"

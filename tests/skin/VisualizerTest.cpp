@@ -3,7 +3,7 @@
 
 #include "skin/Visualizer.h"
 
-#include "platform/audio/FftMagnitudes.h"
+#include "platform/audio/mix/FftMagnitudes.h"
 #include "skin/AnalyserScale.h"
 
 #include <QBackingStore>

@@ -12,8 +12,8 @@
 //     ... play ...
 //     output.frames("dev1"), output.opened()
 
-#include "platform/audio/Outputs.h"
-#include "platform/audio/VirtualClock.h"
+#include "platform/audio/output/Outputs.h"
+#include "platform/audio/output/VirtualClock.h"
 
 #include <cassert>
 #include <cstdio>

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "platform/audio/AlsaErrorHandler.h"
+#include "platform/audio/output/AlsaErrorHandler.h"
 #include "platform/log/Logger.h"
 #include "support/TestEnvironment.h"
 

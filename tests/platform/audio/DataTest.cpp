@@ -2,7 +2,7 @@
 #include "AudioTestKit.h"
 #include "support/TestEnvironment.h"
 
-#include "platform/audio/FftMagnitudes.h"
+#include "platform/audio/mix/FftMagnitudes.h"
 #include "platform/audio/KavioAudio.h"
 
 #include <gtest/gtest.h>

@@ -6,17 +6,17 @@
 #include "AudioTestKit.h"
 #include "fixtures/audio/AudioFixtures.h"
 
-#include "platform/audio/Decoders.h"
-#include "platform/audio/FfmpegModule.h"
-#include "platform/audio/FileInput.h"
-#include "platform/audio/FlacSource.h"
+#include "platform/audio/decode/Decoders.h"
+#include "platform/audio/decode/FfmpegModule.h"
+#include "platform/audio/decode/FileInput.h"
+#include "platform/audio/decode/FlacSource.h"
 #include "platform/audio/KavioAudio.h"
-#include "platform/audio/Mpg123Source.h"
-#include "platform/audio/OpusSource.h"
-#include "platform/audio/PlayableExtensions.h"
-#include "platform/audio/VorbisSource.h"
-#include "platform/audio/ffmpeg/AvDemuxer.h"
-#include "platform/audio/ffmpeg/FfmpegSource.h"
+#include "platform/audio/decode/Mpg123Source.h"
+#include "platform/audio/decode/OpusSource.h"
+#include "platform/audio/decode/PlayableExtensions.h"
+#include "platform/audio/decode/VorbisSource.h"
+#include "platform/audio/decode/ffmpeg/AvDemuxer.h"
+#include "platform/audio/decode/ffmpeg/FfmpegSource.h"
 
 extern "C" {
 #include <libavformat/avformat.h>

@@ -2,7 +2,7 @@
 #include "AudioTestKit.h"
 #include "support/TestEnvironment.h"
 
-#include "platform/audio/AlsaSink.h"
+#include "platform/audio/output/AlsaSink.h"
 #include "platform/audio/KavioAudio.h"
 
 #include <gtest/gtest.h>

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-#include "platform/audio/ByteInput.h"
+#include "platform/audio/decode/ByteInput.h"
 
 #include <algorithm>
 #include <atomic>

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "platform/audio/ffmpeg/DsfHeader.h"
-#include "platform/audio/IcyParser.h"
-#include "platform/audio/NetPlaylist.h"
+#include "platform/audio/decode/ffmpeg/DsfHeader.h"
+#include "platform/audio/net/IcyParser.h"
+#include "platform/audio/net/NetPlaylist.h"
 
 #include "AudioTestKit.h"
 

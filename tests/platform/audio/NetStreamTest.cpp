@@ -2,7 +2,7 @@
 #include "AudioTestKit.h"
 #include "support/TestEnvironment.h"
 
-#include "platform/audio/CurlLibrary.h"
+#include "platform/audio/net/CurlLibrary.h"
 #include "platform/audio/KavioAudio.h"
 
 #include <gtest/gtest.h>

@@ -2,7 +2,7 @@
 // The tap of the most recent rendered frames: what a reader gets at a lag,
 // across the ring's end, after a clear, and the marks that tell two reads
 // of the same frames apart from reads of others.
-#include "platform/audio/SampleTap.h"
+#include "platform/audio/mix/SampleTap.h"
 
 #include <gtest/gtest.h>
 

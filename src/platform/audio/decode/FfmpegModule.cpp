@@ -1,0 +1,126 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "platform/audio/decode/FfmpegModule.h"
+
+#include "platform/audio/decode/AddonRegistry.h"
+#include "platform/audio/decode/DsdHeaderCheck.h"
+#include "platform/audio/KavioAudio.h"
+#include "platform/audio/decode/Mp4AtomWalk.h"
+#include "platform/audio/decode/OggCommentLimit.h"
+#include "platform/log/Logger.h"
+
+#include <dlfcn.h>
+
+#include <atomic>
+#include <mutex>
+
+namespace kavio::audio {
+
+namespace {
+
+std::atomic<const FfmpegModuleApi*> loadedApi{nullptr};
+
+const FfmpegModuleApi* load()
+{
+    static const Logger log("AudioDecoders");
+    const std::string file = FfmpegModule::path();
+    if (file.empty()) {
+        log.error("Can't find the FFmpeg decoders: no private library folder beside the program. Only the "
+                  "built-in formats play");
+        return nullptr;
+    }
+    // Local: the module's symbols (FFmpeg's among them) stay out of the
+    // program's namespace.
+    void* library = dlopen(file.c_str(), RTLD_NOW | RTLD_LOCAL);
+    if (!library) {
+        const char* e = dlerror();
+        log.error("Can't load the FFmpeg decoders %@: %@. Only the built-in formats play", {file, e ? e : "?"});
+        return nullptr;
+    }
+    auto entry = reinterpret_cast<FfmpegModuleEntry>(dlsym(library, kFfmpegModuleEntry));
+    const FfmpegModuleApi* api = entry ? entry(&OpenInterrupt::state()) : nullptr;
+    if (!api || api->version != kFfmpegModuleVersion || !api->open || !api->openDop) {
+        log.error("%@ is not the FFmpeg decoder module of this version. Only the built-in formats play", {file});
+        dlclose(library);
+        return nullptr;
+    }
+    return api; // stays loaded for the life of the process
+}
+
+} // namespace
+
+const FfmpegModuleApi* FfmpegModule::api()
+{
+    static std::once_flag once;
+    std::call_once(once, [] { loadedApi = load(); });
+    return loadedApi.load();
+}
+
+bool FfmpegModule::loaded() { return loadedApi.load() != nullptr; }
+
+std::string FfmpegModule::path()
+{
+    const std::string dir = AddonRegistry::privateLibraryDir();
+    return dir.empty() ? std::string() : dir + "/" + kFfmpegModuleFile;
+}
+
+namespace {
+
+// Files whose headers would make FFmpeg allocate without bound or recurse
+// without end are refused before it (or its module) sees them.
+bool headersWithinBounds(ByteInput& input)
+{
+    static const Logger log("AudioDecoders");
+    const Mp4AtomWalk::Verdict atoms = Mp4AtomWalk::check(input);
+    if (!Mp4AtomWalk::acceptable(atoms)) {
+        log.error("Not opened: the MP4 atoms nest deeper than %d levels or number more than %d",
+                  {Mp4AtomWalk::kMaxDepth, static_cast<int>(Mp4AtomWalk::kMaxAtoms)});
+        return false;
+    }
+    if (DsdHeaderCheck::check(input) == DsdHeaderCheck::Verdict::Invalid) {
+        log.error("Not opened: the DSD header's rate, channels or block size are outside the format");
+        return false;
+    }
+    return true;
+}
+
+bool probePcm(ByteInput&, const DecodeOptions& options) { return !options.dop; }
+
+std::unique_ptr<SampleSource> openPcm(std::unique_ptr<ByteInput>& input, const DecodeOptions& options, int& error)
+{
+    if (!headersWithinBounds(*input)) {
+        error = KA_ERROR_FILEFORM;
+        return nullptr;
+    }
+    const FfmpegModuleApi* api = FfmpegModule::api();
+    if (!api) {
+        error = KA_ERROR_FILEFORM;
+        return nullptr;
+    }
+    return std::unique_ptr<SampleSource>(
+        api->open(OggCommentLimit::wrap(std::move(input)).release(), &options, &error));
+}
+
+bool probeDop(ByteInput&, const DecodeOptions& options) { return options.dop; }
+
+std::unique_ptr<SampleSource> openDop(std::unique_ptr<ByteInput>& input, const DecodeOptions&, int& error)
+{
+    if (!headersWithinBounds(*input)) {
+        error = KA_ERROR_FILEFORM;
+        return nullptr;
+    }
+    const FfmpegModuleApi* api = FfmpegModule::api();
+    if (!api) {
+        error = KA_ERROR_FILEFORM;
+        return nullptr;
+    }
+    return std::unique_ptr<SampleSource>(api->openDop(input.release(), &error));
+}
+
+} // namespace
+
+// Every format of the module's demuxer whitelist, PCM and DSD alike.
+extern const DecoderDescriptor ffmpegDecoder = {"ffmpeg", &probePcm, &openPcm};
+// DSF and DSDIFF as DSD over PCM words, when the caller asks for them.
+extern const DecoderDescriptor dopDecoder = {"dop", &probeDop, &openDop};
+
+} // namespace kavio::audio

@@ -1,0 +1,64 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include "platform/audio/mix/SampleTap.h"
+
+#include <atomic>
+#include <chrono>
+#include <cstdint>
+#include <mutex>
+
+namespace kavio::audio {
+
+// Where a played channel is: the frames rendered (absolute in the file),
+// how many of them were not heard yet and the tap of the most recent ones.
+// The lag is what the output said at its last block, as of then; while the
+// channel plays it shrinks at the device's pace, never below its floor
+// (what was not yet handed to the device). Rendering moves the frames, the
+// tap and the lag forward in one step, so a reader of the position or the
+// tap never sees new frames without their lag. Any thread.
+class AudiblePosition {
+public:
+    AudiblePosition(int channels, int64_t tapFrames);
+
+    // Frames rendered so far; moves only by rendering and restart().
+    int64_t rendered() const { return rendered_.load(); }
+    // `count` frames rendered from rendered() on: into the tap, and not
+    // heard yet.
+    void advance(const float* frames, int64_t count);
+    // The same for a channel nobody hears (a decoding channel): no tap, no lag.
+    void advanceUnheard(int64_t count) { rendered_ += count; }
+    // Rendering goes on from `frame` (a seek): nothing waits to be heard.
+    void restart(int64_t frame);
+
+    // The output's word after a block: `lag` frames not heard yet, `floor`
+    // of them not even handed to the device; the device plays
+    // `framesPerSecond` of them a second (0: it doesn't say).
+    void setLag(int64_t lag, int64_t floor = 0, double framesPerSecond = 0);
+    // Frames rendered but not heard; `playing`: the device plays on.
+    int64_t lag(bool playing) const;
+    // The frame heard now (rendered() - lag, at least 0).
+    int64_t heard(bool playing) const;
+
+    // Calls `read(tap, lag)` with the tap and the lag of one moment.
+    template <typename Read>
+    auto atHeard(bool playing, Read read) const
+    {
+        std::lock_guard lock(mutex_);
+        return read(tap_, lagLocked(playing));
+    }
+    void clearTap() { tap_.clear(); }
+
+private:
+    int64_t lagLocked(bool playing) const;
+
+    std::atomic<int64_t> rendered_{0};
+    mutable std::mutex mutex_;
+    SampleTap tap_;
+    int64_t lag_ = 0;
+    int64_t floor_ = 0;
+    double rate_ = 0;
+    std::chrono::steady_clock::time_point stamp_{};
+};
+
+} // namespace kavio::audio

@@ -1,0 +1,68 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "platform/audio/mix/SampleTap.h"
+
+#include <algorithm>
+
+namespace kavio::audio {
+
+SampleTap::SampleTap(int channels, int64_t capacityFrames)
+    : channels_(std::max(1, channels))
+{
+    capacity_ = 1;
+    while (capacity_ < capacityFrames)
+        capacity_ <<= 1;
+    data_ = std::make_unique<std::atomic<float>[]>(static_cast<size_t>(capacity_ * channels_));
+    for (int64_t i = 0; i < capacity_ * channels_; ++i)
+        data_[i].store(0.0f, std::memory_order_relaxed);
+}
+
+void SampleTap::write(const float* frames, int64_t count)
+{
+    const int64_t w = written_.load(std::memory_order_relaxed);
+    // In runs up to the ring's end: one flat loop over the samples of each.
+    for (int64_t done = 0; done < count;) {
+        const int64_t slot = (w + done) & (capacity_ - 1);
+        const int64_t n = std::min(count - done, capacity_ - slot);
+        std::atomic<float>* to = data_.get() + slot * channels_;
+        const float* from = frames + done * channels_;
+        for (int64_t i = 0; i < n * channels_; ++i)
+            to[i].store(from[i], std::memory_order_relaxed);
+        done += n;
+    }
+    written_.store(w + count, std::memory_order_release);
+}
+
+SampleTap::Mark SampleTap::markAt(int64_t lag) const
+{
+    const int64_t w = written_.load(std::memory_order_acquire);
+    const int64_t floor = floor_.load(std::memory_order_acquire);
+    return {std::max(floor, w - std::max<int64_t>(0, lag)), floor};
+}
+
+void SampleTap::clear() { floor_.store(written_.load(std::memory_order_relaxed), std::memory_order_release); }
+
+int64_t SampleTap::read(float* out, int64_t count, int64_t lag) const
+{
+    for (int attempt = 0; attempt < 8; ++attempt) {
+        const int64_t w = written_.load(std::memory_order_acquire);
+        const int64_t floor = floor_.load(std::memory_order_acquire);
+        const int64_t end = std::max(floor, w - std::max<int64_t>(0, lag));
+        const int64_t begin = end - count;
+        int64_t real = 0;
+        for (int64_t i = 0; i < count; ++i) {
+            const int64_t f = begin + i;
+            const bool have = f >= floor && f >= 0 && f > w - capacity_;
+            const int64_t slot = (f & (capacity_ - 1)) * channels_;
+            for (int c = 0; c < channels_; ++c)
+                out[i * channels_ + c] = have ? data_[slot + c].load(std::memory_order_relaxed) : 0.0f;
+            real += have ? 1 : 0;
+        }
+        // Overwritten while copying? The oldest frame copied must still be there.
+        const int64_t w2 = written_.load(std::memory_order_acquire);
+        if (begin > w2 - capacity_ || real == 0)
+            return real;
+    }
+    return 0;
+}
+
+} // namespace kavio::audio
