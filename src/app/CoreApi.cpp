@@ -4,7 +4,7 @@
 #include "platform/log/Logger.h"
 #include "app/CorePlaylistApi.h"
 #include "app/EqualizerControl.h"
-#include "app/api/NoHostCommands.h"
+#include "hostapi/NoHostCommands.h"
 #include "app/Plugins.h"
 #include "app/TrayIcon.h"
 #include "foundation/UrlUtil.h"

@@ -2,7 +2,7 @@
 #pragma once
 
 #include "app/GaplessAdvance.h"
-#include "app/api/CoreApiService.h"
+#include "hostapi/CoreApiService.h"
 #include "platform/DispatchQueue.h"
 
 #include <QStringList>

@@ -3,7 +3,7 @@
 
 #include "platform/log/Logger.h"
 #include "app/CoreApi.h"
-#include "app/api/CoreApiFileServices.h"
+#include "hostapi/CoreApiFileServices.h"
 #include "dialogs/OnlineInfoPanel.h"
 #include "dialogs/OpenPanel.h"
 #include "dialogs/SavePanel.h"
@@ -15,7 +15,7 @@
 #include "playback/AudioEngine.h"
 #include "playback/PlaylistManager.h"
 #include "tags/TagLibWrapper.h"
-#include "tags/editor/MetadataEditor.h"
+#include "tageditor/MetadataEditor.h"
 
 #include <QCheckBox>
 #include <QFileDialog>

@@ -4,7 +4,7 @@
 #include "app/CoreApi.h"
 #include "app/CoreHostCommands.h"
 #include "app/NowPlaying.h"
-#include "app/api/SkinPlugin.h"
+#include "hostapi/SkinPlugin.h"
 #include "platform/DispatchQueue.h"
 #include "platform/MprisService.h"
 #include "platform/QtLogText.h"

@@ -14,7 +14,7 @@
 #include "app/OpenableFiles.h"
 #include "app/SessionState.h"
 #include "app/SkinManager.h"
-#include "app/api/SkinPlugin.h"
+#include "hostapi/SkinPlugin.h"
 #include "classicskin/Window.h"
 #include "dialogs/HtmlExportAlert.h"
 #include "playback/HtmlPlaylist.h"

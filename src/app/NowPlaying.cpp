@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/NowPlaying.h"
 
-#include "app/api/CoreApiService.h"
+#include "hostapi/CoreApiService.h"
 #include "foundation/DirectoryWalk.h"
 #include "platform/DispatchQueue.h"
 #include "platform/MprisService.h"

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/TrayIcon.h"
 
-#include "app/api/CoreApiService.h"
+#include "hostapi/CoreApiService.h"
 #include "platform/ApplicationIcon.h"
 #include "platform/StringTable.h"
 #include "skin/SkinnedWindowRegistry.h"

@@ -2,7 +2,7 @@
 #include "classicskin/ClassicSkinPlugin.h"
 
 #include "platform/log/Logger.h"
-#include "app/api/CoreApiService.h"
+#include "hostapi/CoreApiService.h"
 #include "classicskin/AlbumArtWindow.h"
 #include "classicskin/ClassicSkinCheck.h"
 #include "classicskin/ClassicSkinPreferences.h"

@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-#include "app/api/SkinPlugin.h"
-#include "app/api/SkinPluginDescriptor.h"
+#include "hostapi/SkinPlugin.h"
+#include "hostapi/SkinPluginDescriptor.h"
 #include "classicskin/AlbumArtView.h"
 #include "playback/PlaylistTitleFormat.h"
 #include "skin/ClassicMenu.h"

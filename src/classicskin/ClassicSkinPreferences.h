@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-#include "app/api/SkinPluginPreferences.h"
+#include "hostapi/SkinPluginPreferences.h"
 
 #include <QPointer>
 #include <QStringList>

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "classicskin/EqualizerController.h"
 
-#include "app/api/CoreApiService.h"
+#include "hostapi/CoreApiService.h"
 #include "classicskin/ClassicSkinPlugin.h"
 #include "classicskin/EqualizerNormalView.h"
 #include "classicskin/EqualizerShadeView.h"

@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "classicskin/FramedWindowsController.h"
 
-#include "app/api/CoreApiService.h"
-#include "app/api/MediaLibraryView.h"
+#include "hostapi/CoreApiService.h"
+#include "hostapi/MediaLibraryView.h"
 #include "classicskin/AlbumArtView.h"
 #include "classicskin/AlbumArtWindow.h"
 #include "classicskin/ClassicSkinPlugin.h"

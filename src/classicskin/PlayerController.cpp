@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "classicskin/PlayerController.h"
 
-#include "app/api/CoreApiService.h"
+#include "hostapi/CoreApiService.h"
 #include "classicskin/ClassicSkinPlugin.h"
 #include "classicskin/EqualizerWindow.h"
 #include "classicskin/FeedbackTexts.h"

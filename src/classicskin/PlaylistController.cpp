@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "classicskin/PlaylistController.h"
 
-#include "app/api/CoreApiService.h"
-#include "app/api/MediaLibraryView.h"
+#include "hostapi/CoreApiService.h"
+#include "hostapi/MediaLibraryView.h"
 #include "classicskin/ClassicSkinPlugin.h"
 #include "classicskin/FeedbackTexts.h"
 #include "classicskin/PlayerController.h"

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "dialogs/PreferencesPanel.h"
 
-#include "app/api/SkinPluginPreferences.h"
+#include "hostapi/SkinPluginPreferences.h"
 #include "dialogs/GeneralTab.h"
 #include "dialogs/PlaylistTab.h"
 #include "dialogs/SkinTabView.h"

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-#include "app/api/SkinPluginDescriptor.h"
+#include "hostapi/SkinPluginDescriptor.h"
 #include "dialogs/ModalPanel.h"
 #include "dialogs/SkinTabView.h"
 #include "playback/AudioOutputChoice.h"

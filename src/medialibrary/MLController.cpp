@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "medialibrary/MLController.h"
 
-#include "app/api/CoreApiFileServices.h"
-#include "app/api/CoreApiPlaylistServices.h"
-#include "app/api/CoreApiService.h"
+#include "hostapi/CoreApiFileServices.h"
+#include "hostapi/CoreApiPlaylistServices.h"
+#include "hostapi/CoreApiService.h"
 #include "foundation/FilesUtil.h"
 #include "foundation/UrlUtil.h"
 #include "medialibrary/MLAddToLibraryDialog.h"

@@ -17,8 +17,8 @@
 #include "dialogs/UrlPanelView.h"
 #include "platform/DispatchQueue.h"
 #include "platform/StringTable.h"
-#include "tags/editor/MetadataPanel.h"
-#include "tags/editor/MetadataPanelView.h"
+#include "tageditor/MetadataPanel.h"
+#include "tageditor/MetadataPanelView.h"
 #include "fixtures/audio/AudioFixtures.h"
 #include "tags/TagLibWrapper.h"
 

@@ -5,7 +5,7 @@
 #include "app/EngineEventRouter.h"
 #include "app/MainApp.h"
 #include "app/MainMenu.h"
-#include "app/api/SkinPlugin.h"
+#include "hostapi/SkinPlugin.h"
 #include "classicskin/ClassicSkinPlugin.h"
 #include "classicskin/PlayerNormalView.h"
 #include "classicskin/PlayerWindow.h"

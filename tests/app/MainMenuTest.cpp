@@ -3,7 +3,7 @@
 
 #include "HostTestKit.h"
 
-#include "app/api/NoHostCommands.h"
+#include "hostapi/NoHostCommands.h"
 
 #include <QAction>
 #include <QKeySequence>

@@ -5,7 +5,7 @@
 #include "app/MainApp.h"
 #include "app/MainMenu.h"
 #include "app/TrayIcon.h"
-#include "app/api/SkinPlugin.h"
+#include "hostapi/SkinPlugin.h"
 #include "dialogs/PanelDriver.h"
 #include "foundation/FileManager.h"
 #include "medialibrary/MLAddToLibraryDialog.h"

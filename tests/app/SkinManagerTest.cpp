@@ -3,7 +3,7 @@
 
 #include "app/KavioController.h"
 #include "app/SkinManager.h"
-#include "app/api/SkinPlugin.h"
+#include "hostapi/SkinPlugin.h"
 #include "classicskin/ClassicSkinCheck.h"
 #include "fixtures/hostile/FileSizeLimit.h"
 #include "fixtures/hostile/HostileFiles.h"

@@ -3,7 +3,7 @@
 
 #include "FakeHost.h"
 #include "FakeWindowSystem.h"
-#include "app/api/MediaLibraryView.h"
+#include "hostapi/MediaLibraryView.h"
 #include "classicskin/AlbumArtView.h"
 #include "classicskin/AlbumArtWindow.h"
 #include "classicskin/EqualizerNormalView.h"

@@ -3,7 +3,7 @@
 // writing its setting, and the Skins tab listing, switching, installing
 // and deleting skins in temporary folders.
 #include "PanelDriver.h"
-#include "app/api/SkinPluginPreferences.h"
+#include "hostapi/SkinPluginPreferences.h"
 #include "dialogs/GeneralTab.h"
 #include "dialogs/PlaylistTab.h"
 #include "dialogs/PreferencesPanel.h"

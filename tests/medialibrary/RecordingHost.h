@@ -1,10 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-#include "app/api/CoreApiFileServices.h"
-#include "app/api/CoreApiPlaylistServices.h"
-#include "app/api/CoreApiService.h"
-#include "app/api/NoHostCommands.h"
+#include "hostapi/CoreApiFileServices.h"
+#include "hostapi/CoreApiPlaylistServices.h"
+#include "hostapi/CoreApiService.h"
+#include "hostapi/NoHostCommands.h"
 
 #include <QAction>
 #include <QStringList>

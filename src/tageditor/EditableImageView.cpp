@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "tags/editor/EditableImageView.h"
+#include "tageditor/EditableImageView.h"
 
 #include "dialogs/OpenPanel.h"
 #include "dialogs/SavePanel.h"
@@ -9,7 +9,7 @@
 #include "platform/StringTable.h"
 #include "platform/log/Logger.h"
 #include "tags/TagPictures.h"
-#include "tags/editor/LimitedImageDecoder.h"
+#include "tageditor/LimitedImageDecoder.h"
 
 #include <QBuffer>
 #include <QCheckBox>

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "tags/editor/EditableImageView.h"
+#include "tageditor/EditableImageView.h"
 #include "dialogs/PanelDriver.h"
 #include "ModalDriver.h"
 

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-#include "app/api/HostCommands.h"
+#include "hostapi/HostCommands.h"
 
 namespace kavio {
 

@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/Plugins.h"
-#include "app/api/SkinPlugin.h"
-#include "app/api/SkinPluginDescriptor.h"
-#include "app/api/SkinPluginPreferences.h"
+#include "hostapi/SkinPlugin.h"
+#include "hostapi/SkinPluginDescriptor.h"
+#include "hostapi/SkinPluginPreferences.h"
 
 #include <QMenu>
 #include <QWidget>

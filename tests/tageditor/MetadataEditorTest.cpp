@@ -1,13 +1,13 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "tags/editor/MetadataEditor.h"
+#include "tageditor/MetadataEditor.h"
 
-#include "tags/editor/ModalDriver.h"
+#include "tageditor/ModalDriver.h"
 #include "dialogs/PanelDriver.h"
 #include "support/TestEnvironment.h"
 #include "fixtures/audio/AudioFixtures.h"
-#include "tags/editor/EditableImageView.h"
-#include "tags/editor/MetadataPanel.h"
-#include "tags/editor/MetadataPanelView.h"
+#include "tageditor/EditableImageView.h"
+#include "tageditor/MetadataPanel.h"
+#include "tageditor/MetadataPanelView.h"
 #include "platform/StringTable.h"
 
 #include <QCheckBox>

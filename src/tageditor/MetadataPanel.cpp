@@ -1,14 +1,14 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "tags/editor/MetadataPanel.h"
+#include "tageditor/MetadataPanel.h"
 
 #include "foundation/TimeUtil.h"
 #include "platform/QtLogText.h"
 #include "platform/StringTable.h"
 #include "platform/log/Logger.h"
 #include "tags/TagPictures.h"
-#include "tags/editor/EditableImageView.h"
-#include "tags/editor/LimitedImageDecoder.h"
-#include "tags/editor/MetadataPanelView.h"
+#include "tageditor/EditableImageView.h"
+#include "tageditor/LimitedImageDecoder.h"
+#include "tageditor/MetadataPanelView.h"
 
 #include <QAbstractButton>
 #include <QBuffer>

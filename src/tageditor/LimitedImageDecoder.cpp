@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "tags/editor/LimitedImageDecoder.h"
+#include "tageditor/LimitedImageDecoder.h"
 
 #include "foundation/RegularFile.h"
 

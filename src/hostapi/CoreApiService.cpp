@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "app/api/CoreApiService.h"
+#include "hostapi/CoreApiService.h"
 
 namespace kavio {
 

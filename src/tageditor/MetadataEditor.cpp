@@ -1,10 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "tags/editor/MetadataEditor.h"
+#include "tageditor/MetadataEditor.h"
 
 #include "platform/QtLogText.h"
 #include "platform/StringTable.h"
 #include "platform/log/Logger.h"
-#include "tags/editor/MetadataPanel.h"
+#include "tageditor/MetadataPanel.h"
 
 #include <QCheckBox>
 #include <QFileInfo>

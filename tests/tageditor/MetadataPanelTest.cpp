@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "tags/editor/MetadataPanel.h"
+#include "tageditor/MetadataPanel.h"
 
 #include "platform/StringTable.h"
-#include "tags/editor/EditableImageView.h"
-#include "tags/editor/MetadataPanelView.h"
+#include "tageditor/EditableImageView.h"
+#include "tageditor/MetadataPanelView.h"
 
 #include <QBuffer>
 #include <QCheckBox>

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-#include "app/api/PreferencesTab.h"
+#include "hostapi/PreferencesTab.h"
 
 #include <QWidget>
 

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "tags/editor/MetadataPanelView.h"
+#include "tageditor/MetadataPanelView.h"
 
-#include "tags/editor/EditableImageView.h"
+#include "tageditor/EditableImageView.h"
 #include "ui_MetadataPanelView.h"
 
 #include <QAbstractButton>
