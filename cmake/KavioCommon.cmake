@@ -18,9 +18,8 @@ if(KAVIO_SANITIZE)
   add_compile_options(-Wno-maybe-uninitialized)
 endif()
 
-# kavio_library(NAME [SUBFOLDERS DIR...]) - a static library from the .cpp
-# files of the current folder (not its subfolders, but those named), with
-# the project's warnings.
+# kavio_library(NAME [QT]) - a static library from the .cpp files of the
+# current folder (not its subfolders), with the project's warnings.
 function(kavio_warnings target)
   target_compile_options(${target} PRIVATE -Wall -Wextra)
   if(KAVIO_WERROR)
@@ -29,37 +28,28 @@ function(kavio_warnings target)
 endfunction()
 
 function(kavio_library name)
-  cmake_parse_arguments(L "" "" "SUBFOLDERS" ${ARGN})
-  set(_srcs)
-  foreach(_dir IN ITEMS . ${L_SUBFOLDERS})
-    file(GLOB _found CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/${_dir}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/${_dir}/*.h
-         ${CMAKE_CURRENT_SOURCE_DIR}/${_dir}/*.ui ${CMAKE_CURRENT_SOURCE_DIR}/${_dir}/*.qrc)
-    list(APPEND _srcs ${_found})
-  endforeach()
+  file(GLOB _srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.h
+       ${CMAKE_CURRENT_SOURCE_DIR}/*.ui ${CMAKE_CURRENT_SOURCE_DIR}/*.qrc)
   add_library(${name} STATIC ${_srcs})
-  kavio_include_root(${name} SUBFOLDERS ${L_SUBFOLDERS})
+  kavio_include_root(${name})
   kavio_warnings(${name})
 endfunction()
 
-# kavio_include_root(TARGET [SUBFOLDERS DIR...]) - the library's headers are
-# seen through an include folder of its own, build/include/TARGET, that
-# holds links to the headers of the current folder (and the subfolders
-# named) under their path in src/ ("playback/AudioEngine.h"). Only targets that link the library (PUBLIC, or directly)
+# kavio_include_root(TARGET) - the library's headers are seen through an
+# include folder of its own, build/include/TARGET, that holds links to the
+# headers of the current folder under their path in src/ ("playback/
+# AudioEngine.h"). Only targets that link the library (PUBLIC, or directly)
 # find its headers, so an include against the arrows fails to compile; the
 # headers' own folder in src/ is not exported.
 function(kavio_include_root target)
-  cmake_parse_arguments(R "" "" "SUBFOLDERS" ${ARGN})
+  file(RELATIVE_PATH _rel ${PROJECT_SOURCE_DIR}/src ${CMAKE_CURRENT_SOURCE_DIR})
   set(_root ${CMAKE_BINARY_DIR}/include/${target})
+  file(GLOB _headers CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
   file(REMOVE_RECURSE ${_root})
-  foreach(_dir IN ITEMS . ${R_SUBFOLDERS})
-    get_filename_component(_abs ${CMAKE_CURRENT_SOURCE_DIR}/${_dir} ABSOLUTE)
-    file(RELATIVE_PATH _rel ${PROJECT_SOURCE_DIR}/src ${_abs})
-    file(GLOB _headers CONFIGURE_DEPENDS ${_abs}/*.h)
-    file(MAKE_DIRECTORY ${_root}/${_rel})
-    foreach(_header IN LISTS _headers)
-      get_filename_component(_file ${_header} NAME)
-      file(CREATE_LINK ${_header} ${_root}/${_rel}/${_file} SYMBOLIC)
-    endforeach()
+  file(MAKE_DIRECTORY ${_root}/${_rel})
+  foreach(_header IN LISTS _headers)
+    get_filename_component(_file ${_header} NAME)
+    file(CREATE_LINK ${_header} ${_root}/${_rel}/${_file} SYMBOLIC)
   endforeach()
   target_include_directories(${target} PUBLIC ${_root} ${CMAKE_BINARY_DIR}/generated)
 endfunction()

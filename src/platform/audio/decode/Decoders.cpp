@@ -4,7 +4,7 @@
 
 #include "platform/audio/decode/Decoders.h"
 
-#include "platform/audio/KavioAudio.h"
+#include "platform/audio/base/KavioAudioTypes.h"
 
 namespace kavio::audio {
 

@@ -3,7 +3,7 @@
 
 #include "platform/audio/decode/AddonRegistry.h"
 #include "platform/audio/decode/DsdHeaderCheck.h"
-#include "platform/audio/KavioAudio.h"
+#include "platform/audio/base/KavioAudioTypes.h"
 #include "platform/audio/decode/Mp4AtomWalk.h"
 #include "platform/audio/decode/OggCommentLimit.h"
 #include "platform/log/Logger.h"

@@ -2,7 +2,7 @@
 #include "platform/audio/decode/Mpg123Source.h"
 
 #include "platform/audio/decode/Decoders.h"
-#include "platform/audio/KavioAudio.h"
+#include "platform/audio/base/KavioAudioTypes.h"
 
 #include <mpg123.h>
 

@@ -512,12 +512,12 @@ Channel::Mixed Channel::mixExact(int32_t* out, int64_t frames, const Block& bloc
     return {done, sourceEnded_};
 }
 
-std::optional<OutputRequest> Channel::ownFormat() const
+std::optional<FormatWish> Channel::ownFormat() const
 {
     if (!(flags_ & KA_STREAM_OWN_FORMAT) || isDop() || format_.rate < 1000 || format_.rate > 1536000 ||
         format_.channels < 1)
         return std::nullopt;
-    OutputRequest r;
+    FormatWish r;
     r.rate = format_.rate;
     r.channels = static_cast<int>(format_.channels);
     using S = SampleFormat;

@@ -5,9 +5,8 @@
 #include "platform/audio/mix/ChannelConverter.h"
 #include "platform/audio/mix/Effect.h"
 #include "platform/audio/mix/EffectChain.h"
-#include "platform/audio/KavioAudio.h"
+#include "platform/audio/base/KavioAudioTypes.h"
 #include "platform/audio/mix/OutputFormat.h"
-#include "platform/audio/output/Outputs.h"
 #include "platform/audio/decode/SampleSource.h"
 #include "platform/audio/mix/SampleTap.h"
 
@@ -105,7 +104,7 @@ public:
     // The format a channel made with KA_STREAM_OWN_FORMAT asks of the output
     // while it plays: its rate and channels, and the sample formats that
     // hold its samples, best first. None for other channels.
-    std::optional<OutputRequest> ownFormat() const;
+    std::optional<FormatWish> ownFormat() const;
     // Output thread, DSD over PCM: renders exactly `frames` DoP frames
     // (zeros past the end). Returns frames of real data.
     int64_t renderDop(float* out, int64_t frames, int64_t deviceDelay);

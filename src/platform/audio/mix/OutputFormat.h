@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace kavio::audio {
 
@@ -38,6 +39,14 @@ struct OutputFormat {
     // an unknown code).
     static uint32_t codeOf(SampleFormat s);
     static std::optional<SampleFormat> ofCode(uint32_t code);
+};
+
+// The format a stream asks of the output while it plays: its rate and
+// channels, and the sample formats that hold its samples, best first.
+struct FormatWish {
+    uint32_t rate = 44100;
+    int channels = 2;
+    std::vector<SampleFormat> samples;
 };
 
 } // namespace kavio::audio

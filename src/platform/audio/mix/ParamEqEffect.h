@@ -2,7 +2,7 @@
 #pragma once
 
 #include "platform/audio/mix/Effect.h"
-#include "platform/audio/KavioAudio.h"
+#include "platform/audio/base/KavioAudioTypes.h"
 
 #include <array>
 

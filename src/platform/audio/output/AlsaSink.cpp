@@ -2,7 +2,7 @@
 #include "platform/audio/output/AlsaSink.h"
 
 #include "platform/audio/output/AlsaErrorHandler.h"
-#include "platform/audio/KavioAudio.h"
+#include "platform/audio/base/KavioAudioTypes.h"
 #include "platform/audio/output/Outputs.h"
 #include "platform/log/Logger.h"
 

@@ -90,7 +90,7 @@ OutputRequest Output::sharedRequest(const OutputChoice& choice) const
     // The first channel that plays in a format of its own has the output take it.
     for (const auto& c : channels_)
         if (c->wantsOutput())
-            if (const std::optional<OutputRequest> own = c->ownFormat()) {
+            if (const std::optional<FormatWish> own = c->ownFormat()) {
                 r.rate = own->rate;
                 r.channels = own->channels;
                 r.samples = own->samples;

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "platform/audio/output/PulseSink.h"
 
-#include "platform/audio/KavioAudio.h"
+#include "platform/audio/base/KavioAudioTypes.h"
 #include "platform/audio/output/Outputs.h"
 #include "platform/log/Logger.h"
 

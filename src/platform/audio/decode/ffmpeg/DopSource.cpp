@@ -2,7 +2,7 @@
 #include "platform/audio/decode/ffmpeg/DopSource.h"
 
 #include "platform/audio/decode/ffmpeg/DsfHeader.h"
-#include "platform/audio/KavioAudio.h"
+#include "platform/audio/base/KavioAudioTypes.h"
 
 extern "C" {
 #include <libavformat/avformat.h>

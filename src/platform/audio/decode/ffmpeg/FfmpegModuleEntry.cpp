@@ -3,7 +3,7 @@
 // interface the audio library loads.
 
 #include "platform/audio/decode/FfmpegModuleApi.h"
-#include "platform/audio/KavioAudio.h"
+#include "platform/audio/base/KavioAudioTypes.h"
 #include "platform/audio/decode/ffmpeg/DopSource.h"
 #include "platform/audio/decode/ffmpeg/FfmpegSource.h"
 
