@@ -15,7 +15,6 @@
 #include "app/SessionState.h"
 #include "app/SkinManager.h"
 #include "hostapi/SkinPlugin.h"
-#include "classicskin/Window.h"
 #include "dialogs/HtmlExportAlert.h"
 #include "playback/HtmlPlaylist.h"
 #include "dialogs/PreferencesPanel.h"
@@ -48,11 +47,6 @@ namespace kavio {
 
 const Logger KavioController::log_{"KavioController"};
 
-KavioController::KavioController()
-    : KavioController(Parts{})
-{
-}
-
 KavioController::KavioController(Parts parts)
 {
     // QSettings reads its file as soon as one is made (the engine below
@@ -65,10 +59,10 @@ KavioController::KavioController(Parts parts)
     } catch (const FileError& e) {
         log_.error("Can't create dir structure: %@", {e.message()});
     }
-    plugins_ = parts.plugins ? std::move(*parts.plugins) : Plugins(Plugins::builtInTypes());
+    plugins_ = std::move(parts.plugins);
     playlist_ = std::make_unique<PlaylistManager>();
     playlist_->setHtmlExportFailedCallback([] { HtmlExportAlert::show(); });
-    HtmlPlaylist::setUnopenedHandler([](const QString& page) { HtmlExportAlert::showUnopened(page); });
+    HtmlPlaylist::setOpener(&HtmlExportAlert::openInBrowser);
     // Settings an earlier version kept in the data folder move to the
     // settings folder before they are read; the folder exists for the saves.
     // What couldn't be moved is read and saved where it is for this run.
@@ -182,7 +176,8 @@ void KavioController::wire()
     // windows are brought back on screen once it has shown them.
     skins_->setPluginReplacedHandler([this](SkinPlugin* plugin) {
         mainMenu_->setPluginMenu(plugin ? plugin->menu() : nullptr);
-        keepWindowsOnScreen();
+        if (plugin)
+            plugin->keepWindowsOnScreen();
     });
     loadSkin(config_.common.skin);
 
@@ -256,8 +251,6 @@ void KavioController::wire()
 // ---------------------------------------------------------------- launch and quit
 
 MLController& KavioController::mediaLibrary() { return mediaLibrary_->controller(); }
-
-bool KavioController::mediaLibraryBuilt() const { return mediaLibrary_->built() != nullptr; }
 
 SkinPlugin* KavioController::skinPlugin() const { return skins_ ? skins_->plugin() : nullptr; }
 
@@ -479,10 +472,8 @@ void KavioController::showUpdateResult(int status, const QString& version, const
 
 void KavioController::keepWindowsOnScreen()
 {
-    for (QWidget* widget : SkinnedWindowRegistry::instance().windows()) {
-        if (auto* window = qobject_cast<Window*>(widget))
-            window->keepOnScreen();
-    }
+    if (SkinPlugin* plugin = skinPlugin())
+        plugin->keepWindowsOnScreen();
 }
 
 void KavioController::hideWindows()

@@ -57,14 +57,13 @@ class KavioController : public QObject {
 public:
     // What the controller is made of; tests hand in a registry of their own.
     struct Parts {
-        std::optional<Plugins> plugins; // none: the program's built-in types
+        Plugins plugins; // the skin plug-in types, in priority order
         AudioEngine::Parts engine;
         // Whether Now Playing is offered on the session bus (tests without
         // a bus of their own keep it local).
         bool publishNowPlaying = true;
     };
 
-    KavioController();
     explicit KavioController(Parts parts);
     ~KavioController() override;
     KavioController(const KavioController&) = delete;
@@ -86,8 +85,6 @@ public:
     // The media library window's controller, built on first use (the
     // plug-in gets a view that builds it when it first draws).
     MLController& mediaLibrary();
-    // Whether the library was built yet.
-    bool mediaLibraryBuilt() const;
     // The active skin plug-in, or null.
     SkinPlugin* skinPlugin() const;
 

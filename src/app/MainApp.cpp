@@ -8,6 +8,7 @@
 #include "app/TrayIcon.h"
 #include "dialogs/OpenPanel.h"
 #include "dialogs/SavePanel.h"
+#include "dialogs/TextFieldEditKeys.h"
 #include "foundation/DemoTrack.h"
 #include "foundation/FileManager.h"
 #include "medialibrary/MLSelector.h"
@@ -35,14 +36,26 @@ namespace kavio {
 
 const Logger MainApp::log_{"KavioMain"};
 
-MainApp::MainApp()
-    : MainApp(std::make_unique<KavioController>())
+namespace {
+std::unique_ptr<KavioController> controllerWith(Plugins plugins)
+{
+    KavioController::Parts parts;
+    parts.plugins = std::move(plugins);
+    return std::make_unique<KavioController>(std::move(parts));
+}
+} // namespace
+
+MainApp::MainApp(Plugins plugins)
+    : MainApp(controllerWith(std::move(plugins)))
 {
 }
 
 MainApp::MainApp(std::unique_ptr<KavioController> controller)
     : controller_(std::move(controller))
 {
+    // A text field with the focus keeps its edit keys (Ctrl+A, Ctrl+C...)
+    // where a menu command has the same shortcut.
+    TextFieldEditKeys::install();
     watchScreens();
 }
 

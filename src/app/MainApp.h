@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "app/Plugins.h"
 #include "platform/CommandLine.h"
 
 #include <QObject>
@@ -44,8 +45,9 @@ public:
     static inline const QString appRunnedEarlyKey = QStringLiteral("appIsRunnedEarly");
 
     // Builds the controller and everything it owns (reads the settings,
-    // makes the skin plug-in, which is not started yet).
-    MainApp();
+    // makes the skin plug-in of the first of `plugins` that fits the skin,
+    // which is not started yet).
+    explicit MainApp(Plugins plugins);
     // The same over a controller made by the caller (tests).
     explicit MainApp(std::unique_ptr<KavioController> controller);
     ~MainApp() override;

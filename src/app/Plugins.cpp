@@ -1,20 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/Plugins.h"
 
-#include "classicskin/ClassicSkinPlugin.h"
-
 namespace kavio {
 
 Plugins::Plugins(std::vector<SkinPluginDescriptor> skinPlugins)
     : skinPlugins_(std::move(skinPlugins))
 {
-}
-
-std::vector<SkinPluginDescriptor> Plugins::builtInTypes()
-{
-    std::vector<SkinPluginDescriptor> types;
-    types.push_back(ClassicSkinPlugin::descriptor());
-    return types;
 }
 
 QStringList Plugins::skinExtensions() const

@@ -16,12 +16,8 @@ namespace kavio {
 // any thread. Nothing fails.
 class Plugins {
 public:
+    // The program hands in the types built into it (main.cpp); tests their own.
     explicit Plugins(std::vector<SkinPluginDescriptor> skinPlugins = {});
-
-    // The plug-in types built into the program, in priority order: what the
-    // application's registry is made of. Each built-in plug-in adds its
-    // descriptor in Plugins.cpp.
-    static std::vector<SkinPluginDescriptor> builtInTypes();
 
     const std::vector<SkinPluginDescriptor>& skinPlugins() const { return skinPlugins_; }
     // Every type's skin extension, in registry order (duplicates kept);

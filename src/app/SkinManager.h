@@ -83,7 +83,6 @@ public:
     SkinPlugin* plugin() const { return plugin_.get(); }
 
     // The library handed to plug-ins made from now on (null: none).
-    void setMediaLibrary(MediaLibraryView* library) { library_ = library; }
     void setPluginReplacedHandler(PluginReplacedHandler handler) { pluginReplaced_ = std::move(handler); }
     void setRefusedHandler(RefusedHandler handler) { refused_ = std::move(handler); }
     // Unset: an installed skin is never replaced.

@@ -322,6 +322,14 @@ void ClassicSkinPlugin::playbackStateChanged()
     framedController_->updateAlbumArt();
 }
 
+void ClassicSkinPlugin::keepWindowsOnScreen()
+{
+    for (QWidget* widget : SkinnedWindowRegistry::instance().windows()) {
+        if (auto* window = qobject_cast<Window*>(widget))
+            window->keepOnScreen();
+    }
+}
+
 // ---------------------------------------------------------------- window records
 
 void ClassicSkinPlugin::placeWindow(Window& window, const QString& titleKey, const QString& table,

@@ -101,6 +101,7 @@ public:
     void updateTitle() override;
     void scrollToActiveItem(std::optional<int> index) override;
     void playbackStateChanged() override;
+    void keepWindowsOnScreen() override;
 
     // ------------------------------------------------ windows and controllers
     PlayerWindow* mainWindow() const { return mainWindow_.get(); }

@@ -58,6 +58,10 @@ public:
     // The player state changed to playing, paused or stopped (not sent for
     // buffering stalls).
     virtual void playbackStateChanged() = 0;
+    // Moves every window of the plug-in that lies on no screen to the
+    // nearest screen's visible area (after start, and when the screens
+    // change).
+    virtual void keepWindowsOnScreen() = 0;
 };
 
 } // namespace kavio

@@ -6,6 +6,7 @@
 
 #include "app/CoreApi.h"
 #include "app/MainApp.h"
+#include "classicskin/ClassicSkinPlugin.h"
 #include "foundation/FileManager.h"
 #include "platform/CommandLine.h"
 #include "platform/MprisService.h"
@@ -40,7 +41,7 @@ TEST(AddedPlaylistFormat, IsInEveryPlaceThePlayerNamesOrReadsPlaylists)
     const auto added = PlaylistFormats::add(std::make_shared<ThrowAwayPlaylistFormat>());
     KavioController::Parts parts;
     parts.engine.addonFolder = std::string();
-    parts.plugins = Plugins(Plugins::builtInTypes());
+    parts.plugins = Plugins({ClassicSkinPlugin::descriptor()});
     parts.publishNowPlaying = false;
     auto app = std::make_unique<MainApp>(std::make_unique<KavioController>(std::move(parts)));
     KavioController& controller = app->controller();

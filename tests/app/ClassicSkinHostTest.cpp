@@ -40,7 +40,7 @@ protected:
     {
         HostTest::SetUp();
         ClassicSkinConfig::shared() = ClassicSkinConfig();
-        const Plugins registry(Plugins::builtInTypes());
+        const Plugins registry({ClassicSkinPlugin::descriptor()});
         const SkinPluginDescriptor* type = registry.pluginForExtension("wsz");
         ASSERT_NE(type, nullptr);
         made = type->create(*host, *queue, nullptr);

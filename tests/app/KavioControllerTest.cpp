@@ -86,6 +86,7 @@ public:
     void updateTitle() override { calls_.push_back("updateTitle"); }
     void scrollToActiveItem(std::optional<int>) override { calls_.push_back("scrollToActiveItem"); }
     void playbackStateChanged() override { calls_.push_back("playbackStateChanged"); }
+    void keepWindowsOnScreen() override { }
 
     bool playlistKey = true;
 
@@ -166,6 +167,7 @@ protected:
         KavioController::Parts parts;
         parts.engine.addonFolder = std::string();
         parts.publishNowPlaying = false;
+        parts.plugins = Plugins({ClassicSkinPlugin::descriptor()});
         return launchWith(std::make_unique<KavioController>(std::move(parts)), {});
     }
     std::unique_ptr<MainApp> launchWith(std::unique_ptr<KavioController> controller, const QStringList& files)
@@ -858,7 +860,9 @@ TEST_F(ControllerTest, AReopenBringsThePlayerInFrontOfOtherWindows)
 TEST_F(ControllerTest, WindowsOnNoScreenComeBackToTheNearestVisibleArea)
 {
     userDefaults().setValue(MainApp::appRunnedEarlyKey, true);
-    auto app = launch();
+    // The skin plug-in moves its windows: the classic one, with windows of
+    // its kind added beside its own.
+    auto app = launchWithTheClassicSkin();
     // The offscreen platform has one screen at the origin; frames are y-up.
     const QRect visible = QGuiApplication::primaryScreen()->availableGeometry();
     ASSERT_EQ(QGuiApplication::screens().size(), 1);
@@ -879,7 +883,7 @@ TEST_F(ControllerTest, WindowsOnNoScreenComeBackToTheNearestVisibleArea)
     for (const Case& c : cases) {
         windows.push_back(std::make_unique<PlainWindow>());
         windows.back()->setFrame(c.frame);
-        SkinnedWindowRegistry::instance().add(windows.back().get(), windows.size() == 1);
+        SkinnedWindowRegistry::instance().add(windows.back().get());
     }
     app->controller().keepWindowsOnScreen();
     for (std::size_t i = 0; i < windows.size(); ++i) {

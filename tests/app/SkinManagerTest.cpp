@@ -82,6 +82,7 @@ public:
     void updateTitle() override { }
     void scrollToActiveItem(std::optional<int>) override { }
     void playbackStateChanged() override { }
+    void keepWindowsOnScreen() override { }
 
 private:
     Journal& journal_;

@@ -37,6 +37,7 @@ public:
     void updateTitle() override { }
     void scrollToActiveItem(std::optional<int>) override { }
     void playbackStateChanged() override { }
+    void keepWindowsOnScreen() override { }
 
     CoreApiService& host_;
     Playlist& playlist_;

@@ -3,6 +3,8 @@
 #include "app/FontConfigWarmUp.h"
 #include "app/KavioController.h"
 #include "app/MainApp.h"
+#include "app/Plugins.h"
+#include "classicskin/ClassicSkinPlugin.h"
 #include "platform/ApplicationIcon.h"
 #include "platform/CommandLine.h"
 #include "platform/LaunchModifiers.h"
@@ -173,7 +175,8 @@ int main(int argc, char** argv)
     if (line.chooseLibrary)
         flags << kavio::LaunchModifiers::chooseLibraryFlag;
     const kavio::LaunchModifiers keysHeld = kavio::LaunchModifiers::atLaunch(flags);
-    kavio::MainApp mainApp;
+    // The skin plug-in types built into the program, in priority order.
+    kavio::MainApp mainApp(kavio::Plugins({kavio::ClassicSkinPlugin::descriptor()}));
     // What is given is checked as the running player checks what a later
     // launch hands it: nothing it can't open reaches the queue, and a launch
     // that can open none of it ends here.
