@@ -10,9 +10,11 @@
 #include "platform/log/Logger.h"
 
 #include <QCheckBox>
+#include <QDesktopServices>
 #include <QFileDialog>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QUrl>
 
 namespace kavio {
 
@@ -70,6 +72,15 @@ void HtmlExportAlert::showUnopened(const QString& path)
     alert.exec();
     if (alert.clickedButton() == saveAs)
         saveCopy(path);
+}
+
+void HtmlExportAlert::openInBrowser(const QString& path)
+{
+    if (QDesktopServices::openUrl(QUrl::fromLocalFile(path)))
+        return;
+    static const Logger logger{"HtmlPlaylist"};
+    logger.error("No program opens the exported page: %@", {path});
+    showUnopened(path);
 }
 
 } // namespace kavio

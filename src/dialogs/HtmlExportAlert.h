@@ -17,6 +17,10 @@ public:
     // ("Save As...", a save chooser; the copy is written whole or not at
     // all, and a failure is told).
     static void showUnopened(const QString& path);
+
+    // Opens a written page in the user's browser; when no program takes it
+    // (no launcher, no browser), logs it and tells the user (showUnopened).
+    static void openInBrowser(const QString& path);
 };
 
 } // namespace kavio

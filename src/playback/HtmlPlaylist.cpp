@@ -7,10 +7,8 @@
 #include "platform/log/Logger.h"
 #include "playback/PlaylistTitleFormat.h"
 
-#include <QDesktopServices>
 #include <QDir>
 #include <QFile>
-#include <QUrl>
 
 #include <limits>
 
@@ -156,26 +154,23 @@ void HtmlPlaylist::generateHtmlPlaylist(const std::function<void()>& reportFailu
 }
 
 namespace {
-std::function<void(const QString&)>& unopenedHandler()
+std::function<void(const QString&)>& opener()
 {
-    static std::function<void(const QString&)> handler;
-    return handler;
+    static std::function<void(const QString&)> open;
+    return open;
 }
 } // namespace
 
-void HtmlPlaylist::setUnopenedHandler(std::function<void(const QString& path)> handler)
-{
-    unopenedHandler() = std::move(handler);
-}
+void HtmlPlaylist::setOpener(std::function<void(const QString& path)> open) { opener() = std::move(open); }
 
 void HtmlPlaylist::openInBrowser(const QString& path)
 {
-    if (QDesktopServices::openUrl(QUrl::fromLocalFile(path)))
+    if (opener()) {
+        opener()(path);
         return;
+    }
     static const Logger logger{"HtmlPlaylist"};
-    logger.error("No program opens the exported page: %@", {path});
-    if (unopenedHandler())
-        unopenedHandler()(path);
+    logger.info("The exported page is at %@", {path});
 }
 
 void HtmlPlaylist::generateHtmlPlaylist(const QString& path, const std::function<void(const QString&)>& open,

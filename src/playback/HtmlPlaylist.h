@@ -36,13 +36,11 @@ public:
     // The page, naming `outputPath` in its save hint. Pure.
     static QString page(const std::vector<PlaylistItem>& items, const QString& outputPath);
 
-    // Opens a written page in the user's browser; when no program takes it
-    // (no launcher, no browser), logs it and calls the handler set by
-    // setUnopenedHandler with the page's path. Main thread only.
+    // Hands a written page to the opener set by setOpener (the application
+    // opens it in the user's browser); with none set it is only logged.
+    // Main thread only.
     static void openInBrowser(const QString& path);
-    // What to do with a page no program opened (the application tells the
-    // user where it is); none set: the log alone. Main thread only.
-    static void setUnopenedHandler(std::function<void(const QString& path)> handler);
+    static void setOpener(std::function<void(const QString& path)> opener);
 
     // The export file: the temporary folder with "kvhtml_tmp.html".
     static QString outputPath();

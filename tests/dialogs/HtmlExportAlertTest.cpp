@@ -33,12 +33,13 @@ QAbstractButton* buttonNamed(QMessageBox& alert, const char* name)
 class HtmlExportAlertTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite() { QCoreApplication::setAttribute(Qt::AA_DontUseNativeDialogs); }
-    void TearDown() override { HtmlPlaylist::setUnopenedHandler({}); }
+    void TearDown() override { HtmlPlaylist::setOpener({}); }
     std::filesystem::path dir_ = makeTempDir("htmlexport");
 };
 
 // Here no program opens pages (the test platform has no launcher): the
-// export's opener hands the page to the handler, the alert names the path,
+// export hands the page to the application's opener, which finds none and
+// tells the user; the alert names the path,
 // and Save As writes the same page where the user chose.
 TEST_F(HtmlExportAlertTest, APageNoProgramOpenedIsToldAndCanBeSavedElsewhere)
 {
@@ -49,7 +50,7 @@ TEST_F(HtmlExportAlertTest, APageNoProgramOpenedIsToldAndCanBeSavedElsewhere)
     ASSERT_TRUE(HtmlPlaylist({item}).writePage(page));
     const QString copy = QString::fromStdString((dir_ / "mine.html").string());
 
-    HtmlPlaylist::setUnopenedHandler([](const QString& path) { HtmlExportAlert::showUnopened(path); });
+    HtmlPlaylist::setOpener(&HtmlExportAlert::openInBrowser);
     QString told, informative;
     PanelDriver driver([&](QWidget* modal) {
         auto* alert = qobject_cast<QMessageBox*>(modal);
