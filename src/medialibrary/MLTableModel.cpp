@@ -31,14 +31,6 @@ void MLTableModel::appendRows(int first, int last, const std::function<void()>& 
     endInsertRows();
 }
 
-void MLTableModel::refreshCells()
-{
-    const int rows = rowCount();
-    const int cols = columnCount();
-    if (rows > 0 && cols > 0)
-        emit dataChanged(index(0, 0), index(rows - 1, cols - 1), {Qt::DisplayRole});
-}
-
 int MLTableModel::rowCount(const QModelIndex& parent) const
 {
     return parent.isValid() ? 0 : std::max(0, owner_.numberOfRows());

@@ -29,8 +29,6 @@ public:
     // `change`, which the model runs between telling the table before and
     // after (so the table keeps its selection and scroll place).
     void appendRows(int first, int last, const std::function<void()>& change);
-    // The cells' texts changed, the rows did not.
-    void refreshCells();
 
     int rowCount(const QModelIndex& parent = {}) const override;
     int columnCount(const QModelIndex& parent = {}) const override;

@@ -111,7 +111,6 @@ public:
     const MprisCommands& commands() const { return commands_; }
 
     // Root interface facts (set before start(); not announced).
-    void setIdentity(const QString& identity) { identity_ = identity; }
     void setDesktopEntry(const QString& desktopEntry) { desktopEntry_ = desktopEntry; }
     // The audio and playlist types the player opens (skin archives are not
     // among them: they are installed, not played); none until set.

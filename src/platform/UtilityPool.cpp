@@ -146,8 +146,6 @@ void UtilityPool::start(std::function<void()> task, Priority priority)
     p.work.notify_one();
 }
 
-bool UtilityPool::onPoolThread() { return tPool != nullptr; }
-
 int UtilityPool::width()
 {
     pool(Priority::Normal); // both pools are built together, before any queue

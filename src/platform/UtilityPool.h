@@ -23,9 +23,6 @@ public:
     // from any thread.
     static void start(std::function<void()> task, Priority priority = Priority::Utility);
 
-    // Whether the calling thread is one of the pools'.
-    static bool onPoolThread();
-
     // Threads each pool keeps busy at once (not counting blocked ones).
     static int width();
 

@@ -42,14 +42,6 @@ void Canvas::verticalGradient(const QRect& r, QRgb top, QRgb bottom)
     }
 }
 
-void Canvas::horizontalGradient(const QRect& r, QRgb left, QRgb right)
-{
-    for (int i = 0; i < r.width(); ++i) {
-        const double t = r.width() > 1 ? double(i) / (r.width() - 1) : 0.0;
-        vline(r.x() + i, r.y(), r.height(), palette::mix(left, right, t));
-    }
-}
-
 void Canvas::bevel(const QRect& r, QRgb light, QRgb dark)
 {
     const int w = r.width();

@@ -29,7 +29,6 @@ public:
     void vline(int x, int y, int length, QRgb colour);
     // Top-to-bottom colour ramp.
     void verticalGradient(const QRect& r, QRgb top, QRgb bottom);
-    void horizontalGradient(const QRect& r, QRgb left, QRgb right);
     // A one-pixel frame: light on the top and left edges, dark on the others.
     void bevel(const QRect& r, QRgb light, QRgb dark);
     // Outer ring of r in one colour.

@@ -26,7 +26,6 @@ constexpr int KA_ERROR_HANDLE = 5; // unknown or freed handle
 constexpr int KA_ERROR_FORMAT = 6; // sample format not supported by the device
 constexpr int KA_ERROR_POSITION = 7; // invalid position
 constexpr int KA_ERROR_INIT = 8; // KA_Init has not been called
-constexpr int KA_ERROR_START = 9; // the output can't be started
 constexpr int KA_ERROR_SSL = 10; // TLS failure (handshake, cipher, the trusted certificates' file)
 constexpr int KA_ERROR_CERT = 11; // the server's certificate is not trusted
 constexpr int KA_ERROR_ALREADY = 14; // already initialised / already playing
@@ -37,18 +36,15 @@ constexpr int KA_ERROR_DEVICE = 23; // invalid device
 constexpr int KA_ERROR_NOPLAY = 24; // the channel is not playing
 constexpr int KA_ERROR_FREQ = 25; // invalid sample rate
 constexpr int KA_ERROR_NOTFILE = 27; // the stream is not a file stream
-constexpr int KA_ERROR_EMPTY = 31; // nothing to read
 constexpr int KA_ERROR_NONET = 32; // no network connection could be made
 constexpr int KA_ERROR_NOTAVAIL = 37; // the value is not available (unknown)
 constexpr int KA_ERROR_DECODE = 38; // a decoding channel can't be played
 constexpr int KA_ERROR_TIMEOUT = 40; // the connection timed out
 constexpr int KA_ERROR_FILEFORM = 41; // unsupported file format
-constexpr int KA_ERROR_CODEC = 44; // codec not available
 constexpr int KA_ERROR_ENDED = 45; // the channel has ended
 constexpr int KA_ERROR_PROTOCOL = 48; // URL scheme not allowed (also on redirects)
 constexpr int KA_ERROR_DENIED = 49; // refused (add-on ownership or permissions)
 constexpr int KA_ERROR_CANCELLED = 256; // the open was given up by KA_CancelOpens
-constexpr int KA_ERROR_UNKNOWN = -1;
 
 // ---------------------------------------------------------------- devices
 // Device numbers are the places in the library's table of outputs: 0 the

@@ -79,21 +79,6 @@ void SyncDispatcher::firePositions(uint32_t channel, uint64_t from, uint64_t to)
         cv_.notify_one();
 }
 
-bool SyncDispatcher::hasSyncs(uint32_t channel, uint32_t type) const
-{
-    std::lock_guard lock(mutex_);
-    for (const auto& [h, s] : syncs_)
-        if (s.channel == channel && s.type == type)
-            return true;
-    return false;
-}
-
-bool SyncDispatcher::onCallbackThread() const
-{
-    std::lock_guard lock(mutex_);
-    return std::this_thread::get_id() == threadId_;
-}
-
 void SyncDispatcher::drain()
 {
     std::unique_lock lock(mutex_);

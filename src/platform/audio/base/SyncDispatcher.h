@@ -28,8 +28,6 @@ public:
     void fire(uint32_t channel, uint32_t type, uint32_t data);
     // Posts the channel's position syncs whose byte position lies in (from, to].
     void firePositions(uint32_t channel, uint64_t from, uint64_t to);
-    bool hasSyncs(uint32_t channel, uint32_t type) const;
-    bool onCallbackThread() const;
     // Waits until every event posted so far has been handled (not from the
     // callback thread). For KA_Free.
     void drain();

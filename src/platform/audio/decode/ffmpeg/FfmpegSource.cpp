@@ -165,8 +165,6 @@ FfmpegSource::~FfmpegSource()
     avcodec_free_context(&codec_);
 }
 
-const char* FfmpegSource::demuxerName() const { return fmt_ && fmt_->iformat ? fmt_->iformat->name : ""; }
-
 uint64_t FfmpegSource::bytesConsumed() const
 {
     int64_t p = demuxer_->input().position();

@@ -41,7 +41,6 @@ public:
     // True when the stream's codec is one of FFmpeg's DSD decoders.
     bool isDsd() const { return dsd_; }
     // The name of the demuxer that took the file.
-    const char* demuxerName() const;
 
 private:
     FfmpegSource() = default;
