@@ -14,11 +14,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <map>
 #include <set>
+#include <string>
 #include <thread>
 
 namespace kavio {
@@ -232,20 +234,26 @@ TEST(MLTrackInserter, KilledMidImportLeavesAnOpenableLibrary)
     // Killed once enough batches are in that the journal's checkpoints ran
     // (each batch is a few hundred pages).
     const std::int64_t enough = 40 * batchSize;
+    // The count only grows: a look that fails (the file not made yet, or
+    // busy with a checkpoint on a loaded machine) keeps the last one seen.
     std::int64_t seen = 0;
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(2);
+    std::string lastFailure;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(3);
     while (seen < enough && std::chrono::steady_clock::now() < deadline && child.state() == QProcess::Running) {
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
         try {
             SQLite::Database db(path.toStdString(), SQLite::OPEN_READONLY);
-            seen = scalar(db, "SELECT COUNT(*) FROM tracks");
-        } catch (const SQLite::Exception&) {
-            seen = 0; // not made yet
+            db.setBusyTimeout(2000);
+            seen = std::max(seen, scalar(db, "SELECT COUNT(*) FROM tracks"));
+        } catch (const SQLite::Exception& e) {
+            lastFailure = e.what();
         }
     }
+    const bool ranToTheEnd = child.state() == QProcess::Running;
     child.kill();
     child.waitForFinished(30000);
-    ASSERT_GE(seen, enough);
+    ASSERT_GE(seen, enough) << (ranToTheEnd ? "the importer was still running" : "the importer had ended")
+                            << "; the last failed look: " << lastFailure;
 
     std::int64_t stored = 0;
     {
