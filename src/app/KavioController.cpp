@@ -443,9 +443,8 @@ bool KavioController::checkForUpdatesIfAutomatic()
         return false;
     updateChecker_->setIncludeBeta(config_.common.updateChannel == UpdateChannelConfig::beta);
     // The settings file's checkUpdatesAutomatically is only carried along:
-    // the switch is the update layer's own key, off while it is missing, as
-    // the preferences' check box shows it.
-    return updateChecker_->checkIfAutomatic(false);
+    // the switch is AutomaticUpdateChecks, as the preferences show it.
+    return updateChecker_->checkIfAutomatic();
 }
 
 void KavioController::showUpdateResult(int status, const QString& version, const QString& page, const QString& error)

@@ -23,6 +23,9 @@ class ConfigFields;
 // is validated or clamped here. Changed on the main thread only;
 // `playlistManuallyAdvanced` is also read from playback threads.
 struct CommonConfig {
+    // Read from and written to the settings file and carried along, never
+    // acted on: whether updates are looked for by themselves is the
+    // AutomaticUpdateChecks setting, which the preferences show.
     bool checkUpdatesAutomatically = true;
     UpdateChannelConfig updateChannel = UpdateChannelConfig::beta;
     bool enqueueFilesOnDoubleClick = false;

@@ -18,6 +18,7 @@
 #include "foundation/DemoTrack.h"
 #include "foundation/FileManager.h"
 #include "playback/Equalizer.h"
+#include "platform/AutomaticUpdateChecks.h"
 #include "platform/CrashReporter.h"
 #include "platform/MprisService.h"
 #include "platform/StringTable.h"
@@ -988,14 +989,14 @@ TEST_F(ControllerTest, AutomaticUpdateChecksRunOnlyOnceTheUserTurnedThemOn)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         if (c.key)
-            userDefaults().setValue(UpdateChecker::automaticChecksKey, *c.key);
+            userDefaults().setValue(AutomaticUpdateChecks::key, *c.key);
         else
-            userDefaults().remove(UpdateChecker::automaticChecksKey);
+            userDefaults().remove(AutomaticUpdateChecks::key);
         auto controller = makeController();
         EXPECT_TRUE(controller->config().common.checkUpdatesAutomatically) << "the stored default is on";
         EXPECT_EQ(controller->checkForUpdatesIfAutomatic(), c.checks);
     }
-    userDefaults().remove(UpdateChecker::automaticChecksKey);
+    userDefaults().remove(AutomaticUpdateChecks::key);
     userDefaults().remove(UpdateChecker::feedUrlKey);
 }
 
