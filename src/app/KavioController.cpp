@@ -105,7 +105,7 @@ KavioController::KavioController(Parts parts)
     mpris_ = std::make_unique<MprisService>();
     // What the engine plays and every playlist format, as the desktop entry
     // names them.
-    mpris_->setSupportedMimeTypes(OpenableTypes::mimeTypes(audioEngine_->supportedExtensions()));
+    mpris_->setSupportedMimeTypes(OpenableTypes::mimeTypes(OpenableTypes::playableAudio()));
     if (parts.publishNowPlaying)
         mpris_->start();
     NowPlaying::Handlers remote;

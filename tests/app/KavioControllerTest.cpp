@@ -1005,7 +1005,7 @@ TEST_F(ControllerTest, TheMediaControlsOfferTheAudioTypesAndEveryPlaylistFormats
     auto controller = makeController();
     const QStringList offered = controller->mpris().supportedMimeTypes();
     // What the engine plays, as the desktop entry names it.
-    EXPECT_EQ(offered, OpenableTypes::mimeTypes(controller->audioEngine().supportedExtensions()));
+    EXPECT_EQ(offered, OpenableTypes::mimeTypes(OpenableTypes::playableAudio()));
     for (const char* type : {"audio/mpeg", "audio/flac", "audio/ogg", "audio/x-wav", "audio/mp4", "audio/x-dsf"})
         EXPECT_TRUE(offered.contains(type)) << type;
     for (const QString& type : PlaylistFormats::mimeTypes())

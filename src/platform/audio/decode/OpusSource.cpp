@@ -110,6 +110,8 @@ std::unique_ptr<SampleSource> openOpus(std::unique_ptr<ByteInput>& input, const 
 } // namespace
 
 // Ogg Opus files and streams without FFmpeg.
-extern const DecoderDescriptor opusDecoder = {"opus", &probeOpus, &openOpus};
+constexpr PlayableFormat opusFormats[] = {{"opus", "ogg"}};
+constexpr const char* opusMimeTypes[] = {"audio/x-opus+ogg"};
+extern const DecoderDescriptor opusDecoder = {"opus", &probeOpus, &openOpus, opusFormats, opusMimeTypes};
 
 } // namespace kavio::audio

@@ -121,6 +121,9 @@ std::unique_ptr<SampleSource> openVorbis(std::unique_ptr<ByteInput>& input, cons
 } // namespace
 
 // Ogg Vorbis files and streams without FFmpeg.
-extern const DecoderDescriptor vorbisDecoder = {"vorbis", &probeVorbis, &openVorbis};
+constexpr PlayableFormat vorbisFormats[] = {{"ogg", "ogg"}, {"oga", "ogg"}};
+constexpr const char* vorbisMimeTypes[] = {"audio/ogg", "audio/x-ogg", "audio/x-vorbis+ogg", "audio/vorbis",
+                                           "audio/x-vorbis"};
+extern const DecoderDescriptor vorbisDecoder = {"vorbis", &probeVorbis, &openVorbis, vorbisFormats, vorbisMimeTypes};
 
 } // namespace kavio::audio
