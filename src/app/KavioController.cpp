@@ -99,7 +99,7 @@ KavioController::KavioController(Parts parts)
     mpris_ = std::make_unique<MprisService>();
     // What the engine plays and every playlist format, as the desktop entry
     // names them.
-    mpris_->setSupportedMimeTypes(OpenableTypes::mimeTypes(audioEngine_->supportedExtensions()));
+    mpris_->setSupportedMimeTypes(OpenableTypes::mimeTypes(OpenableTypes::playableAudio()));
     if (parts.publishNowPlaying)
         mpris_->start();
     NowPlaying::Handlers remote;
@@ -436,9 +436,8 @@ bool KavioController::checkForUpdatesIfAutomatic()
         return false;
     updateChecker_->setIncludeBeta(config_.common.updateChannel == UpdateChannelConfig::beta);
     // The settings file's checkUpdatesAutomatically is only carried along:
-    // the switch is the update layer's own key, off while it is missing, as
-    // the preferences' check box shows it.
-    return updateChecker_->checkIfAutomatic(false);
+    // the switch is AutomaticUpdateChecks, as the preferences show it.
+    return updateChecker_->checkIfAutomatic();
 }
 
 void KavioController::showUpdateResult(int status, const QString& version, const QString& page, const QString& error)

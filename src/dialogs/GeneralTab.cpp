@@ -2,7 +2,9 @@
 #include "dialogs/GeneralTab.h"
 
 #include "dialogs/PreferencesPanel.h"
+#include "platform/AutomaticUpdateChecks.h"
 #include "platform/StringTable.h"
+#include "platform/UpdateChecker.h"
 #include "settings/Config.h"
 #include "settings/RawValueEnum.h"
 
@@ -12,15 +14,12 @@
 #include <QComboBox>
 #include <QDoubleSpinBox>
 #include <QLabel>
-#include <QSettings>
 
 namespace kavio {
 
 namespace {
 
 QString text(const char* key) { return StringTable::text(StringTable::main, QString::fromLatin1(key)); }
-
-QSettings userDefaults() { return QSettings(QStringLiteral("Kavio"), QStringLiteral("Kavio")); }
 
 // A pop-up of an enumeration's raw values, showing the field's.
 template <typename E, std::size_t N, typename Field>
@@ -61,6 +60,7 @@ GeneralTab::GeneralTab(Config& config, SoundOutputs outputs, QWidget* parent)
     ui_->sendAnonymousStatisticsCheckBox->setText(text("PrefPanel.General.sendAnonymousStatistics"));
     ui_->dsdPlayModeLabel->setText(text("PrefPanel.General.dsdPlayMode"));
     ui_->outputLabel->setText(text("PrefPanel.General.output"));
+    ui_->noUpdateFeedNote->setText(text("PrefPanel.General.noUpdateFeed"));
     ui_->dsdOverServerNote->setText(text("PrefPanel.General.output.dsdOverServer"));
     ui_->replayGainModeLabel->setText(text("PrefPanel.General.replayGain"));
     ui_->replayGainPreampLabel->setText(text("PrefPanel.General.replayGain.preamp"));
@@ -110,9 +110,9 @@ void GeneralTab::load()
 {
     loading_ = true;
     const CommonConfig& common = config_.common;
-    ui_->checkUpdatesAutomaticallyCheckBox->setChecked(
-        userDefaults().value(PreferencesPanel::automaticChecksKey, false).toBool());
+    ui_->checkUpdatesAutomaticallyCheckBox->setChecked(AutomaticUpdateChecks::enabled());
     showRawValues(ui_->updateChannelPopup, allUpdateChannelConfigs, common.updateChannel);
+    showUpdateFeed();
     ui_->enqueueFilesOnDoubleClickCheckBox->setChecked(common.enqueueFilesOnDoubleClick);
     ui_->recycleDeletedFilesCheckBox->setChecked(common.recycleDeletedFiles);
     ui_->closeWhenCloseButtonPressedCheckBox->setChecked(common.closeOnCloseButtonPressed);
@@ -133,7 +133,7 @@ void GeneralTab::store()
     const Shown now = shown();
     CommonConfig& common = config_.common;
     if (now.automaticChecks != stored_.automaticChecks)
-        userDefaults().setValue(PreferencesPanel::automaticChecksKey, now.automaticChecks);
+        AutomaticUpdateChecks::setEnabled(now.automaticChecks);
     if (now.updateChannel != stored_.updateChannel)
         storeRawValue(ui_->updateChannelPopup, allUpdateChannelConfigs, common.updateChannel);
     if (now.enqueueOnDoubleClick != stored_.enqueueOnDoubleClick)
@@ -157,6 +157,17 @@ void GeneralTab::store()
     if (storeReplayGain(now) && outputs_.levelsChanged)
         outputs_.levelsChanged();
     stored_ = now;
+}
+
+void GeneralTab::showUpdateFeed()
+{
+    // Without a feed nothing looks for updates: the two controls would
+    // change nothing.
+    const bool feed = !UpdateChecker::configuredFeedUrl().isEmpty();
+    ui_->checkUpdatesAutomaticallyCheckBox->setEnabled(feed);
+    ui_->updateChannelPopup->setEnabled(feed);
+    ui_->updateChannelLabel->setEnabled(feed);
+    ui_->noUpdateFeedNote->setVisible(!feed);
 }
 
 void GeneralTab::showOutputs()
@@ -230,6 +241,7 @@ QCheckBox* GeneralTab::notificationOnChangeSongCheckBox() const { return ui_->no
 QCheckBox* GeneralTab::sendAnonymousStatisticsCheckBox() const { return ui_->sendAnonymousStatisticsCheckBox; }
 QComboBox* GeneralTab::dsdPlayModePopUp() const { return ui_->dsdPlayModePopUp; }
 QComboBox* GeneralTab::outputPopUp() const { return ui_->outputPopUp; }
+QLabel* GeneralTab::noUpdateFeedNote() const { return ui_->noUpdateFeedNote; }
 QLabel* GeneralTab::dsdOverServerNote() const { return ui_->dsdOverServerNote; }
 QComboBox* GeneralTab::replayGainModePopUp() const { return ui_->replayGainModePopUp; }
 QDoubleSpinBox* GeneralTab::replayGainPreampBox() const { return ui_->replayGainPreampBox; }

@@ -29,8 +29,9 @@ struct Config;
 // notifications, statistics, the sound output, the DSD play mode and
 // ReplayGain (mode, the two preamps, clipping prevention). It
 // shows and writes the settings tree's common and sound values; the
-// automatic update check is the user default
-// PreferencesPanel::automaticChecksKey. A chosen output is stored and
+// automatic update check is AutomaticUpdateChecks. Where no update feed is
+// configured the update controls are disabled, with a note saying why.
+// A chosen output is stored and
 // handed to the host at once (playback moves there); while the output in
 // use is a sound server a note says why DSD is converted to PCM. Main
 // thread.
@@ -67,6 +68,7 @@ public:
     QCheckBox* sendAnonymousStatisticsCheckBox() const;
     QComboBox* dsdPlayModePopUp() const;
     QComboBox* outputPopUp() const;
+    QLabel* noUpdateFeedNote() const;
     QLabel* dsdOverServerNote() const;
     QComboBox* replayGainModePopUp() const;
     QDoubleSpinBox* replayGainPreampBox() const;
@@ -91,6 +93,7 @@ private:
         bool replayGainPreventClipping = false;
     };
     Shown shown() const;
+    void showUpdateFeed();
     void showOutputs();
     void showDsdNote();
     void showReplayGain();

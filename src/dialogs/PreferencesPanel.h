@@ -72,7 +72,6 @@ public:
     static inline const QString generalIdentifier = QStringLiteral("PreferencesPanelGeneralItemIdentifier");
     static inline const QString playlistIdentifier = QStringLiteral("PreferencesPanelPlaylistItemIdentifier");
     static inline const QString skinsIdentifier = QStringLiteral("PreferencesPanelSkinsItemIdentifier");
-    static inline const QString automaticChecksKey = QStringLiteral("SUEnableAutomaticChecks");
     // Preferred readme names, lower case, in order of preference.
     static inline const QStringList readmeFiles = {QStringLiteral("file_id.diz"), QStringLiteral("read me.txt"),
                                                    QStringLiteral("readme.txt")};

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "platform/UpdateChecker.h"
 
+#include "platform/AutomaticUpdateChecks.h"
 #include "platform/QtLogText.h"
 #include "platform/log/Logger.h"
 
@@ -45,16 +46,9 @@ QUrl UpdateChecker::configuredFeedUrl()
     return QUrl(stored.isEmpty() ? QStringLiteral(KAVIO_UPDATE_FEED_URL) : stored);
 }
 
-bool UpdateChecker::automaticChecksEnabled(bool fallback)
+bool UpdateChecker::checkIfAutomatic()
 {
-    return QSettings().value(automaticChecksKey, fallback).toBool();
-}
-
-void UpdateChecker::setAutomaticChecksEnabled(bool on) { QSettings().setValue(automaticChecksKey, on); }
-
-bool UpdateChecker::checkIfAutomatic(bool fallback)
-{
-    if (feedUrl_.isEmpty() || !automaticChecksEnabled(fallback))
+    if (feedUrl_.isEmpty() || !AutomaticUpdateChecks::enabled())
         return false;
     check();
     return true;

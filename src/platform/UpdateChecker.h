@@ -21,7 +21,7 @@ namespace kavio {
 //
 // Where the feed is: the QSettings key "SUFeedURL" when set, else the
 // build setting KAVIO_UPDATE_FEED_URL (empty: no checks). Whether checks
-// run by themselves at launch: the QSettings key "SUEnableAutomaticChecks".
+// run by themselves at launch: AutomaticUpdateChecks.
 //
 // Main thread. Every failure (no feed, not https, network or TLS error,
 // a redirect to something less safe, an oversized or malformed feed)
@@ -29,7 +29,6 @@ namespace kavio {
 class UpdateChecker : public QObject {
     Q_OBJECT
 public:
-    static inline const QString automaticChecksKey = QStringLiteral("SUEnableAutomaticChecks");
     static inline const QString feedUrlKey = QStringLiteral("SUFeedURL");
     static constexpr int timeoutMs = 20000;
 
@@ -43,10 +42,8 @@ public:
     UpdateChecker(QUrl feedUrl, QString currentVersion, QObject* parent = nullptr);
     ~UpdateChecker() override;
 
+    // Empty where no feed is configured (the default build).
     static QUrl configuredFeedUrl();
-    // Read from the application's QSettings; missing: `fallback`.
-    static bool automaticChecksEnabled(bool fallback);
-    static void setAutomaticChecksEnabled(bool on);
 
     // The beta channel also sees stable releases.
     void setIncludeBeta(bool on) { includeBeta_ = on; }
@@ -56,9 +53,9 @@ public:
 
     // Starts a check; a check already running is left to finish.
     void check();
-    // Checks when a feed is set and automatic checks are on (missing key:
-    // `fallback`); returns whether it started one.
-    bool checkIfAutomatic(bool fallback);
+    // Checks when a feed is set and AutomaticUpdateChecks are on; returns
+    // whether it started one.
+    bool checkIfAutomatic();
     bool isChecking() const { return reply_ != nullptr; }
 
 signals:

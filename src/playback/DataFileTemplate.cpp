@@ -1,7 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "playback/DataFileTemplate.h"
 
-#include "playback/OpenableTypes.h"
 #include "playback/PlaylistFormats.h"
 
 #include <QRegularExpression>
@@ -16,10 +15,10 @@ QString xmlEscaped(const QString& text) { return text.toHtmlEscaped(); }
 
 } // namespace
 
-QString DataFileTemplate::fill(const QString& text, const QStringList& audioExtensions)
+QString DataFileTemplate::fill(const QString& text, const OpenableTypes::Audio& audio)
 {
-    const QStringList types = OpenableTypes::mimeTypes(audioExtensions);
-    const QStringList extensions = OpenableTypes::fileExtensions(audioExtensions);
+    const QStringList types = OpenableTypes::mimeTypes(audio);
+    const QStringList extensions = OpenableTypes::fileExtensions(audio);
 
     QString out;
     out.reserve(text.size() * 2);

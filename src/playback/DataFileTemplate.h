@@ -1,8 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "playback/OpenableTypes.h"
+
 #include <QString>
-#include <QStringList>
 
 namespace kavio {
 
@@ -22,10 +23,10 @@ namespace kavio {
 // Pure; any thread.
 class DataFileTemplate {
 public:
-    // `text` with every placeholder filled for the playable audio
-    // extensions `audioExtensions`. Throws std::invalid_argument naming a
+    // `text` with every placeholder filled for the playable audio files
+    // `audio` (OpenableTypes::playableAudio()). Throws std::invalid_argument naming a
     // placeholder it doesn't know ("@NAME@", capitals and "_").
-    static QString fill(const QString& text, const QStringList& audioExtensions);
+    static QString fill(const QString& text, const OpenableTypes::Audio& audio);
 };
 
 } // namespace kavio

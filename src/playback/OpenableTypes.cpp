@@ -1,9 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "playback/OpenableTypes.h"
 
+#include "platform/audio/KavioAudio.h"
 #include "playback/PlaylistFormats.h"
-
-#include <QMimeDatabase>
 
 namespace kavio {
 
@@ -17,36 +16,30 @@ void addOnce(QStringList& list, const QString& item)
 
 } // namespace
 
-QStringList OpenableTypes::audioMimeTypes(const QStringList& audioExtensions)
+OpenableTypes::Audio OpenableTypes::playableAudio()
 {
-    const QMimeDatabase mimes;
-    QStringList out;
-    for (const QString& extension : audioExtensions) {
-        // Only the audio/ types: "x.ogg" is also a video, "x.spx" also a
-        // system profile.
-        for (const QMimeType& type : mimes.mimeTypesForFileName(QStringLiteral("x.") + extension.toLower())) {
-            if (!type.name().startsWith(QLatin1String("audio/")))
-                continue;
-            addOnce(out, type.name());
-            for (const QString& alias : type.aliases())
-                addOnce(out, alias);
-        }
-    }
-    return out;
+    Audio audio;
+    for (const std::string& extension : KA_FileExtensions())
+        audio.extensions << QString::fromStdString(extension);
+    for (const std::string& type : KA_FileMimeTypes())
+        audio.mimeTypes << QString::fromStdString(type);
+    return audio;
 }
 
-QStringList OpenableTypes::mimeTypes(const QStringList& audioExtensions)
+QStringList OpenableTypes::mimeTypes(const Audio& audio)
 {
-    QStringList out = audioMimeTypes(audioExtensions);
+    QStringList out;
+    for (const QString& type : audio.mimeTypes)
+        addOnce(out, type);
     for (const QString& type : PlaylistFormats::mimeTypes())
         addOnce(out, type);
     return out;
 }
 
-QStringList OpenableTypes::fileExtensions(const QStringList& audioExtensions)
+QStringList OpenableTypes::fileExtensions(const Audio& audio)
 {
     QStringList out;
-    for (const QString& extension : audioExtensions)
+    for (const QString& extension : audio.extensions)
         addOnce(out, extension.toLower());
     for (const QString& extension : PlaylistFormats::extensions())
         addOnce(out, extension);

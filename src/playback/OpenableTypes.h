@@ -7,21 +7,25 @@ namespace kavio {
 
 // What the player opens, in the desktop's words: the MIME types and file
 // extensions of the audio files it plays and of every playlist format
-// (PlaylistFormats). The audio types are those the shared MIME database
-// gives a file name with one of the extensions (the audio/ ones, each with
-// its aliases), so a decoder's new extension brings its type along. The
-// desktop entry and the software-centre description are made from this at
-// build time (DataFileTemplate), the desktop's media controls (MPRIS) offer
-// it at run time. Any thread; the lists keep the order of the extensions,
-// audio first, and name nothing twice.
+// (PlaylistFormats). The audio ones are what the decoders declare (their
+// descriptors' formats and MIME types), so a decoder's new extension brings
+// its type along. The desktop entry and the software-centre description are
+// made from this at build time (DataFileTemplate), the desktop's media
+// controls (MPRIS) offer it at run time. Any thread; the lists keep the
+// order they are given in, audio first, and name nothing twice.
 class OpenableTypes {
 public:
-    // The audio files' MIME types for the playable extensions `audioExtensions`.
-    static QStringList audioMimeTypes(const QStringList& audioExtensions);
+    struct Audio {
+        QStringList extensions; // lower case, no dot
+        QStringList mimeTypes;
+    };
+    // What the built-in decoders play (KA_FileExtensions, KA_FileMimeTypes).
+    static Audio playableAudio();
     // The audio files' types, then every playlist format's.
-    static QStringList mimeTypes(const QStringList& audioExtensions);
-    // `audioExtensions`, then every playlist format's (lower case, no dot).
-    static QStringList fileExtensions(const QStringList& audioExtensions);
+    static QStringList mimeTypes(const Audio& audio);
+    // The audio files' extensions, then every playlist format's (lower
+    // case, no dot).
+    static QStringList fileExtensions(const Audio& audio);
 };
 
 } // namespace kavio

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "settings/CommonConfig.h"
 
-#include "settings/JsonObjectReader.h"
+#include "settings/ConfigFields.h"
 
 #include <algorithm>
 
@@ -19,59 +19,38 @@ PlaylistRowOptions CommonConfig::playlistRowOptions() const
     return options;
 }
 
-void to_json(nlohmann::ordered_json& j, const CommonConfig& c)
+const ConfigFields<CommonConfig>& CommonConfig::fields()
 {
-    j = nlohmann::ordered_json::object();
-    j["checkUpdatesAutomatically"] = c.checkUpdatesAutomatically;
-    j["updateChannel"] = c.updateChannel;
-    j["enqueueFilesOnDoubleClick"] = c.enqueueFilesOnDoubleClick;
-    j["closeOnCloseButtonPressed"] = c.closeOnCloseButtonPressed;
-    j["recycleDeletedFiles"] = c.recycleDeletedFiles;
-    j["notificationOnChangeSong"] = c.notificationOnChangeSong;
-    j["sendAnonymousStatistics"] = c.sendAnonymousStatistics;
-    if (c.skin)
-        j["skin"] = *c.skin;
-    j["alwaysOnTop"] = c.alwaysOnTop;
-    j["doubleSized"] = c.doubleSized;
-    j["timeLeftMode"] = c.timeLeftMode;
-    j["shuffleEnabled"] = c.shuffleEnabled;
-    j["repeatingEnabled"] = c.repeatingEnabled;
-    j["playlistTextSize"] = c.playlistTextSize;
-    if (c.playlistActiveItem)
-        j["playlistActiveItem"] = *c.playlistActiveItem;
-    j["playlistManuallyAdvanced"] = c.playlistManuallyAdvanced.load();
-    j["showPlaylistNumbers"] = c.showPlaylistNumbers;
-    j["showZeroPadNumbers"] = c.showZeroPadNumbers;
-    j["useSkinFont"] = c.useSkinFont;
-    j["fontName"] = c.fontName;
-    if (c.playlistTitleFormat != PlaylistRowOptions::defaultTitleFormat)
-        j["playlistTitleFormat"] = c.playlistTitleFormat;
+    using C = CommonConfig;
+    constexpr auto required = FieldPresence::required;
+    static const auto table = ConfigFields<C>()
+                                  .add("checkUpdatesAutomatically", &C::checkUpdatesAutomatically, required)
+                                  .add("updateChannel", &C::updateChannel, required)
+                                  .add("enqueueFilesOnDoubleClick", &C::enqueueFilesOnDoubleClick, required)
+                                  .add("closeOnCloseButtonPressed", &C::closeOnCloseButtonPressed, required)
+                                  .add("recycleDeletedFiles", &C::recycleDeletedFiles, required)
+                                  .add("notificationOnChangeSong", &C::notificationOnChangeSong, required)
+                                  .add("sendAnonymousStatistics", &C::sendAnonymousStatistics, required)
+                                  .add("skin", &C::skin)
+                                  .add("alwaysOnTop", &C::alwaysOnTop, required)
+                                  .add("doubleSized", &C::doubleSized, required)
+                                  .add("timeLeftMode", &C::timeLeftMode, required)
+                                  .add("shuffleEnabled", &C::shuffleEnabled, required)
+                                  .add("repeatingEnabled", &C::repeatingEnabled, required)
+                                  .add("playlistTextSize", &C::playlistTextSize, required)
+                                  .add("playlistActiveItem", &C::playlistActiveItem)
+                                  .add("playlistManuallyAdvanced", &C::playlistManuallyAdvanced, required)
+                                  .add("showPlaylistNumbers", &C::showPlaylistNumbers, required)
+                                  .add("showZeroPadNumbers", &C::showZeroPadNumbers, required)
+                                  .add("useSkinFont", &C::useSkinFont, required)
+                                  .add("fontName", &C::fontName, required)
+                                  .add("playlistTitleFormat", &C::playlistTitleFormat, FieldPresence::optional,
+                                       FieldWriting::unlessDefault);
+    return table;
 }
 
-void from_json(const nlohmann::json& j, CommonConfig& c)
-{
-    const JsonObjectReader o(j);
-    c.checkUpdatesAutomatically = o.boolean("checkUpdatesAutomatically");
-    c.updateChannel = o.get<UpdateChannelConfig>("updateChannel");
-    c.enqueueFilesOnDoubleClick = o.boolean("enqueueFilesOnDoubleClick");
-    c.closeOnCloseButtonPressed = o.boolean("closeOnCloseButtonPressed");
-    c.recycleDeletedFiles = o.boolean("recycleDeletedFiles");
-    c.notificationOnChangeSong = o.boolean("notificationOnChangeSong");
-    c.sendAnonymousStatistics = o.boolean("sendAnonymousStatistics");
-    c.skin = o.optionalString("skin");
-    c.alwaysOnTop = o.boolean("alwaysOnTop");
-    c.doubleSized = o.boolean("doubleSized");
-    c.timeLeftMode = o.boolean("timeLeftMode");
-    c.shuffleEnabled = o.boolean("shuffleEnabled");
-    c.repeatingEnabled = o.boolean("repeatingEnabled");
-    c.playlistTextSize = o.integer("playlistTextSize");
-    c.playlistActiveItem = o.optionalInteger("playlistActiveItem");
-    c.playlistManuallyAdvanced = o.boolean("playlistManuallyAdvanced");
-    c.showPlaylistNumbers = o.boolean("showPlaylistNumbers");
-    c.showZeroPadNumbers = o.boolean("showZeroPadNumbers");
-    c.useSkinFont = o.boolean("useSkinFont");
-    c.fontName = o.string("fontName");
-    c.playlistTitleFormat = o.optionalString("playlistTitleFormat").value_or(PlaylistRowOptions::defaultTitleFormat);
-}
+void to_json(nlohmann::ordered_json& j, const CommonConfig& c) { CommonConfig::fields().encode(j, c); }
+
+void from_json(const nlohmann::json& j, CommonConfig& c) { CommonConfig::fields().decode(j, c); }
 
 } // namespace kavio

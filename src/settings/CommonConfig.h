@@ -15,11 +15,17 @@
 
 namespace kavio {
 
+template <typename Record>
+class ConfigFields;
+
 // General and display settings of the settings tree (see Config). The
 // fields are in the order they are written to the settings file. No field
 // is validated or clamped here. Changed on the main thread only;
 // `playlistManuallyAdvanced` is also read from playback threads.
 struct CommonConfig {
+    // Read from and written to the settings file and carried along, never
+    // acted on: whether updates are looked for by themselves is the
+    // AutomaticUpdateChecks setting, which the preferences show.
     bool checkUpdatesAutomatically = true;
     UpdateChannelConfig updateChannel = UpdateChannelConfig::beta;
     bool enqueueFilesOnDoubleClick = false;
@@ -50,6 +56,9 @@ struct CommonConfig {
     // The playlist fields above as the one value the skin is handed (the
     // text size kept between 0 and 65536).
     PlaylistRowOptions playlistRowOptions() const;
+
+    // The JSON form: one row per field, in file order.
+    static const ConfigFields<CommonConfig>& fields();
 
     bool operator==(const CommonConfig&) const = default;
 };

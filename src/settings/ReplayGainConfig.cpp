@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "settings/ReplayGainConfig.h"
 
-#include "settings/JsonObjectReader.h"
+#include "settings/ConfigFields.h"
 #include "settings/RawValueEnum.h"
 
 namespace kavio {
@@ -26,22 +26,20 @@ void from_json(const nlohmann::json& j, ReplayGainModeConfig& mode)
     mode = decodeRawValue(j, allReplayGainModeConfigs, "a ReplayGain mode");
 }
 
-void to_json(nlohmann::ordered_json& j, const ReplayGainConfig& c)
+const ConfigFields<ReplayGainConfig>& ReplayGainConfig::fields()
 {
-    j = nlohmann::ordered_json::object();
-    j["mode"] = c.mode.load();
-    j["preamp"] = c.preamp.load();
-    j["untaggedPreamp"] = c.untaggedPreamp.load();
-    j["preventClipping"] = c.preventClipping.load();
+    using R = ReplayGainConfig;
+    constexpr auto required = FieldPresence::required;
+    static const auto table = ConfigFields<R>()
+                                  .add("mode", &R::mode, required)
+                                  .add("preamp", &R::preamp, required)
+                                  .add("untaggedPreamp", &R::untaggedPreamp, required)
+                                  .add("preventClipping", &R::preventClipping, required);
+    return table;
 }
 
-void from_json(const nlohmann::json& j, ReplayGainConfig& c)
-{
-    const JsonObjectReader o(j);
-    c.mode = o.get<ReplayGainModeConfig>("mode");
-    c.preamp = o.number("preamp");
-    c.untaggedPreamp = o.number("untaggedPreamp");
-    c.preventClipping = o.boolean("preventClipping");
-}
+void to_json(nlohmann::ordered_json& j, const ReplayGainConfig& c) { ReplayGainConfig::fields().encode(j, c); }
+
+void from_json(const nlohmann::json& j, ReplayGainConfig& c) { ReplayGainConfig::fields().decode(j, c); }
 
 } // namespace kavio

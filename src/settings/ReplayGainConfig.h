@@ -11,6 +11,9 @@
 
 namespace kavio {
 
+template <typename Record>
+class ConfigFields;
+
 // Which of a file's ReplayGain tags sets its level, stored in the settings
 // file as its raw string: off "off" (none), track "track", album "album"
 // (the track's gain where a file has no album gain).
@@ -33,6 +36,9 @@ struct ReplayGainConfig {
     AtomicValue<double> untaggedPreamp = 0.0;
     AtomicValue<bool> preventClipping = true;
 
+    // The JSON form: one row per field, in file order.
+    static const ConfigFields<ReplayGainConfig>& fields();
+
     bool operator==(const ReplayGainConfig&) const = default;
 };
 
@@ -40,7 +46,8 @@ void to_json(nlohmann::ordered_json& j, ReplayGainModeConfig mode);
 // Throws ConfigDecodeError for a non-string or an unknown raw value.
 void from_json(const nlohmann::json& j, ReplayGainModeConfig& mode);
 void to_json(nlohmann::ordered_json& j, const ReplayGainConfig& config);
-// Throws ConfigDecodeError when a key is missing, null or of another type.
+// Throws ConfigDecodeError when a key is missing, null or of another type
+// (all four are required).
 void from_json(const nlohmann::json& j, ReplayGainConfig& config);
 
 } // namespace kavio

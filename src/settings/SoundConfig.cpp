@@ -1,33 +1,29 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "settings/SoundConfig.h"
 
-#include "settings/JsonObjectReader.h"
+#include "settings/ConfigFields.h"
 
 namespace kavio {
 
-void to_json(nlohmann::ordered_json& j, const SoundConfig& s)
+const ConfigFields<SoundConfig>& SoundConfig::fields()
 {
-    j = nlohmann::ordered_json::object();
-    j["volume"] = s.volume;
-    j["balance"] = s.balance;
-    j["equalizerEnable"] = s.equalizerEnable;
-    j["equalizerAutoEnable"] = s.equalizerAutoEnable.load();
-    j["dsdPlayMode"] = s.dsdPlayMode.load();
-    if (!s.outputDevice.isEmpty()) // the automatic choice is the key's absence
-        j["outputDevice"] = s.outputDevice.toStdString();
-    j["replayGain"] = s.replayGain;
+    using S = SoundConfig;
+    constexpr auto required = FieldPresence::required;
+    static const auto table = ConfigFields<S>()
+                                  .add("volume", &S::volume, required)
+                                  .add("balance", &S::balance, required)
+                                  .add("equalizerEnable", &S::equalizerEnable, required)
+                                  .add("equalizerAutoEnable", &S::equalizerAutoEnable, required)
+                                  .add("dsdPlayMode", &S::dsdPlayMode, required)
+                                  // The automatic choice is the key's absence.
+                                  .add("outputDevice", &S::outputDevice, FieldPresence::optional,
+                                       FieldWriting::unlessDefault)
+                                  .add("replayGain", &S::replayGain);
+    return table;
 }
 
-void from_json(const nlohmann::json& j, SoundConfig& s)
-{
-    const JsonObjectReader o(j);
-    s.volume = o.integer("volume");
-    s.balance = o.integer("balance");
-    s.equalizerEnable = o.boolean("equalizerEnable");
-    s.equalizerAutoEnable = o.boolean("equalizerAutoEnable");
-    s.dsdPlayMode = o.get<DsdPlayModeConfig>("dsdPlayMode");
-    s.outputDevice = o.optionalString("outputDevice").value_or(QString());
-    s.replayGain = o.optionalGet<ReplayGainConfig>("replayGain").value_or(ReplayGainConfig{});
-}
+void to_json(nlohmann::ordered_json& j, const SoundConfig& s) { SoundConfig::fields().encode(j, s); }
+
+void from_json(const nlohmann::json& j, SoundConfig& s) { SoundConfig::fields().decode(j, s); }
 
 } // namespace kavio

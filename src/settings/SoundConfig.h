@@ -13,6 +13,9 @@
 
 namespace kavio {
 
+template <typename Record>
+class ConfigFields;
+
 // Sound settings of the settings tree (see Config), in file order. Volume
 // (0...100) and balance (-100...100) are ranges by convention only: the
 // host's setters clamp, the file may hold any integers and they load
@@ -32,12 +35,15 @@ struct SoundConfig {
     QString outputDevice;
     ReplayGainConfig replayGain;
 
+    // The JSON form: one row per field, in file order.
+    static const ConfigFields<SoundConfig>& fields();
+
     bool operator==(const SoundConfig&) const = default;
 };
 
-// Decoding throws ConfigDecodeError when a key is missing (but
-// `outputDevice` and `replayGain`), null or of another type; keys it does not know are
-// ignored.
+// Decoding throws ConfigDecodeError when a required key is missing or null
+// (all but `outputDevice` and `replayGain`), or a value is of another type;
+// keys it does not know are ignored.
 void to_json(nlohmann::ordered_json& j, const SoundConfig& sound);
 void from_json(const nlohmann::json& j, SoundConfig& sound);
 

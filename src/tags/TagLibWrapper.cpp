@@ -5,6 +5,7 @@
 #include "platform/QtLogText.h"
 #include "platform/audio/decode/FileInput.h"
 #include "platform/audio/decode/Mp4AtomWalk.h"
+#include "platform/audio/decode/PlayableExtensions.h"
 #include "platform/log/Logger.h"
 #include "tags/AdtsFileTypeResolver.h"
 #include "tags/DsdFile.h"
@@ -36,6 +37,9 @@
 #include <memory>
 
 #include <climits>
+#include <cstring>
+#include <string>
+#include <string_view>
 
 namespace kavio {
 
@@ -47,19 +51,27 @@ const Logger& log()
     return logger;
 }
 
-// Whether TagLib may read the file as MP4: one of the MP4 family, or a name
-// TagLib has no type for (it then looks at the content).
-bool mayBeMp4(const QString& path)
+// Whether the content starts as TagLib's MP4 type looks for ("ftyp" after
+// the first box's size).
+bool startsAsMp4(int fd)
 {
-    static const QStringList otherTypes = {
-        QStringLiteral("mp3"),  QStringLiteral("mp2"),    QStringLiteral("aac"),  QStringLiteral("adts"),
-        QStringLiteral("ogg"),  QStringLiteral("oga"),    QStringLiteral("opus"), QStringLiteral("spx"),
-        QStringLiteral("flac"), QStringLiteral("mpc"),    QStringLiteral("wv"),   QStringLiteral("tta"),
-        QStringLiteral("wma"),  QStringLiteral("asf"),    QStringLiteral("aif"),  QStringLiteral("aiff"),
-        QStringLiteral("aifc"), QStringLiteral("wav"),    QStringLiteral("ape"),  QStringLiteral("mod"),
-        QStringLiteral("nst"),  QStringLiteral("wow"),    QStringLiteral("s3m"),  QStringLiteral("it"),
-        QStringLiteral("xm"),   QStringLiteral("module"), QStringLiteral("dsf"),  QStringLiteral("dff")};
-    return !otherTypes.contains(path.section(QLatin1Char('.'), -1).toLower());
+    char head[8] = {};
+    return ::pread(fd, head, sizeof head, 0) == static_cast<ssize_t>(sizeof head) &&
+           std::memcmp(head + 4, "ftyp", 4) == 0;
+}
+
+// Whether TagLib may read the file as MP4: a playable name of the MP4
+// family; another playable name whose content starts as MP4 (TagLib looks at
+// the content of names it has no type for); or a name the player doesn't
+// play, which TagLib may take for anything.
+bool mayBeMp4(const QString& path, int fd)
+{
+    const std::string extension = path.section(QLatin1Char('.'), -1).toLower().toStdString();
+    for (const audio::PlayableFormat& f : audio::playableFormats()) {
+        if (extension == f.ext)
+            return std::string_view(f.demuxer) == "mov" || startsAsMp4(fd);
+    }
+    return true;
 }
 
 void logRefusedAtoms(const QString& path)
@@ -103,7 +115,7 @@ private:
 // (TagLib recurses into every level and keeps every atom). Logs a refusal.
 bool atomsAcceptable(const QString& path, int fd)
 {
-    if (!mayBeMp4(path))
+    if (!mayBeMp4(path, fd))
         return true;
     struct stat st { };
     if (::fstat(fd, &st) != 0)

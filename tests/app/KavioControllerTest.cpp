@@ -18,6 +18,7 @@
 #include "foundation/DemoTrack.h"
 #include "foundation/FileManager.h"
 #include "playback/Equalizer.h"
+#include "platform/AutomaticUpdateChecks.h"
 #include "platform/CrashReporter.h"
 #include "platform/MprisService.h"
 #include "platform/StringTable.h"
@@ -992,14 +993,14 @@ TEST_F(ControllerTest, AutomaticUpdateChecksRunOnlyOnceTheUserTurnedThemOn)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         if (c.key)
-            userDefaults().setValue(UpdateChecker::automaticChecksKey, *c.key);
+            userDefaults().setValue(AutomaticUpdateChecks::key, *c.key);
         else
-            userDefaults().remove(UpdateChecker::automaticChecksKey);
+            userDefaults().remove(AutomaticUpdateChecks::key);
         auto controller = makeController();
         EXPECT_TRUE(controller->config().common.checkUpdatesAutomatically) << "the stored default is on";
         EXPECT_EQ(controller->checkForUpdatesIfAutomatic(), c.checks);
     }
-    userDefaults().remove(UpdateChecker::automaticChecksKey);
+    userDefaults().remove(AutomaticUpdateChecks::key);
     userDefaults().remove(UpdateChecker::feedUrlKey);
 }
 
@@ -1008,7 +1009,7 @@ TEST_F(ControllerTest, TheMediaControlsOfferTheAudioTypesAndEveryPlaylistFormats
     auto controller = makeController();
     const QStringList offered = controller->mpris().supportedMimeTypes();
     // What the engine plays, as the desktop entry names it.
-    EXPECT_EQ(offered, OpenableTypes::mimeTypes(controller->audioEngine().supportedExtensions()));
+    EXPECT_EQ(offered, OpenableTypes::mimeTypes(OpenableTypes::playableAudio()));
     for (const char* type : {"audio/mpeg", "audio/flac", "audio/ogg", "audio/x-wav", "audio/mp4", "audio/x-dsf"})
         EXPECT_TRUE(offered.contains(type)) << type;
     for (const QString& type : PlaylistFormats::mimeTypes())

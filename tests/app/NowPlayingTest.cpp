@@ -47,7 +47,7 @@ protected:
         mpris = std::make_unique<MprisService>(server);
         // What the engine plays and the playlist formats, as the controller
         // hands them over.
-        mpris->setSupportedMimeTypes(OpenableTypes::mimeTypes(engine->supportedExtensions()));
+        mpris->setSupportedMimeTypes(OpenableTypes::mimeTypes(OpenableTypes::playableAudio()));
         const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
         ASSERT_TRUE(mpris->start(MprisService::defaultServiceName + ".test" + QString::fromLatin1(info->name())));
         client = std::make_unique<BusClient>(clientBus, mpris->serviceName(), MprisService::objectPath);

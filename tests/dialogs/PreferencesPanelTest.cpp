@@ -8,6 +8,8 @@
 #include "dialogs/PlaylistTab.h"
 #include "dialogs/PreferencesPanel.h"
 #include "dialogs/SkinTabView.h"
+#include "platform/AutomaticUpdateChecks.h"
+#include "platform/UpdateChecker.h"
 #include "settings/Config.h"
 #include "support/TestEnvironment.h"
 
@@ -312,26 +314,50 @@ TEST_F(PreferencesPanelTest, EveryCheckBoxWritesItsSetting)
     }
 }
 
-TEST_F(PreferencesPanelTest, TheAutomaticUpdateCheckIsAUserDefault)
+TEST_F(PreferencesPanelTest, WithAnUpdateFeedTheAutomaticCheckIsAUserDefaultAndTheChannelIsStored)
 {
-    QSettings settings(QStringLiteral("Kavio"), QStringLiteral("Kavio"));
-    ASSERT_FALSE(settings.contains(PreferencesPanel::automaticChecksKey));
+    QSettings settings;
+    settings.setValue(UpdateChecker::feedUrlKey, QStringLiteral("https://127.0.0.1:9/feed.json"));
+    ASSERT_FALSE(settings.contains(AutomaticUpdateChecks::key));
     {
         auto panel = open();
-        QCheckBox* box = panel->generalTabView()->checkUpdatesAutomaticallyCheckBox();
+        GeneralTab* tab = panel->generalTabView();
+        EXPECT_TRUE(tab->noUpdateFeedNote()->isHidden());
+        EXPECT_TRUE(tab->updateChannelPopup()->isEnabled());
+        QCheckBox* box = tab->checkUpdatesAutomaticallyCheckBox();
+        ASSERT_TRUE(box->isEnabled());
         EXPECT_FALSE(box->isChecked()) << "off while the key was never written";
         box->click();
         settings.sync();
-        EXPECT_TRUE(settings.value(PreferencesPanel::automaticChecksKey).toBool());
+        EXPECT_TRUE(settings.value(AutomaticUpdateChecks::key).toBool());
         EXPECT_TRUE(config.common.checkUpdatesAutomatically) << "the settings tree's field is not the switch";
         config.common.checkUpdatesAutomatically = false;
+        tab->updateChannelPopup()->setCurrentIndex(tab->updateChannelPopup()->findText("Stable"));
+        EXPECT_EQ(config.common.updateChannel, UpdateChannelConfig::stable);
     }
     auto panel = open();
     QCheckBox* box = panel->generalTabView()->checkUpdatesAutomaticallyCheckBox();
     EXPECT_TRUE(box->isChecked());
     box->click();
     settings.sync();
-    EXPECT_FALSE(settings.value(PreferencesPanel::automaticChecksKey).toBool());
+    EXPECT_FALSE(settings.value(AutomaticUpdateChecks::key).toBool());
+    settings.remove(AutomaticUpdateChecks::key);
+    settings.remove(UpdateChecker::feedUrlKey);
+}
+
+TEST_F(PreferencesPanelTest, WithoutAnUpdateFeedTheUpdateControlsAreDisabledAndSayWhy)
+{
+    QSettings().remove(UpdateChecker::feedUrlKey);
+    if (!UpdateChecker::configuredFeedUrl().isEmpty())
+        GTEST_SKIP() << "this build names an update feed";
+    auto panel = open();
+    GeneralTab* tab = panel->generalTabView();
+    EXPECT_FALSE(tab->checkUpdatesAutomaticallyCheckBox()->isEnabled());
+    EXPECT_FALSE(tab->updateChannelPopup()->isEnabled());
+    EXPECT_FALSE(tab->noUpdateFeedNote()->isHidden());
+    EXPECT_FALSE(tab->noUpdateFeedNote()->text().isEmpty());
+    EXPECT_TRUE(tab->enqueueFilesOnDoubleClickCheckBox()->isEnabled()) << "only the update controls";
+    EXPECT_TRUE(tab->dsdPlayModePopUp()->isEnabled());
 }
 
 TEST_F(PreferencesPanelTest, PopupsOfferTheRawValuesAndStoreTheChoice)

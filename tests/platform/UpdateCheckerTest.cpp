@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "platform/UpdateChecker.h"
 
+#include "platform/AutomaticUpdateChecks.h"
+
 #include "platform/LocalHttpsServer.h"
 #include "support/TestEnvironment.h"
 
@@ -159,10 +161,11 @@ TEST_F(UpdateCheckerTest, AnUntrustedCertificateIsAFailure)
 
 TEST_F(UpdateCheckerTest, AutomaticChecksFollowTheirSettingsKey)
 {
-    QSettings().remove(UpdateChecker::automaticChecksKey);
-    EXPECT_TRUE(UpdateChecker::automaticChecksEnabled(true));
-    EXPECT_FALSE(UpdateChecker::automaticChecksEnabled(false));
-    UpdateChecker::setAutomaticChecksEnabled(false);
+    QSettings().remove("SUEnableAutomaticChecks");
+    EXPECT_FALSE(AutomaticUpdateChecks::enabled()) << "off while the key was never written";
+    AutomaticUpdateChecks::setEnabled(true);
+    EXPECT_TRUE(QSettings().value("SUEnableAutomaticChecks", false).toBool());
+    AutomaticUpdateChecks::setEnabled(false);
     EXPECT_FALSE(QSettings().value("SUEnableAutomaticChecks", true).toBool());
 
     server.respond = [](const LocalHttpsServer::Request&) {
@@ -170,14 +173,17 @@ TEST_F(UpdateCheckerTest, AutomaticChecksFollowTheirSettingsKey)
     };
     UpdateChecker checker(server.url("/feed.json"), "0.1.0");
     checker.setSslConfiguration(server.clientTls());
-    EXPECT_FALSE(checker.checkIfAutomatic(true));
-    UpdateChecker::setAutomaticChecksEnabled(true);
+    EXPECT_FALSE(checker.checkIfAutomatic());
+    AutomaticUpdateChecks::setEnabled(true);
     QSignalSpy spy(&checker, &UpdateChecker::finished);
-    EXPECT_TRUE(checker.checkIfAutomatic(false));
+    EXPECT_TRUE(checker.checkIfAutomatic());
     ASSERT_TRUE(spy.wait(30000));
     EXPECT_EQ(spy.at(0).at(0).value<UpdateChecker::Result>().status, Status::UpToDate);
     EXPECT_EQ(server.requests.size(), 1u);
-    QSettings().remove(UpdateChecker::automaticChecksKey);
+
+    UpdateChecker noFeed(QUrl(), "0.1.0");
+    EXPECT_FALSE(noFeed.checkIfAutomatic());
+    QSettings().remove("SUEnableAutomaticChecks");
 }
 
 } // namespace

@@ -7,12 +7,12 @@
 
 #include "PlaylistTestUtil.h"
 #include "ThrowAwayPlaylistFormat.h"
-#include "platform/audio/KavioAudio.h"
 #include "playback/DataFileTemplate.h"
 #include "playback/PlaylistFormats.h"
 #include "support/TestEnvironment.h"
 
 #include <QFile>
+#include <QMimeDatabase>
 #include <QRegularExpression>
 #include <QSet>
 
@@ -29,14 +29,6 @@ QString readText(const std::filesystem::path& path)
 {
     QFile file(q(path));
     return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
-}
-
-QStringList builtInAudioExtensions()
-{
-    QStringList out;
-    for (const std::string& extension : KA_FileExtensions())
-        out << QString::fromStdString(extension);
-    return out;
 }
 
 QStringList desktopEntryTypes(const QString& entry)
@@ -61,58 +53,49 @@ QStringList completionPattern(const QString& script)
     return QRegularExpression(QStringLiteral("_filedir '@\\(([^)]*)\\)'")).match(script).captured(1).split(u'|');
 }
 
-TEST(OpenableTypes, TheAudioTypesAreTheMimeDatabasesForEachExtension)
+TEST(OpenableTypes, TheDecodersDeclareEveryAudioTypeTheMimeDatabaseGivesTheirExtensions)
 {
-    struct Case {
-        const char* extension;
-        QStringList has;
-        QStringList hasNot;
-    };
-    const std::vector<Case> cases = {
-        // The type and its aliases.
-        {"mp3", {"audio/mpeg", "audio/mp3", "audio/x-mp3"}, {}},
-        {"FLAC", {"audio/flac", "audio/x-flac"}, {}},
-        // Only the audio types of a name that is also something else.
-        {"ogg", {"audio/ogg", "audio/x-vorbis+ogg"}, {"video/ogg"}},
-        {"spx", {"audio/x-speex"}, {"application/x-apple-systemprofiler+xml"}},
-        {"m4a", {"audio/mp4"}, {}},
-        {"dsf", {"audio/x-dsf"}, {}},
-        // An extension the database doesn't know brings no type.
-        {"kraw", {}, {}},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.extension);
-        const QStringList types = OpenableTypes::audioMimeTypes({QString::fromLatin1(c.extension)});
-        for (const QString& type : c.has)
-            EXPECT_TRUE(types.contains(type)) << type.toStdString() << " in " << types.join(' ').toStdString();
-        for (const QString& type : c.hasNot)
-            EXPECT_FALSE(types.contains(type)) << type.toStdString();
-        for (const QString& type : types)
-            EXPECT_TRUE(type.startsWith("audio/") || type.startsWith("application/")) << type.toStdString();
-        if (c.has.isEmpty()) {
-            EXPECT_TRUE(types.isEmpty()) << types.join(' ').toStdString();
+    const OpenableTypes::Audio audio = OpenableTypes::playableAudio();
+    ASSERT_TRUE(audio.extensions.contains("mp3") && audio.extensions.contains("opus"));
+    // The audio types of each name (not "video/ogg" for "x.ogg", nor the
+    // system profile "x.spx" also is), each with its aliases.
+    const QMimeDatabase mimes;
+    QSet<QString> fromDatabase;
+    for (const QString& extension : audio.extensions) {
+        for (const QMimeType& type : mimes.mimeTypesForFileName(QStringLiteral("x.") + extension)) {
+            if (!type.name().startsWith(QLatin1String("audio/")))
+                continue;
+            fromDatabase << type.name();
+            for (const QString& alias : type.aliases())
+                fromDatabase << alias;
         }
     }
+    const QSet<QString> declared(audio.mimeTypes.begin(), audio.mimeTypes.end());
+    EXPECT_EQ(declared.size(), audio.mimeTypes.size()) << "a type declared twice";
+    for (const QString& type : fromDatabase - declared)
+        ADD_FAILURE() << type.toStdString() << " is not declared by a decoder";
+    for (const QString& type : declared - fromDatabase)
+        ADD_FAILURE() << type.toStdString() << " is no audio type of a declared extension";
+    for (const char* type : {"audio/mpeg", "audio/flac", "audio/x-vorbis+ogg", "audio/x-opus+ogg", "audio/mp4"})
+        EXPECT_TRUE(declared.contains(type)) << type;
 }
 
 TEST(OpenableTypes, AudioFirstThenEveryPlaylistFormatNothingTwice)
 {
-    const QStringList audio = {"mp3", "mp2", "flac"};
+    const OpenableTypes::Audio audio{{"MP3", "flac", "mp3"}, {"audio/mpeg", "audio/flac", "audio/mpeg"}};
     const QStringList types = OpenableTypes::mimeTypes(audio);
-    const QStringList audioTypes = OpenableTypes::audioMimeTypes(audio);
-    ASSERT_FALSE(audioTypes.isEmpty());
-    EXPECT_EQ(types.mid(0, audioTypes.size()), audioTypes);
+    ASSERT_GE(types.size(), 2);
+    EXPECT_EQ(types.mid(0, 2), QStringList({"audio/mpeg", "audio/flac"}));
     for (const QString& type : PlaylistFormats::mimeTypes())
-        EXPECT_TRUE(types.mid(audioTypes.size()).contains(type)) << type.toStdString();
+        EXPECT_TRUE(types.mid(2).contains(type)) << type.toStdString();
     EXPECT_EQ(QSet<QString>(types.begin(), types.end()).size(), types.size());
 
-    EXPECT_EQ(OpenableTypes::fileExtensions({"MP3", "flac", "mp3"}),
-              QStringList({"mp3", "flac"}) + PlaylistFormats::extensions());
+    EXPECT_EQ(OpenableTypes::fileExtensions(audio), QStringList({"mp3", "flac"}) + PlaylistFormats::extensions());
 }
 
 TEST(DataFileTemplate, EachPlaceholderInItsFilesForm)
 {
-    const QStringList audio = {"mp3", "flac"};
+    const OpenableTypes::Audio audio{{"mp3", "flac"}, {"audio/mpeg", "audio/flac"}};
     const QStringList types = OpenableTypes::mimeTypes(audio);
     const QString text = QStringLiteral("MimeType=@MIME_TYPES@application/x-kavio-skin;\n"
                                         "  <provides>\n"
@@ -145,8 +128,8 @@ TEST(DataFileTemplate, EachPlaceholderInItsFilesForm)
 // The files the build made name what this build opens, no more, no less.
 TEST(DataFileTemplate, TheBuiltDataFilesNameWhatThePlayerOpens)
 {
-    const QStringList audio = builtInAudioExtensions();
-    ASSERT_TRUE(audio.contains("mp3") && audio.contains("flac"));
+    const OpenableTypes::Audio audio = OpenableTypes::playableAudio();
+    ASSERT_TRUE(audio.extensions.contains("mp3") && audio.extensions.contains("flac"));
     const QStringList types = OpenableTypes::mimeTypes(audio);
     const auto share = binaryDir() / "share";
 
@@ -169,7 +152,7 @@ TEST(DataFileTemplate, TheBuiltDataFilesNameWhatThePlayerOpens)
 // A format added to the list is in every file made from the templates.
 TEST(DataFileTemplate, AnAddedFormatIsInEveryDataFile)
 {
-    const QStringList audio = builtInAudioExtensions();
+    const OpenableTypes::Audio audio = OpenableTypes::playableAudio();
     const auto added = PlaylistFormats::add(std::make_shared<ThrowAwayPlaylistFormat>());
     const auto data = sourceDir() / "data";
     const QString entry = DataFileTemplate::fill(readText(data / "kavio.desktop.in"), audio);

@@ -196,7 +196,7 @@ TEST(PlaylistFormats, TheDesktopEntryAndThePlayerInterfaceOfferEveryType)
 {
     const QStringList desktop = desktopEntryTypes();
     ASSERT_FALSE(desktop.isEmpty());
-    const QStringList offered = OpenableTypes::mimeTypes({QStringLiteral("mp3")});
+    const QStringList offered = OpenableTypes::mimeTypes({{QStringLiteral("mp3")}, {QStringLiteral("audio/mpeg")}});
     for (const QString& type : PlaylistFormats::mimeTypes()) {
         EXPECT_TRUE(desktop.contains(type)) << type.toStdString() << " missing from the desktop entry";
         EXPECT_TRUE(offered.contains(type)) << type.toStdString() << " missing from SupportedMimeTypes";
@@ -227,7 +227,7 @@ TEST(PlaylistFormats, AnAddedFormatIsKnownEverywhereUntilItGoes)
         EXPECT_EQ(PlaylistFormats::saverForExtension("kpl"), raw);
         EXPECT_TRUE(PlaylistFormats::extensions().contains("kpl"));
         EXPECT_TRUE(PlaylistFormats::mimeTypes().contains(ThrowAwayPlaylistFormat::mimeType));
-        EXPECT_TRUE(OpenableTypes::mimeTypes({"mp3"}).contains(ThrowAwayPlaylistFormat::mimeType));
+        EXPECT_TRUE(OpenableTypes::mimeTypes({{"mp3"}, {"audio/mpeg"}}).contains(ThrowAwayPlaylistFormat::mimeType));
         // The queue reads its files with its reader and the queue's list
         // (the open and save panels') has it.
         expectItems(queue.makeItems({qpath(dir / "list.kpl")}), {{qpath(dir / "a.mp3")}});

@@ -3,6 +3,7 @@
 #include "settings/Config.h"
 #include "settings/ConfigCodec.h"
 #include "settings/ConfigDecodeError.h"
+#include "settings/ConfigFields.h"
 
 #include <gtest/gtest.h>
 
@@ -200,6 +201,50 @@ TEST(ConfigTree, UnknownKeysAreIgnoredAndNotWrittenBack)
     json = changed(json, "/values/0/entities/0/values/0/extra", 1);
     json = changed(json, "/mediaLibrary/extra", 2.5);
     EXPECT_EQ(ConfigCodec::encode(ConfigCodec::decode(json)), fullConfigJson);
+}
+
+// The general settings as a later version would hold them: one more field.
+struct CommonConfigWithANewKey : CommonConfig {
+    bool throwAwayFlag = true;
+};
+
+TEST(ConfigTree, AKeyAddedAsOneRowKeepsOlderFilesReadable)
+{
+    // A file written before the key existed: every field differs from its
+    // default.
+    const nlohmann::json olderFile = nlohmann::json::parse(fullConfigJson)["common"];
+    ASSERT_FALSE(olderFile.contains("throwAwayFlag"));
+
+    const auto fields = ConfigFields<CommonConfigWithANewKey>::extending(CommonConfig::fields())
+                            .add("throwAwayFlag", &CommonConfigWithANewKey::throwAwayFlag);
+    CommonConfigWithANewKey decoded;
+    decoded.throwAwayFlag = false;
+    ASSERT_NO_THROW(fields.decode(olderFile, decoded));
+    EXPECT_EQ(static_cast<const CommonConfig&>(decoded), fullConfig().common);
+    EXPECT_TRUE(decoded.throwAwayFlag) << "a missing key takes the field's default";
+
+    // The new key is written, read back, and still read strictly.
+    nlohmann::ordered_json written;
+    fields.encode(written, decoded);
+    EXPECT_EQ(written.size(), olderFile.size() + 1);
+    auto newerFile = nlohmann::json::parse(written.dump());
+    newerFile["throwAwayFlag"] = false;
+    fields.decode(newerFile, decoded);
+    EXPECT_FALSE(decoded.throwAwayFlag);
+    EXPECT_EQ(static_cast<const CommonConfig&>(decoded), fullConfig().common);
+    newerFile["throwAwayFlag"] = "no";
+    try {
+        fields.decode(newerFile, decoded);
+        ADD_FAILURE() << "decoded a string as a Bool";
+    } catch (const ConfigDecodeError& e) {
+        EXPECT_EQ(e.path(), "throwAwayFlag");
+    }
+
+    // Declared required, the same row rejects every older file.
+    const auto requiredFields = ConfigFields<CommonConfigWithANewKey>::extending(CommonConfig::fields())
+                                    .add("throwAwayFlag", &CommonConfigWithANewKey::throwAwayFlag,
+                                         FieldPresence::required);
+    EXPECT_THROW(requiredFields.decode(olderFile, decoded), ConfigDecodeError);
 }
 
 TEST(ConfigTree, IntegersLoadUnclampedAndExactly)

@@ -35,8 +35,11 @@ TEST(HostileTags, Mp4AtomsNestedOrCountedBeyondRealFilesAreUnreadableTags)
     const auto dir = test::makeTempDir("mp4");
     TagLibWrapper wrapper;
     const long before = peakRssKiB();
+    // Under a playable name TagLib has no type for (it looks at the content)
+    // and under a name the player doesn't play, too.
     for (const auto& path :
-         {HostileMedia::deepMp4(dir, "deep.m4a", 100'000), HostileMedia::manyFreeAtoms(dir, "free.m4a", 2'000'000)}) {
+         {HostileMedia::deepMp4(dir, "deep.m4a", 100'000), HostileMedia::manyFreeAtoms(dir, "free.m4a", 2'000'000),
+          HostileMedia::deepMp4(dir, "deep.ac3", 100'000), HostileMedia::deepMp4(dir, "deep.mp4", 100'000)}) {
         SCOPED_TRACE(path.string());
         const QString p = test::qpath(path);
         TagLibItem expected;

@@ -416,6 +416,8 @@ std::string KA_PrivateLibraryDir() { return AddonRegistry::privateLibraryDir(); 
 
 std::vector<std::string> KA_FileExtensions() { return playableExtensions(); }
 
+std::vector<std::string> KA_FileMimeTypes() { return playableMimeTypes(); }
+
 void KA_SetPlaylistTypes(std::vector<std::string> mimeTypes, std::vector<std::string> extensions)
 {
     NetPlaylist::setTypes(std::move(mimeTypes), std::move(extensions));

@@ -108,9 +108,11 @@ bool KA_PluginFree(KA_HPLUGIN handle);
 // (/proc/self/exe): <exe dir>/../lib/<multiarch triplet>/kavio. Empty when it
 // can't be found.
 std::string KA_PrivateLibraryDir();
-// The playable file extensions (lower case, no dot) of the built-in table
-// that this FFmpeg build can demux; add-ons add theirs through their info.
+// The playable file extensions (lower case, no dot) the decoders of the
+// built-in table declare; add-ons add theirs through their info.
 std::vector<std::string> KA_FileExtensions();
+// The MIME types of those files, as the decoders declare them.
+std::vector<std::string> KA_FileMimeTypes();
 // The playlists a stream may answer with, which the library then reads for
 // the stream's address (with KA_CONFIG_NET_PLAYLIST): the MIME types and
 // file extensions (no dot) of the player's playlist formats. None until set.

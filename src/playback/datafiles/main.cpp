@@ -6,13 +6,12 @@
 //
 // Exits 1, saying why, when a template can't be read or filled or an output
 // can't be written.
-#include "platform/audio/KavioAudio.h"
 #include "playback/DataFileTemplate.h"
+#include "playback/OpenableTypes.h"
 
 #include <QFile>
 #include <QSaveFile>
 #include <QString>
-#include <QStringList>
 
 #include <cstdio>
 #include <stdexcept>
@@ -23,9 +22,7 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "usage: kavio-datafiles TEMPLATE OUTPUT [TEMPLATE OUTPUT]...\n");
         return 2;
     }
-    QStringList audioExtensions;
-    for (const std::string& extension : kavio::KA_FileExtensions())
-        audioExtensions << QString::fromStdString(extension);
+    const kavio::OpenableTypes::Audio audio = kavio::OpenableTypes::playableAudio();
     for (int i = 1; i + 1 < argc; i += 2) {
         const QString from = QString::fromLocal8Bit(argv[i]);
         const QString to = QString::fromLocal8Bit(argv[i + 1]);
@@ -36,7 +33,7 @@ int main(int argc, char** argv)
         }
         QString text;
         try {
-            text = kavio::DataFileTemplate::fill(QString::fromUtf8(in.readAll()), audioExtensions);
+            text = kavio::DataFileTemplate::fill(QString::fromUtf8(in.readAll()), audio);
         } catch (const std::invalid_argument& e) {
             std::fprintf(stderr, "kavio-datafiles: %s: %s\n", argv[i], e.what());
             return 1;

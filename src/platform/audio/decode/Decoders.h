@@ -21,6 +21,14 @@ struct DecodeOptions {
     std::function<void(const std::string&)> onStreamTitle;
 };
 
+// A file extension a decoder opens (lower case, no dot) and the FFmpeg
+// demuxer that reads it too, should the decoder hand the file on. Never a
+// playlist or video extension.
+struct PlayableFormat {
+    const char* ext;
+    const char* demuxer;
+};
+
 // One decoder the library can use. Decoders are tried in table order: the
 // first whose probe takes the input opens it. A decoder that fails with
 // KA_ERROR_FILEFORM or KA_ERROR_NOTAUDIO hands the input back (rewound) so
@@ -33,6 +41,11 @@ struct DecoderDescriptor {
     // Null with `error` (KA_ERROR_*) on failure; `input` is then either
     // still there (another decoder may try) or consumed (reset).
     std::unique_ptr<SampleSource> (*open)(std::unique_ptr<ByteInput>& input, const DecodeOptions& options, int& error);
+    // The file extensions it is offered for, and the MIME types of those
+    // files (as the shared MIME database names them, with their aliases).
+    // What the player offers to open is made of these (PlayableExtensions).
+    std::span<const PlayableFormat> formats;
+    std::span<const char* const> mimeTypes;
 };
 
 // Every built-in decoder, in the order they are tried.

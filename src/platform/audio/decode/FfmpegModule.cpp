@@ -118,9 +118,98 @@ std::unique_ptr<SampleSource> openDop(std::unique_ptr<ByteInput>& input, const D
 
 } // namespace
 
+// The files offered for FFmpeg; it also reads those the built-in decoders
+// hand on, and streams.
+constexpr PlayableFormat ffmpegFormats[] = {
+    {"aac", "aac"},
+    {"adts", "aac"},
+    {"m4a", "mov"},
+    {"m4b", "mov"},
+    {"alac", "mov"},
+    // Ogg Speex and Ogg FLAC (under the Ogg names of the Vorbis decoder).
+    {"spx", "ogg"},
+    {"wav", "wav"},
+    {"w64", "w64"},
+    {"aif", "aiff"},
+    {"aiff", "aiff"},
+    {"aifc", "aiff"},
+    {"caf", "caf"},
+    {"au", "au"},
+    {"snd", "au"},
+    {"wv", "wv"},
+    {"ape", "ape"},
+    {"mpc", "mpc"},
+    {"tta", "tta"},
+    {"ac3", "ac3"},
+    {"eac3", "eac3"},
+    {"dts", "dts"},
+    {"amr", "amr"},
+    {"wma", "asf"},
+    {"mka", "matroska"},
+    {"tak", "tak"},
+    {"dsf", "dsf"},
+    {"dff", "iff"},
+    {"shn", "shn"},
+    // Tracker modules, through libopenmpt: every type Debian's FFmpeg
+    // reads, less its compressed wrappers (mmcmp, xpk) and .ppm, which
+    // is a picture more often than not.
+    {"mod", "libopenmpt"},
+    {"s3m", "libopenmpt"},
+    {"xm", "libopenmpt"},
+    {"it", "libopenmpt"},
+    {"mptm", "libopenmpt"},
+    {"mtm", "libopenmpt"},
+    {"669", "libopenmpt"},
+    {"stm", "libopenmpt"},
+    {"med", "libopenmpt"},
+    {"okt", "libopenmpt"},
+    {"far", "libopenmpt"},
+    {"ult", "libopenmpt"},
+    {"amf", "libopenmpt"},
+    {"ams", "libopenmpt"},
+    {"dbm", "libopenmpt"},
+    {"digi", "libopenmpt"},
+    {"dmf", "libopenmpt"},
+    {"dsm", "libopenmpt"},
+    {"dtm", "libopenmpt"},
+    {"gdm", "libopenmpt"},
+    {"ice", "libopenmpt"},
+    {"imf", "libopenmpt"},
+    {"j2b", "libopenmpt"},
+    {"m15", "libopenmpt"},
+    {"mdl", "libopenmpt"},
+    {"mo3", "libopenmpt"},
+    {"mms", "libopenmpt"},
+    {"mt2", "libopenmpt"},
+    {"nst", "libopenmpt"},
+    {"plm", "libopenmpt"},
+    {"psm", "libopenmpt"},
+    {"pt36", "libopenmpt"},
+    {"ptm", "libopenmpt"},
+    {"sfx", "libopenmpt"},
+    {"sfx2", "libopenmpt"},
+    {"st26", "libopenmpt"},
+    {"stk", "libopenmpt"},
+    {"stp", "libopenmpt"},
+    {"umx", "libopenmpt"},
+    {"wow", "libopenmpt"},
+};
+constexpr const char* ffmpegMimeTypes[] = {
+    "audio/aac",     "audio/x-aac",         "audio/mp4",       "audio/m4a",        "audio/x-m4a",
+    "audio/x-m4b",   "audio/x-speex+ogg",   "audio/x-speex",   "audio/x-flac+ogg", "audio/x-oggflac",
+    "audio/x-wav",   "audio/vnd.wave",      "audio/wav",       "audio/x-aiff",     "audio/x-aifc",
+    "audio/x-aiffc", "audio/basic",         "audio/x-wavpack", "audio/x-ape",      "audio/x-musepack",
+    "audio/x-tta",   "audio/tta",           "audio/ac3",       "audio/vnd.dts",    "audio/x-dts",
+    "audio/AMR",     "audio/amr-encrypted", "audio/x-ms-wma",  "audio/wma",        "audio/x-matroska",
+    "audio/x-dsf",   "audio/dsd",           "audio/dsf",       "audio/x-dsd",      "audio/x-dff",
+    "audio/dff",     "audio/x-mod",         "audio/x-s3m",     "audio/x-xm",       "audio/x-it",
+    "audio/x-stm",   "audio/x-mo3",
+};
+
 // Every format of the module's demuxer whitelist, PCM and DSD alike.
-extern const DecoderDescriptor ffmpegDecoder = {"ffmpeg", &probePcm, &openPcm};
-// DSF and DSDIFF as DSD over PCM words, when the caller asks for them.
-extern const DecoderDescriptor dopDecoder = {"dop", &probeDop, &openDop};
+extern const DecoderDescriptor ffmpegDecoder = {"ffmpeg", &probePcm, &openPcm, ffmpegFormats, ffmpegMimeTypes};
+// DSF and DSDIFF as DSD over PCM words, when the caller asks for them; the
+// files are offered for FFmpeg.
+extern const DecoderDescriptor dopDecoder = {"dop", &probeDop, &openDop, {}, {}};
 
 } // namespace kavio::audio

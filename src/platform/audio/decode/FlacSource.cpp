@@ -275,6 +275,8 @@ std::unique_ptr<SampleSource> openFlac(std::unique_ptr<ByteInput>& input, const 
 } // namespace
 
 // Native FLAC files without FFmpeg.
-extern const DecoderDescriptor flacDecoder = {"flac", &probeFlac, &openFlac};
+constexpr PlayableFormat flacFormats[] = {{"flac", "flac"}};
+constexpr const char* flacMimeTypes[] = {"audio/flac", "audio/x-flac"};
+extern const DecoderDescriptor flacDecoder = {"flac", &probeFlac, &openFlac, flacFormats, flacMimeTypes};
 
 } // namespace kavio::audio

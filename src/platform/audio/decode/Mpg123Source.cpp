@@ -303,6 +303,9 @@ std::unique_ptr<SampleSource> openMpg123(std::unique_ptr<ByteInput>& input, cons
 } // namespace
 
 // MP3 files without FFmpeg.
-extern const DecoderDescriptor mpg123Decoder = {"mpg123", &probeMpg123, &openMpg123};
+constexpr PlayableFormat mpg123Formats[] = {{"mp3", "mp3"}, {"mp2", "mp3"}, {"mp1", "mp3"}};
+constexpr const char* mpg123MimeTypes[] = {"audio/mpeg",  "audio/mp3", "audio/x-mp3", "audio/x-mpeg",
+                                           "audio/x-mpg", "audio/mp2", "audio/x-mp2"};
+extern const DecoderDescriptor mpg123Decoder = {"mpg123", &probeMpg123, &openMpg123, mpg123Formats, mpg123MimeTypes};
 
 } // namespace kavio::audio

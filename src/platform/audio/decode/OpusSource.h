@@ -3,10 +3,9 @@
 
 #include "platform/audio/decode/ByteInput.h"
 #include "platform/audio/decode/Decoders.h"
-#include "platform/audio/decode/SampleSource.h"
+#include "platform/audio/decode/OggSource.h"
 
 #include <memory>
-#include <vector>
 
 struct OggOpusFile;
 
@@ -19,7 +18,7 @@ namespace kavio::audio {
 // change the channel count ends there. A stream (not seekable) tells
 // `onStreamTitle` the title of each link it reaches. Called from one thread
 // at a time.
-class OpusSource final : public SampleSource {
+class OpusSource final : public OggSource {
 public:
     // Whether the input's first Ogg page starts an Opus stream. Leaves it where it was.
     static bool probe(ByteInput& input);
@@ -27,35 +26,29 @@ public:
     // failure; `input` is then still the caller's, rewound.
     static std::unique_ptr<OpusSource> open(std::unique_ptr<ByteInput>& input, const DecodeOptions& options,
                                             int& error);
-    ~OpusSource() override;
-    OpusSource(const OpusSource&) = delete;
-    OpusSource& operator=(const OpusSource&) = delete;
-
-    const SourceFormat& format() const override { return format_; }
-    int64_t read(float* out, int64_t frames) override;
-    bool seek(int64_t frame) override;
-    bool finished() const override { return ended_ && pendingPos_ >= pending_.size(); }
-    uint64_t bytesConsumed() const override;
-    int64_t inputSize() const override { return input_->size(); }
+    ~OpusSource() override { closeCodec(); }
 
 private:
     OpusSource() = default;
     static int readCallback(void* self, unsigned char* buffer, int bytes);
     static int seekCallback(void* self, int64_t offset, int whence);
     static int64_t tellCallback(void* self);
-    int openInternal();
-    int64_t decode(float* out, int64_t frames); // straight from the codec
-    void enterLink(int link);
 
-    std::unique_ptr<ByteInput> input_;
-    DecodeOptions options_;
+    int openCodec(bool seekable, uint32_t& rate, uint32_t& channels) override;
+    void closeCodec() override;
+    bool codecSeekable() override;
+    int linkCount() override;
+    bool sameShape(int link) override;
+    int64_t linkFrames(int link) override;
+    long decodeBlock(float* out, int64_t frames, int& link) override;
+    std::string linkTitle(int link) override;
+    int64_t pcmTell() override;
+    bool pcmSeek(int64_t frame) override;
+    // The decoder restarts where libopusfile lands and needs 80 ms to settle
+    // (more than libopusfile's own pre-roll gives it near the current place).
+    int64_t settleFrames() const override { return 3840; }
+
     OggOpusFile* file_ = nullptr;
-    int link_ = -1;
-    int holes_ = 0;
-    SourceFormat format_;
-    std::vector<float> pending_; // the block decoded at open, not yet handed out
-    size_t pendingPos_ = 0; // in floats
-    bool ended_ = false;
 };
 
 } // namespace kavio::audio

@@ -3,10 +3,9 @@
 
 #include "platform/audio/decode/ByteInput.h"
 #include "platform/audio/decode/Decoders.h"
-#include "platform/audio/decode/SampleSource.h"
+#include "platform/audio/decode/OggSource.h"
 
 #include <memory>
-#include <vector>
 
 #include <vorbis/vorbisfile.h>
 
@@ -18,7 +17,7 @@ namespace kavio::audio {
 // the channel count ends where they change. A stream (not seekable) tells
 // `onStreamTitle` the title of each link it reaches. Called from one thread
 // at a time.
-class VorbisSource final : public SampleSource {
+class VorbisSource final : public OggSource {
 public:
     // Whether the input's first Ogg page starts a Vorbis stream. Leaves it where it was.
     static bool probe(ByteInput& input);
@@ -26,36 +25,28 @@ public:
     // failure; `input` is then still the caller's, rewound.
     static std::unique_ptr<VorbisSource> open(std::unique_ptr<ByteInput>& input, const DecodeOptions& options,
                                               int& error);
-    ~VorbisSource() override;
-    VorbisSource(const VorbisSource&) = delete;
-    VorbisSource& operator=(const VorbisSource&) = delete;
-
-    const SourceFormat& format() const override { return format_; }
-    int64_t read(float* out, int64_t frames) override;
-    bool seek(int64_t frame) override;
-    bool finished() const override { return ended_ && pendingPos_ >= pending_.size(); }
-    uint64_t bytesConsumed() const override;
-    int64_t inputSize() const override { return input_->size(); }
+    ~VorbisSource() override { closeCodec(); }
 
 private:
     VorbisSource() = default;
     static size_t readCallback(void* buffer, size_t size, size_t count, void* self);
     static int seekCallback(void* self, ogg_int64_t offset, int whence);
     static long tellCallback(void* self);
-    int openInternal();
-    int64_t decode(float* out, int64_t frames); // straight from the codec
-    void enterLink(int link);
 
-    std::unique_ptr<ByteInput> input_;
-    DecodeOptions options_;
+    int openCodec(bool seekable, uint32_t& rate, uint32_t& channels) override;
+    void closeCodec() override;
+    bool codecSeekable() override { return ov_seekable(&file_) != 0; }
+    int linkCount() override { return static_cast<int>(ov_streams(&file_)); }
+    bool sameShape(int link) override;
+    int64_t linkFrames(int link) override { return ov_pcm_total(&file_, link); }
+    float announcedKbps() override;
+    long decodeBlock(float* out, int64_t frames, int& link) override;
+    std::string linkTitle(int link) override;
+    int64_t pcmTell() override { return ov_pcm_tell(&file_); }
+    bool pcmSeek(int64_t frame) override { return ov_pcm_seek(&file_, frame) == 0; }
+
     OggVorbis_File file_{};
     bool opened_ = false;
-    int link_ = -1;
-    int holes_ = 0;
-    SourceFormat format_;
-    std::vector<float> pending_; // the block decoded at open, not yet handed out
-    size_t pendingPos_ = 0; // in floats
-    bool ended_ = false;
 };
 
 } // namespace kavio::audio
