@@ -21,14 +21,12 @@ protected:
         std::ofstream rc(testHome() / ".asoundrc");
         rc << "pcm.kavioenginecapture {\n  type file\n  slave { pcm \"null\" }\n  file \"" << file_.string()
            << "\"\n  format \"raw\"\n}\n";
-        forced_ = qgetenv("KAVIO_AUDIO_DEVICE");
-        qunsetenv("KAVIO_AUDIO_DEVICE");
+        qunsetenv("KAVIO_AUDIO_DEVICE"); // the engine's choice is the one that counts
     }
     void TearDown() override
     {
         EngineTest::TearDown();
         KA_SetConfigPtr(KA_CONFIG_DEVICE_NAME, "");
-        qputenv("KAVIO_AUDIO_DEVICE", forced_);
     }
     // Plays the file through a new engine set up by `prepare`, closes the
     // output and returns the interleaved stereo floats captured.
@@ -64,7 +62,6 @@ protected:
     }
 
     std::filesystem::path file_;
-    QByteArray forced_;
 };
 
 TEST_F(CaptureTest, VolumeBalanceAndPreampShapeThePlayedSamples)

@@ -8,6 +8,9 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <QByteArray>
+#include <QtGlobal>
+
 #include <memory>
 
 namespace kavio::test {
@@ -41,12 +44,27 @@ public:
 };
 
 // Every engine test: the no-sound device on an unpaced clock (playback runs
-// as fast as decoding; tests wait on callbacks), a fresh engine with a
-// recording delegate, no add-on folder unless a test makes one.
+// as fast as decoding; tests wait on callbacks), whatever output the
+// environment of the run names (KAVIO_AUDIO_DEVICE, given back afterwards),
+// a fresh engine with a recording delegate, no add-on folder unless a test
+// makes one.
 class EngineTest : public ::testing::Test {
 protected:
-    void SetUp() override { KA_SetConfig(KA_CONFIG_NOSOUND_SPEED, 0); }
-    void TearDown() override { destroyEngine(); }
+    void SetUp() override
+    {
+        hadDevice_ = qEnvironmentVariableIsSet("KAVIO_AUDIO_DEVICE");
+        device_ = qgetenv("KAVIO_AUDIO_DEVICE");
+        qputenv("KAVIO_AUDIO_DEVICE", "none");
+        KA_SetConfig(KA_CONFIG_NOSOUND_SPEED, 0);
+    }
+    void TearDown() override
+    {
+        destroyEngine();
+        if (hadDevice_)
+            qputenv("KAVIO_AUDIO_DEVICE", device_);
+        else
+            qunsetenv("KAVIO_AUDIO_DEVICE");
+    }
 
     AudioEngine& makeEngine(AudioEngine::Parts parts = {})
     {
@@ -76,6 +94,10 @@ protected:
 
     std::unique_ptr<AudioEngine> engine_;
     std::unique_ptr<RecordingDelegate> delegate_;
+
+private:
+    bool hadDevice_ = false;
+    QByteArray device_;
 };
 
 } // namespace kavio::test

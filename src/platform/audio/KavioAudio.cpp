@@ -563,7 +563,10 @@ bool KA_ChannelPause(KA_HANDLE handle)
 {
     return withChannel(handle, false, [&](Channel& c) {
         const int e = c.pause();
-        return e == KA_OK ? ok(true) : fail(e, false);
+        if (e != KA_OK)
+            return fail(e, false);
+        Output::instance().wake();
+        return ok(true);
     });
 }
 
@@ -571,6 +574,7 @@ bool KA_ChannelStop(KA_HANDLE handle)
 {
     return withChannel(handle, false, [&](Channel& c) {
         c.stop();
+        Output::instance().wake();
         return ok(true);
     });
 }
@@ -631,7 +635,10 @@ bool KA_ChannelSetPosition(KA_HANDLE handle, uint64_t pos, uint32_t mode)
             e = c.setEnd(pos);
         else
             e = KA_ERROR_NOTAVAIL;
-        return e == KA_OK ? ok(true) : fail(e, false);
+        if (e != KA_OK)
+            return fail(e, false);
+        Output::instance().wake();
+        return ok(true);
     });
 }
 

@@ -216,10 +216,14 @@ uint32_t KA_ChannelGetData(KA_HANDLE handle, void* buffer, uint32_t length);
 // `handle`), KA_ERROR_HANDLE.
 bool KA_ChannelSetNext(KA_HANDLE handle, KA_HSTREAM next);
 // A next stream for `handle` is being made (KA_ChannelSetNext will name it,
-// or take the wait away with 0); a link is taken away. An output paced by
-// the library's own clock (no sound, capture) waits for it at `handle`'s
-// end, up to 30 seconds, rather than end it; a device that plays in real
-// time never waits. Fails like KA_ChannelSetNext.
+// or take the wait away with 0); a link is taken away. The output waits for
+// it at `handle`'s end rather than end it, on every device, for as long as
+// an open may take (KA_CONFIG_OPEN_TIMEOUT) and 10 seconds more: it first
+// hands the device the frames before the end, which it plays meanwhile (a
+// device that plays in real time runs dry only when the wait is longer than
+// what it holds). Pausing, stopping, moving or freeing `handle` ends the
+// wait at once (a paused one waits again when it plays on). Fails like
+// KA_ChannelSetNext.
 bool KA_ChannelAwaitNext(KA_HANDLE handle);
 
 // Tags of a net stream (see KA_TAG_*). The text stays valid until the

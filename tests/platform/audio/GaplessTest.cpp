@@ -1,9 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Streams linked with KA_ChannelSetNext play without a gap: files cut from
 // one signal come out as the signal, sample for sample, through the
-// capture output; a next of another format reopens the output in between
-// without a repeated or lost frame; the one that handed over ends when its
-// last frame was heard.
+// capture output; a device that takes data at once waits at the end for a
+// next that is still being opened; a next of another format reopens the
+// output in between without a repeated or lost frame; the one that handed
+// over ends when its last frame was heard.
 #include "AudioTestKit.h"
 #include "PacedNullPcm.h"
 #include "fixtures/audio/AudioFixtures.h"
@@ -19,6 +20,7 @@
 #include <atomic>
 #include <cmath>
 #include <fstream>
+#include <thread>
 
 using namespace kavio;
 using namespace kavio::test;
@@ -57,6 +59,20 @@ void playChain(const std::vector<KA_HSTREAM>& chain, SyncRecorder& rec)
     ASSERT_TRUE(rec.waitForCount(KA_SYNC_END, chain.size()));
     for (KA_HSTREAM s : chain)
         KA_StreamFree(s);
+}
+
+// Opens the part [0, cut) of a one-second signal, says a next is being made
+// and plays it until its last frame was rendered: the output waits there.
+KA_HSTREAM playToTheLastFrame(int64_t cut, SyncRecorder& rec, uint32_t flags = kFlags)
+{
+    const KA_HSTREAM first = open(AudioFixtures::signalPart("flac", 44100, 0, cut, 1.0), flags);
+    EXPECT_TRUE(KA_ChannelAwaitNext(first));
+    rec.watch(first, KA_SYNC_END);
+    const uint64_t frameBytes = KA_ChannelGetLength(first, KA_POS_BYTE) / static_cast<uint64_t>(cut);
+    rec.watch(first, KA_SYNC_POS, static_cast<uint64_t>(cut - 1) * frameBytes);
+    EXPECT_TRUE(KA_ChannelPlay(first, false));
+    EXPECT_TRUE(rec.waitForCount(KA_SYNC_POS, 1));
+    return first;
 }
 
 } // namespace
@@ -152,13 +168,7 @@ TEST(Gapless, AClockOfItsOwnWaitsAtTheEndForANextBeingMade)
     {
         CaptureSession capture(dir / "out.wav");
         ASSERT_TRUE(capture.ok);
-        const KA_HSTREAM first = open(AudioFixtures::signalPart("flac", 44100, 0, cut, 1.0));
-        ASSERT_TRUE(KA_ChannelAwaitNext(first));
-        rec.watch(first, KA_SYNC_END);
-        // The last frame was rendered: the output waits there.
-        rec.watch(first, KA_SYNC_POS, static_cast<uint64_t>(cut - 1) * 8);
-        ASSERT_TRUE(KA_ChannelPlay(first, false));
-        ASSERT_TRUE(rec.waitForCount(KA_SYNC_POS, 1));
+        const KA_HSTREAM first = playToTheLastFrame(cut, rec);
         EXPECT_EQ(rec.count(KA_SYNC_END), 0u) << "no end while the next is being made";
         const KA_HSTREAM second = open(AudioFixtures::signalPart("flac", 44100, cut, -1, 1.0));
         rec.watch(second, KA_SYNC_END);
@@ -177,6 +187,81 @@ TEST(Gapless, AClockOfItsOwnWaitsAtTheEndForANextBeingMade)
     ASSERT_TRUE(got.ok) << got.error;
     const WavFile signal = whole(AudioFixtures::signalPart("flac", 44100, 0, -1, 1.0));
     expectFrames(got, 0, signal, 0, signal.frames());
+}
+
+TEST(Gapless, ADeviceThatTakesDataAtOnceWaitsAtTheEndForANextWhoseOpenIsSlow)
+{
+    // ALSA's file plug-in in front of its null device: every write is taken
+    // at once, there is no clock of the library's own, and what the device
+    // was given lands in a raw file, sample for sample.
+    const auto dir = makeTempDir("gapless-fast-device");
+    const auto raw = dir / "out.raw";
+    std::ofstream rc(testHome() / ".asoundrc");
+    rc << "pcm.kaviofile { type file slave.pcm null format raw file \"" << raw.string() << "\" }\n";
+    rc.close();
+    ::unsetenv("KAVIO_AUDIO_DEVICE");
+    KA_SetConfigPtr(KA_CONFIG_DEVICE_NAME, "kaviofile");
+    ASSERT_TRUE(KA_Init(KA_DEVICE_DEFAULT, 44100, 0));
+    ASSERT_EQ(driverInUse(), "alsa");
+    constexpr int64_t cut = 20000;
+    const auto secondPart = AudioFixtures::signalPart("flac", 44100, cut, -1, 1.0);
+    const auto secondFile = AudioFixtures::signal(secondPart);
+    SyncRecorder rec;
+    // When the first one's last frame was rendered the device has taken it
+    // all (what a busy machine does to a player that opens the next file
+    // while the first plays). The next one's open is slow.
+    const KA_HSTREAM first = playToTheLastFrame(cut, rec, KA_STREAM_OWN_FORMAT);
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    const KA_HSTREAM second = KA_StreamCreateFile(false, secondFile.c_str(), 0, 0, KA_STREAM_OWN_FORMAT);
+    ASSERT_NE(second, 0u) << KA_ErrorGetCode();
+    rec.watch(second, KA_SYNC_END);
+    const bool linked = KA_ChannelSetNext(first, second);
+    EXPECT_TRUE(linked) << "the first waits for its next: error " << KA_ErrorGetCode();
+    EXPECT_TRUE(rec.waitForCount(KA_SYNC_END, linked ? 2 : 1));
+    KA_StreamFree(first);
+    KA_StreamFree(second);
+    KA_Free(); // the plug-in closes its file
+    KA_SetConfigPtr(KA_CONFIG_DEVICE_NAME, "");
+    ::setenv("KAVIO_AUDIO_DEVICE", "none", 1);
+    ASSERT_TRUE(linked);
+
+    const WavFile signal = whole(AudioFixtures::signalPart("flac", 44100, 0, -1, 1.0));
+    ASSERT_TRUE(signal.ok) << signal.error;
+    ASSERT_EQ(signal.bits, 16);
+    WavFile got;
+    got.ok = true;
+    got.channels = 2;
+    got.rate = 44100;
+    got.bits = got.validBits = 16;
+    {
+        std::ifstream bytes(raw, std::ios::binary);
+        int16_t s = 0;
+        while (bytes.read(reinterpret_cast<char*>(&s), sizeof s))
+            got.ints.push_back(s);
+    }
+    ASSERT_GE(got.frames(), signal.frames());
+    expectFrames(got, 0, signal, 0, signal.frames());
+}
+
+TEST(Gapless, AMoveWhileTheOutputWaitsForTheNextPlaysOnAtOnce)
+{
+    // The output waits at the end for a next that never comes; a seek back
+    // to the start is heard without waiting out the open's time limit.
+    const auto dir = makeTempDir("gapless-await-seek");
+    constexpr int64_t cut = 8000;
+    SyncRecorder rec;
+    {
+        CaptureSession capture(dir / "out.wav");
+        ASSERT_TRUE(capture.ok);
+        const KA_HSTREAM first = playToTheLastFrame(cut, rec);
+        ASSERT_TRUE(KA_ChannelSetPosition(first, 0, KA_POS_BYTE));
+        EXPECT_TRUE(rec.waitForCount(KA_SYNC_POS, 2, std::chrono::seconds(15))) << "played again from the start";
+        EXPECT_EQ(rec.count(KA_SYNC_END), 0u);
+        // Told that none comes, it ends.
+        ASSERT_TRUE(KA_ChannelSetNext(first, 0));
+        EXPECT_TRUE(rec.waitForCount(KA_SYNC_END, 1));
+        KA_StreamFree(first);
+    }
 }
 
 TEST(Gapless, WhatCantFollowIsRefused)

@@ -584,6 +584,12 @@ bool Channel::awaitingNext() const
     return awaiting_;
 }
 
+bool Channel::waitsAtEnd() const
+{
+    std::lock_guard lock(renderMutex_);
+    return awaiting_ && !next_ && sourceEnded_ && converter_.frames() == 0 && !handedOver_ && wantsOutput();
+}
+
 bool Channel::startAtJoin()
 {
     if (freed_)

@@ -127,6 +127,9 @@ public:
     // A next channel is coming (KA_ChannelAwaitNext): a link is taken away.
     int awaitNext();
     bool awaitingNext() const;
+    // Output thread: the channel played its last frame and waits for the
+    // next being made: playing, not moved since, not told that none comes.
+    bool waitsAtEnd() const;
     // Output thread, after a block in which the channel ended: its linked
     // next starts and takes over (this one stays as it is, its end still to
     // be heard: joinHeard). Null when none is linked (or it was freed).

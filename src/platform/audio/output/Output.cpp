@@ -5,6 +5,7 @@
 #include "platform/audio/base/AudioConfig.h"
 #include "platform/audio/mix/Channel.h"
 #include "platform/audio/base/SyncDispatcher.h"
+#include "platform/audio/decode/OpenInterrupt.h"
 
 extern "C" {
 #include <libavutil/log.h>
@@ -26,8 +27,9 @@ constexpr int64_t kMaxBlockFrames = 16384;
 // The next output after a sound server went away: tries, and the pause between.
 constexpr int kFallbackAttempts = 6;
 constexpr int kFallbackPauseMs = 200;
-// How long a clock of the library's own waits at a channel's end for the next one being made.
-constexpr std::chrono::seconds kAwaitNext{30};
+// How long the output waits at a channel's end for the next one being made,
+// beyond the time an open may take (reading its tags, setting its effects).
+constexpr std::chrono::seconds kAwaitNextMargin{10};
 
 void ffmpegLog(void* avcl, int level, const char* fmt, va_list vl)
 {
@@ -365,6 +367,7 @@ void Output::remove(const Channel* channel)
     channels_.erase(std::remove_if(channels_.begin(), channels_.end(),
                                    [&](const std::shared_ptr<Channel>& c) { return c.get() == channel; }),
                     channels_.end());
+    cv_.notify_all(); // a wait for its next ends
 }
 
 void Output::wake()
@@ -595,13 +598,22 @@ const uint8_t* Output::mixBlock(const std::vector<std::shared_ptr<Channel>>& pla
             if (!m.ended)
                 break;
             // Gapless: the next channel's first frame follows this one's last.
-            std::shared_ptr<Channel> next = nextOf(*c, shape.virtualClock);
-            if (!next) {
+            // A lone channel whose next is still being made first hands the
+            // device what it has, which plays while the thread waits.
+            const Next next = nextOf(*c, !(single && at > 0));
+            if (next.later) {
+                if (single)
+                    length = at;
+                break;
+            }
+            if (!next.channel) {
                 c->endWithBlock();
                 break;
             }
+            if (next.waited)
+                delay = sink_->delay();
             joins_.push_back(Join{c, -at});
-            c = next;
+            c = next.channel;
             bool sameShape;
             {
                 std::lock_guard lock(mutex_);
@@ -622,17 +634,30 @@ const uint8_t* Output::mixBlock(const std::vector<std::shared_ptr<Channel>>& pla
                    : writer_.fromFloats(floats_.data(), length, format);
 }
 
-std::shared_ptr<Channel> Output::nextOf(Channel& channel, bool virtualClock)
+Output::Next Output::nextOf(Channel& channel, bool wait)
 {
-    std::shared_ptr<Channel> next = channel.handOver();
-    if (next || !virtualClock)
-        return next;
-    // A clock of the library's own waits for a next that is being made,
-    // rather than end the channel (a device can't wait).
+    if (std::shared_ptr<Channel> next = channel.handOver())
+        return {next};
+    if (!channel.awaitingNext())
+        return {};
+    if (!wait)
+        return {nullptr, true};
+    // Every device waits: one that takes data faster than it plays (a large
+    // buffer, a file) would otherwise reach the end long before it is heard.
+    // The device plays out what it holds meanwhile.
+    const auto limit = std::chrono::milliseconds(OpenInterrupt::timeoutMs()) + kAwaitNextMargin;
     std::unique_lock lock(mutex_);
-    cv_.wait_for(lock, kAwaitNext, [&] { return quit_ || !channel.awaitingNext(); });
+    const bool inTime = cv_.wait_for(lock, limit, [&] { return quit_ || pending_ || !channel.waitsAtEnd(); });
     lock.unlock();
-    return channel.handOver();
+    if (std::shared_ptr<Channel> next = channel.handOver())
+        return {next, false, true};
+    if (!inTime) {
+        log_.info("The next stream did not come in time: the stream ends");
+        return {};
+    }
+    if (!channel.awaitingNext())
+        return {}; // told that none comes
+    return {nullptr, true, true};
 }
 
 void Output::hearJoins(int64_t delay)

@@ -107,9 +107,19 @@ private:
     // format; `length` frames of them are to be written.
     const uint8_t* mixBlock(const std::vector<std::shared_ptr<Channel>>& playing, int64_t block, int64_t delay,
                             std::vector<std::shared_ptr<Channel>>& mixed, int64_t& length);
-    // The channel that takes over from `channel`, which ended; on a clock
-    // of the library's own it waits for one being made.
-    std::shared_ptr<Channel> nextOf(Channel& channel, bool virtualClock);
+    // What follows a channel that played its last frame: the channel that
+    // takes over; none (it ends); or, `later`, nothing yet: it is looked
+    // at again with the next block (it was paused, moved or stopped while
+    // its next was being made, or `wait` is false and one is being made).
+    struct Next {
+        std::shared_ptr<Channel> channel;
+        bool later = false;
+        bool waited = false; // the thread waited for it: the device's delay changed
+    };
+    // Waits, with `wait`, for a next that is being made (KA_ChannelAwaitNext),
+    // for as long as opening it may take; a stop, a pause, a seek, a free, a
+    // move to another device or KA_Free ends the wait at once.
+    Next nextOf(Channel& channel, bool wait);
     // After a write, the device holding `delay` frames: the joins heard end
     // the channels that handed over.
     void hearJoins(int64_t delay);
