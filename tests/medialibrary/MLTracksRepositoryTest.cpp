@@ -290,6 +290,9 @@ TEST_F(MLTracksRepositoryTest, SearchesEveryShownFieldAndTheFileName)
     other.year = QString("1995");
     tracks().saveTracks({bjork, untitled, other}, false);
     const QString bjorkPath = bjork.filePath;
+    // The dates are searched as stored: fixed ones, so no query below
+    // matches the time of the run (at 05:05 "05:05" would).
+    inspect(path_).exec("UPDATE tracks SET addedAt = '2001-02-03 10:11:12', updatedAt = '2001-02-03 10:11:12'");
 
     const MLSearchFields all = MLSearchFields::songsColumns();
     const MLSearchFields titleOnly{MLSortType::title};
