@@ -106,6 +106,30 @@ TEST_F(PlayerEqualizerViewsTest, MainWindowSpritesNormalShadeAndDoubleSize)
     EXPECT_TRUE(shows(renderWindow(*w), 100, 5, kTitlebar, 127, 34));
 }
 
+// A skin whose sheets are PNG files draws the main window as the same skin
+// in BMP files does, in both forms.
+TEST_F(PlayerEqualizerViewsTest, APngSkinDrawsTheMainWindowAsItsBmpTwin)
+{
+    const auto pngDir = makeTempDir("png-skin");
+    skins::writeCompleteSkin(pngDir, "PNG");
+    auto bmp = mainWindow();
+    auto png = makeWindow<PlayerWindow>({275, 116}, &system, {}, SkinLoader::load(pngDir));
+    for (const bool shaded : {false, true}) {
+        SCOPED_TRACE(shaded ? "shaded" : "normal");
+        bmp->setShaded(shaded);
+        png->setShaded(shaded);
+        const QImage fromBmp = renderWindow(*bmp);
+        // The skin's own sheets, not the built-in ones.
+        const auto titleBar = at(fromBmp, 100, 5, 1);
+        ASSERT_TRUE(titleBar);
+        EXPECT_EQ(titleBar->sheet, kTitlebar);
+        if (!shaded) {
+            EXPECT_TRUE(shows(fromBmp, 30, 20, kMain, 30, 20));
+        }
+        EXPECT_EQ(renderWindow(*png), fromBmp);
+    }
+}
+
 TEST_F(PlayerEqualizerViewsTest, DimmedTitleBarsFollowActivation)
 {
     auto w = mainWindow();
