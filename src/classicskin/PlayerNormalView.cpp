@@ -107,10 +107,14 @@ void PlayerNormalView::applyLayout(const SkinHints& hints)
     place(shuffleButton, Place::shuffle, 47, 15);
     place(repeatButton, Place::repeat, 28, 15);
     // The hints place the text's top-left corner; the display's frame has 3
-    // rows above it, for the font-drawn title.
+    // rows above it, for the font-drawn title, and is cut to the window.
     const QPoint text = hints.place(Place::text);
-    titleDisplay->setFrame(text.x(), text.y() - 3, hints.textWidth, 12);
-    titleDisplay->maxNonScrollTextWidth = hints.textWidth - 8;
+    const QRect strip =
+        QRect(text.x(), text.y() - 3, hints.textWidth, 12).intersected(QRect(QPoint(0, 0), hints.mainWindowSize));
+    titleDisplay->setFrame(strip.x(), strip.y(), std::max(strip.width(), 0), std::max(strip.height(), 0));
+    titleDisplay->textTop = std::max(text.y() - strip.y(), 0);
+    titleDisplay->maxNonScrollTextWidth = std::max(strip.width(), 0) - 8;
+    titleDisplay->rebuildText();
     bitrateDisplay->setFrame(111, 43, 15, 6);
     mixrateDisplay->setFrame(156, 43, 10, 6);
     // The time's frame holds its five cells, however the hints spread them.
