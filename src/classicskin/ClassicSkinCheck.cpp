@@ -1,52 +1,33 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "classicskin/ClassicSkinCheck.h"
 
-#include "foundation/FileManager.h"
-#include "foundation/RegularFile.h"
+#include "foundation/DirectoryWalk.h"
+#include "skin/SkinFileIndex.h"
+#include "skin/SkinLoader.h"
 #include "skin/SkinSheet.h"
 
 namespace kavio {
 
-namespace {
-
-// A sheet is at most 4096 x 4096 pixels; its file, however stored, is
-// below this.
-constexpr qint64 kMaxSheetFileBytes = 80LL * 1024 * 1024;
-
-} // namespace
-
-const QStringList& ClassicSkinCheck::sheetNames()
-{
-    static const QStringList names{
-        QStringLiteral("main.bmp"),     QStringLiteral("cbuttons.bmp"), QStringLiteral("titlebar.bmp"),
-        QStringLiteral("numbers.bmp"),  QStringLiteral("nums_ex.bmp"),  QStringLiteral("text.bmp"),
-        QStringLiteral("posbar.bmp"),   QStringLiteral("volume.bmp"),   QStringLiteral("balance.bmp"),
-        QStringLiteral("monoster.bmp"), QStringLiteral("playpaus.bmp"), QStringLiteral("shufrep.bmp"),
-        QStringLiteral("eqmain.bmp"),   QStringLiteral("eq_ex.bmp"),    QStringLiteral("pledit.bmp"),
-        QStringLiteral("gen.bmp"),      QStringLiteral("genex.bmp"),
-    };
-    return names;
-}
-
 QString ClassicSkinCheck::unusableReason(const QString& folder)
 {
+    const SkinFileIndex index = SkinFileIndex::build(DirectoryWalk::toPath(folder));
     bool anyFound = false;
     QString firstProblem;
-    for (const QString& name : sheetNames()) {
-        const std::optional<QString> path = FileManager::findFile(folder, name);
-        if (!path)
-            continue;
-        anyFound = true;
-        QString error;
-        const std::optional<QByteArray> bytes = RegularFile::read(*path, kMaxSheetFileBytes, error);
-        std::string why;
-        if (bytes && SkinSheet::decode(*bytes, &why))
-            return {};
-        if (firstProblem.isEmpty())
-            firstProblem = QStringLiteral("%1: %2").arg(name, bytes ? QString::fromStdString(why) : error);
+    for (const QString& name : SkinLoader::sheetNames()) {
+        for (const std::filesystem::path& path : SkinLoader::sheetFiles(index, name)) {
+            anyFound = true;
+            const QString fileName = DirectoryWalk::toQString(path.filename());
+            const std::optional<QByteArray> bytes = SkinFileIndex::readFile(path, SkinLoader::kMaxSheetBytes);
+            std::string why = "the file can't be read";
+            if (bytes && SkinSheet::decode(*bytes, &why, SkinLoader::kMaxDecodedBytes,
+                                           QByteArray::fromStdString(path.extension().string().substr(1))))
+                return {};
+            if (firstProblem.isEmpty())
+                firstProblem = QStringLiteral("%1: %2").arg(fileName, QString::fromStdString(why));
+        }
     }
     if (!anyFound)
-        return QStringLiteral("it holds none of the skin's images (such as main.bmp)");
+        return QStringLiteral("it holds none of the skin's images (such as main.bmp or main.png)");
     return QStringLiteral("none of its images can be read (%1)").arg(firstProblem);
 }
 

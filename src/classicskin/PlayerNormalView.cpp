@@ -98,45 +98,49 @@ void PlayerNormalView::applyLayout(const SkinHints& hints)
 {
     layout_ = hints;
     using Place = SkinHints::Place;
-    const auto place = [&hints](SkinWidget* w, Place p, double width, double height) {
-        const QPoint at = hints.place(p);
-        w->setFrame(at.x(), at.y(), width, height);
+    const auto place = [&hints](SkinWidget* w, Place p) {
+        const QRect at = hints.frame(p);
+        w->setFrame(at.x(), at.y(), at.width(), at.height());
     };
-    place(equalizerButton, Place::equalizerButton, 23, 12);
-    place(playlistButton, Place::playlistButton, 23, 12);
-    place(shuffleButton, Place::shuffle, 47, 15);
-    place(repeatButton, Place::repeat, 28, 15);
+    place(equalizerButton, Place::equalizerButton);
+    place(playlistButton, Place::playlistButton);
+    place(shuffleButton, Place::shuffle);
+    place(repeatButton, Place::repeat);
     // The hints place the text's top-left corner; the display's frame has 3
-    // rows above it, for the font-drawn title.
+    // rows above it, for the font-drawn title, and is cut to the window.
     const QPoint text = hints.place(Place::text);
-    titleDisplay->setFrame(text.x(), text.y() - 3, hints.textWidth, 12);
-    titleDisplay->maxNonScrollTextWidth = hints.textWidth - 8;
+    const QRect strip = QRect(text.x(), text.y() - 3, hints.textWidth, SkinHints::size(Place::text).height())
+                            .intersected(QRect(QPoint(0, 0), hints.mainWindowSize));
+    titleDisplay->setFrame(strip.x(), strip.y(), std::max(strip.width(), 0), std::max(strip.height(), 0));
+    titleDisplay->textTop = std::max(text.y() - strip.y(), 0);
+    titleDisplay->maxNonScrollTextWidth = std::max(strip.width(), 0) - 8;
+    titleDisplay->rebuildText();
     bitrateDisplay->setFrame(111, 43, 15, 6);
     mixrateDisplay->setFrame(156, 43, 10, 6);
     // The time's frame holds its five cells, however the hints spread them.
     QRect cells;
     for (std::size_t i = 0; i < timerDisplay->cells.size(); ++i)
-        cells |= QRect(hints.place(Place(std::size_t(Place::number0) + i)), QSize(9, 13));
+        cells |= hints.frame(Place(std::size_t(Place::number0) + i));
     for (std::size_t i = 0; i < timerDisplay->cells.size(); ++i)
         timerDisplay->cells[i] = hints.place(Place(std::size_t(Place::number0) + i)) - cells.topLeft();
     timerDisplay->setFrame(cells.x(), cells.y(), std::max(63, cells.width()), std::max(13, cells.height()));
-    place(volumeSlider, Place::volume, 68, 13);
-    place(balanceSlider, Place::balance, 38, 13);
-    place(positionSlider, Place::position, 249, 10);
-    place(statusIndicator, Place::playStatus, 11, 9);
+    place(volumeSlider, Place::volume);
+    place(balanceSlider, Place::balance);
+    place(positionSlider, Place::position);
+    place(statusIndicator, Place::playStatus);
     monoStereoView->setFrame(212, 41, 56, 12);
     clutterBar->setFrame(10, 22, 8, 43);
-    place(streamLine, Place::infobar, 153, 6);
-    place(previousButton, Place::previous, 23, 18);
-    place(playButton, Place::play, 23, 18);
-    place(pauseButton, Place::pause, 23, 18);
-    place(stopButton, Place::stop, 23, 18);
-    place(nextButton, Place::next, 22, 18);
-    place(ejectButton, Place::eject, 22, 16);
-    place(visualizer, Place::visualizer, 76, 16);
-    place(minimizeButton, Place::minimize, 9, 9);
-    place(shadeButton, Place::shade, 9, 9);
-    place(closeButton, Place::close, 9, 9);
+    place(streamLine, Place::infobar);
+    place(previousButton, Place::previous);
+    place(playButton, Place::play);
+    place(pauseButton, Place::pause);
+    place(stopButton, Place::stop);
+    place(nextButton, Place::next);
+    place(ejectButton, Place::eject);
+    place(visualizer, Place::visualizer);
+    place(minimizeButton, Place::minimize);
+    place(shadeButton, Place::shade);
+    place(closeButton, Place::close);
     titleBarWidth = hints.mainWindowSize.width();
 
     titleDisplay->setVisible(hints.textVisible);

@@ -486,18 +486,21 @@ void PlaylistView::mouseDragged(const QPointF& point)
     if (g == k)
         return;
     isItemsMoving_ = true;
-    if (k < g) {
-        if (!isSelected(n - 1))
-            swapSelected(false);
-        itemClickedIndex_ = k + 1;
-        update();
+    // The grabbed row goes to the row under the pointer however far that is
+    // from the last motion event (motion is compressed: a fast move may give
+    // a single event), one row a step; the list's length bounds the steps.
+    while (itemClickedIndex_ >= 0 && itemClickedIndex_ < n && itemClickedIndex_ != g) {
+        if (itemClickedIndex_ < g) {
+            if (!isSelected(n - 1))
+                swapSelected(false);
+            itemClickedIndex_ += 1;
+        } else {
+            if (!isSelected(0))
+                swapSelected(true);
+            itemClickedIndex_ -= 1;
+        }
     }
-    if (g < itemClickedIndex_) {
-        if (!isSelected(0))
-            swapSelected(true);
-        itemClickedIndex_ -= 1;
-        update();
-    }
+    update();
     if (point.y() < kDragScrollZone) {
         // At the top already: the grabbed row becomes the first one.
         const int offset = displayOffset_ - 1;

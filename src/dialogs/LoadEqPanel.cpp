@@ -5,8 +5,20 @@
 
 #include <QListWidget>
 #include <QPushButton>
+#include <QScreen>
+
+#include <algorithm>
 
 namespace kavio {
+
+namespace {
+
+// The list's greatest height when no screen is known.
+constexpr int kFallbackMaxListHeight = 480;
+// The screen's height kept for the buttons, the panel's margins and frame.
+constexpr int kRoomAroundList = 160;
+
+} // namespace
 
 LoadEqPanel::LoadEqPanel()
     : view_(new LoadEqPanelView)
@@ -26,6 +38,17 @@ void LoadEqPanel::reload()
     const QSignalBlocker blocker(table);
     table->clear();
     table->addItems(items);
+    // As tall as its rows, so that every preset shows, up to the screen's
+    // height less room for the buttons and the window's frame; past that the
+    // list scrolls, its scroll bar showing where.
+    int height = 2 * table->frameWidth();
+    for (int row = 0; row < table->count(); ++row)
+        height += std::max(table->sizeHintForRow(row), 0);
+    const QScreen* screen = table->screen();
+    const int cap = screen ? std::max(screen->availableGeometry().height() - kRoomAroundList, kRoomAroundList)
+                           : kFallbackMaxListHeight;
+    table->setMinimumHeight(std::min(height, cap));
+    table->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
 }
 
 namespace {
@@ -50,6 +73,7 @@ void LoadEqPanel::selectionChanged()
     if (row < 0)
         return;
     view_->confirmButton()->setEnabled(true);
+    view_->tableView()->scrollToItem(view_->tableView()->item(row));
     if (acceptOnSelect)
         report(row);
 }

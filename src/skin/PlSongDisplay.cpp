@@ -11,6 +11,7 @@
 #include <QFontMetricsF>
 #include <QPainter>
 
+#include <algorithm>
 #include <cmath>
 
 namespace kavio {
@@ -26,6 +27,25 @@ QFont PlSongDisplay::fontOf(const QString& family)
     // "Arial" stays the name asked for when it is missing: fontconfig's alias stands in.
     QFont f(QFontDatabase::hasFamily(family) ? family : QStringLiteral("Arial"));
     f.setPixelSize(10);
+    return f;
+}
+
+QFont PlSongDisplay::fittedTo(QFont font, double height)
+{
+    if (height <= 0)
+        return font;
+    // Pixel sizes only: a point-sized font is measured at its pixel size first.
+    int size = font.pixelSize() > 0 ? font.pixelSize() : int(std::ceil(QFontMetricsF(font).height()));
+    font.setPixelSize(std::max(size, 1));
+    while (size > 1 && QFontMetricsF(font).height() > height)
+        font.setPixelSize(--size);
+    return font;
+}
+
+QFont PlSongDisplay::drawnFont() const
+{
+    QFont f = fittedTo(font.value_or(QFont()), bounds().height());
+    f.setStyleStrategy(antialiasText ? QFont::PreferAntialias : QFont::NoAntialias);
     return f;
 }
 
@@ -80,8 +100,7 @@ void PlSongDisplay::loadSkin(const Skin& skin)
 
 void PlSongDisplay::draw(QPainter& painter)
 {
-    QFont f = font.value_or(QFont());
-    f.setStyleStrategy(antialiasText ? QFont::PreferAntialias : QFont::NoAntialias);
+    const QFont f = drawnFont();
     painter.setFont(f);
     painter.setRenderHint(QPainter::TextAntialiasing, antialiasText);
     painter.setPen(textColor.value_or(QColor(0, 0, 0)));

@@ -13,7 +13,8 @@ namespace kavio {
 
 // The one line of the shaded playlist: the song's title in capitals on the
 // left, cut with an ellipsis, and its length against the right edge, in a
-// system font and the text colour of the TEXT sheet, drawn straight onto
+// system font made small enough for the line to fit the display's height,
+// and the text colour of the TEXT sheet, drawn straight onto
 // the skin's shade strip (only over the built-in strip, in a box of the
 // TEXT sheet's background colour). Main thread.
 class PlSongDisplay : public View, public Skinnable {
@@ -49,6 +50,12 @@ public:
 
     // The font of a family at 10 skin pixels, or Arial's when it is missing.
     static QFont fontOf(const QString& family);
+    // `font` at the largest pixel size up to its own whose lines are at most
+    // `height` pixels high (at least 1 pixel); `font` itself for a height of
+    // 0 or less (nothing laid out yet).
+    static QFont fittedTo(QFont font, double height);
+    // The font the line is drawn in: font, fitted to the display's height.
+    QFont drawnFont() const;
 
 protected:
     void draw(QPainter& painter) override;

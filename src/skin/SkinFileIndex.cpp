@@ -33,6 +33,7 @@ QString SkinFileIndex::foldName(const QString& name)
 SkinFileIndex SkinFileIndex::build(const fs::path& folder)
 {
     SkinFileIndex index;
+    index.root_ = folder;
     std::size_t seen = 0;
     bool tooDeep = false;
     // Pre-order, each folder's entries sorted; the depth bound keeps the recursion short.

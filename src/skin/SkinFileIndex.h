@@ -41,6 +41,8 @@ public:
     // Every file of that name, in the listing's order.
     std::vector<std::filesystem::path> findAll(const QString& name) const;
     const std::vector<Entry>& entries() const { return entries_; }
+    // The folder listed.
+    const std::filesystem::path& root() const { return root_; }
     bool truncated() const { return truncated_; }
 
     // The whole file, or none when it can't be read or is larger than
@@ -51,6 +53,7 @@ public:
     static QString foldName(const QString& name);
 
 private:
+    std::filesystem::path root_;
     std::vector<Entry> entries_;
     std::map<QString, std::vector<std::size_t>> byName_;
     bool truncated_ = false;

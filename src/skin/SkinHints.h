@@ -3,6 +3,7 @@
 
 #include <QColor>
 #include <QPoint>
+#include <QRect>
 #include <QSize>
 
 #include <array>
@@ -48,21 +49,69 @@ struct SkinHints {
     };
     static constexpr std::size_t kPlaceCount = std::size_t(Place::close) + 1;
 
+    // One placed element: the stem of its keys, where the classic main
+    // window has it and its size there.
+    struct PlaceSpec {
+        Place place;
+        const char* stem; // "mainwin<stem>X", "mainwin<stem>Y"
+        QPoint classic;
+        QSize size;
+    };
+    // Every placed element, in the order of Place. The title's size is its
+    // display's frame (the width the classic "mainwinTextWidth").
+    static constexpr std::array<PlaceSpec, kPlaceCount> kPlaces = {{
+        {Place::visualizer, "Vis", {24, 43}, {76, 16}},
+        {Place::text, "Text", {111, 27}, {154, 12}},
+        {Place::infobar, "Infobar", {112, 43}, {153, 6}},
+        {Place::number0, "Number0", {36, 26}, {9, 13}},
+        {Place::number1, "Number1", {48, 26}, {9, 13}},
+        {Place::number2, "Number2", {60, 26}, {9, 13}},
+        {Place::number3, "Number3", {78, 26}, {9, 13}},
+        {Place::number4, "Number4", {90, 26}, {9, 13}},
+        {Place::playStatus, "PlayStatus", {24, 28}, {11, 9}},
+        {Place::volume, "Volume", {107, 57}, {68, 13}},
+        {Place::balance, "Balance", {177, 57}, {38, 13}},
+        {Place::position, "Position", {16, 72}, {249, 10}},
+        {Place::previous, "Previous", {16, 88}, {23, 18}},
+        {Place::play, "Play", {39, 88}, {23, 18}},
+        {Place::pause, "Pause", {62, 88}, {23, 18}},
+        {Place::stop, "Stop", {85, 88}, {23, 18}},
+        {Place::next, "Next", {108, 88}, {22, 18}},
+        {Place::eject, "Eject", {136, 89}, {22, 16}},
+        {Place::equalizerButton, "EQButton", {219, 58}, {23, 12}},
+        {Place::playlistButton, "PLButton", {242, 58}, {23, 12}},
+        {Place::shuffle, "Shuffle", {164, 89}, {47, 15}},
+        {Place::repeat, "Repeat", {210, 89}, {28, 15}},
+        {Place::minimize, "Minimize", {244, 3}, {9, 9}},
+        {Place::shade, "Shade", {254, 3}, {9, 9}},
+        {Place::close, "Close", {264, 3}, {9, 9}},
+    }};
+    static constexpr bool placesInOrder()
+    {
+        for (std::size_t i = 0; i < kPlaceCount; ++i)
+            if (kPlaces[i].place != Place(i))
+                return false;
+        return true;
+    }
+
     // The classic main window's places.
     static constexpr std::array<QPoint, kPlaceCount> classicPlaces()
     {
-        return {QPoint(24, 43),  QPoint(111, 27), QPoint(112, 43), QPoint(36, 26),  QPoint(48, 26),
-                QPoint(60, 26),  QPoint(78, 26),  QPoint(90, 26),  QPoint(24, 28),  QPoint(107, 57),
-                QPoint(177, 57), QPoint(16, 72),  QPoint(16, 88),  QPoint(39, 88),  QPoint(62, 88),
-                QPoint(85, 88),  QPoint(108, 88), QPoint(136, 89), QPoint(219, 58), QPoint(242, 58),
-                QPoint(164, 89), QPoint(210, 89), QPoint(244, 3),  QPoint(254, 3),  QPoint(264, 3)};
+        std::array<QPoint, kPlaceCount> places{};
+        for (std::size_t i = 0; i < kPlaceCount; ++i)
+            places[i] = kPlaces[i].classic;
+        return places;
     }
+    // An element's size.
+    static constexpr QSize size(Place p) { return kPlaces[std::size_t(p)].size; }
 
     QPoint place(Place p) const { return places[std::size_t(p)]; }
+    // Where an element lies: its place and its size.
+    QRect frame(Place p) const { return QRect(place(p), size(p)); }
 
     std::array<QPoint, kPlaceCount> places = classicPlaces();
     QSize mainWindowSize{275, 116}; // "mainwinWidth", "mainwinHeight"
-    int textWidth = 154; // "mainwinTextWidth": the scrolling title's width
+    int textWidth = size(Place::text).width(); // "mainwinTextWidth": the scrolling title's width
     bool visualizerVisible = true; // "mainwinVisVisible"
     bool textVisible = true; // "mainwinTextVisible"
     bool othertextVisible = false; // "mainwinOthertextVisible": the stream text line
@@ -78,5 +127,7 @@ struct SkinHints {
 
     friend bool operator==(const SkinHints&, const SkinHints&) = default;
 };
+
+static_assert(SkinHints::placesInOrder(), "kPlaces lists the places in the order of Place");
 
 } // namespace kavio

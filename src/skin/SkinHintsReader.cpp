@@ -14,12 +14,6 @@ namespace {
 
 using Place = SkinHints::Place;
 
-// The key stems of the places, in the order of SkinHints::Place.
-constexpr std::array<const char*, SkinHints::kPlaceCount> kPlaceStems = {
-    "Vis",      "Text",     "Infobar",  "Number0",  "Number1",  "Number2", "Number3", "Number4", "PlayStatus",
-    "Volume",   "Balance",  "Position", "Previous", "Play",     "Pause",   "Stop",    "Next",    "Eject",
-    "EQButton", "PLButton", "Shuffle",  "Repeat",   "Minimize", "Shade",   "Close"};
-
 // What a key sets besides the places; the order of the keys' seen-bits.
 enum class Key : std::size_t {
     width,
@@ -78,8 +72,8 @@ struct Names {
     Names()
     {
         for (std::size_t i = 0; i < SkinHints::kPlaceCount; ++i) {
-            x[i] = QStringLiteral("mainwin") + QLatin1String(kPlaceStems[i]) + QLatin1Char('X');
-            y[i] = QStringLiteral("mainwin") + QLatin1String(kPlaceStems[i]) + QLatin1Char('Y');
+            x[i] = QStringLiteral("mainwin") + QLatin1String(SkinHints::kPlaces[i].stem) + QLatin1Char('X');
+            y[i] = QStringLiteral("mainwin") + QLatin1String(SkinHints::kPlaces[i].stem) + QLatin1Char('Y');
         }
         for (std::size_t i = 0; i < keys.size(); ++i)
             keys[i] = QLatin1String(kKeyNames[i]);

@@ -10,6 +10,7 @@
 
 #include <QFile>
 
+#include <algorithm>
 #include <set>
 
 #if defined(KAVIO_HAVE_DEFAULTSKIN) && __has_include("skin/defaultskin/DefaultSkin.h")
@@ -51,6 +52,16 @@ std::string namesOf(const std::vector<fs::path>& paths)
         names += paths[i].filename().string();
     }
     return names;
+}
+
+// Whether the files' names differ only in case.
+bool sameNameOf(const std::vector<fs::path>& paths)
+{
+    const auto folded = [](const fs::path& path) {
+        return SkinFileIndex::foldName(QString::fromStdString(path.filename().string()));
+    };
+    return std::all_of(paths.begin(), paths.end(),
+                       [&](const fs::path& path) { return folded(path) == folded(paths.front()); });
 }
 
 std::optional<QByteArray> readResource(const QString& path)
@@ -113,6 +124,25 @@ const QStringList& SkinLoader::sheetNames()
     return names;
 }
 
+std::vector<fs::path> SkinLoader::sheetFiles(const SkinFileIndex& index, const QString& name)
+{
+    QStringList stems{name};
+    if (name == QStringLiteral("NUMBERS"))
+        stems.append(QStringLiteral("nums_ex"));
+    else if (name == QStringLiteral("BALANCE"))
+        stems.append(QStringLiteral("volume"));
+    for (const QString& stem : stems) {
+        std::vector<fs::path> paths;
+        for (const QByteArray& extension : SkinSheet::fileExtensions()) {
+            const auto found = index.findAll(stem + u'.' + QString::fromLatin1(extension));
+            paths.insert(paths.end(), found.begin(), found.end());
+        }
+        if (!paths.empty())
+            return paths;
+    }
+    return {};
+}
+
 std::optional<QString> SkinLoader::readText(const SkinFileIndex& index, const QString& name)
 {
     const auto path = index.find(name);
@@ -159,17 +189,16 @@ std::shared_ptr<const Skin> SkinLoader::load(const SkinFileIndex& index)
 
     // Sheets, each file decoded once, within the skin's budget.
     std::int64_t budget = kMaxDecodedBytes;
+    int ownSheets = 0;
+    bool anyFile = false;
     for (const QString& name : sheetNames()) {
-        auto paths = index.findAll(name + QStringLiteral(".bmp"));
-        if (paths.empty() && name == QStringLiteral("NUMBERS"))
-            paths = index.findAll(QStringLiteral("nums_ex.bmp"));
-        if (paths.empty() && name == QStringLiteral("BALANCE"))
-            paths = index.findAll(QStringLiteral("volume.bmp"));
+        const std::vector<fs::path> paths = sheetFiles(index, name);
         if (paths.empty()) {
             skin->sheets_[name] = fallback->sheet(name);
             continue;
         }
-        // Names that differ only in case: the first that decodes is the sheet.
+        anyFile = true;
+        // Several files for one sheet: the first that decodes is the sheet.
         skin->sheets_[name] = nullptr;
         for (const fs::path& path : paths) {
             const auto bytes = SkinFileIndex::readFile(path, kMaxSheetBytes);
@@ -177,7 +206,8 @@ std::shared_ptr<const Skin> SkinLoader::load(const SkinFileIndex& index)
                 continue;
             ++skin->decodedSheetCount_;
             std::string error;
-            const auto image = SkinSheet::decode(*bytes, &error, budget);
+            const auto image = SkinSheet::decode(*bytes, &error, budget,
+                                                 QByteArray::fromStdString(path.extension().string().substr(1)));
             if (!image) {
                 if (error == SkinSheet::kOverBudget) {
                     log().error("Can't load skin image %@: the skin's sheets take more than %@ bytes; the "
@@ -190,14 +220,26 @@ std::shared_ptr<const Skin> SkinLoader::load(const SkinFileIndex& index)
                 continue;
             }
             if (paths.size() > 1)
-                log().info("Skin images %@ differ only in case: %@ is used, the first that decodes",
+                log().info(sameNameOf(paths) ? "Skin images %@ differ only in case: %@ is used, the first that decodes"
+                                             : "Skin images %@ are all named for one sheet: %@ is used, the first "
+                                               "that decodes",
                            {namesOf(paths), path.filename()});
             auto sheet = std::make_shared<const SkinSheet>(*image);
             budget -= sheet->decodedBytes();
             skin->decodedBytes_ += sheet->decodedBytes();
             skin->sheets_[name] = std::move(sheet);
+            ++ownSheets;
             break;
         }
+    }
+    // Not one picture of its own: the folder is no skin, and nothing of it,
+    // not even its layout hints, is laid over the built-in one.
+    if (ownSheets == 0) {
+        log().error("Can't load skin %@: %@",
+                    {index.root(), std::string(anyFile ? "none of its images can be read"
+                                                       : "it holds none of the skin's images (such as main.bmp "
+                                                         "or main.png)")});
+        return fallback;
     }
 
     // The text files.

@@ -4,6 +4,7 @@
 #include <QBuffer>
 #include <QImageReader>
 
+#include <algorithm>
 #include <cstdlib>
 
 namespace kavio {
@@ -32,7 +33,24 @@ QByteArray sniffFormat(const QByteArray& bytes)
 
 } // namespace
 
-std::optional<QImage> SkinSheet::decode(const QByteArray& bytes, std::string* error, std::int64_t maxDecodedBytes)
+const QList<QByteArray>& SkinSheet::fileExtensions()
+{
+    static const QList<QByteArray> extensions = [] {
+        QList<QByteArray> list{QByteArrayLiteral("bmp"), QByteArrayLiteral("png")};
+        QList<QByteArray> others;
+        for (const QByteArray& format : QImageReader::supportedImageFormats()) {
+            const QByteArray lower = format.toLower();
+            if (!list.contains(lower) && !others.contains(lower))
+                others.append(lower);
+        }
+        std::sort(others.begin(), others.end());
+        return list + others;
+    }();
+    return extensions;
+}
+
+std::optional<QImage> SkinSheet::decode(const QByteArray& bytes, std::string* error, std::int64_t maxDecodedBytes,
+                                        const QByteArray& formatHint)
 {
     const auto fail = [error](std::string reason) -> std::optional<QImage> {
         if (error)
@@ -45,11 +63,17 @@ std::optional<QImage> SkinSheet::decode(const QByteArray& bytes, std::string* er
         return fail("unreadable data");
     // The format is told from the leading bytes here: left to Qt, finding it
     // would load every image plug-in there is, on the first sheet of a launch.
-    const QByteArray format = sniffFormat(bytes);
-    if (format.isEmpty())
+    // Only a picture of none of those formats takes its file's word for it.
+    QByteArray format = sniffFormat(bytes);
+    const bool hinted = format.isEmpty();
+    if (hinted)
+        format = formatHint.toLower();
+    if (format.isEmpty() || bytes.isEmpty())
         return fail("unknown image format");
     QImageReader reader(&buffer, format);
     reader.setAutoDetectImageFormat(false);
+    if (hinted && !reader.canRead())
+        return fail("unknown image format");
     // A top-down BMP states its height as a negative number; Qt reports it
     // so before reading, and decodes it the right way up.
     const QSize stated = reader.size();

@@ -4,6 +4,7 @@
 #include <QByteArray>
 #include <QColor>
 #include <QImage>
+#include <QList>
 
 #include <cstdint>
 #include <memory>
@@ -24,13 +25,22 @@ public:
     // The reason decode gives for a picture over its budget.
     static constexpr const char* kOverBudget = "over the budget of decoded pixels";
 
-    // Decodes the bytes of a skin sheet (BMP, or a PNG/GIF/JPEG saved under
-    // a .bmp name; a top-down BMP too). Pure; any thread. None for damaged
-    // data, an unknown format, a side over kMaxSide or a picture whose
-    // decoded pixels (4 bytes each) would take more than `maxDecodedBytes`,
-    // with the reason in `error`; nothing is decoded then.
+    // Decodes the bytes of a skin sheet: BMP (top-down too), PNG, GIF or
+    // JPEG, told from the leading bytes whatever the file's name; failing
+    // that, the format `formatHint` names (a file's extension, such as
+    // "tga"), when Qt has a reader for it. Pure; any thread. None for damaged
+    // data, an unknown format, a picture that doesn't state its size, a side
+    // over kMaxSide or a picture whose decoded pixels (4 bytes each) would
+    // take more than `maxDecodedBytes`, with the reason in `error`; nothing
+    // is decoded then.
     static std::optional<QImage> decode(const QByteArray& bytes, std::string* error = nullptr,
-                                        std::int64_t maxDecodedBytes = std::int64_t(kMaxSide) * kMaxSide * 4);
+                                        std::int64_t maxDecodedBytes = std::int64_t(kMaxSide) * kMaxSide * 4,
+                                        const QByteArray& formatHint = {});
+
+    // The file extensions a sheet is looked for under, in the order they are
+    // tried: "bmp", then "png", then every other format Qt reads (the list of
+    // readers is made on the first call).
+    static const QList<QByteArray>& fileExtensions();
 
     const QImage& drawable() const { return drawable_; }
     int width() const { return drawable_.width(); }

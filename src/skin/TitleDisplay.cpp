@@ -95,7 +95,7 @@ void TitleDisplay::renderFontText()
 {
     if (!text)
         return;
-    QFont f = font_;
+    QFont f = PlSongDisplay::fittedTo(font_, bounds().height());
     f.setStyleStrategy(antialiasText ? QFont::PreferAntialias : QFont::NoAntialias);
     font_ = f;
     const QFontMetricsF metrics(font_);
@@ -173,7 +173,7 @@ void TitleDisplay::drawTextImage(QPainter& painter, double sourceX) const
     painter.save();
     painter.setClipRect(QRectF(from - sourceX, 0, to - from, bounds().height()));
     if (renderedBitmap_) {
-        painter.translate(-sourceX, 3);
+        painter.translate(-sourceX, textTop);
         if (mapper.fontImage) {
             const auto first = std::size_t(std::max(0.0, std::floor(from / 5)));
             const auto last = std::min(glyphs_.size(), std::size_t(std::ceil(to / 5)));
@@ -200,7 +200,10 @@ void TitleDisplay::draw(QPainter& painter)
     double x0 = 0;
     if (imageW > maxNonScrollTextWidth && std::fabs(offset_) <= imageW)
         x0 = offset_;
-    painter.fillRect(QRectF(0, 3, bounds().width(), 6), mapper.backgroundColor);
+    // The background runs the strip's whole width behind the line's rows.
+    const double lineTop = renderedBitmap_ ? textTop : std::max(0.0, bounds().height() - imageSize_.height());
+    const double lineHeight = renderedBitmap_ ? 6 : std::min(imageSize_.height(), bounds().height());
+    painter.fillRect(QRectF(0, lineTop, bounds().width(), lineHeight), mapper.backgroundColor);
     drawTextImage(painter, x0);
     if (x0 < 0)
         drawTextImage(painter, x0 + imageW);

@@ -18,7 +18,8 @@
 namespace kavio {
 
 // The song-title strip of the main window: one line in the skin's bitmap
-// font (TEXT sheet) or in a system font. A text wider than 146 pixels gets
+// font (TEXT sheet) or in a system font made small enough for the frame's
+// height, on the TEXT sheet's background across the whole strip. A text wider than 146 pixels gets
 // "  ***  " appended and runs as a marquee, 5 pixels every 0.22 s; the user
 // can drag it sideways and the marquee resumes from there. While an owner's
 // frame clock runs (followClock), the display's own timer stays off and the
@@ -50,6 +51,9 @@ public:
     bool useSkinFont = false;
     bool antialiasText = true;
     std::optional<QString> text;
+    // The rows of the frame above the bitmap line: 3 in the classic frame,
+    // fewer where the owner cut the frame's top to keep it in its window.
+    double textTop = 3;
 
     void loadSkin(const Skin& skin) override;
     void updateFont();

@@ -11,7 +11,7 @@ enum class PreviewError {
     fileNotFound = 0, // no file at the given path
     failedToLoadImage = 1, // a bitmap's bytes don't decode, or are too large to decode
     archiveUnreadable = 2, // the archive can't be opened, or an entry can't be read (damaged, CRC error, too big)
-    bitmapsMissing = 3, // no "main.bmp" or no "eqmain.bmp" entry
+    bitmapsMissing = 3, // no "main" or no "eqmain" picture entry (.bmp, .png...)
 };
 
 // A failed preview: the kind and a human-readable description (the archive

@@ -39,15 +39,15 @@ std::optional<PreviewFailure> PreviewViewController::preparePreviewOfFile(const 
     QImage equalizer;
     try {
         const SkinArchiveReader archive = SkinArchiveReader::open(path);
-        const auto mainIndex = findEntryByLastComponent(archive.entries(), "main.bmp");
+        const auto mainIndex = findPictureEntry(archive.entries(), "main");
         if (!mainIndex)
-            return fail(PreviewError::bitmapsMissing, "The archive has no main.bmp");
-        const auto equalizerIndex = findEntryByLastComponent(archive.entries(), "eqmain.bmp");
+            return fail(PreviewError::bitmapsMissing, "The archive has no main.bmp (nor main.png)");
+        const auto equalizerIndex = findPictureEntry(archive.entries(), "eqmain");
         if (!equalizerIndex)
-            return fail(PreviewError::bitmapsMissing, "The archive has no eqmain.bmp");
+            return fail(PreviewError::bitmapsMissing, "The archive has no eqmain.bmp (nor eqmain.png)");
 
         // Both entries are read before either is decoded, so a damaged
-        // equalizer entry is reported as such even when main.bmp is no image.
+        // equalizer entry is reported as such even when the main picture is no image.
         const QByteArray mainBytes = archive.read(*mainIndex);
         const QByteArray equalizerBytes = archive.read(*equalizerIndex);
         main = BitmapDecoder::decode(mainBytes);

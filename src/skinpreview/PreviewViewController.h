@@ -27,8 +27,9 @@ public:
     // `reporter` must outlive the controller.
     explicit PreviewViewController(ErrorReporter& reporter);
 
-    // Opens the skin archive at `path`, reads its "main.bmp" and "eqmain.bmp"
-    // entries into memory (the first entry in stored order whose last path
+    // Opens the skin archive at `path`, reads its "main" and "eqmain" pictures
+    // into memory (found by findPictureEntry: BMP before PNG before any other
+    // format Qt reads, the first entry in stored order whose last path
     // component matches, ignoring case), decodes and composes them. Returns
     // nothing on success, when picture() holds the new picture; otherwise the
     // failure, which has also been reported as "Can't read file: %@". A failed

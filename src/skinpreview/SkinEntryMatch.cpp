@@ -1,7 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "skinpreview/SkinEntryMatch.h"
 
+#include <QImageReader>
 #include <QString>
+
+#include <algorithm>
 
 namespace kavio {
 
@@ -27,6 +30,29 @@ std::optional<std::size_t> findEntryByLastComponent(const std::vector<SkinArchiv
         if (folded == wanted)
             return i;
     }
+    return std::nullopt;
+}
+
+std::optional<std::size_t> findPictureEntry(const std::vector<SkinArchiveReader::Entry>& entries,
+                                            std::string_view lowerStem)
+{
+    // BMP, the classic format, wins over a picture of the same name in another.
+    static const std::vector<std::string> extensions = [] {
+        std::vector<std::string> list{"bmp", "png"};
+        std::vector<std::string> others;
+        for (const QByteArray& format : QImageReader::supportedImageFormats()) {
+            const std::string lower = format.toLower().toStdString();
+            if (std::find(list.begin(), list.end(), lower) == list.end() &&
+                std::find(others.begin(), others.end(), lower) == others.end())
+                others.push_back(lower);
+        }
+        std::sort(others.begin(), others.end());
+        list.insert(list.end(), others.begin(), others.end());
+        return list;
+    }();
+    for (const std::string& extension : extensions)
+        if (const auto found = findEntryByLastComponent(entries, std::string(lowerStem) + '.' + extension))
+            return found;
     return std::nullopt;
 }
 

@@ -22,4 +22,10 @@ std::string_view lastPathComponent(std::string_view path);
 std::optional<std::size_t> findEntryByLastComponent(const std::vector<SkinArchiveReader::Entry>& entries,
                                                     std::string_view lowerName);
 
+// The entry holding the skin picture `lowerStem` ("main"): the first found
+// of <stem>.bmp, <stem>.png and then <stem>.<extension> for every other
+// image format Qt reads, each looked for as findEntryByLastComponent does.
+std::optional<std::size_t> findPictureEntry(const std::vector<SkinArchiveReader::Entry>& entries,
+                                            std::string_view lowerStem);
+
 } // namespace kavio

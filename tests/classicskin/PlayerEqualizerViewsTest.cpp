@@ -10,6 +10,7 @@
 #include "classicskin/PlayerShadeView.h"
 #include "classicskin/PlayerWindow.h"
 #include "skin/SkinLoader.h"
+#include "skin/TitleDisplay.h"
 #include "skin/SkinTestSupport.h"
 #include "support/TestEnvironment.h"
 
@@ -104,6 +105,73 @@ TEST_F(PlayerEqualizerViewsTest, MainWindowSpritesNormalShadeAndDoubleSize)
     EXPECT_TRUE(shows(strip, 254, 3, kTitlebar, 0, 27));
     shade->eggMode = true;
     EXPECT_TRUE(shows(renderWindow(*w), 100, 5, kTitlebar, 127, 34));
+}
+
+// A skin whose sheets are PNG files draws the main window as the same skin
+// in BMP files does, in both forms.
+TEST_F(PlayerEqualizerViewsTest, APngSkinDrawsTheMainWindowAsItsBmpTwin)
+{
+    const auto pngDir = makeTempDir("png-skin");
+    skins::writeCompleteSkin(pngDir, "PNG");
+    auto bmp = mainWindow();
+    auto png = makeWindow<PlayerWindow>({275, 116}, &system, {}, SkinLoader::load(pngDir));
+    for (const bool shaded : {false, true}) {
+        SCOPED_TRACE(shaded ? "shaded" : "normal");
+        bmp->setShaded(shaded);
+        png->setShaded(shaded);
+        const QImage fromBmp = renderWindow(*bmp);
+        // The skin's own sheets, not the built-in ones.
+        const auto titleBar = at(fromBmp, 100, 5, 1);
+        ASSERT_TRUE(titleBar);
+        EXPECT_EQ(titleBar->sheet, kTitlebar);
+        if (!shaded) {
+            EXPECT_TRUE(shows(fromBmp, 30, 20, kMain, 30, 20));
+        }
+        EXPECT_EQ(renderWindow(*png), fromBmp);
+    }
+}
+
+// Hints may put the title's text near the window's edge: its strip is cut
+// to the window, and the line (bitmap or system font) fits what is left.
+TEST_F(PlayerEqualizerViewsTest, TheTitleStripStaysInsideTheWindowAndItsLineFitsIt)
+{
+    const struct {
+        const char* what;
+        int textX, textY, textWidth, windowHeight;
+        QRect strip;
+    } cases[] = {
+        {"classic", 111, 27, 154, 116, {111, 24, 154, 12}},
+        {"near the bottom, as in a small player", 1, 80, 273, 87, {1, 77, 273, 10}},
+        {"at the top", 20, 1, 100, 116, {20, 0, 100, 10}},
+        {"past the right edge", 200, 40, 154, 116, {200, 37, 75, 12}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        skins::writeFile(skinDir / "skin.hints", QStringLiteral("[skin]\nmainwinTextX=%1\nmainwinTextY=%2\n"
+                                                                "mainwinTextWidth=%3\nmainwinHeight=%4\n")
+                                                     .arg(c.textX)
+                                                     .arg(c.textY)
+                                                     .arg(c.textWidth)
+                                                     .arg(c.windowHeight)
+                                                     .toUtf8());
+        auto w = mainWindow();
+        auto* view = qobject_cast<PlayerNormalView*>(w->contentView());
+        ASSERT_TRUE(view);
+        TitleDisplay* title = view->titleDisplay;
+        EXPECT_EQ(title->frame().toRect(), c.strip);
+        EXPECT_TRUE(QRectF(QPointF(0, 0), w->frame().size()).contains(title->frame()));
+        for (const bool bitmap : {true, false}) {
+            title->bitmapStyle = bitmap;
+            title->text = QStringLiteral("Artist - Title");
+            title->rebuildText();
+            if (bitmap) {
+                EXPECT_EQ(title->frame().y() + title->textTop, c.textY); // the text where the hints put it
+                EXPECT_LE(title->textTop + title->textImageSize().height(), title->frame().height());
+            } else {
+                EXPECT_LE(title->textImageSize().height(), title->frame().height());
+            }
+        }
+    }
 }
 
 TEST_F(PlayerEqualizerViewsTest, DimmedTitleBarsFollowActivation)

@@ -302,12 +302,45 @@ TEST_F(PlaylistViewTest, DraggingMovesTheSelectedBlock)
     EXPECT_EQ(queue->items[3].path, QStringLiteral("/music/5.mp3"));
     EXPECT_EQ(view->itemClickedIndex(), 5);
     EXPECT_TRUE(view->isItemsMoving());
-    mouse(QEvent::MouseMove, Qt::LeftButton, yOf(3));
+    mouse(QEvent::MouseMove, Qt::LeftButton, yOf(4));
     EXPECT_EQ(queue->selection(), (std::set<int>{3, 4}));
     EXPECT_EQ(view->itemClickedIndex(), 4);
-    mouse(QEvent::MouseButtonRelease, Qt::LeftButton, yOf(3));
+    mouse(QEvent::MouseButtonRelease, Qt::LeftButton, yOf(4));
     EXPECT_FALSE(view->isItemsMoving());
     EXPECT_EQ(queue->selection(), (std::set<int>{3, 4}));
+}
+
+// A fast move reaches the view as few motion events with big jumps: the
+// grabbed rows land on the row under the pointer all the same.
+TEST_F(PlaylistViewTest, AFastDragPutsTheGrabbedRowsUnderThePointer)
+{
+    const struct {
+        const char* what;
+        std::vector<int> selected; // before the press, the press on the first
+        std::vector<int> motions; // rows under the pointer, one event each
+        std::vector<int> selectedAfter;
+        int firstMovedTo; // where the entry first selected ends
+    } cases[] = {
+        {"one row down ten", {2}, {12}, {12}, 12},
+        {"one row down and back up", {2}, {13, 5}, {5}, 5},
+        {"a block up seven", {9, 10, 11}, {2}, {2, 3, 4}, 2},
+        {"a block held at the bottom", {9, 10}, {14, 19}, {13, 14}, 13},
+        {"a row held at the top, then down", {4}, {0, 9}, {9}, 9},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        make(15, 15);
+        click(c.selected.front());
+        if (c.selected.size() > 1)
+            click(c.selected.back(), Qt::ShiftModifier);
+        const QString grabbed = queue->items[std::size_t(c.selected.front())].path;
+        mouse(QEvent::MouseButtonPress, Qt::LeftButton, yOf(c.selected.front()));
+        for (const int row : c.motions)
+            mouse(QEvent::MouseMove, Qt::LeftButton, yOf(row));
+        EXPECT_EQ(queue->selection(), std::set<int>(c.selectedAfter.begin(), c.selectedAfter.end()));
+        EXPECT_EQ(queue->items[std::size_t(c.firstMovedTo)].path, grabbed);
+        mouse(QEvent::MouseButtonRelease, Qt::LeftButton, yOf(c.motions.back()));
+    }
 }
 
 TEST_F(PlaylistViewTest, DraggingAtTheEdges)
@@ -496,6 +529,7 @@ QRgb pixelAt(const QImage& image, int x, int y) { return image.pixel(x, y) & 0xF
 
 TEST_F(PlaylistViewTest, DrawsRowsInTheSkinsColours)
 {
+    skins::writeCodedSheet(skinDir, skins::sheetSpec("PLEDIT"));
     skins::writeFile(skinDir / "pledit.txt", "[Text]\r\nNormal=#102030\r\nCurrent=#405060\r\nNormalBG=#0000AA\r\n"
                                              "SelectedBG=#00AA00\r\nFont=NoSuchFontAnywhere\r\n");
     for (int scale : {1, 2}) {

@@ -6,6 +6,8 @@
 
 #include <QListWidget>
 #include <QPushButton>
+#include <QScreen>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -39,6 +41,33 @@ TEST_F(LoadEqPanelTest, ShowsTheItemsInOrder)
     ASSERT_EQ(table()->count(), 3);
     EXPECT_EQ(table()->item(2)->text(), "Three");
     EXPECT_FALSE(panel_.view()->confirmButton()->isEnabled());
+}
+
+// Every preset of a full list shows; a list longer than the screen scrolls,
+// with its scroll bar, to the selected row.
+TEST(LoadEqPanelList, FitsItsItemsOrScrollsToTheSelectedOne)
+{
+    for (const int count : {19, 40, 400}) {
+        SCOPED_TRACE(count);
+        LoadEqPanel panel;
+        for (int i = 0; i < count; ++i)
+            panel.items << QStringLiteral("Preset %1").arg(i + 1);
+        panel.reload();
+        panel.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&panel));
+        QListWidget* table = panel.view()->tableView();
+        const QRect viewport = table->viewport()->rect();
+        const bool fits = table->visualItemRect(table->item(count - 1)).bottom() <= viewport.bottom();
+        ASSERT_TRUE(panel.screen());
+        EXPECT_LE(panel.frameGeometry().height(), panel.screen()->availableGeometry().height());
+        if (!fits) {
+            EXPECT_GT(count, 19) << "a list of the presets' length fits";
+            EXPECT_TRUE(table->verticalScrollBar()->isVisible());
+        }
+        const int last = count - 1;
+        table->item(last)->setSelected(true);
+        EXPECT_TRUE(viewport.contains(table->visualItemRect(table->item(last))));
+    }
 }
 
 TEST_F(LoadEqPanelTest, WithPreviewEverySelectedRowIsReportedAndConfirmOnlyCloses)

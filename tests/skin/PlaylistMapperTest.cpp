@@ -7,8 +7,10 @@ namespace kavio::test {
 
 class PlaylistMapperTest : public SkinTest {
 protected:
+    // The file in a skin of one sheet (a folder without one is no skin).
     PlaylistViewParams read(const QByteArray& bytes, const char* name = "pledit.txt")
     {
+        skins::writeCodedSheet(skinDir, skins::sheetSpec("PLEDIT"));
         skins::writeFile(skinDir / name, bytes);
         return skin().playlistParams();
     }

@@ -103,6 +103,7 @@ TEST_F(SkinLoaderTest, EverySheetOfACompleteSkinComesFromTheSkinAndMissingOnesAr
 
 TEST_F(SkinLoaderTest, MissingSheetTakesTheBuiltInOneDamagedSheetIsAbsent)
 {
+    writeCodedSheet(skinDir, sheetSpec("CBUTTONS"));
     const SkinImage missing = skin().sheet("MAIN");
     ASSERT_TRUE(missing);
     EXPECT_GE(missing->width(), 275);
@@ -112,6 +113,86 @@ TEST_F(SkinLoaderTest, MissingSheetTakesTheBuiltInOneDamagedSheetIsAbsent)
     LogCapture capture;
     EXPECT_FALSE(skin().sheet("MAIN"));
     EXPECT_TRUE(capture.containsError("Can't load skin image"));
+}
+
+// A sheet is read from any image format Qt decodes, found under its name
+// with that format's extension; BMP first where there are both.
+TEST_F(SkinLoaderTest, SheetsAreReadInAnyImageFormatBmpFirst)
+{
+    const QImage main = skins::codedSheet(1, 275, 116);
+    const QImage other = skins::codedSheet(20, 275, 116);
+    const struct {
+        const char* what;
+        std::vector<std::pair<const char*, const QImage*>> files; // name, picture
+        int sheet; // the coded sheet MAIN shows
+    } cases[] = {
+        {"png", {{"main.png", &main}}, 1},
+        {"png in upper case, in a folder", {{"Skin/MAIN.PNG", &main}}, 1},
+        {"a format told by its extension alone", {{"main.ppm", &main}}, 1},
+        {"bmp before png", {{"main.png", &other}, {"main.bmp", &main}}, 1},
+        {"png before another format", {{"main.ppm", &other}, {"main.png", &main}}, 1},
+        {"a damaged bmp: the png of that name", {{"main.png", &main}, {"main.bmp", nullptr}}, 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::filesystem::remove_all(skinDir);
+        writeCodedSheet(skinDir, sheetSpec("CBUTTONS"));
+        for (const auto& [name, picture] : c.files) {
+            const std::filesystem::path path = skinDir / name;
+            const QString extension = QString::fromStdString(path.extension().string().substr(1)).toUpper();
+            if (picture)
+                skins::writeImage(path, *picture, extension.toLatin1().constData());
+            else
+                skins::writeFile(path, QByteArray("BM") + QByteArray(60, '\x7f'));
+        }
+        const SkinImage sheet = skin().sheet("MAIN");
+        ASSERT_TRUE(sheet);
+        EXPECT_EQ(sheet->pixelColor(3, 7)->rgba(), codedColor(c.sheet, 3, 7));
+        EXPECT_EQ(sheet->pixelColor(274, 115)->rgba(), codedColor(c.sheet, 274, 115));
+    }
+    // The stand-ins too, when the sheet's own name has no file in any format.
+    std::filesystem::remove_all(skinDir);
+    skins::writeImage(skinDir / "nums_ex.png", skins::codedSheet(skins::kNumsExSheet, skins::kNumsExWidth, 13), "PNG");
+    skins::writeImage(skinDir / "volume.png", skins::codedSheet(7, 68, 433), "PNG");
+    EXPECT_EQ(skin().sheet("NUMBERS")->width(), skins::kNumsExWidth);
+    EXPECT_EQ(skin().sheet("BALANCE")->pixelColor(0, 0)->rgba(), codedColor(7, 0, 0));
+    // Past the size limits a PNG is refused as a BMP is.
+    skins::writeImage(skinDir / "main.png", QImage(SkinSheet::kMaxSide + 1, 1, QImage::Format_RGB32), "PNG");
+    LogCapture capture;
+    EXPECT_FALSE(skin().sheet("MAIN"));
+    EXPECT_TRUE(capture.containsError("larger than 4096 pixels a side"));
+}
+
+// A folder with no picture that decodes is no skin: the built-in skin is
+// used whole, with none of the folder's layout, colours or cursors.
+TEST_F(SkinLoaderTest, AFolderWithoutAUsableSheetGivesTheBuiltInSkinWhole)
+{
+    const std::shared_ptr<const Skin> builtIn = SkinLoader::builtIn();
+    const struct {
+        const char* what;
+        const char* sheetFile; // null: none
+        const char* refusal;
+    } cases[] = {
+        {"no pictures", nullptr, "it holds none of the skin's images"},
+        {"only a damaged one", "main.bmp", "none of its images can be read"},
+        {"a picture in a format Qt doesn't read", "main.xyz", "it holds none of the skin's images"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::filesystem::remove_all(skinDir);
+        skins::writeFile(skinDir / "skin.hints", "[skin]\nmainwinWidth=400\nmainwinHeight=200\n");
+        skins::writeFile(skinDir / "pledit.txt", "[Text]\r\nNormal=#123456\r\n");
+        skins::writeFile(skinDir / "viscolor.txt", "1,2,3\r\n");
+        if (c.sheetFile)
+            skins::writeFile(skinDir / c.sheetFile, QByteArray("BM") + QByteArray(60, '\x7f'));
+        LogCapture capture;
+        EXPECT_EQ(loadedSkin(), builtIn);
+        EXPECT_TRUE(capture.containsError(c.refusal));
+    }
+    // One picture that decodes makes it a skin, its text files applied.
+    skins::writeImage(skinDir / "gen.png", skins::codedSheet(15, 178, 103), "PNG");
+    EXPECT_NE(loadedSkin(), builtIn);
+    EXPECT_EQ(skin().hints().mainWindowSize, QSize(400, 200));
 }
 
 // An archive holding both MAIN.BMP and main.bmp: whichever of the two
@@ -136,6 +217,7 @@ TEST_F(SkinLoaderTest, OfNamesThatDifferOnlyInCaseTheSheetThatDecodesIsTaken)
     }
     // Neither decodes: no sheet, as for one damaged file.
     std::filesystem::remove_all(skinDir);
+    writeCodedSheet(skinDir, sheetSpec("CBUTTONS"));
     skins::writeFile(skinDir / "MAIN.BMP", garbage);
     skins::writeFile(skinDir / "main.bmp", garbage);
     LogCapture capture;

@@ -147,7 +147,16 @@ TEST(TransparentMapperParse, PointCountIsCapped)
         std::nullopt);
 }
 
-class SkinReadersTest : public SkinTest { };
+// The text files are read in a skin of one sheet (a folder without one is
+// no skin, and none of its files count).
+class SkinReadersTest : public SkinTest {
+protected:
+    void SetUp() override
+    {
+        SkinTest::SetUp();
+        skins::writeCodedSheet(skinDir, skins::sheetSpec("MAIN"));
+    }
+};
 
 TEST_F(SkinReadersTest, RegionFileIsFoundInASubfolderWhateverItsCase)
 {

@@ -168,6 +168,37 @@ TEST_F(TextDisplaysTest, SongDisplayColoursFontAndPlaceholder)
     EXPECT_EQ(display.text, "kept");
 }
 
+// The shaded playlist's line is drawn in a font whose lines fit the strip,
+// in the family chosen (the system's, the skin's), whatever the fonts are.
+TEST_F(TextDisplaysTest, SongDisplayFontFitsTheStripsHeight)
+{
+    QString other;
+    for (const QString& family : QFontDatabase::families())
+        if (family != "Arial" && QFontDatabase::isSmoothlyScalable(family) && other.isEmpty())
+            other = family;
+    ASSERT_FALSE(other.isEmpty());
+    for (const QString& family : {QStringLiteral("Arial"), other}) {
+        for (const int height : {6, 7, 10, 14, 30}) {
+            SCOPED_TRACE((family + " in " + QString::number(height)).toStdString());
+            PlSongDisplay display;
+            display.skinFontName = family;
+            display.useSkinFont = true;
+            display.updateFont();
+            display.setFrame(4, 2, 200, height);
+            const QFont drawn = display.drawnFont();
+            EXPECT_EQ(drawn.family(), display.font->family());
+            EXPECT_LE(QFontMetricsF(drawn).height(), height);
+            EXPECT_LE(drawn.pixelSize(), 10); // never larger than asked for
+            // As large as fits: one pixel more would not.
+            if (drawn.pixelSize() < 10) {
+                QFont larger = drawn;
+                larger.setPixelSize(drawn.pixelSize() + 1);
+                EXPECT_GT(QFontMetricsF(larger).height(), height);
+            }
+        }
+    }
+}
+
 TEST_F(TextDisplaysTest, SongDisplayKeepsTheDurationWholeAndDrawsCapitals)
 {
     PlSongDisplay display;

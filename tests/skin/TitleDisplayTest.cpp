@@ -216,6 +216,7 @@ TEST_F(TitleDisplayTest, FontStyleMeasuresAgainst146Pixels)
 {
     display.bitmapStyle = false;
     display.updateFont();
+    show("i"); // the line is laid out in the font as fitted to the display's height
     const QFontMetricsF metrics(display.font());
     // Find a text just over 146 pixels but within the 154-pixel view.
     QString text;

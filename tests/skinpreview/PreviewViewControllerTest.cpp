@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QBuffer>
 #include <QFile>
 
 #include <random>
@@ -123,6 +124,17 @@ TEST(PreviewViewControllerTest, PreviewsSkinsAsAuthorsArchiveThem)
         .add("main.bmp.bak", bmpBytes(decoy))
         .add("eqmain.bmp", bmpBytes(equalizer))
         .add("Main.bmp", bmpBytes(main));
+    const auto png = [](const QImage& image) {
+        QByteArray bytes;
+        QBuffer buffer(&bytes);
+        buffer.open(QIODevice::WriteOnly);
+        EXPECT_TRUE(image.save(&buffer, "PNG"));
+        return bytes;
+    };
+    cases.push_back({"PNG pictures", {}});
+    cases.back().zip.add("Skin/Main.png", png(main)).add("Skin/eqmain.PNG", png(equalizer));
+    cases.push_back({"of a BMP and a PNG of one name the BMP wins, wherever it is stored", {}});
+    cases.back().zip.add("main.png", png(decoy)).add("eqmain.png", png(equalizer)).add("gfx/main.bmp", bmpBytes(main));
 
     const auto model = composedModel(main, equalizer);
     for (const Case& c : cases) {
@@ -172,12 +184,12 @@ TEST(PreviewViewControllerTest, EveryFailureIsReportedAndKeepsThePreviousPicture
         {"truncated archive", file("cut.wsz", whole.left(whole.size() / 2)), PreviewError::archiveUnreadable,
          "Can't read file: Not a zip archive"},
         {"missing equalizer", skin("noeq.wsz", ZipWriter().add("main.bmp", mainBmp).add("eq_ex.bmp", equalizerBmp)),
-         PreviewError::bitmapsMissing, "Can't read file: The archive has no eqmain.bmp"},
+         PreviewError::bitmapsMissing, "Can't read file: The archive has no eqmain.bmp (nor eqmain.png)"},
         {"missing main bitmap", skin("nomain.wsz", ZipWriter().add("eqmain.bmp", equalizerBmp)),
-         PreviewError::bitmapsMissing, "Can't read file: The archive has no main.bmp"},
+         PreviewError::bitmapsMissing, "Can't read file: The archive has no main.bmp (nor main.png)"},
         {"only a symbolic link as main bitmap",
          skin("link.wsz", ZipWriter().addSymlink("main.bmp", "eqmain.bmp").add("eqmain.bmp", equalizerBmp)),
-         PreviewError::bitmapsMissing, "Can't read file: The archive has no main.bmp"},
+         PreviewError::bitmapsMissing, "Can't read file: The archive has no main.bmp (nor main.png)"},
         {"CRC error in the equalizer bitmap", file("crc.wsz", crcBytes), PreviewError::archiveUnreadable,
          "Can't read file: CRC error"},
         {"zip bomb as main bitmap",
