@@ -215,6 +215,23 @@ bool PlaylistM3U::parseLines(QStringView text, Lines& lines, const Parts& parts,
                     items.push_back(std::move(item));
                 }
             }
+        } else if (PlaylistText::isFileUrl(line)) {
+            // A file: URL names a local file by its percent-encoded path.
+            const std::optional<QString> path = PlaylistText::fileUrlPath(line);
+            if (path && AddressLimit::fits(*path)) {
+                PlaylistItem item(*path);
+                item.title = title;
+                item.beginOffset = offset;
+                item.duration = duration;
+                items.push_back(std::move(item));
+            } else {
+                ++lines.refusedFileUrls;
+            }
+        } else if (PlaylistText::hasUrlScheme(line)) {
+            // Any other scheme names a stream, taken as it stands.
+            PlaylistItem item(lineText);
+            item.title = lineText;
+            items.push_back(std::move(item));
         } else {
             std::optional<QString> path;
             if (isPlainAbsolutePath(line)) {
@@ -242,6 +259,9 @@ bool PlaylistM3U::parseLines(QStringView text, Lines& lines, const Parts& parts,
     }
     if (last && !expected && parts.expect)
         parts.expect(items.size());
+    if (last && lines.refusedFileUrls > 0)
+        logger_.error("Reading M3U: %d file: URLs name no local file (another host, or no absolute path); left out",
+                      {static_cast<int64_t>(lines.refusedFileUrls)});
     return handOver(length);
 }
 
@@ -357,7 +377,8 @@ QString PlaylistM3U::render(const std::vector<PlaylistItem>& items, const QStrin
 {
     QString text = QStringLiteral("#EXTM3U\n");
     for (const PlaylistItem& item : items) {
-        const bool remote = isRemoteURL(item.path);
+        // A local entry's path is absolute; one with a scheme is a stream.
+        const bool remote = isRemoteURL(item.path) || PlaylistText::hasUrlScheme(item.path);
         const QString written = remote ? item.path
                                        : PlaylistText::writtenLocalPath(item.path, destinationFolder, absolutePaths);
         text += extinfTag;

@@ -52,6 +52,8 @@ private:
         bool expected = false; // the room was hinted
         // Lines left that could name an entry, when counted before the parse.
         std::optional<size_t> namedLeft;
+        // file: URLs that named no local file, logged at the end.
+        qsizetype refusedFileUrls = 0;
     };
     static QUrl baseUrl(const QString& base, bool remote);
     // Parses a stretch of whole lines; `last` for the final one. False when
