@@ -7,6 +7,8 @@
 #include "foundation/DirectoryWalk.h"
 #include "foundation/UrlUtil.h"
 #include "playback/PlaylistFormats.h"
+#include "playback/PlaylistSortKeys.h"
+#include "foundation/TextCollator.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -70,8 +72,22 @@ bool PlaylistItemMaker::collectFolder(const QString& folder, std::vector<Playlis
         }
     };
 
-    // Depth-first, each folder's entries in UTF-8 byte order, hidden entries
-    // skipped; symbolic links are never entered.
+    // Depth-first, each folder's entries in the order of the sort by file
+    // name, hidden entries skipped; symbolic links are never entered.
+    const std::unique_ptr<TextCollator> collator = PlaylistSortKeys::collator();
+    const auto order = [&](std::vector<DirectoryWalk::Entry>& entries) {
+        std::vector<std::pair<QByteArray, size_t>> keyed;
+        keyed.reserve(entries.size());
+        for (size_t i = 0; i < entries.size(); ++i)
+            keyed.emplace_back(
+                PlaylistSortKeys::ofName(DirectoryWalk::toQString(entries[i].path.filename()), *collator), i);
+        std::stable_sort(keyed.begin(), keyed.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+        std::vector<DirectoryWalk::Entry> sorted;
+        sorted.reserve(entries.size());
+        for (const auto& k : keyed)
+            sorted.push_back(std::move(entries[k.second]));
+        entries = std::move(sorted);
+    };
     bool stopped = false;
     const auto full = [&] {
         if (handOver && out.size() >= partSize && !handOver()) {
@@ -104,7 +120,7 @@ bool PlaylistItemMaker::collectFolder(const QString& folder, std::vector<Playlis
             }
             return true;
         },
-        {}, listed);
+        {}, listed, order);
     return walked && !stopped;
 }
 

@@ -824,7 +824,7 @@ void PlaylistManager::sort(SortKey key)
     edit([this, key] {
         withTagReadingSuspended([&] {
             if (!collator_)
-                collator_ = std::make_unique<TextCollator>(TextCollator::environmentLocale());
+                collator_ = PlaylistSortKeys::collator();
             std::vector<std::pair<QByteArray, size_t>> keyed;
             keyed.reserve(entries_.size());
             entries_.forEach(0, entries_.size(), [&](size_t i, const PlaylistItem& item) {

@@ -30,13 +30,20 @@ QByteArray numberKey(std::optional<int64_t> number)
 
 } // namespace
 
+QByteArray PlaylistSortKeys::ofName(QStringView name, const TextCollator& collator) { return collator.sortKey(name); }
+
+std::unique_ptr<TextCollator> PlaylistSortKeys::collator()
+{
+    return std::make_unique<TextCollator>(TextCollator::environmentLocale(), true);
+}
+
 QByteArray PlaylistSortKeys::of(Playlist::SortKey key, const PlaylistItem& item, const TextCollator& collator)
 {
     switch (key) {
     case Playlist::SortKey::title:
         return textKey(item.title, collator);
     case Playlist::SortKey::fileName:
-        return collator.sortKey(lastPathComponent(item.path));
+        return ofName(lastPathComponent(item.path), collator);
     case Playlist::SortKey::path:
         return collator.sortKey(item.path);
     case Playlist::SortKey::artist:

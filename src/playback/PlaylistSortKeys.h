@@ -5,6 +5,9 @@
 #include "playback/PlaylistItem.h"
 
 #include <QByteArray>
+#include <QStringView>
+
+#include <memory>
 
 namespace kavio {
 
@@ -18,6 +21,12 @@ class TextCollator;
 class PlaylistSortKeys {
 public:
     static QByteArray of(Playlist::SortKey key, const PlaylistItem& item, const TextCollator& collator);
+    // The key of a file's name, as the sort by file name compares it (an
+    // added folder's files go in in this order too).
+    static QByteArray ofName(QStringView name, const TextCollator& collator);
+    // The order of the queue's texts: the environment's locale, letters of
+    // either case side by side, numbers by value.
+    static std::unique_ptr<TextCollator> collator();
 };
 
 } // namespace kavio
