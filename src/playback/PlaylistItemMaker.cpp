@@ -76,16 +76,14 @@ bool PlaylistItemMaker::collectFolder(const QString& folder, std::vector<Playlis
     // name, hidden entries skipped; symbolic links are never entered.
     const std::unique_ptr<TextCollator> collator = PlaylistSortKeys::collator();
     const auto order = [&](std::vector<DirectoryWalk::Entry>& entries) {
-        std::vector<std::pair<QByteArray, size_t>> keyed;
-        keyed.reserve(entries.size());
-        for (size_t i = 0; i < entries.size(); ++i)
-            keyed.emplace_back(
-                PlaylistSortKeys::ofName(DirectoryWalk::toQString(entries[i].path.filename()), *collator), i);
-        std::stable_sort(keyed.begin(), keyed.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+        std::vector<QByteArray> keys;
+        keys.reserve(entries.size());
+        for (const DirectoryWalk::Entry& entry : entries)
+            keys.push_back(PlaylistSortKeys::ofName(DirectoryWalk::toQString(entry.path.filename()), *collator));
         std::vector<DirectoryWalk::Entry> sorted;
         sorted.reserve(entries.size());
-        for (const auto& k : keyed)
-            sorted.push_back(std::move(entries[k.second]));
+        for (size_t i : PlaylistSortKeys::ascending(keys))
+            sorted.push_back(std::move(entries[i]));
         entries = std::move(sorted);
     };
     bool stopped = false;

@@ -4,6 +4,7 @@
 #include "foundation/TextCollator.h"
 #include "foundation/UrlUtil.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <optional>
 
@@ -31,6 +32,15 @@ QByteArray numberKey(std::optional<int64_t> number)
 } // namespace
 
 QByteArray PlaylistSortKeys::ofName(QStringView name, const TextCollator& collator) { return collator.sortKey(name); }
+
+std::vector<size_t> PlaylistSortKeys::ascending(const std::vector<QByteArray>& keys)
+{
+    std::vector<size_t> order(keys.size());
+    for (size_t i = 0; i < order.size(); ++i)
+        order[i] = i;
+    std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) { return keys[a] < keys[b]; });
+    return order;
+}
 
 std::unique_ptr<TextCollator> PlaylistSortKeys::collator()
 {
