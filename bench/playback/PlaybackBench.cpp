@@ -1,7 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+#include "playback/PlaylistCUE.h"
 #include "playback/PlaylistM3U.h"
 #include "playback/PlaylistManager.h"
 #include "playback/PlaylistPLS.h"
+#include "playback/PlaylistText.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -80,6 +82,45 @@ void BM_PLSWrite(benchmark::State& state)
         format.save(items, path, false);
 }
 BENCHMARK(BM_PLSWrite)->Arg(100000)->Unit(benchmark::kMillisecond);
+
+// A 10 MB sheet of 300,000 TITLE lines: with range(0) 1, all in one track
+// (its title is cut at the field bound); with 3000, 100 lines a track.
+QString bigSheet(int tracks)
+{
+    QString text = QStringLiteral("FILE \"big.flac\" WAVE\n");
+    const int lines = 300000 / tracks;
+    for (int n = 0; n < tracks; ++n) {
+        text += QStringLiteral("TRACK %1 AUDIO\n").arg(n + 1);
+        for (int i = 0; i < lines; ++i)
+            text += QStringLiteral("  TITLE \"A title line of thirty characters\"\n");
+        text += QStringLiteral("  INDEX 01 %1:00:00\n").arg(n);
+    }
+    return text;
+}
+
+void BM_CUEParse(benchmark::State& state)
+{
+    const QString text = bigSheet(int(state.range(0)));
+    for (auto _ : state) {
+        auto items = PlaylistCUE::parse(text, QStringLiteral("/m/big.cue"));
+        benchmark::DoNotOptimize(items.data());
+    }
+    state.SetBytesProcessed(int64_t(state.iterations()) * text.size() * 2);
+}
+BENCHMARK(BM_CUEParse)->Arg(1)->Arg(3000)->Unit(benchmark::kMillisecond);
+
+// The bare loop beside it: the same text only cut into trimmed lines, the
+// least any line reader does. Target: BM_CUEParse within 3x of it.
+void BM_CUELinesOnly(benchmark::State& state)
+{
+    const QString text = bigSheet(int(state.range(0)));
+    for (auto _ : state) {
+        auto lines = PlaylistText::trimmedLines(text);
+        benchmark::DoNotOptimize(lines.data());
+    }
+    state.SetBytesProcessed(int64_t(state.iterations()) * text.size() * 2);
+}
+BENCHMARK(BM_CUELinesOnly)->Arg(1)->Arg(3000)->Unit(benchmark::kMillisecond);
 
 void BM_SortByTitle(benchmark::State& state)
 {

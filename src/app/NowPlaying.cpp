@@ -14,13 +14,37 @@
 #include <QUrl>
 
 #include <cmath>
+#include <limits>
 
 namespace kavio {
 
 namespace {
 constexpr double microsecondsPerSecond = 1'000'000.0;
 
-int64_t toMicroseconds(double seconds) { return static_cast<int64_t>(std::llround(seconds * microsecondsPerSecond)); }
+// Held at the ends of 64 bits rather than wrapped round: an absurd length
+// from a damaged file or sheet never reaches the media controls negative.
+int64_t toMicroseconds(double seconds)
+{
+    const double microseconds = seconds * microsecondsPerSecond;
+    constexpr double limit = 9223372036854775808.0; // 2^63
+    if (std::isnan(microseconds))
+        return 0;
+    if (microseconds >= limit)
+        return std::numeric_limits<int64_t>::max();
+    if (microseconds <= -limit)
+        return std::numeric_limits<int64_t>::min();
+    return static_cast<int64_t>(std::llround(microseconds));
+}
+
+int64_t toMicroseconds(int64_t seconds)
+{
+    constexpr int64_t perSecond = 1'000'000;
+    if (seconds > std::numeric_limits<int64_t>::max() / perSecond)
+        return std::numeric_limits<int64_t>::max();
+    if (seconds < std::numeric_limits<int64_t>::min() / perSecond)
+        return std::numeric_limits<int64_t>::min();
+    return seconds * perSecond;
+}
 
 const Logger& log()
 {
@@ -151,7 +175,7 @@ void NowPlaying::update()
         if (const std::optional<double> length = coreApi_.duration(); length && *length > 0)
             metadata.lengthMicroseconds = toMicroseconds(*length);
         else if (item->duration && *item->duration > 0)
-            metadata.lengthMicroseconds = *item->duration * int64_t{1'000'000};
+            metadata.lengthMicroseconds = toMicroseconds(*item->duration);
         if (const std::optional<QImage> art = handlers_.artwork ? handlers_.artwork() : coreApi_.albumArt())
             metadata.artUrl = artwork_.show(*art);
         else

@@ -60,11 +60,13 @@ bool list(const fs::path& folder, bool includeHidden, std::vector<DirectoryWalk:
 } // namespace
 
 bool DirectoryWalk::walk(const fs::path& root, bool includeHidden, const std::function<bool(const Entry&)>& visit,
-                         const ErrorHandler& onError, const ListedHandler& onListed)
+                         const ErrorHandler& onError, const ListedHandler& onListed, const Order& order)
 {
     std::vector<Entry> top;
     if (!list(root, includeHidden, top, onError))
         return false;
+    if (order)
+        order(top);
     if (onListed)
         onListed(root, top);
     // A stack of entries still to visit, the next one last.
@@ -76,8 +78,12 @@ bool DirectoryWalk::walk(const fs::path& root, bool includeHidden, const std::fu
             return true;
         if (entry.type == Type::Folder) {
             std::vector<Entry> children;
-            if (list(entry.path, includeHidden, children, onError) && onListed)
-                onListed(entry.path, children);
+            if (list(entry.path, includeHidden, children, onError)) {
+                if (order)
+                    order(children);
+                if (onListed)
+                    onListed(entry.path, children);
+            }
             pending.insert(pending.end(), std::make_move_iterator(children.rbegin()),
                            std::make_move_iterator(children.rend()));
         }

@@ -50,7 +50,7 @@ QString fullCaseFold(const QString& text)
 
 } // namespace
 
-TextCollator::TextCollator(const QString& locale)
+TextCollator::TextCollator(const QString& locale, bool numbersByValue)
 {
     const QString requested = (locale == "C" || locale == "POSIX") ? QString() : locale;
     UErrorCode status = U_ZERO_ERROR;
@@ -63,6 +63,14 @@ TextCollator::TextCollator(const QString& locale)
         logger_.error("No collation is known for locale %@; texts sort in the root order", {requested});
     }
     UErrorCode primaryStatus = U_ZERO_ERROR;
+    if (collator_ && numbersByValue) {
+        ucol_setAttribute(collator_, UCOL_NUMERIC_COLLATION, UCOL_ON, &primaryStatus);
+        if (U_FAILURE(primaryStatus)) {
+            logger_.error("Can't sort numbers by value (%@); digits sort as text", {u_errorName(primaryStatus)});
+            numbersByValue = false;
+        }
+        primaryStatus = U_ZERO_ERROR;
+    }
     if (collator_) {
         const char* actual = ucol_getLocaleByType(collator_, ULOC_ACTUAL_LOCALE, &primaryStatus);
         primaryStatus = U_ZERO_ERROR;
@@ -75,6 +83,8 @@ TextCollator::TextCollator(const QString& locale)
         u_versionToString(version, text.data());
         identity_ = QString("%1@%2").arg(QString::fromUtf8(actual && *actual ? actual : "root"),
                                          QString::fromUtf8(text.data()));
+        if (numbersByValue)
+            identity_ += QStringLiteral("+numbers");
     }
 }
 

@@ -33,7 +33,9 @@ public:
     // `locale` as ICU names it ("nb_NO", "en_US"); empty, "C" or "POSIX"
     // mean the root order. A locale ICU doesn't know falls back to its
     // nearest parent or the root order (logged).
-    explicit TextCollator(const QString& locale);
+    // With `numbersByValue`, runs of digits sort by their value ("2" before
+    // "10"), as the play queue orders its entries; the identity says so.
+    explicit TextCollator(const QString& locale, bool numbersByValue = false);
     ~TextCollator();
     TextCollator(const TextCollator&) = delete;
     TextCollator& operator=(const TextCollator&) = delete;

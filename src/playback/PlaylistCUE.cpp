@@ -19,6 +19,9 @@ namespace {
 // difference of two times then stay exact in a double and far inside 64 bits.
 constexpr int64_t maxTimeField = int64_t(1) << 40;
 
+// Tracks handed to readInParts()'s caller at a time.
+constexpr size_t partSize = 256;
+
 // The text after `command` and one blank, trimmed, then stripped of double
 // quotes at both ends; empty when no blank follows the command.
 QStringView commandValue(QStringView line, QStringView command)
@@ -106,57 +109,109 @@ std::vector<PlaylistItem> PlaylistCUE::parse(QStringView text, const QString& sh
     std::optional<PlaylistItem> pending;
     // The sheet's own TITLE, before the first track: the album's.
     std::optional<QString> album;
-
+    size_t tracks = 0;
+    bool tooManyTracks = false;
+    bool fieldCut = false;
+    qsizetype refusedTimes = 0;
+    // Repeated TITLE and PERFORMER lines add to the field in place (linear
+    // in the sheet), up to kMaxFieldLength characters.
+    const auto addTo = [&](std::optional<QString>& field, QStringView value, QStringView separator, bool front) {
+        if (!field) {
+            field = value.first(std::min(value.size(), kMaxFieldLength)).toString();
+            fieldCut = fieldCut || value.size() > kMaxFieldLength;
+            return;
+        }
+        if (field->size() + separator.size() + value.size() > kMaxFieldLength) {
+            fieldCut = true;
+            return;
+        }
+        if (front) {
+            field->prepend(separator);
+            field->prepend(value);
+        } else {
+            field->append(separator);
+            field->append(value);
+        }
+    };
+    const auto finish = [&] {
+        if (pending)
+            items.push_back(std::move(*pending));
+        pending.reset();
+    };
     for (QStringView line : PlaylistText::trimmedLines(text)) {
         if (line.startsWith(u"FILE")) {
             currentFile.reset();
             if (const auto name = fileName(line))
                 currentFile = PlaylistText::resolveLiteralReference(*name, sheetPath);
         } else if (line.startsWith(u"TRACK")) {
-            if (pending)
-                items.push_back(std::move(*pending));
-            pending.reset();
+            finish();
             if (!currentFile)
                 throw CueParserError(CueParserError::Kind::invalidFileFormat);
+            if (tracks == kMaxTracks) {
+                tooManyTracks = true;
+                break;
+            }
+            ++tracks;
             pending = PlaylistItem(*currentFile);
             pending->album = album;
             pending->trackNumber = trackNumber(line);
         } else if (line.startsWith(u"TITLE")) {
             const QStringView value = commandValue(line, u"TITLE");
             if (pending)
-                pending->title = pending->title ? *pending->title + value.toString() : value.toString();
+                addTo(pending->title, value, {}, false);
             else if (!album && !value.isEmpty())
-                album = value.toString();
+                addTo(album, value, {}, false);
         } else if (line.startsWith(u"PERFORMER")) {
-            if (pending) {
-                const QString value = commandValue(line, u"PERFORMER").toString();
-                pending->artist = pending->artist ? value + QStringLiteral(" - ") + *pending->artist : value;
-            }
-        } else if (line.startsWith(u"INDEX 01")) {
             if (pending)
-                pending->beginOffset = parseCueTime(commandValue(line, u"INDEX 01"));
+                addTo(pending->artist, commandValue(line, u"PERFORMER"), u" - ", true);
+        } else if (line.startsWith(u"INDEX 01")) {
+            if (pending) {
+                const int64_t start = parseCueTime(commandValue(line, u"INDEX 01"));
+                if (start >= 0 && start <= kMaxSeconds) {
+                    pending->beginOffset = start;
+                } else {
+                    // Kept as a track without a start of its own: it plays
+                    // its whole file.
+                    pending->beginOffset.reset();
+                    ++refusedTimes;
+                }
+            }
         }
     }
-    if (pending)
-        items.push_back(std::move(*pending));
+    finish();
+    if (tooManyTracks)
+        logger_.error("Reading CUE %@: only the first %d tracks are read",
+                      {sheetPath, static_cast<int64_t>(kMaxTracks)});
+    if (fieldCut)
+        logger_.error("Reading CUE %@: a TITLE or PERFORMER longer than %d characters is cut there",
+                      {sheetPath, static_cast<int64_t>(kMaxFieldLength)});
+    if (refusedTimes > 0)
+        logger_.error(
+            "Reading CUE %@: %d INDEX 01 times lie outside 0 to %d seconds; those tracks play their whole file",
+            {sheetPath, static_cast<int64_t>(refusedTimes), kMaxSeconds});
+    setLengths(items);
+    return items;
+}
 
+void PlaylistCUE::setLengths(std::vector<PlaylistItem>& items)
+{
     // A track lasts until the next one starts. The last track of a file (of
     // the sheet, or the one before the next FILE line) has no next start in
     // its file: it keeps its own start and plays to the end of the file, so
     // choosing it never plays the album from its first track. A track with no
-    // INDEX 01, or followed in its file by one without, plays its whole file.
+    // INDEX 01, or followed in its file by one without (or by one that starts
+    // no later than it), plays its whole file.
     for (size_t i = 0; i < items.size(); ++i) {
         PlaylistItem& item = items[i];
         const bool lastOfItsFile = i + 1 == items.size() || items[i + 1].path != item.path;
         item.duration.reset();
         if (!item.beginOffset)
             item.beginOffset = 0;
-        else if (!lastOfItsFile && items[i + 1].beginOffset)
+        else if (!lastOfItsFile && items[i + 1].beginOffset && *items[i + 1].beginOffset > *item.beginOffset)
             item.duration = *items[i + 1].beginOffset - *item.beginOffset;
         else if (!lastOfItsFile)
             item.beginOffset = 0;
     }
-    return items;
 }
 
 std::vector<PlaylistItem> PlaylistCUE::read(const QString& path) const
@@ -168,6 +223,29 @@ std::vector<PlaylistItem> PlaylistCUE::read(const QString& path) const
         return {};
     }
     return parseText(*text, path);
+}
+
+void PlaylistCUE::readInParts(const QString& path, const Parts& parts) const
+{
+    QString error;
+    const auto text = PlaylistText::readUtf8File(path, error);
+    if (!text) {
+        logger_.error("Error reading CUE: %@", {error});
+        return;
+    }
+    // Read whole first (a bad line empties the sheet), then handed over a
+    // part at a time, so a caller that stops the read (a quit) is heard
+    // between parts and the first tracks go in before the last.
+    std::vector<PlaylistItem> items = parseText(*text, path);
+    if (parts.expect)
+        parts.expect(items.size());
+    for (size_t from = 0; from < items.size(); from += partSize) {
+        const auto begin = items.begin() + static_cast<std::ptrdiff_t>(from);
+        const auto end = items.begin() + static_cast<std::ptrdiff_t>(std::min(items.size(), from + partSize));
+        std::vector<PlaylistItem> part(std::make_move_iterator(begin), std::make_move_iterator(end));
+        if (!parts.take(part))
+            return;
+    }
 }
 
 std::vector<PlaylistItem> PlaylistCUE::parseText(QStringView text, const QString& path) const

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "playback/PlaylistFormat.h"
+#include "playback/PlaylistText.h"
 
 #include <QStringView>
 
@@ -14,8 +15,12 @@ class Logger;
 // CUE sheets (read only): each TRACK becomes an entry of its FILE with the
 // track's PERFORMER as artist, its TITLE as title, its number and the
 // sheet's own TITLE as album, starting at its INDEX 01 time and lasting
-// until the next track's start. A track before any usable FILE or a bad
-// INDEX 01 time empties the whole sheet.
+// until the next track's start. A track before any usable FILE or an
+// INDEX 01 time that is not three numbers empties the whole sheet; a time
+// outside 0 to kMaxSeconds is left out (logged), and its track plays its
+// whole file. A sheet gives at most kMaxTracks tracks and a TITLE or
+// PERFORMER (its lines joined) at most kMaxFieldLength characters; the rest
+// is left out, logged.
 class PlaylistCUE : public PlaylistFormat {
 public:
     // The error that ends a reading.
@@ -29,6 +34,15 @@ public:
         Kind kind_;
     };
 
+    // The format numbers a sheet's tracks with two digits; sheets beyond
+    // that format still read, up to this many.
+    static constexpr size_t kMaxTracks = 10000;
+    // The longest field text, as long as the longest line of any playlist.
+    static constexpr qsizetype kMaxFieldLength = PlaylistText::kMaxLineBytes;
+    // The latest start time taken: ten thousand hours, longer than any
+    // recording, and far inside what a length in microseconds can hold.
+    static constexpr int64_t kMaxSeconds = int64_t{10000} * 3600;
+
     PlaylistCUE();
 
     const QStringList& fileExtensions() const override { return fileExtensions_; }
@@ -36,6 +50,7 @@ public:
     QString description() const override;
     std::vector<PlaylistItem> read(const QString& path) const override;
     std::vector<PlaylistItem> parseText(QStringView text, const QString& path) const override;
+    void readInParts(const QString& path, const Parts& parts) const override;
     // A sheet in an added folder stands for its tracks, not the file it cuts.
     bool readInFolders() const override { return true; }
 
@@ -49,6 +64,9 @@ public:
     static int64_t parseCueTime(QStringView text);
 
 private:
+    // The lengths of tracks read (each lasts until the next one starts).
+    static void setLengths(std::vector<PlaylistItem>& items);
+
     QStringList fileExtensions_;
     QStringList mimeTypes_;
     static const Logger logger_;

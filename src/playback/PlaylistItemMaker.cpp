@@ -7,6 +7,8 @@
 #include "foundation/DirectoryWalk.h"
 #include "foundation/UrlUtil.h"
 #include "playback/PlaylistFormats.h"
+#include "playback/PlaylistSortKeys.h"
+#include "foundation/TextCollator.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -70,8 +72,20 @@ bool PlaylistItemMaker::collectFolder(const QString& folder, std::vector<Playlis
         }
     };
 
-    // Depth-first, each folder's entries in UTF-8 byte order, hidden entries
-    // skipped; symbolic links are never entered.
+    // Depth-first, each folder's entries in the order of the sort by file
+    // name, hidden entries skipped; symbolic links are never entered.
+    const std::unique_ptr<TextCollator> collator = PlaylistSortKeys::collator();
+    const auto order = [&](std::vector<DirectoryWalk::Entry>& entries) {
+        std::vector<QByteArray> keys;
+        keys.reserve(entries.size());
+        for (const DirectoryWalk::Entry& entry : entries)
+            keys.push_back(PlaylistSortKeys::ofName(DirectoryWalk::toQString(entry.path.filename()), *collator));
+        std::vector<DirectoryWalk::Entry> sorted;
+        sorted.reserve(entries.size());
+        for (size_t i : PlaylistSortKeys::ascending(keys))
+            sorted.push_back(std::move(entries[i]));
+        entries = std::move(sorted);
+    };
     bool stopped = false;
     const auto full = [&] {
         if (handOver && out.size() >= partSize && !handOver()) {
@@ -104,7 +118,7 @@ bool PlaylistItemMaker::collectFolder(const QString& folder, std::vector<Playlis
             }
             return true;
         },
-        {}, listed);
+        {}, listed, order);
     return walked && !stopped;
 }
 

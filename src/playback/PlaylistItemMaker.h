@@ -17,7 +17,8 @@ class Logger;
 
 // The entries that a fill's paths stand for: an audio file of a supported
 // extension is one entry, a folder is walked for its audio files (depth
-// first, each folder's entries in UTF-8 byte order, hidden entries skipped,
+// first, each folder's entries in the order of the sort by file name
+// (PlaylistSortKeys::ofName), hidden entries skipped,
 // symbolic links followed only to regular files; a CUE sheet puts in its
 // tracks where it comes and leaves out the files it cuts, other playlist
 // files are skipped), a playlist file is read by its format

@@ -103,52 +103,128 @@ QUrl PlaylistM3U::baseUrl(const QString& base, bool remote)
     return remote ? QUrl(base, QUrl::TolerantMode) : QUrl::fromLocalFile(PlaylistText::absoluteFilePath(base));
 }
 
+size_t PlaylistM3U::namedLinesFrom(QStringView text, qsizetype from)
+{
+    size_t named = 0;
+    bool lineStart = true;
+    for (qsizetype i = from; i < text.size(); ++i) {
+        const char16_t c = text[i].unicode();
+        if (PlaylistText::isLineBreak(c)) {
+            lineStart = true;
+        } else if (lineStart) {
+            named += c != u'#' ? 1 : 0;
+            lineStart = false;
+        }
+    }
+    return named;
+}
+
+void PlaylistM3U::hintRoom(QStringView text, qsizetype readTo, size_t found, Lines& lines, const Parts& parts)
+{
+    // The room hinted from the first part; above this many it is checked.
+    constexpr size_t exactHintAbove = 65536;
+    if (lines.expected || !parts.expect || readTo <= 0)
+        return;
+    lines.expected = true;
+    if (lines.namedLeft) {
+        // A file read in stretches counted its lines first.
+        parts.expect(*lines.namedLeft);
+        return;
+    }
+    // How many are still to come, told once: as many per character as the
+    // first part had (a hint for the room to make).
+    const double perCharacter = double(found) / double(readTo);
+    const double rest = double(std::max<qsizetype>(0, text.size() - readTo));
+    size_t hint = static_cast<size_t>(perCharacter * rest * 1.05) + 1;
+    // A large guess is checked against the lines left that could name an
+    // entry, so odd input can't make it ask for room beyond what the file
+    // can fill.
+    if (hint > exactHintAbove)
+        hint = std::min(hint, namedLinesFrom(text, readTo));
+    parts.expect(hint);
+}
+
+bool PlaylistM3U::readExtinf(QStringView line, Lines& lines)
+{
+    if (!line.startsWith(extinfTag))
+        return false;
+    const QStringView rest = line.sliced(extinfTag.size());
+    qsizetype start = 0;
+    while (start < rest.size() && rest[start] == u',')
+        ++start;
+    const qsizetype comma = rest.indexOf(u',', start);
+    if (start == rest.size() || comma < 0 || comma + 1 == rest.size())
+        return true; // fewer than two pieces: passed over
+    const auto number = DecimalNumber::parse(rest.sliced(start, comma - start));
+    if (number && *number >= 1)
+        lines.duration = number;
+    lines.title = PlaylistText::trimmed(rest.sliced(comma + 1)).toString();
+    return true;
+}
+
+std::optional<PlaylistItem> PlaylistM3U::entryOf(QStringView line, Lines& lines)
+{
+    const QString lineText = line.toString();
+    const auto withPending = [&](QString path) {
+        PlaylistItem item(std::move(path));
+        item.title = lines.title;
+        item.beginOffset = lines.offset;
+        item.duration = lines.duration;
+        return item;
+    };
+    if (isRemoteURL(lineText) ||
+        (!lines.remote && !PlaylistText::isFileUrl(line) && PlaylistText::hasUrlScheme(line))) {
+        // A stream, taken as it stands and titled with its address.
+        PlaylistItem item(lineText);
+        item.title = lineText;
+        return item;
+    }
+    if (lines.remote) {
+        // A relative line of a downloaded playlist names another address
+        // on that server; other schemes (file:, ...) are dropped.
+        const auto resolved = resolveEncodedLine(line, lines.baseUrl);
+        if (!resolved)
+            return std::nullopt;
+        const QString scheme = resolved->scheme();
+        const QString address = resolved->toString(QUrl::FullyEncoded);
+        if ((scheme != u"http" && scheme != u"https") || resolved->host().isEmpty() || !isRemoteURL(address))
+            return std::nullopt;
+        PlaylistItem item = withPending(address);
+        item.beginOffset.reset();
+        return item;
+    }
+    if (PlaylistText::isFileUrl(line)) {
+        // A file: URL names a local file by its percent-encoded path.
+        const std::optional<QString> path = PlaylistText::fileUrlPath(line);
+        if (path && AddressLimit::fits(*path))
+            return withPending(*path);
+        ++lines.refusedFileUrls;
+        return std::nullopt;
+    }
+    std::optional<QString> path;
+    if (isPlainAbsolutePath(line)) {
+        path = lineText;
+    } else if (const auto resolved = resolveEncodedLine(line, lines.baseUrl)) {
+        QString decoded = resolved->path(QUrl::FullyDecoded);
+        if (!decoded.isEmpty())
+            path = std::move(decoded);
+    }
+    // Resolved against the playlist's folder, a name may outgrow what the
+    // saved queue keeps: it is left out here.
+    if (!path || !AddressLimit::fits(*path))
+        return std::nullopt;
+    return withPending(std::move(*path));
+}
+
 bool PlaylistM3U::parseLines(QStringView text, Lines& lines, const Parts& parts, bool last)
 {
-    const QUrl& baseUrl = lines.baseUrl;
-    const bool remote = lines.remote;
     const qsizetype length = text.size();
     std::vector<PlaylistItem> items;
-    std::optional<QString>& title = lines.title;
-    std::optional<int64_t>& duration = lines.duration;
-    std::optional<int64_t>& offset = lines.offset;
     // Entries are handed over in parts of this many, so the first ones are
     // used while the rest of a long list is still being parsed.
     constexpr size_t partSize = 256;
-    // The room hinted from the first part; above this many it is checked.
-    constexpr size_t exactHintAbove = 65536;
-    bool& expected = lines.expected;
     const auto handOver = [&](qsizetype readTo) {
-        if (!expected && parts.expect && readTo > 0 && lines.namedLeft) {
-            // A file read in stretches counted its lines first.
-            expected = true;
-            parts.expect(*lines.namedLeft);
-        } else if (!expected && parts.expect && readTo > 0) {
-            // How many are still to come, told once: as many per character
-            // as the first part had (a hint for the room to make).
-            expected = true;
-            const double perCharacter = double(items.size()) / double(readTo);
-            const double rest = double(std::max<qsizetype>(0, length - readTo));
-            size_t hint = static_cast<size_t>(perCharacter * rest * 1.05) + 1;
-            if (hint > exactHintAbove) {
-                // A large guess is checked against the lines left that could
-                // name an entry, so odd input can't make it ask for room
-                // beyond what the file can fill.
-                size_t named = 0;
-                bool lineStart = true;
-                for (qsizetype i = readTo; i < length; ++i) {
-                    const char16_t c = text[i].unicode();
-                    if (PlaylistText::isLineBreak(c)) {
-                        lineStart = true;
-                    } else if (lineStart) {
-                        named += c != u'#' ? 1 : 0;
-                        lineStart = false;
-                    }
-                }
-                hint = std::min(hint, named);
-            }
-            parts.expect(hint);
-        }
+        hintRoom(text, readTo, items.size(), lines, parts);
         const bool more = items.empty() || parts.take(items);
         items.clear();
         return more;
@@ -165,83 +241,30 @@ bool PlaylistM3U::parseLines(QStringView text, Lines& lines, const Parts& parts,
             --*lines.namedLeft;
         const QStringView line = PlaylistText::trimmed(raw);
         next = end + 1;
-        if (line.isEmpty())
+        if (line.isEmpty() || readExtinf(line, lines))
             continue;
-        if (line.startsWith(extinfTag)) {
-            QStringView rest = line.sliced(extinfTag.size());
-            if (rest.isEmpty())
-                continue;
-            qsizetype start = 0;
-            while (start < rest.size() && rest[start] == u',')
-                ++start;
-            const qsizetype comma = rest.indexOf(u',', start);
-            if (start == rest.size() || comma < 0 || comma + 1 == rest.size())
-                continue; // fewer than two pieces
-            const auto number = DecimalNumber::parse(rest.sliced(start, comma - start));
-            if (number && *number >= 1)
-                duration = number;
-            title = PlaylistText::trimmed(rest.sliced(comma + 1)).toString();
-            continue;
-        }
         if (line.startsWith(extoffsetTag)) {
-            offset = DecimalNumber::parse(line.sliced(extoffsetTag.size()));
+            lines.offset = DecimalNumber::parse(line.sliced(extoffsetTag.size()));
             continue;
         }
         if (line.startsWith(u'#'))
             continue;
         // A name holds no NUL (the system would read it cut short there).
-        if (line.contains(QChar(0))) {
-            title.reset();
-            duration.reset();
-            offset.reset();
-            continue;
+        if (!line.contains(QChar(0))) {
+            if (std::optional<PlaylistItem> item = entryOf(line, lines))
+                items.push_back(std::move(*item));
         }
-
-        const QString lineText = line.toString();
-        if (isRemoteURL(lineText)) {
-            PlaylistItem item(lineText);
-            item.title = lineText;
-            items.push_back(std::move(item));
-        } else if (remote) {
-            // A relative line of a downloaded playlist names another address
-            // on that server; other schemes (file:, ...) are dropped.
-            if (const auto resolved = resolveEncodedLine(line, baseUrl)) {
-                const QString scheme = resolved->scheme();
-                const QString address = resolved->toString(QUrl::FullyEncoded);
-                if ((scheme == u"http" || scheme == u"https") && !resolved->host().isEmpty() && isRemoteURL(address)) {
-                    PlaylistItem item(address);
-                    item.title = title;
-                    item.duration = duration;
-                    items.push_back(std::move(item));
-                }
-            }
-        } else {
-            std::optional<QString> path;
-            if (isPlainAbsolutePath(line)) {
-                path = lineText;
-            } else if (const auto resolved = resolveEncodedLine(line, baseUrl)) {
-                QString decoded = resolved->path(QUrl::FullyDecoded);
-                if (!decoded.isEmpty())
-                    path = std::move(decoded);
-            }
-            // Resolved against the playlist's folder, a name may outgrow
-            // what the saved queue keeps: it is left out here.
-            if (path && AddressLimit::fits(*path)) {
-                PlaylistItem item(std::move(*path));
-                item.title = title;
-                item.beginOffset = offset;
-                item.duration = duration;
-                items.push_back(std::move(item));
-            }
-        }
-        title.reset();
-        duration.reset();
-        offset.reset();
+        lines.title.reset();
+        lines.duration.reset();
+        lines.offset.reset();
         if (items.size() >= partSize && !handOver(next))
             return false;
     }
-    if (last && !expected && parts.expect)
+    if (last && !lines.expected && parts.expect)
         parts.expect(items.size());
+    if (last && lines.refusedFileUrls > 0)
+        logger_.error("Reading M3U: %d file: URLs name no local file (another host, or no absolute path); left out",
+                      {static_cast<int64_t>(lines.refusedFileUrls)});
     return handOver(length);
 }
 
@@ -357,7 +380,8 @@ QString PlaylistM3U::render(const std::vector<PlaylistItem>& items, const QStrin
 {
     QString text = QStringLiteral("#EXTM3U\n");
     for (const PlaylistItem& item : items) {
-        const bool remote = isRemoteURL(item.path);
+        // A local entry's path is absolute; one with a scheme is a stream.
+        const bool remote = isRemoteURL(item.path) || PlaylistText::hasUrlScheme(item.path);
         const QString written = remote ? item.path
                                        : PlaylistText::writtenLocalPath(item.path, destinationFolder, absolutePaths);
         text += extinfTag;

@@ -52,11 +52,23 @@ private:
         bool expected = false; // the room was hinted
         // Lines left that could name an entry, when counted before the parse.
         std::optional<size_t> namedLeft;
+        // file: URLs that named no local file, logged at the end.
+        qsizetype refusedFileUrls = 0;
     };
     static QUrl baseUrl(const QString& base, bool remote);
     // Parses a stretch of whole lines; `last` for the final one. False when
     // `parts` stopped the read.
     static bool parseLines(QStringView text, Lines& lines, const Parts& parts, bool last);
+    // An "#EXTINF:" line's length and title kept for the next entry; false
+    // when the line is no EXTINF line.
+    static bool readExtinf(QStringView line, Lines& lines);
+    // The entry a name line stands for with the values pending, if any.
+    static std::optional<PlaylistItem> entryOf(QStringView line, Lines& lines);
+    // Tells `parts` once, before the first part, how many entries are still
+    // to come after `found` were made from the first `readTo` characters.
+    static void hintRoom(QStringView text, qsizetype readTo, size_t found, Lines& lines, const Parts& parts);
+    // The lines from `from` on that could name an entry (not comments).
+    static size_t namedLinesFrom(QStringView text, qsizetype from);
     // The decoded text of the playlist at `path` (downloaded when it is an
     // address) and the base its relative lines resolve against; false
     // (logged) when it can't be read.

@@ -4,6 +4,7 @@
 #include "foundation/UrlUtil.h"
 #include "foundation/TextCollator.h"
 #include "playback/HtmlPlaylist.h"
+#include "playback/PlaylistFillRun.h"
 #include "playback/PlaylistFormats.h"
 #include "playback/PlaylistSortKeys.h"
 #include "playback/SecureRandom.h"
@@ -17,13 +18,6 @@ namespace kavio {
 
 namespace {
 
-// Entries a fill puts in per step: small enough that the windows' reads
-// never wait long for the lock, large enough that a million entries take
-// few steps.
-constexpr size_t fillSlice = 8192;
-// The first slice is smaller, so the tag reads start early; each next one
-// doubles up to fillSlice.
-constexpr size_t firstFillSlice = 512;
 // An add of at most this many audio files counts as a short edit.
 constexpr qsizetype quickFillPaths = 256;
 // Tag results are applied a slice at a time, so the windows' reads wait
@@ -133,24 +127,14 @@ void PlaylistManager::tell() const
 
 void PlaylistManager::edit(std::function<void()> block)
 {
-    ++shortEditsQueued_;
-    ++editsQueued_;
+    tally_.queued(false, false);
     queue_.asyncBarrier([this, alive = alive_, block = std::move(block)] {
         if (alive->load()) {
             std::unique_lock lock(itemsLock_);
             block();
         }
-        --editsQueued_;
-        --shortEditsQueued_;
+        tally_.done(false, false);
     });
-}
-
-bool PlaylistManager::windowsReadAtOnce() const
-{
-    // During a large fill the windows see its progress; otherwise a read
-    // waits only when an edit is still queued, so a caller sees its own
-    // writes, and never for the tag results that arrive meanwhile.
-    return fillsQueued_.load() > 0 || editsQueued_.load() == 0;
 }
 
 void PlaylistManager::appendRestoredItems(std::vector<PlaylistItem> items)
@@ -164,9 +148,10 @@ void PlaylistManager::appendRestoredItems(std::vector<PlaylistItem> items)
 
 PlaylistSummary PlaylistManager::summary() const
 {
-    // Without a fill queued, the queue's edits are short: the read waits for
-    // them, so a caller sees its own writes.
-    if (!windowsReadAtOnce())
+    // During a large fill the windows see its progress; otherwise a read
+    // waits only while an edit is queued (short ones: a caller sees its own
+    // writes), and never for the tag results that arrive meanwhile.
+    if (!tally_.fillsOrNothing())
         return queue_.sync([this] { return entries_.summary(); });
     const auto lock = lockForWindows();
     return entries_.summary();
@@ -174,29 +159,13 @@ PlaylistSummary PlaylistManager::summary() const
 
 std::optional<PlaylistItem> PlaylistManager::currentItem(int index) const
 {
-    if (!windowsReadAtOnce())
+    if (!tally_.fillsOrNothing())
         return item(index);
     const auto lock = lockForWindows();
-    if (!entries_.contains(index))
-        return std::nullopt;
-    return entries_.item(static_cast<size_t>(index));
+    return entries_.contains(index) ? std::optional(entries_.item(static_cast<size_t>(index))) : std::nullopt;
 }
 
 // ---- reads
-
-bool PlaylistManager::onlyAppendsQueued() const
-{
-    const int appends = appendFillsQueued_.load();
-    return appends > 0 && editsQueued_.load() == appends;
-}
-
-bool PlaylistManager::onlyFillsQueued() const
-{
-    const int fills = fillsQueued_.load();
-    return fills > 0 && editsQueued_.load() == fills;
-}
-
-bool PlaylistManager::readsAtOnce() const { return shortEditsQueued_.load() == 0; }
 
 std::unique_lock<std::shared_mutex> PlaylistManager::lockForWrite() const
 {
@@ -225,7 +194,7 @@ std::optional<std::vector<int>> PlaylistManager::selectedIndexes() const
             return std::nullopt;
         return indexes;
     };
-    if (readsAtOnce()) {
+    if (tally_.noShortEdits()) {
         const auto lock = lockForWindows();
         if (entries_.selectedCount() == 0)
             return std::nullopt;
@@ -236,11 +205,11 @@ std::optional<std::vector<int>> PlaylistManager::selectedIndexes() const
 
 std::optional<int> PlaylistManager::activeIndex() const
 {
-    if (onlyFillsQueued()) {
+    if (tally_.onlyFills()) {
         const auto lock = lockForWindows();
         return entries_.cachedActive();
     }
-    if (readsAtOnce()) {
+    if (tally_.noShortEdits()) {
         const auto lock = lockForWindows();
         return entries_.firstActive();
     }
@@ -254,7 +223,7 @@ std::optional<PlaylistItem> PlaylistManager::item(int index) const
             return std::nullopt;
         return entries_.item(static_cast<size_t>(index));
     };
-    if (readsAtOnce()) {
+    if (tally_.noShortEdits()) {
         const auto lock = lockForWindows();
         return read();
     }
@@ -267,9 +236,9 @@ void PlaylistManager::setActiveIndex(std::optional<int> index)
 {
     // An entry already in is made active at once, ahead of appending fills:
     // they move no entry. Anything else waits its turn.
-    if (index && onlyAppendsQueued()) {
+    if (index && tally_.onlyAppends()) {
         const auto lock = lockForWrite();
-        if (onlyAppendsQueued() && entries_.contains(*index)) {
+        if (tally_.onlyAppends() && entries_.contains(*index)) {
             writeActiveIndex(index);
             return;
         }
@@ -304,10 +273,10 @@ std::optional<int> PlaylistManager::orderedStep(bool forward, std::optional<int>
 
 bool PlaylistManager::step(bool forward)
 {
-    if (onlyAppendsQueued()) {
+    if (tally_.onlyAppends()) {
         // During a fill the step is taken at once on the entries in so far.
         const auto lock = lockForWrite();
-        if (onlyAppendsQueued()) {
+        if (tally_.onlyAppends()) {
             const auto target = shuffle_
                                     ? shuffled_.step(forward, repeating_)
                                     : orderedStep(forward, entries_.cachedActive(), static_cast<int>(entries_.size()));
@@ -348,9 +317,9 @@ std::optional<int> PlaylistManager::ahead(int steps, std::optional<int> active) 
 
 std::optional<int> PlaylistManager::following(int steps) const
 {
-    if (onlyAppendsQueued()) {
+    if (tally_.onlyAppends()) {
         const auto lock = lockForWindows();
-        if (onlyAppendsQueued())
+        if (tally_.onlyAppends())
             return ahead(steps, entries_.cachedActive());
     }
     return queue_.sync([this, steps] { return ahead(steps, entries_.firstActive()); });
@@ -386,168 +355,22 @@ void PlaylistManager::insert(const QStringList& paths, int index) { fill(paths, 
 
 void PlaylistManager::fill(const QStringList& paths, std::optional<int> index, bool cuttable)
 {
-    const uint64_t generation = fillGeneration_.load();
-    const uint64_t listingGeneration = fillListingGeneration_.load();
+    PlaylistFillRun::Request request{paths, index, cuttable, fillGeneration_.load(), fillListingGeneration_.load()};
     // A few audio files go in at once; folders, playlists and long lists
     // may take a while, and the windows' reads don't wait for them.
-    bool large = paths.size() > quickFillPaths;
-    for (qsizetype i = 0; !large && i < paths.size(); ++i)
-        large = !maker_.isSupported(pathExtension(paths[i]).toLower());
-    bool appending = large && !index;
-    if (large && index && *index >= 0 && editsQueued_.load() == 0) {
+    request.large = paths.size() > quickFillPaths;
+    for (qsizetype i = 0; !request.large && i < paths.size(); ++i)
+        request.large = !maker_.isSupported(pathExtension(paths[i]).toLower());
+    request.appending = request.large && !index;
+    if (request.large && index && *index >= 0 && tally_.none()) {
         // With no edit queued the count is the one the fill will meet: an
         // insert at the end (a playlist dropped below the last row) appends.
         const auto lock = lockForWindows();
-        appending = static_cast<size_t>(*index) >= entries_.size();
+        request.appending = static_cast<size_t>(*index) >= entries_.size();
     }
-    if (large)
-        ++fillsQueued_;
-    else
-        ++shortEditsQueued_;
-    if (appending)
-        ++appendFillsQueued_;
-    ++editsQueued_;
-    queue_.asyncBarrier([this, alive = alive_, paths, index, generation, listingGeneration, large, appending,
-                         cuttable] {
-        struct Done {
-            PlaylistManager& queue;
-            bool large;
-            bool appending;
-            ~Done()
-            {
-                if (large)
-                    --queue.fillsQueued_;
-                if (appending)
-                    --queue.appendFillsQueued_;
-                --queue.editsQueued_;
-                if (!large)
-                    --queue.shortEditsQueued_;
-            }
-        } done_{*this, large, appending};
-        const auto cancelled = [&] { return !alive->load() || fillGeneration_.load() != generation; };
-        const auto listingCancelled = [&] {
-            return cancelled() || (cuttable && fillListingGeneration_.load() != listingGeneration);
-        };
-        if (cancelled())
-            return;
-        const size_t before = entries_.size();
-        const size_t at = index ? std::min(static_cast<size_t>(std::max(*index, 0)), before) : before;
-        // An insert at the end moves no entry: it fills like an append,
-        // reading tags as the entries go in.
-        const bool atEnd = at == before;
-        if (!atEnd) {
-            // Entries after the insertion point move: reads under way are
-            // asked again once every entry is in.
-            tagReader_.cancel();
-            backlog_.clear();
-            if (done_.appending) {
-                // Taken for an append when it was queued; the reads of the
-                // entries in don't answer at once after all.
-                done_.appending = false;
-                --appendFillsQueued_;
-            }
-        }
-        struct Appending {
-            PlaylistManager& queue;
-            bool counted;
-            ~Appending()
-            {
-                if (counted)
-                    --queue.appendFillsQueued_;
-            }
-        } insertAtEnd{*this, atEnd && !appending && large};
-        if (insertAtEnd.counted)
-            ++appendFillsQueued_;
-        // The entries go in a slice at a time as they are found, so the
-        // first ones (and their tag reads) don't wait for the end of a
-        // long playlist or folder.
-        size_t done = 0;
-        size_t slice = firstFillSlice;
-        std::vector<PlaylistItem> found;
-        const auto putIn = [&] {
-            if (cancelled())
-                return false;
-            const size_t n = found.size();
-            slice = std::min(fillSlice, slice * 2);
-            letWindowsRead();
-            {
-                std::unique_lock lock(itemsLock_);
-                entries_.insert(at + done, std::move(found));
-                if (atEnd) {
-                    backlog_.add(at + done, at + done + n);
-                    topUpTagReads();
-                }
-                tell();
-            }
-            found.clear();
-            // The titles read meanwhile go in between slices, not all after the fill.
-            applyLandedTagResults();
-            done += n;
-            if (fillSliceCallback_)
-                fillSliceCallback_(done);
-            return true;
-        };
-        PlaylistFormat::Parts parts;
-        parts.expect = [&](size_t more) {
-            // Room for a long playlist's entries is made once, before
-            // they go in, not by growing the list under the lock (`more`
-            // counts those after the part in hand).
-            letWindowsRead();
-            std::unique_lock lock(itemsLock_);
-            entries_.reserve(entries_.size() + found.size() + more + PlaylistItemMaker::partSize);
-        };
-        parts.take = [&](std::vector<PlaylistItem>& part) {
-            if (found.empty())
-                found = std::move(part);
-            else
-                found.insert(found.end(), std::make_move_iterator(part.begin()), std::make_move_iterator(part.end()));
-            if (found.size() >= slice && !putIn())
-                return false;
-            return !listingCancelled();
-        };
-        maker_.makeItems(paths, listingCancelled, parts);
-        if (!found.empty())
-            putIn();
-        if (done == 0 && !cancelled())
-            tell();
-        if (cancelled())
-            return;
-        {
-            // The new shuffled order is made outside the lock (a step taken
-            // during the fill reads it too, and a large list takes a while
-            // to shuffle); a step that moved the active entry meanwhile has
-            // it made again inside. Without an active entry a large fill's
-            // order is kept as a spare, for the active-index write that
-            // comes next (so that edit doesn't shuffle the whole list under
-            // the lock).
-            std::optional<int> active;
-            size_t count = 0;
-            {
-                const auto lock = lockForWindows();
-                count = entries_.size();
-                active = entries_.flaggedCachedActive();
-            }
-            std::vector<int> order;
-            if (active)
-                order = PlaylistShuffleOrder::shuffled(count, *active);
-            else if (large)
-                order = PlaylistShuffleOrder::permutation(count);
-            letWindowsRead();
-            std::unique_lock lock(itemsLock_);
-            shuffled_.reset();
-            if (active && entries_.size() == count && entries_.isActive(static_cast<size_t>(*active))) {
-                shuffled_.adopt(std::move(order));
-            } else {
-                if (!active)
-                    shuffled_.keepSpare(std::move(order));
-                shuffled_.prepare(entries_.size(), entries_.firstActive());
-            }
-        }
-        if (!atEnd)
-            readMissingTags();
-        if (index && before == 0)
-            setActiveIndex(0);
-    });
+    tally_.queued(request.large, request.appending);
+    queue_.asyncBarrier(
+        [this, alive = alive_, request = std::move(request)] { PlaylistFillRun(*this, alive, request).run(); });
 }
 
 // ---- tags
@@ -677,9 +500,9 @@ void PlaylistManager::setSelected(bool selected, int index)
     };
     // A click on an entry already in is taken at once, ahead of appending
     // fills (they move no entry), so the reads after it don't wait for them.
-    if (onlyAppendsQueued()) {
+    if (tally_.onlyAppends()) {
         const auto lock = lockForWrite();
-        if (onlyAppendsQueued() && entries_.contains(index)) {
+        if (tally_.onlyAppends() && entries_.contains(index)) {
             write();
             return;
         }
@@ -824,19 +647,13 @@ void PlaylistManager::sort(SortKey key)
     edit([this, key] {
         withTagReadingSuspended([&] {
             if (!collator_)
-                collator_ = std::make_unique<TextCollator>(TextCollator::environmentLocale());
-            std::vector<std::pair<QByteArray, size_t>> keyed;
-            keyed.reserve(entries_.size());
-            entries_.forEach(0, entries_.size(), [&](size_t i, const PlaylistItem& item) {
-                keyed.emplace_back(PlaylistSortKeys::of(key, item, *collator_), i);
+                collator_ = PlaylistSortKeys::collator();
+            std::vector<QByteArray> keys;
+            keys.reserve(entries_.size());
+            entries_.forEach(0, entries_.size(), [&](size_t, const PlaylistItem& item) {
+                keys.push_back(PlaylistSortKeys::of(key, item, *collator_));
             });
-            std::stable_sort(keyed.begin(), keyed.end(),
-                             [](const auto& a, const auto& b) { return a.first < b.first; });
-            std::vector<size_t> order;
-            order.reserve(keyed.size());
-            for (const auto& k : keyed)
-                order.push_back(k.second);
-            entries_.reorder(order);
+            entries_.reorder(PlaylistSortKeys::ascending(keys));
             tell();
         });
     });
@@ -869,7 +686,7 @@ void PlaylistManager::generateHtmlPlaylist(const QString& path, std::function<vo
     export_.generateHtml(
         path, std::move(open),
         [this] {
-            if (windowsReadAtOnce()) {
+            if (tally_.fillsOrNothing()) {
                 const auto lock = lockForWindows();
                 return entries_.copy();
             }

@@ -3,6 +3,7 @@
 
 #include "platform/DispatchQueue.h"
 #include "playback/Playlist.h"
+#include "playback/PlaylistEditTally.h"
 #include "playback/PlaylistEntries.h"
 #include "playback/PlaylistExport.h"
 #include "playback/PlaylistFileDeletion.h"
@@ -174,6 +175,9 @@ public:
     std::vector<PlaylistItem> makeItems(const QStringList& paths) const { return maker_.makeItems(paths); }
 
 private:
+    // A fill's steps, run inside its block.
+    friend class PlaylistFillRun;
+
     void tell() const;
     // Runs an edit with pending tag reads cancelled, then has the entries
     // whose tags are still to be read read again.
@@ -183,20 +187,11 @@ private:
     // With the lock or on the queue: following()'s answer from `active`.
     std::optional<int> ahead(int steps, std::optional<int> active) const;
     bool step(bool forward);
-    // True while every edit queued is a fill appending a large list: the
-    // entries in so far are then the list as every caller left it.
-    bool onlyAppendsQueued() const;
-    // True while every edit queued is a large fill (appending or inserting):
-    // the reads of entries answer from the entries in so far.
-    bool onlyFillsQueued() const;
-    // True while no edit is queued but large fills: the reads of entries
-    // take the lock at once, never waiting behind the queue's other blocks.
-    bool readsAtOnce() const;
     // Exclusive use of the entries outside a block (a step, a new active
     // entry during a fill); a fill lets it go first between slices.
     std::unique_lock<std::shared_mutex> lockForWrite() const;
     // Appends (no index) or inserts the entries that paths stand for, a
-    // slice at a time.
+    // slice at a time (PlaylistFillRun).
     void fill(const QStringList& paths, std::optional<int> index, bool cuttable = true);
     // Has the tags of the entries that need them read
     // (PlaylistTagLanding::needsRead). Inside a block.
@@ -221,7 +216,6 @@ private:
     // them go first between its slices.
     std::shared_lock<std::shared_mutex> lockForWindows() const;
     void letWindowsRead() const;
-    bool windowsReadAtOnce() const;
     // Queues an edit that drops the entries `predicate` picks.
     void removeIf(const std::function<bool(const PlaylistItem&)>& predicate);
     // Queues an edit that does nothing once the queue is being destroyed.
@@ -247,11 +241,12 @@ private:
     std::atomic<uint64_t> fillGeneration_{0};
     // Fills queued before a bump of this list no more folders or playlists.
     std::atomic<uint64_t> fillListingGeneration_{0};
-    std::atomic<int> fillsQueued_{0};
-    std::atomic<int> appendFillsQueued_{0};
-    std::atomic<int> editsQueued_{0};
-    // The edits queued that are not large fills.
-    std::atomic<int> shortEditsQueued_{0};
+    // What is queued. While every edit queued is a fill appending a large
+    // list, the entries in so far are the list as every caller left it;
+    // while all are large fills, the reads of entries answer from the
+    // entries in so far; with no short edit queued, they take the lock at
+    // once, never waiting behind the queue's other blocks.
+    PlaylistEditTally tally_;
     mutable std::atomic<int> windowReadersWaiting_{0};
     PlaylistTagLanding landing_;
     PlaylistTagBacklog backlog_;

@@ -91,10 +91,18 @@ std::vector<PlaylistItem> PlaylistPLS::parse(QStringView text, const QString& ba
         const QString value = line.sliced(eq + 1).toString();
 
         std::optional<QString> path;
-        if (isRemoteURL(value) || value.startsWith(u'/'))
-            path = value; // a literal local path, as other players write them
-        else
+        if (PlaylistText::isFileUrl(value)) {
+            // A local file by its percent-encoded path.
+            path = PlaylistText::fileUrlPath(value);
+            if (!path) {
+                ++invalid;
+                continue;
+            }
+        } else if (isRemoteURL(value) || value.startsWith(u'/') || PlaylistText::hasUrlScheme(value)) {
+            path = value; // a stream, or a literal local path as other players write them
+        } else {
             path = PlaylistText::resolveLiteralReference(value, basePath);
+        }
         if (!path)
             continue;
         // A name holds no NUL (the system would read it cut short there),
@@ -155,7 +163,7 @@ QString PlaylistPLS::render(const std::vector<PlaylistItem>& items, const QStrin
     qsizetype n = 0;
     for (const PlaylistItem& item : items) {
         const QString key = QString::number(++n) + u'=';
-        const QString written = isRemoteURL(item.path)
+        const QString written = isRemoteURL(item.path) || PlaylistText::hasUrlScheme(item.path)
                                     ? item.path
                                     : PlaylistText::writtenLocalPath(item.path, destinationFolder, absolutePaths);
         text += QStringLiteral("File") + key + written + u'\n';

@@ -4,6 +4,7 @@
 #include "foundation/TextCollator.h"
 #include "foundation/UrlUtil.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <optional>
 
@@ -30,13 +31,29 @@ QByteArray numberKey(std::optional<int64_t> number)
 
 } // namespace
 
+QByteArray PlaylistSortKeys::ofName(QStringView name, const TextCollator& collator) { return collator.sortKey(name); }
+
+std::vector<size_t> PlaylistSortKeys::ascending(const std::vector<QByteArray>& keys)
+{
+    std::vector<size_t> order(keys.size());
+    for (size_t i = 0; i < order.size(); ++i)
+        order[i] = i;
+    std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) { return keys[a] < keys[b]; });
+    return order;
+}
+
+std::unique_ptr<TextCollator> PlaylistSortKeys::collator()
+{
+    return std::make_unique<TextCollator>(TextCollator::environmentLocale(), true);
+}
+
 QByteArray PlaylistSortKeys::of(Playlist::SortKey key, const PlaylistItem& item, const TextCollator& collator)
 {
     switch (key) {
     case Playlist::SortKey::title:
         return textKey(item.title, collator);
     case Playlist::SortKey::fileName:
-        return collator.sortKey(lastPathComponent(item.path));
+        return ofName(lastPathComponent(item.path), collator);
     case Playlist::SortKey::path:
         return collator.sortKey(item.path);
     case Playlist::SortKey::artist:

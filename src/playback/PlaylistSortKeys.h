@@ -5,6 +5,10 @@
 #include "playback/PlaylistItem.h"
 
 #include <QByteArray>
+#include <QStringView>
+
+#include <memory>
+#include <vector>
 
 namespace kavio {
 
@@ -18,6 +22,15 @@ class TextCollator;
 class PlaylistSortKeys {
 public:
     static QByteArray of(Playlist::SortKey key, const PlaylistItem& item, const TextCollator& collator);
+    // The key of a file's name, as the sort by file name compares it (an
+    // added folder's files go in in this order too).
+    static QByteArray ofName(QStringView name, const TextCollator& collator);
+    // The indexes of `keys` in the keys' ascending bytewise order, equal
+    // keys in their order (a stable sort).
+    static std::vector<size_t> ascending(const std::vector<QByteArray>& keys);
+    // The order of the queue's texts: the environment's locale, letters of
+    // either case side by side, numbers by value.
+    static std::unique_ptr<TextCollator> collator();
 };
 
 } // namespace kavio

@@ -262,6 +262,39 @@ std::optional<QString> PlaylistText::resolveLiteralReference(const QString& refe
     return path;
 }
 
+bool PlaylistText::hasUrlScheme(QStringView line)
+{
+    const auto isLetter = [](QChar c) { return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z'); };
+    if (line.isEmpty() || !isLetter(line[0]))
+        return false;
+    for (qsizetype i = 1; i < line.size(); ++i) {
+        const QChar c = line[i];
+        if (c == u':')
+            return i >= 2;
+        if (!isLetter(c) && !(c >= u'0' && c <= u'9') && c != u'+' && c != u'-' && c != u'.')
+            return false;
+    }
+    return false;
+}
+
+bool PlaylistText::isFileUrl(QStringView line) { return line.startsWith(u"file:", Qt::CaseInsensitive); }
+
+std::optional<QString> PlaylistText::fileUrlPath(QStringView url)
+{
+    if (!isFileUrl(url))
+        return std::nullopt;
+    const QUrl parsed(url.toString(), QUrl::StrictMode);
+    if (!parsed.isValid())
+        return std::nullopt;
+    const QString host = parsed.host();
+    if (!host.isEmpty() && host.compare(u"localhost", Qt::CaseInsensitive) != 0)
+        return std::nullopt;
+    QString path = parsed.path(QUrl::FullyDecoded);
+    if (!path.startsWith(u'/') || path.contains(QChar(0)))
+        return std::nullopt;
+    return path;
+}
+
 std::optional<QByteArray> PlaylistText::readRegularFile(const QString& path, QString& error)
 {
     // Only regular files: a FIFO or device node named by a playlist would

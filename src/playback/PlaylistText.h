@@ -98,6 +98,17 @@ public:
     // results or the path is empty.
     static std::optional<QString> resolveLiteralReference(const QString& reference, const QString& basePath);
 
+    // Whether a playlist line begins with a URL scheme ("file:", "mms:"): a
+    // letter, then letters, digits, "+", "-" or ".", then ":", two
+    // characters at least before the ":" (a single letter is a drive name).
+    static bool hasUrlScheme(QStringView line);
+    // Whether the line is a file: URL (any case).
+    static bool isFileUrl(QStringView line);
+    // The local path a file: URL names, percent escapes decoded; nullopt
+    // when it is no valid URL, names another host than "localhost", or its
+    // path is empty, not absolute or holds a NUL.
+    static std::optional<QString> fileUrlPath(QStringView url);
+
     // The largest local playlist file read; larger ones are refused whole.
     static constexpr qint64 kMaxLocalFileBytes = 256LL * 1024 * 1024;
 

@@ -17,6 +17,8 @@
 
 #include <filesystem>
 #include <fstream>
+#include <limits>
+
 #include <sys/stat.h>
 
 namespace kavio::test {
@@ -305,6 +307,27 @@ TEST_F(NowPlayingTest, ACueTrackShowsItsPerformerTitleAndNumberApart)
     queue->setActiveIndex(2);
     nowPlaying->update();
     EXPECT_FALSE(metadata().contains("xesam:trackNumber"));
+}
+
+TEST_F(NowPlayingTest, AnAbsurdLengthIsHeldAtTheLargestTheControlsTake)
+{
+    // Lengths as a damaged playlist or saved queue may hold them; the
+    // player isn't playing, so the entry's own length is shown.
+    constexpr int64_t most = std::numeric_limits<int64_t>::max();
+    const struct {
+        int64_t seconds;
+        int64_t shown;
+    } cases[] = {{most / 1'000'000, most / 1'000'000 * 1'000'000}, {most / 1'000'000 + 1, most}, {most, most}};
+    for (const auto& c : cases) {
+        queue->clear();
+        PlaylistItem item(QStringLiteral("/nowhere/long.mp3"));
+        item.title = QStringLiteral("Long");
+        item.duration = c.seconds;
+        queue->appendRestoredItems({item});
+        queue->setActiveIndex(0);
+        nowPlaying->update();
+        EXPECT_EQ(metadata().value("mpris:length").toLongLong(), c.shown) << c.seconds;
+    }
 }
 
 TEST_F(NowPlayingTest, ShuffleAndLoopStatusAreReadAndSet)

@@ -178,5 +178,96 @@ TEST(CueFiles, ReadsSheetBesideItsFiles)
     }
 }
 
+// A sheet of `tracks` tracks of one file, track n starting at n seconds;
+// the first track has `firstTitleLines` TITLE lines, every other one
+// `titleLines`, each adding `piece`.
+QByteArray generatedSheet(int tracks, int firstTitleLines, int titleLines, const QByteArray& piece)
+{
+    QByteArray text = "TITLE \"Album\"\nFILE \"big.flac\" WAVE\n";
+    text.reserve(12 * 1024 * 1024);
+    for (int n = 0; n < tracks; ++n) {
+        text += "  TRACK " + QByteArray::number(n + 1) + " AUDIO\n";
+        for (int i = 0, lines = n == 0 ? firstTitleLines : titleLines; i < lines; ++i)
+            text += "    TITLE \"" + piece + "\"\n";
+        text += "    INDEX 01 " + QByteArray::number(n / 60) + ":" + QByteArray::number(n % 60) + ":00\n";
+    }
+    return text;
+}
+
+TEST(CueLarge, ATenMegabyteSheetReadsWithItsFieldsBounded)
+{
+    // 300,270 TITLE lines, 12 MB: the first track's title alone would be
+    // 960,000 characters, built line by line.
+    const QByteArray piece = "0123456789abcdefghijklmnopqrstuv";
+    constexpr int tracks = 2971;
+    const QByteArray text = generatedSheet(tracks, 30000, 91, piece);
+    ASSERT_GT(text.size(), 10 * 1000 * 1000);
+    LogCapture log;
+    const auto items = PlaylistCUE::parse(QString::fromLatin1(text), QStringLiteral("/m/big.cue"));
+    ASSERT_EQ(items.size(), size_t(tracks));
+    ASSERT_TRUE(items[0].title.has_value());
+    EXPECT_LE(items[0].title->size(), PlaylistCUE::kMaxFieldLength);
+    EXPECT_GT(items[0].title->size(), PlaylistCUE::kMaxFieldLength - piece.size());
+    EXPECT_EQ(items[0].title->size() % piece.size(), 0) << "cut at a whole line";
+    EXPECT_TRUE(log.containsError("longer than 65536 characters is cut there"));
+    const QString ninetyOne = QString::fromLatin1(piece.repeated(91));
+    for (size_t i = 1; i < items.size(); ++i) {
+        ASSERT_EQ(items[i].title, ninetyOne) << i;
+        ASSERT_EQ(items[i].beginOffset, int64_t(i)) << i;
+        ASSERT_EQ(items[i].duration, i + 1 < items.size() ? std::optional<int64_t>(1) : std::nullopt) << i;
+        ASSERT_EQ(items[i].album, QStringLiteral("Album")) << i;
+    }
+}
+
+TEST(CueLarge, TracksBeyondTheBoundAreLeftOut)
+{
+    constexpr int tracks = static_cast<int>(PlaylistCUE::kMaxTracks) + 3;
+    LogCapture log;
+    const auto items = PlaylistCUE::parse(QString::fromLatin1(generatedSheet(tracks, 1, 1, "t")),
+                                          QStringLiteral("/m/big.cue"));
+    ASSERT_EQ(items.size(), PlaylistCUE::kMaxTracks);
+    EXPECT_EQ(items.back().trackNumber, static_cast<int>(PlaylistCUE::kMaxTracks));
+    EXPECT_EQ(items.back().duration, std::nullopt) << "the last track read plays to the end of its file";
+    EXPECT_TRUE(log.containsError("only the first 10000 tracks are read"));
+}
+
+TEST(CueTime, StartsOutOfRangeAreLeftOutAndTheirTracksKept)
+{
+    struct Case {
+        const char* name;
+        const char* second; // the second track's INDEX 01
+        std::optional<int64_t> firstDuration;
+        bool refused;
+    };
+    const Case cases[] = {
+        {"frames beyond any recording", "00:00:1099511627776", std::nullopt, true},
+        {"minutes beyond any recording", "1099511627776:00:00", std::nullopt, true},
+        {"just past the latest start", "600000:01:00", std::nullopt, true},
+        {"negative", "-1:00:00", std::nullopt, true},
+        {"the latest start", "600000:00:00", PlaylistCUE::kMaxSeconds - 60, false},
+        {"before the track ahead of it", "00:30:00", std::nullopt, false},
+    };
+    for (const Case& c : cases) {
+        const QString text = QStringLiteral("FILE \"a.flac\" WAVE\n TRACK 01 AUDIO\n  INDEX 01 01:00:00\n"
+                                            " TRACK 02 AUDIO\n  INDEX 01 %1\n TRACK 03 AUDIO\n  INDEX 01 00:10:00\n")
+                                 .arg(QLatin1String(c.second));
+        LogCapture log;
+        const auto items = PlaylistCUE::parse(text, QStringLiteral("/m/a.cue"));
+        ASSERT_EQ(items.size(), 3u) << c.name << ": every track is kept";
+        EXPECT_EQ(items[0].duration, c.firstDuration) << c.name;
+        EXPECT_EQ(log.containsError("INDEX 01 times lie outside 0 to 36000000 seconds"), c.refused) << c.name;
+        for (const PlaylistItem& item : items) {
+            ASSERT_TRUE(item.beginOffset.has_value()) << c.name;
+            EXPECT_GE(*item.beginOffset, 0) << c.name;
+            EXPECT_LE(*item.beginOffset, PlaylistCUE::kMaxSeconds) << c.name;
+            EXPECT_GT(item.duration.value_or(1), 0) << c.name << ": no length is negative or zero";
+        }
+        if (c.refused) {
+            EXPECT_EQ(items[1].beginOffset, 0) << c.name << ": the track plays its whole file";
+            EXPECT_EQ(items[1].duration, std::nullopt) << c.name;
+        }
+    }
+}
+
 } // namespace
 } // namespace kavio::test

@@ -430,6 +430,59 @@ TEST_F(LargeFillTest, AStoppedFillKeepsTheEntriesItPutIn)
     EXPECT_EQ(queue->count(), kept + 1) << "a fill asked for after the stop goes in whole";
 }
 
+TEST_F(LargeFillTest, ABigSheetGoesInAPartAtATimeAndAStopCutsIt)
+{
+    // A sheet of 3000 tracks, 10 MB with its 300,000 TITLE lines.
+    constexpr int total = 3000;
+    QByteArray text = "FILE \"big.flac\" WAVE\n";
+    for (int n = 0; n < total; ++n) {
+        text += "TRACK " + QByteArray::number(n + 1) + " AUDIO\n";
+        for (int i = 0; i < 100; ++i)
+            text += "TITLE \"" + QByteArray::number(n).rightJustified(24, '.') + "\"\n";
+        text += "INDEX 01 " + QByteArray::number(n) + ":00:00\n";
+    }
+    ASSERT_GT(text.size(), 10 * 1000 * 1000);
+    const auto sheet = dir / "big.cue";
+    writeBytes(sheet, text);
+
+    // The fill waits after its first slice (a while at most, so a read
+    // that waited for the fill fails instead of hanging) until the main
+    // loop has turned, read the queue, and stopped the fills, as a quit
+    // does.
+    std::atomic<bool> stopped{false};
+    queue->setFillSliceCallback([&](size_t) {
+        for (int i = 0; i < 2000 && !stopped.load(); ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    });
+    int seenWhileLoading = -1;
+    std::function<void()> round = [&] {
+        const int now = queue->summary().count;
+        EXPECT_FALSE(queue->activeIndex().has_value());
+        if (now == 0) {
+            QTimer::singleShot(0, round);
+            return;
+        }
+        seenWhileLoading = now;
+        queue->cancelFills();
+        stopped = true;
+    };
+    queue->add({qpath(sheet)});
+    QTimer::singleShot(0, round);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return stopped.load(); }, 120000));
+    queue->queue().sync([] {}); // waits for the stopped fill
+
+    EXPECT_GT(seenWhileLoading, 0);
+    EXPECT_LT(seenWhileLoading, total) << "the main loop answered while the sheet was going in";
+    const int kept = queue->count();
+    EXPECT_LT(kept, total) << "the stop ended the sheet's reading";
+    ASSERT_GE(kept, seenWhileLoading);
+    for (int i : {0, kept - 1}) {
+        EXPECT_EQ(queue->item(i)->beginOffset, i * 60);
+        EXPECT_EQ(queue->item(i)->title, QString::number(i).rightJustified(24, u'.').repeated(100));
+    }
+    queue->setFillSliceCallback({});
+}
+
 TEST_F(LargeFillTest, TheSavedQueueIsRestoredWholeThoughAStopComesAtOnce)
 {
     // A quit right after the launch stops the fills; the saved queue being

@@ -8,6 +8,9 @@
 #include "playback/PlaylistText.h"
 #include "support/TestEnvironment.h"
 
+#include <QFileInfo>
+#include <QUrl>
+
 #include <sys/resource.h>
 #include <sys/stat.h>
 
@@ -81,7 +84,14 @@ INSTANTIATE_TEST_SUITE_P(
         M3UCase{"DotSlashKeepsColonName", "./AC:DC - x.mp3", {{"/music/AC:DC - x.mp3"}}},
         M3UCase{"ParentFolder", "../up/z.mp3", {{"/up/z.mp3"}}},
         M3UCase{"DotSegmentsInAbsolutePath", "/a/./b/../c.mp3", {{"/a/c.mp3"}}},
-        M3UCase{"FileUrl", "file:///x/y%20z.mp3", {{"/x/y%20z.mp3"}}},
+        M3UCase{"FileUrlIsDecoded", "#EXTINF:10,T\nfile:///x/01%20y%25z.mp3", {{"/x/01 y%z.mp3", "T", {}, 10}}},
+        M3UCase{"FileUrlOfLocalhost", "file://localhost/a/b%23c.mp3", {{"/a/b#c.mp3"}}},
+        M3UCase{"FileUrlInAnyCase", "FILE:///a/%C3%BC.mp3\nFile:/b.mp3", {{"/a/\u00fc.mp3"}, {"/b.mp3"}}},
+        M3UCase{"FileUrlOfAnotherHostIsLeftOut", "file://server/a.mp3\n/b.mp3", {{"/b.mp3"}}},
+        M3UCase{"FileUrlWithANulIsLeftOut", "file:///a%00b.mp3\nfile:relative.mp3\n/b.mp3", {{"/b.mp3"}}},
+        M3UCase{"OtherSchemesAreStreams",
+                "#EXTINF:5,T\nmms://radio.example/live\nrtsp+x://h/y",
+                {{"mms://radio.example/live", "mms://radio.example/live"}, {"rtsp+x://h/y", "rtsp+x://h/y"}}},
         M3UCase{"NonAsciiNames", "/música/ñandú.flac\nvöö.mp3", {{"/música/ñandú.flac"}, {"/music/vöö.mp3"}}},
         M3UCase{"CrLf", "#EXTM3U\r\n#EXTINF:5,T\r\n/a.mp3\r\n/b.mp3\r\n", {{"/a.mp3", "T", {}, 5}, {"/b.mp3"}}},
         M3UCase{"OldMacLineEnds", "#EXTINF:5,T\r/a.mp3\r/b.mp3", {{"/a.mp3", "T", {}, 5}, {"/b.mp3"}}},
@@ -266,6 +276,38 @@ TEST_F(M3UFiles, SaveAndReadBackRelativeAndAbsolute)
                                                {"http://radio.example/live?x=1", "http://radio.example/live?x=1"}});
     }
     EXPECT_TRUE(log.entries().empty());
+}
+
+TEST_F(M3UFiles, FileUrlLinesNameTheFilesTheyEncode)
+{
+    // As other players write them: every character a URL can't hold
+    // percent-encoded, the "%" of a name too.
+    const auto music = dir / "My Music";
+    const QString names[] = {QStringLiteral("01 Opening.flac"), QStringLiteral("100% #1 (live).mp3"),
+                             QStringLiteral("\u00e9t\u00e9.ogg")};
+    QByteArray text = "#EXTM3U\n";
+    std::vector<Expected> expected;
+    for (const QString& name : names) {
+        const QString path = qpath(music / name.toStdString());
+        writeBytes(music / name.toStdString(), "x");
+        text += "#EXTINF:10," + name.toUtf8() + "\n" + QUrl::fromLocalFile(path).toEncoded() + "\n";
+        expected.push_back({path, name, {}, 10});
+    }
+    text += "file://localhost" + QUrl::fromLocalFile(qpath(music / "01 Opening.flac")).toEncoded().mid(7) + "\n";
+    expected.push_back({qpath(music / "01 Opening.flac")});
+    ASSERT_TRUE(text.contains("01%20Opening.flac")) << text.toStdString();
+    ASSERT_TRUE(text.contains("100%25%20%231")) << text.toStdString();
+    const auto list = dir / "lists" / "urls.m3u";
+    writeBytes(list, text);
+    const auto items = format.read(qpath(list));
+    expectItems(items, expected);
+    for (const PlaylistItem& item : items)
+        EXPECT_TRUE(QFileInfo(item.path).isFile()) << item.path.toStdString();
+
+    // A stream of another scheme is written back as it stands.
+    const auto saved = dir / "lists" / "saved.m3u";
+    ASSERT_TRUE(format.save({PlaylistItem(QStringLiteral("mms://radio.example/live"))}, qpath(saved), false));
+    expectItems(format.read(qpath(saved)), {{"mms://radio.example/live", "mms://radio.example/live"}});
 }
 
 TEST_F(M3UFiles, EmptyListSavesHeaderOnly)

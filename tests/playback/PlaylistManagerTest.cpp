@@ -7,6 +7,7 @@
 #include "tags/TagLibWrapper.h"
 
 #include <QCoreApplication>
+#include <QFileInfo>
 #include <QThread>
 #include <QtTest/QTest>
 
@@ -504,13 +505,27 @@ TEST_F(FillTest, FolderWalk)
 
     touch(music / "sub" / "Z.mp3");
     touch(music / "sub" / "\xc3\xa9.mp3");
+    touch(music / "sub" / "track 10.mp3");
+    touch(music / "sub" / "Track 9.mp3");
     queue->add({qpath(music)});
-    EXPECT_EQ(paths(),
-              QStringList({qpath(music / "UPPER.FLAC"), qpath(music / "a.mp3"), qpath(music / "both.m3u8x"),
-                           qpath(music / "link.mp3"), qpath(music / "sub" / "Z.mp3"), qpath(music / "sub" / "b.flac"),
-                           qpath(music / "sub" / "deeper" / "c.wav"), qpath(music / "sub" / "\xc3\xa9.mp3")}))
-        << "depth-first, each folder in byte order";
+    EXPECT_EQ(paths(), QStringList({qpath(music / "a.mp3"), qpath(music / "both.m3u8x"), qpath(music / "link.mp3"),
+                                    qpath(music / "sub" / "b.flac"), qpath(music / "sub" / "deeper" / "c.wav"),
+                                    qpath(music / "sub" / "\xc3\xa9.mp3"), qpath(music / "sub" / "Track 9.mp3"),
+                                    qpath(music / "sub" / "track 10.mp3"), qpath(music / "sub" / "Z.mp3"),
+                                    qpath(music / "UPPER.FLAC")}))
+        << "depth-first, each folder in the order of the sort by file name: either case side by side, accented "
+           "letters beside their plain ones, numbers by value";
     EXPECT_EQ(changes, 1);
+    // The sort by file name puts one folder's files in the same order.
+    QStringList inSub;
+    for (const QString& path : paths())
+        if (QFileInfo(path).path() == qpath(music / "sub"))
+            inSub << path;
+    ASSERT_EQ(inSub.size(), 5) << inSub.join(u'|').toStdString();
+    queue->clear();
+    queue->add(QStringList(inSub.rbegin(), inSub.rend()));
+    queue->sort(Playlist::SortKey::fileName);
+    EXPECT_EQ(paths(), inSub);
 }
 
 TEST_F(FillTest, FolderContentsFollowTheFolder)
@@ -763,7 +778,10 @@ INSTANTIATE_TEST_SUITE_P(
                  Key::title,
                  {makeItem("/1", "Various Artists"), makeItem("/2", "mystery_1")},
                  {"/2", "/1"}},
-        SortCase{"NoNumericOrder", Key::title, {makeItem("/1", "track 9"), makeItem("/2", "track 10")}, {"/2", "/1"}},
+        SortCase{"NumbersByValue",
+                 Key::title,
+                 {makeItem("/1", "track 10"), makeItem("/2", "Track 9"), makeItem("/3", "track 9b")},
+                 {"/2", "/3", "/1"}},
         SortCase{"AccentsSitBesideTheirLettersAndComposedFormsAreEqual",
                  Key::title,
                  {makeItem("/1", QString::fromUtf8("e\u0301")), makeItem("/2", QString::fromUtf8("\u00e9")),
