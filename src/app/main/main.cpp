@@ -3,6 +3,7 @@
 #include "app/FontConfigWarmUp.h"
 #include "app/KavioController.h"
 #include "app/MainApp.h"
+#include "foundation/AtomicFile.h"
 #include "foundation/FileManager.h"
 #include "platform/ApplicationIcon.h"
 #include "platform/CommandLine.h"
@@ -188,6 +189,9 @@ int main(int argc, char** argv)
                              .constData());
         return 1;
     }
+    // Only this process saves there now: what a killed save left goes.
+    kavio::AtomicFile::removeLeftovers(dataFolder);
+    kavio::AtomicFile::removeLeftovers(kavio::SettingsLocation::folder());
     fonts.join();
     QStringList flags;
     if (line.alternateTitle)
