@@ -271,6 +271,8 @@ void EngineEventRouter::deliverQueueChange()
 
 void EngineEventRouter::queueChanged()
 {
+    if (parts_.queueEdited)
+        parts_.queueEdited();
     // What follows the playing entry may be another entry now.
     parts_.coreApi.followingMayHaveChanged();
     const PlaylistSummary summary = parts_.playlist.summary();

@@ -46,6 +46,8 @@ public:
         std::function<SkinPlugin*()> skinPlugin;
         // Shuffle or repeat was switched: the settings keep it.
         std::function<void()> storePlayMode;
+        // The queue or its active entry changed (main thread): it is saved.
+        std::function<void()> queueEdited;
         // Cleared when the owner starts going; blocks queued for the main
         // thread and the engine's callbacks check it.
         std::shared_ptr<std::atomic<bool>> alive;

@@ -124,7 +124,8 @@ KavioController::KavioController(Parts parts)
         std::move(quit));
     engineEvents_ = std::make_unique<EngineEventRouter>(
         EngineEventRouter::Parts{*coreApi_, *playlist_, *audioEngine_, *nowPlaying_, *mpris_, hostCommands_.get(),
-                                 [this] { return skinPlugin(); }, [this] { session_->storePlayMode(); }, alive_});
+                                 [this] { return skinPlugin(); }, [this] { session_->storePlayMode(); },
+                                 [this] { session_->noteChange(); }, alive_});
     skins_ = std::make_unique<SkinManager>(*coreApi_, *playlist_, mediaLibrary_.get(), config_, plugins_);
     skins_->setRefusedHandler(&KavioController::showSkinRefused);
     skins_->setReplaceQuestion(&KavioController::askToReplaceSkin);

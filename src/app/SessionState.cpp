@@ -6,6 +6,7 @@
 #include "app/SaveFailureNotice.h"
 #include "foundation/FileManager.h"
 #include "medialibrary/MLController.h"
+#include "platform/QtLogText.h"
 #include "platform/log/Logger.h"
 #include "playback/AudioEngine.h"
 #include "playback/Equalizer.h"
@@ -13,11 +14,15 @@
 #include "playback/PlaylistMigration.h"
 #include "playback/SavedQueueFile.h"
 #include "settings/Config.h"
+#include "foundation/AtomicFile.h"
+#include "settings/ConfigCodec.h"
 #include "settings/ConfigManager.h"
 
 #include <QDir>
 #include <QFileInfo>
+#include <QTimer>
 
+#include <algorithm>
 #include <chrono>
 #include <climits>
 #include <cstdio>
@@ -50,7 +55,15 @@ SessionState::SessionState(Parts parts, Hooks hooks)
     : parts_(parts)
     , hooks_(std::move(hooks))
     , saveFailureNotice_(std::make_unique<SaveFailureNotice>())
+    , settingsSeen_(ConfigCodec::encode(parts_.config))
+    , settle_(std::make_unique<QTimer>())
+    , check_(std::make_unique<QTimer>())
 {
+    settle_->setSingleShot(true);
+    QObject::connect(settle_.get(), &QTimer::timeout, settle_.get(), [this] { writeSettled(); });
+    check_->setInterval(checkMs);
+    QObject::connect(check_.get(), &QTimer::timeout, check_.get(), [this] { checkSettings(); });
+    check_->start();
 }
 
 SessionState::~SessionState() = default;
@@ -84,11 +97,60 @@ void SessionState::storePlayMode()
     parts_.config.common.repeatingEnabled = parts_.playlist.repeating();
 }
 
+void SessionState::noteChange()
+{
+    if (stateSaved_)
+        return;
+    if (!settle_->isActive())
+        pendingSince_.start();
+    // A burst that never settles (a stream's titles) is written now and then.
+    const qint64 left = maxPendingMs - pendingSince_.elapsed();
+    settle_->start(static_cast<int>(std::clamp<qint64>(left, 0, settleMs)));
+}
+
+void SessionState::checkSettings()
+{
+    std::string now = ConfigCodec::encode(parts_.config);
+    if (now == settingsSeen_)
+        return;
+    settingsSeen_ = std::move(now);
+    noteChange();
+}
+
+void SessionState::writeSettled()
+{
+    if (stateSaved_)
+        return;
+    Config& config = parts_.config;
+    const std::optional<int> active = parts_.playlist.activeIndex();
+    config.common.playlistActiveItem = active ? std::optional<int64_t>(*active) : std::nullopt;
+    config.sound.equalizerEnable = parts_.audioEngine.equalizerEnabled();
+    storePlayMode();
+    settingsSeen_ = ConfigCodec::encode(config);
+    // Both on the queue's thread, after every edit queued before: the quit
+    // waits for them there before its own writes, so an older state never
+    // lands over a newer one.
+    parts_.playlist.savePlaylist(playlistFilePath(), true,
+                                 [settings = QByteArray::fromStdString(settingsSeen_),
+                                  path = parts_.configManager.configPath()](bool saved, const QString& error) {
+                                     QString why;
+                                     const bool settingsSaved = AtomicFile::write(path, settings, why);
+                                     if (!saved)
+                                         log_.error("Can't save the queue after changes: %@", {error});
+                                     if (!settingsSaved)
+                                         log_.error("Can't save config after changes: %@", {why});
+                                     if (saved && settingsSaved)
+                                         log_.info("Queue and settings saved after changes settled");
+                                 });
+}
+
 void SessionState::saveState()
 {
     if (stateSaved_)
         return;
     stateSaved_ = true;
+    settle_->stop();
+    check_->stop();
 
     if (hooks_.prepare)
         hooks_.prepare();

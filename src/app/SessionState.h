@@ -1,10 +1,14 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include <QElapsedTimer>
 #include <QString>
 
 #include <functional>
 #include <memory>
+#include <string>
+
+class QTimer;
 
 namespace kavio {
 
@@ -21,7 +25,10 @@ class SaveFailureNotice;
 // The player's state across runs: the queue, its active entry, the
 // settings and the equalizer presets are written at quit and the queue is
 // restored at launch. One notice tells the user when any of the saves
-// failed.
+// failed. Between, the queue and the settings are also written once a burst
+// of changes settles (settleMs after the last, at most maxPendingMs after
+// the first), so a crash or a kill loses little: the writes run on the
+// queue's thread, after every edit before them, never on the main thread.
 //
 // Threads: built, used and destroyed on the main thread. Nothing throws:
 // failures are logged and told by the notice.
@@ -67,6 +74,13 @@ public:
     void saveState();
     // Shuffle and repeat as the queue has them go into the settings.
     void storePlayMode();
+    // The queue or its active entry changed: a write follows once the
+    // changes settle. Changes of the settings are found by themselves
+    // (every checkMs). Main thread; nothing after the quit's save.
+    void noteChange();
+    static constexpr int settleMs = 3000;
+    static constexpr int maxPendingMs = 30000;
+    static constexpr int checkMs = 2000;
     const SaveFailureNotice& saveFailureNotice() const { return *saveFailureNotice_; }
 
     // The file the queue is kept in between runs.
@@ -80,6 +94,14 @@ private:
     // not be saved.
     std::unique_ptr<SaveFailureNotice> saveFailureNotice_;
     bool stateSaved_ = false;
+
+    void checkSettings();
+    void writeSettled();
+    // The settings as last written or seen, to tell a change.
+    std::string settingsSeen_;
+    std::unique_ptr<QTimer> settle_;
+    std::unique_ptr<QTimer> check_;
+    QElapsedTimer pendingSince_;
 };
 
 } // namespace kavio

@@ -5,6 +5,7 @@
 #include "platform/QtLogText.h"
 #include "platform/log/Logger.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QRandomGenerator>
@@ -13,9 +14,13 @@
 #include <fcntl.h>
 #include <stdio.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
+#include <dirent.h>
+
 #include <cerrno>
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <limits>
@@ -52,13 +57,19 @@ QString kindOf(mode_t mode)
     return QStringLiteral("not a regular file");
 }
 
+constexpr char digits[] = "abcdefghijklmnopqrstuvwxyz0123456789";
+constexpr int kSuffixLength = 8;
+
+// When this process started (as near as the library's load): a temporary
+// file last changed before it is no save of this run.
+const std::chrono::system_clock::time_point kProcessStart = std::chrono::system_clock::now();
+
 // The name of a file in the folder of `target` that no one else uses:
 // hidden, and ending in no extension a reader looks for.
 QString temporaryName(const QString& target)
 {
-    static constexpr char digits[] = "abcdefghijklmnopqrstuvwxyz0123456789";
     QString suffix;
-    for (int i = 0; i < 8; ++i)
+    for (int i = 0; i < kSuffixLength; ++i)
         suffix += QLatin1Char(digits[QRandomGenerator::global()->bounded(36)]);
     const QFileInfo info(target);
     return info.path() + QStringLiteral("/.") + info.fileName() + QLatin1Char('.') + suffix;
@@ -97,6 +108,70 @@ bool renameNoReplace(const QByteArray& from, const QByteArray& to)
         return false;
     }
     return ::rename(from.constData(), to.constData()) == 0;
+}
+
+// The value of the extended attribute `name` of the file open at `fd`.
+std::optional<QByteArray> attributeOf(int fd, const char* name)
+{
+    for (int attempt = 0; attempt < 4; ++attempt) {
+        const ssize_t size = ::fgetxattr(fd, name, nullptr, 0);
+        if (size < 0)
+            return std::nullopt;
+        QByteArray value(size, Qt::Uninitialized);
+        const ssize_t got = ::fgetxattr(fd, name, value.data(), static_cast<size_t>(value.size()));
+        if (got >= 0) {
+            value.truncate(got);
+            return value;
+        }
+        if (errno != ERANGE) // it grew meanwhile: once more
+            return std::nullopt;
+    }
+    return std::nullopt;
+}
+
+// Copies every extended attribute of the file open at `from` onto `to`;
+// what can't be read or set is named in `notKept`. An attribute the new
+// file has already with the same value (a security label) counts as kept.
+void copyAttributes(int from, int to, QStringList& notKept)
+{
+    ssize_t size = ::flistxattr(from, nullptr, 0);
+    QByteArray names;
+    for (int attempt = 0; size > 0 && attempt < 4; ++attempt) {
+        names.resize(size);
+        const ssize_t got = ::flistxattr(from, names.data(), static_cast<size_t>(names.size()));
+        if (got >= 0) {
+            names.truncate(got);
+            break;
+        }
+        size = errno == ERANGE ? ::flistxattr(from, nullptr, 0) : -1;
+        names.clear();
+    }
+    if (size > 0 && names.isEmpty()) {
+        notKept << QStringLiteral("its extended attributes kept changing while read");
+        return;
+    }
+    if (size < 0) {
+        if (errno != ENOTSUP)
+            notKept << QStringLiteral("its extended attributes can't be read (%1)").arg(errnoText(errno));
+        return;
+    }
+    for (const QByteArray& name : names.split('\0')) {
+        if (name.isEmpty())
+            continue;
+        const std::optional<QByteArray> value = attributeOf(from, name.constData());
+        if (!value) {
+            if (errno != ENODATA) // gone meanwhile
+                notKept << QStringLiteral("the attribute %1 can't be read (%2)")
+                               .arg(QString::fromUtf8(name), errnoText(errno));
+            continue;
+        }
+        if (::fsetxattr(to, name.constData(), value->constData(), static_cast<size_t>(value->size()), 0) == 0)
+            continue;
+        const int code = errno;
+        if (attributeOf(to, name.constData()) == value)
+            continue;
+        notKept << QStringLiteral("the attribute %1 can't be set (%2)").arg(QString::fromUtf8(name), errnoText(code));
+    }
 }
 
 } // namespace
@@ -172,6 +247,7 @@ AtomicFile::~AtomicFile() { discard(); }
 
 void AtomicFile::discard()
 {
+    notKept_.clear();
     if (fd_ >= 0) {
         ::close(fd_);
         fd_ = -1;
@@ -231,6 +307,21 @@ bool AtomicFile::open(QString& error, Start start)
         if (in < 0) {
             discard();
             return false;
+        }
+        // The mode first, then the attributes: an access ACL sets the mode's
+        // group bits as the original has them.
+        copyAttributes(in, fd_, notKept_);
+        struct stat original { };
+        struct stat copy { };
+        if (::fstat(in, &original) == 0 && ::fstat(fd_, &copy) == 0) {
+            if (copy.st_uid != original.st_uid)
+                notKept_ << QStringLiteral("its owner (uid %1) can't be kept").arg(original.st_uid);
+            if (copy.st_gid != original.st_gid)
+                notKept_ << QStringLiteral("its group (gid %1) can't be kept").arg(original.st_gid);
+            if ((copy.st_mode & 07777) != (original.st_mode & 07777))
+                notKept_ << QStringLiteral("its mode (%1) can't be kept").arg(original.st_mode & 07777, 0, 8);
+            if (original.st_nlink > 1)
+                notKept_ << QStringLiteral("it has %1 names (hard links)").arg(original.st_nlink);
         }
         const bool copied = copyFrom(in, std::numeric_limits<qint64>::max(), error);
         ::close(in);
@@ -321,6 +412,68 @@ bool AtomicFile::copyFrom(int descriptor, qint64 maxBytes, QString& error)
         if (!write(buffer, n, error))
             return false;
     }
+}
+
+std::optional<QString> AtomicFile::leftoverOf(const QString& fileName)
+{
+    // "." NAME "." and the suffix; NAME is not empty.
+    const qsizetype nameLength = fileName.size() - 2 - kSuffixLength;
+    if (nameLength < 1 || !fileName.startsWith(QLatin1Char('.')) ||
+        fileName.at(fileName.size() - kSuffixLength - 1) != QLatin1Char('.'))
+        return std::nullopt;
+    for (qsizetype i = fileName.size() - kSuffixLength; i < fileName.size(); ++i) {
+        const QChar c = fileName.at(i);
+        if (!((c >= QLatin1Char('a') && c <= QLatin1Char('z')) || (c >= QLatin1Char('0') && c <= QLatin1Char('9'))))
+            return std::nullopt;
+    }
+    const QString name = fileName.mid(1, nameLength);
+    if (name == QLatin1String(".") || name == QLatin1String("..") || name.contains(QLatin1Char('/')))
+        return std::nullopt;
+    return name;
+}
+
+int AtomicFile::removeLeftovers(const QString& folder)
+{
+    const QByteArray native = QFile::encodeName(folder);
+    const int dirFd = ::open(native.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dirFd < 0)
+        return 0;
+    DIR* dir = ::fdopendir(dirFd);
+    if (!dir) {
+        ::close(dirFd);
+        return 0;
+    }
+    const auto closeDir = qScopeGuard([dir] { ::closedir(dir); });
+    const auto started = std::chrono::duration_cast<std::chrono::nanoseconds>(kProcessStart.time_since_epoch());
+    QStringList leftovers;
+    while (const dirent* entry = ::readdir(dir)) {
+        const QString fileName = QFile::decodeName(entry->d_name);
+        const std::optional<QString> savedFor = leftoverOf(fileName);
+        if (!savedFor)
+            continue;
+        struct stat st { };
+        struct stat beside { };
+        if (::fstatat(dirFd, entry->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode) ||
+            st.st_uid != ::geteuid())
+            continue;
+        const auto changed = std::chrono::seconds(st.st_mtim.tv_sec) + std::chrono::nanoseconds(st.st_mtim.tv_nsec);
+        if (changed >= started)
+            continue;
+        if (::fstatat(dirFd, QFile::encodeName(*savedFor).constData(), &beside, AT_SYMLINK_NOFOLLOW) != 0)
+            continue;
+        leftovers << fileName;
+    }
+    int removed = 0;
+    for (const QString& fileName : std::as_const(leftovers)) {
+        const QString path = QDir(folder).filePath(fileName);
+        if (::unlinkat(dirFd, QFile::encodeName(fileName).constData(), 0) == 0) {
+            log().info("Removed what an unfinished save left: %@", {path});
+            ++removed;
+        } else {
+            log().error("Can't remove what an unfinished save left: %@: %@", {path, errnoText(errno)});
+        }
+    }
+    return removed;
 }
 
 bool AtomicFile::copy(const QString& source, const QString& destination, qint64 maxBytes, QString& error,

@@ -3,6 +3,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
 
 #include <atomic>
 #include <optional>
@@ -53,7 +54,9 @@ public:
         empty,
         // A copy of the regular file it replaces (which must exist and be
         // regular, also through a link: anything else fails the open), for
-        // saves that change a file in place, such as tag edits.
+        // saves that change a file in place, such as tag edits. The copy
+        // also gets the file's extended attributes (its ACLs among them);
+        // notKept() tells what of the file the rename would still lose.
         copyOfCurrent,
     };
 
@@ -87,6 +90,11 @@ public:
     int descriptor() const { return fd_; }
     // The resolved target (valid after a successful open).
     const Target& target() const { return target_; }
+    // After an open from a copy: what replacing the file would lose, one
+    // reason each (the owner or group the process may not give, an extended
+    // attribute it may not set, a second name of the file, which would keep
+    // the old content); empty when the copy has all of it.
+    const QStringList& notKept() const { return notKept_; }
 
     // The whole save of `bytes` to `path` in one call.
     static bool write(const QString& path, const QByteArray& bytes, QString& error);
@@ -97,6 +105,17 @@ public:
     // Copies the rest of the regular file open at `descriptor` into the
     // temporary file, failing past `maxBytes` bytes in all.
     bool copyFrom(int descriptor, qint64 maxBytes, QString& error);
+
+    // Removes what saves that never ended (a kill, a power loss) left in
+    // `folder` (not below it): regular files of ours, named exactly as our
+    // temporary files (".NAME.xxxxxxxx", eight of a-z and 0-9) beside a
+    // NAME that exists, last changed before this process started. Links,
+    // other users' files and anything else stay. Each removal is logged;
+    // returns how many went. Any thread.
+    static int removeLeftovers(const QString& folder);
+    // Whether `fileName` has the form of a temporary name and, if so, the
+    // name of the file it was saved for.
+    static std::optional<QString> leftoverOf(const QString& fileName);
 
     // The steps of a save, for tests that make one of them fail.
     enum class Step { create, write, sync, close, rename };
@@ -112,6 +131,7 @@ private:
     Target target_;
     QString temporaryPath_;
     int fd_ = -1;
+    QStringList notKept_;
 };
 
 } // namespace kavio

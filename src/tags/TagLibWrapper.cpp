@@ -28,6 +28,8 @@
 #include <taglib/trueaudiofile.h>
 
 #include <QFile>
+#include <QFileInfo>
+#include <QScopeGuard>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -404,6 +406,10 @@ bool TagLibWrapper::saveItem(const TagLibItem& item) const
     // full disk or any other failure leaves the file as it was.
     AtomicFile edited(path);
     QString error;
+    // What an earlier save there left when it was killed goes first (it
+    // may take the room the copy needs).
+    if (const std::optional<AtomicFile::Target> target = AtomicFile::resolve(path, error))
+        AtomicFile::removeLeftovers(QFileInfo(target->path).path());
     if (!edited.open(error, AtomicFile::Start::copyOfCurrent)) {
         log().error("Can't save tags, not a regular file: %@ (%@)", {path, error});
         return false;
@@ -423,8 +429,40 @@ bool TagLibWrapper::saveItem(const TagLibItem& item) const
         log().error("Can't save tags: %@ %@", {path, stream.error()});
         return false;
     }
-    if (!edited.commit(error)) {
-        log().error("Can't save tags: %@ %@", {path, error});
+    if (edited.notKept().isEmpty()) {
+        if (!edited.commit(error)) {
+            log().error("Can't save tags: %@ %@", {path, error});
+            return false;
+        }
+        return true;
+    }
+    // A new file in its place would lose what the file has (its owner, an
+    // attribute, its other names keeping the old tags): the same edit goes
+    // into the file itself, as TagLib writes files. It went through on the
+    // copy, so the tags are sound and the disk had room for all of it.
+    const QString real = edited.target().path;
+    log().info("Saving the tags in the file itself: %@ (%@)", {path, edited.notKept().join(QStringLiteral("; "))});
+    edited.discard();
+    return saveInPlace(item, real, path);
+}
+
+bool TagLibWrapper::saveInPlace(const TagLibItem& item, const QString& real, const QString& path)
+{
+    const int fd = ::open(QFile::encodeName(real).constData(), O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    struct stat st { };
+    if (fd < 0 || ::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        log().error("Can't save tags, not a regular file: %@", {path});
+        if (fd >= 0)
+            ::close(fd);
+        return false;
+    }
+    const auto closeFd = qScopeGuard([fd] { ::close(fd); });
+    TagFileStream stream(fd, real);
+    if (!writeTags(item, stream, path))
+        return false;
+    if (stream.failed() || ::fsync(fd) != 0) {
+        log().error("Can't save tags: %@ %@",
+                    {path, stream.failed() ? stream.error() : QString::fromLocal8Bit(std::strerror(errno))});
         return false;
     }
     return true;

@@ -62,6 +62,14 @@ public:
     // front cover; other bytes leave the pictures as they are.
     // Returns false, and logs why, when the file can't be opened, has no tag
     // or TagLib can't write it; the file is then left as it was.
+    // The edit is made on a copy that replaces the file, keeping its mode,
+    // owner, group and extended attributes (ACLs too). Where the copy can't
+    // have them all (an owner or attribute the process may not set) or the
+    // file has other names (hard links), the edit, once it went through on
+    // the copy, is made again in the file itself, which then keeps all of
+    // that; a failure part-way through that second write may leave the
+    // file torn, as any in-place write. Leftovers of killed saves in the
+    // file's folder are removed first (AtomicFile::removeLeftovers).
     bool saveItem(const TagLibItem& item) const;
 
     // Registers the program's own TagLib file types (DSF, DSDIFF, ADTS). Must
@@ -72,6 +80,8 @@ public:
 private:
     // saveItem's edit of the file open in `stream`; `path` for the log.
     static bool writeTags(const TagLibItem& item, TagLib::IOStream& stream, const QString& path);
+    // The edit made in the regular file `real` itself (`path` for the log).
+    static bool saveInPlace(const TagLibItem& item, const QString& real, const QString& path);
 };
 
 } // namespace kavio

@@ -21,6 +21,7 @@
 #include <csignal>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <optional>
 #include <string>
 #include <system_error>
@@ -51,10 +52,12 @@ class ProgramRun {
 public:
     // `fileSizeLimit`: no file the program writes can grow past it (a
     // write beyond fails as a write to a full disk does). `program`: the
-    // binary run, the build's by default.
+    // binary run, the build's by default. `environment`: variables set over
+    // the run's own (such as another session bus address).
     ProgramRun(const std::filesystem::path& home, const QStringList& arguments = {},
                const std::filesystem::path& workingFolder = {}, std::optional<rlim_t> fileSizeLimit = {},
-               const std::filesystem::path& program = binaryDir() / "bin" / "kavio")
+               const std::filesystem::path& program = binaryDir() / "bin" / "kavio",
+               const std::map<QString, QString>& environment = {})
     {
         if (fileSizeLimit) {
             process_.setChildProcessModifier([limit = *fileSizeLimit] {
@@ -83,6 +86,8 @@ public:
         env.insert(QStringLiteral("KAVIO_AUDIO_DEVICE"), QStringLiteral("none"));
         env.insert(QStringLiteral("KAVIO_LOG"), QStringLiteral("stderr"));
         env.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), PrivateBus::instance().address);
+        for (const auto& [name, value] : environment)
+            env.insert(name, value);
         process_.setProcessEnvironment(env);
         process_.setReadChannel(QProcess::StandardError);
         process_.start(QString::fromStdString(program.string()), arguments);

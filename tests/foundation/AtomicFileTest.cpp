@@ -258,3 +258,75 @@ TEST(AtomicFileTest, ACopyThatMayReplaceNothingLeavesEveryExistingName)
 
 } // namespace
 } // namespace kavio
+
+namespace kavio {
+namespace {
+
+// Sets the file's last change `secondsAgo` back (links themselves too).
+void age(const fs::path& path, int secondsAgo)
+{
+    timespec times[2];
+    ::clock_gettime(CLOCK_REALTIME, &times[0]);
+    times[0].tv_sec -= secondsAgo;
+    times[1] = times[0];
+    ::utimensat(AT_FDCWD, path.c_str(), times, AT_SYMLINK_NOFOLLOW);
+}
+
+// A killed save's copy goes; every look-alike stays.
+TEST(AtomicFileTest, LeftoversOfKilledSavesGoAndLookAlikesStay)
+{
+    const fs::path dir = test::makeTempDir("leftovers");
+    for (const char* name : {"song.flac", "playlist.m3u", "a.b"})
+        writeFile(dir / name, "kept");
+    const struct {
+        const char* name;
+        bool removed;
+    } cases[] = {
+        {".song.flac.a1b2c3d4", true},   {".playlist.m3u.zz99zz99", true},
+        {".a.b.00000000", true},         {".song.flac.a1b2c3d", false}, // seven
+        {".song.flac.a1b2c3d4e", false}, // nine
+        {".song.flac.A1B2C3D4", false}, // capitals
+        {".song.flac.a1b2-3d4", false}, // another character
+        {".other.flac.a1b2c3d4", false}, // no file of that name beside it
+        {"song.flac.a1b2c3d4", false}, // not hidden
+        {"..a1b2c3d4", false}, // no name
+        {".song.flac.young123", false}, // changed after the process started
+        {".song.flac.linked12", false}, // a link
+        {".song.flac.folder12", false}, // a folder
+    };
+    for (const auto& c : cases) {
+        const fs::path path = dir / c.name;
+        if (std::string(c.name).ends_with("linked12"))
+            fs::create_symlink("song.flac", path);
+        else if (std::string(c.name).ends_with("folder12"))
+            fs::create_directory(path);
+        else
+            writeFile(path, "partial copy");
+        if (!std::string(c.name).ends_with("young123"))
+            age(path, 60);
+    }
+    EXPECT_EQ(AtomicFile::removeLeftovers(q(dir)), 3);
+    for (const auto& c : cases)
+        EXPECT_EQ(fs::exists(fs::symlink_status(dir / c.name)), !c.removed) << c.name;
+    for (const char* name : {"song.flac", "playlist.m3u", "a.b"})
+        EXPECT_EQ(bytesOf(dir / name), "kept") << name;
+    EXPECT_TRUE(fs::is_regular_file(dir / "song.flac"));
+    EXPECT_EQ(AtomicFile::removeLeftovers(q(dir / "no-such-folder")), 0);
+}
+
+// Another user's file of that name stays (root can make one).
+TEST(AtomicFileTest, AnotherUsersLeftoverStays)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "only root can give a file to another user here";
+    const fs::path dir = test::makeTempDir("leftovers-owner");
+    writeFile(dir / "song.flac", "kept");
+    writeFile(dir / ".song.flac.a1b2c3d4", "theirs");
+    ASSERT_EQ(::chown((dir / ".song.flac.a1b2c3d4").c_str(), 65534, 65534), 0);
+    age(dir / ".song.flac.a1b2c3d4", 60);
+    EXPECT_EQ(AtomicFile::removeLeftovers(q(dir)), 0);
+    EXPECT_TRUE(fs::exists(dir / ".song.flac.a1b2c3d4"));
+}
+
+} // namespace
+} // namespace kavio

@@ -5,12 +5,16 @@
 #include "app/MainApp.h"
 #include "app/Plugins.h"
 #include "classicskin/ClassicSkinPlugin.h"
+#include "foundation/AtomicFile.h"
+#include "foundation/FileManager.h"
 #include "platform/ApplicationIcon.h"
 #include "platform/CommandLine.h"
+#include "platform/FolderLock.h"
 #include "platform/LaunchModifiers.h"
 #include "platform/QuitSignals.h"
 #include "platform/SingleInstance.h"
 #include "playback/PlaylistFormats.h"
+#include "settings/SettingsLocation.h"
 
 #include <QApplication>
 #include <QByteArray>
@@ -168,6 +172,28 @@ int main(int argc, char** argv)
     case kavio::SingleInstance::Role::Standalone:
         break;
     }
+    // The bus keeps one player per session; the lock keeps one per data
+    // folder, also without a bus or across sessions sharing a home. A
+    // player still quitting is waited for a moment.
+    const QString dataFolder = kavio::FileManager::applicationFolder();
+    kavio::FolderLock dataLock(dataFolder);
+    if (!kavio::SettingsLocation::ensureFolder(dataFolder) || !dataLock.acquire(3000)) {
+        if (dataLock.heldElsewhere())
+            std::fprintf(stderr,
+                         "kavio: another Kavio uses %s and can't be handed the files (no session bus in "
+                         "common); not starting a second one\n",
+                         dataFolder.toLocal8Bit().constData());
+        else
+            std::fprintf(stderr, "kavio: can't lock the data folder %s (%s); not starting\n",
+                         dataFolder.toLocal8Bit().constData(),
+                         (dataLock.error().isEmpty() ? QStringLiteral("it can't be made") : dataLock.error())
+                             .toLocal8Bit()
+                             .constData());
+        return 1;
+    }
+    // Only this process saves there now: what a killed save left goes.
+    kavio::AtomicFile::removeLeftovers(dataFolder);
+    kavio::AtomicFile::removeLeftovers(kavio::SettingsLocation::folder());
     fonts.join();
     QStringList flags;
     if (line.alternateTitle)
