@@ -14,7 +14,9 @@ namespace kavio {
 // - a file without the gain the mode asks for: the untagged preamp;
 // - with clipping prevention, a peak tag of the gain used (the album's peak
 //   with the album gain, else the track's) lowers the factor so that the
-//   peak reaches full scale at most.
+//   peak (allowing for the tag's six decimals) stays a 16-bit step under
+//   full scale; without a peak tag the gain lowers the level but never
+//   raises it, as nothing tells how far the samples may rise.
 // Preamps count from -20 to +20 dB (beyond, the nearest end); the factor
 // stays in the library's range (0 to 16). Pure; any thread.
 class ReplayGainLevel {

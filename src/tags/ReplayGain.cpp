@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "tags/ReplayGain.h"
 
+#include "platform/log/Logger.h"
+
 #include <charconv>
 #include <cmath>
 #include <string>
@@ -9,7 +11,17 @@ namespace kavio {
 
 namespace {
 
-constexpr double kMaxGainDb = 64.0;
+const Logger& logger()
+{
+    static const Logger l{"ReplayGain"};
+    return l;
+}
+
+// Gains beyond this are damaged tags, not a scanner's: the loudest masters
+// (about -5 LUFS) take some -13 dB and the quietest recordings (about
+// -40 LUFS) some +22 dB to the -18 LUFS reference; +24 dB is also the
+// library's largest factor (16), so a larger gain could not play anyway.
+constexpr double kMaxGainDb = 24.0;
 constexpr double kMaxPeak = 64.0;
 constexpr double kR128ToReplayGainDb = 5.0; // -23 LUFS to -18 LUFS
 
@@ -71,7 +83,10 @@ std::optional<double> ReplayGain::parseR128(std::string_view text)
     for (const char* p = end; p < text.data() + text.size(); ++p)
         if (*p != ' ')
             return std::nullopt; // an integer, nothing else
-    return q78 / 256.0 + kR128ToReplayGainDb;
+    const double db = q78 / 256.0 + kR128ToReplayGainDb;
+    if (std::fabs(db) > kMaxGainDb)
+        return std::nullopt;
+    return db;
 }
 
 void ReplayGain::fillFrom(const ReplayGain& other)
@@ -87,7 +102,12 @@ ReplayGain ReplayGain::fromProperties(const TagLib::PropertyMap& map, bool opus)
     ReplayGain out;
     const auto read = [&](const char* key, auto parse) -> std::optional<double> {
         const auto text = first(map, key);
-        return text ? parse(*text) : std::nullopt;
+        if (!text)
+            return std::nullopt;
+        const std::optional<double> value = parse(*text);
+        if (!value)
+            logger().error("Ignored the damaged loudness tag %@=%@", {key, *text});
+        return value;
     };
     out.trackGain = read("REPLAYGAIN_TRACK_GAIN", &ReplayGain::parseGain);
     out.trackPeak = read("REPLAYGAIN_TRACK_PEAK", &ReplayGain::parsePeak);

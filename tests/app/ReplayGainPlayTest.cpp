@@ -4,6 +4,7 @@
 // captured against the same file played with ReplayGain off.
 #include "CaptureHostTest.h"
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <utility>
@@ -83,9 +84,17 @@ TEST_F(ReplayGainPlayTest, EachModeAndPreampPlaysAtItsLevel)
         {"track tag, preamp", "flac", {{tg, "-12.00 dB"}}, M::track, 2.5, -6, true, -9.5},
         {"untagged, untagged preamp", "flac", {}, M::track, 2.5, -6, true, -6.0},
         {"untagged, album, untagged preamp", "flac", {{tp, "0.5"}}, M::album, 2.5, 3, true, 3.0},
-        {"a gain above unity", "flac", {{tg, "+4.00 dB"}}, M::track, 0, 0, true, 4.0},
+        {"a gain above unity", "flac", {{tg, "+4.00 dB"}, {tp, "0.5"}}, M::track, 0, 0, true, 4.0},
+        // Without a peak tag nothing tells how far the samples may rise.
+        {"no peak: no rise", "flac", {{tg, "+4.00 dB"}}, M::track, 0, 0, true, 0.0},
+        {"no peak, prevention off: the rise", "flac", {{tg, "+4.00 dB"}}, M::track, 0, 0, false, 4.0},
+        {"no peak: a cut", "flac", {{tg, "-4.00 dB"}}, M::track, 0, 0, true, -4.0},
+        // Gains no scanner writes are damaged tags: the untagged level.
+        {"a damaged gain plays untagged", "flac", {{tg, "+63.90 dB"}}, M::track, 0, -3, true, -3.0},
+        {"a damaged gain, prevention off", "flac", {{tg, "+63.90 dB"}}, M::track, 0, -3, false, -3.0},
+        {"a damaged album gain: the track's", "flac", {{tg, "-5 dB"}, {ag, "-40 dB"}}, M::album, 0, 0, true, -5.0},
         {"ID3v2 TXXX", "mp3", {{tg, "-6.50 dB"}}, M::track, 0, 0, true, -6.5},
-        {"Opus R128", "opus", {{"R128_TRACK_GAIN", "-1024"}}, M::track, 0, 0, true, 1.0},
+        {"Opus R128", "opus", {{"R128_TRACK_GAIN", "-1024"}}, M::track, 0, 0, false, 1.0},
         // Clipping prevention: the peak tag caps the factor at 1 / peak.
         {"track peak caps",
          "flac",
@@ -140,6 +149,37 @@ TEST_F(ReplayGainPlayTest, EachModeAndPreampPlaysAtItsLevel)
         EXPECT_LT(peak(got), 0.999);
         EXPECT_NEAR(peak(got), 0.5 * std::pow(10, c.expectedDb / 20), c.format == "flac" ? 0.002 : 0.05);
     }
+}
+
+TEST_F(ReplayGainPlayTest, ARaisedPeakStaysUnderFullScale)
+{
+    // A square wave of +-26215 (0.800018 of full scale, its peak tag to six
+    // decimals, cut as scanners write it) raised by +6 dB: the peak caps the
+    // rise, and neither +32767 nor -32768 is reached in a 16-bit capture.
+    const QString file = q(AudioFixtures::lavfi("square-peak-0.800018.flac",
+                                                "aevalsrc=exprs=0.800018310546875*sgn(sin(2*PI*100*t))|"
+                                                "0.800018310546875*sgn(sin(2*PI*100*t)):s=44100:d=2",
+                                                "-c:a flac -sample_fmt s16 -metadata REPLAYGAIN_TRACK_GAIN=+6.00 "
+                                                "-metadata REPLAYGAIN_TRACK_PEAK=0.800018"));
+    const WavFile off = played(file, ReplayGainConfig{}, "square-off");
+    ASSERT_TRUE(off.ok) << off.error;
+    ASSERT_EQ(off.validBits, 16);
+    ASSERT_EQ(*std::max_element(off.ints.begin(), off.ints.end()), 26215) << "the tag is the true peak";
+    ASSERT_EQ(*std::min_element(off.ints.begin(), off.ints.end()), -26215) << "the tag is the true peak";
+    ReplayGainConfig replayGain;
+    replayGain.mode = ReplayGainModeConfig::track;
+    replayGain.preventClipping = true;
+    const WavFile got = played(file, replayGain, "square-raised");
+    ASSERT_TRUE(got.ok) << got.error;
+    ASSERT_EQ(got.validBits, 16);
+    ASSERT_GT(got.frames(), got.rate);
+    const auto most = std::count(got.ints.begin(), got.ints.end(), 32767);
+    const auto least = std::count(got.ints.begin(), got.ints.end(), -32768);
+    EXPECT_EQ(most, 0) << "samples at +32767";
+    EXPECT_EQ(least, 0) << "samples at -32768";
+    // The rise is taken up to the ceiling, not stopped short of it.
+    EXPECT_GE(*std::max_element(got.ints.begin(), got.ints.end()), 32760);
+    EXPECT_LE(*std::min_element(got.ints.begin(), got.ints.end()), -32760);
 }
 
 TEST_F(ReplayGainPlayTest, AFollowingTrackHasItsLevelFromItsFirstSample)

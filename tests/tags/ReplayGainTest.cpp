@@ -104,9 +104,20 @@ TEST(ReplayGainTags, TextsAsTaggersWriteThem)
         const char* text;
         std::optional<double> gain;
     };
-    const Case gains[] = {{"-6.48 dB", -6.48},   {"+1.5", 1.5},          {" 3,25 dB", 3.25},
-                          {"-0.00 dB", 0.0},     {"dB", std::nullopt},   {"", std::nullopt},
-                          {"nan", std::nullopt}, {"-1e9", std::nullopt}, {"65 dB", std::nullopt}};
+    const Case gains[] = {{"-6.48 dB", -6.48},
+                          {"+1.5", 1.5},
+                          {" 3,25 dB", 3.25},
+                          {"-0.00 dB", 0.0},
+                          {"dB", std::nullopt},
+                          {"", std::nullopt},
+                          {"nan", std::nullopt},
+                          {"-1e9", std::nullopt},
+                          {"65 dB", std::nullopt},
+                          // Beyond what scanners write: a damaged tag.
+                          {"+24.00 dB", 24.0},
+                          {"-24 dB", -24.0},
+                          {"+63.90 dB", std::nullopt},
+                          {"-24.01 dB", std::nullopt}};
     for (const Case& c : gains) {
         SCOPED_TRACE(c.text);
         const auto v = ReplayGain::parseGain(c.text);
@@ -120,6 +131,10 @@ TEST(ReplayGainTags, TextsAsTaggersWriteThem)
     EXPECT_EQ(ReplayGain::parseR128("-1280"), 0.0);
     EXPECT_EQ(ReplayGain::parseR128("+256"), 6.0);
     EXPECT_EQ(ReplayGain::parseR128("40000"), std::nullopt);
+    EXPECT_EQ(ReplayGain::parseR128("4864"), 24.0);
+    EXPECT_EQ(ReplayGain::parseR128("4865"), std::nullopt) << "beyond +24 dB";
+    EXPECT_EQ(ReplayGain::parseR128("-7424"), -24.0);
+    EXPECT_EQ(ReplayGain::parseR128("-7425"), std::nullopt) << "beyond -24 dB";
     EXPECT_EQ(ReplayGain::parseR128("-5.5 dB"), std::nullopt) << "an R128 gain is an integer";
 }
 

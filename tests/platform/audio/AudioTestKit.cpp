@@ -105,6 +105,17 @@ std::string driverInUse()
     return KA_GetDeviceInfo(KA_GetDevice(), &info) ? std::string(info.driver) : std::string();
 }
 
+bool mapped(const std::string& name)
+{
+    std::ifstream maps("/proc/self/maps");
+    for (std::string line; std::getline(maps, line);) {
+        const size_t slash = line.rfind('/');
+        if (slash != std::string::npos && line.find(name, slash) != std::string::npos)
+            return true;
+    }
+    return false;
+}
+
 int deviceNumberOf(const std::string& driver)
 {
     KA_DEVICEINFO info{};

@@ -26,6 +26,8 @@ std::vector<uint8_t> readFile(const std::filesystem::path& path);
 // The driver name of the output in use ("none", "alsa", "capture", ...);
 // empty when the library is not initialised.
 std::string driverInUse();
+// Whether a library whose file name contains `name` is mapped into this process.
+bool mapped(const std::string& name);
 // The device number of the output with driver name `driver`; -1 for none.
 int deviceNumberOf(const std::string& driver);
 // How many outputs the library lists.

@@ -52,16 +52,6 @@ protected:
     StreamServer server{streamMp3()};
 };
 
-// Whether a library whose file name contains `name` is mapped into this process.
-bool mapped(const std::string& name)
-{
-    std::ifstream maps("/proc/self/maps");
-    for (std::string line; std::getline(maps, line);)
-        if (line.find(name) != std::string::npos)
-            return true;
-    return false;
-}
-
 } // namespace
 
 TEST_F(NetStreams, OnlyAStreamLoadsTheNetworkLibrary)

@@ -9,6 +9,7 @@
 #include "support/TestEnvironment.h"
 
 #include "platform/audio/KavioAudio.h"
+#include "platform/audio/output/PulseSinkApi.h"
 
 #include <alsa/asoundlib.h>
 #include <gtest/gtest.h>
@@ -176,6 +177,47 @@ TEST(PulseOutput, AServerThatGoesAwayWhilePlayingHandsPlaybackOnAndIsUsedAgainWh
     EXPECT_TRUE(waitFor([&] { return driverInUse() == "pulse"; }));
     EXPECT_TRUE(waitFor([&] { return PulseServer::property(server.streams(), "application.name") == "Kavio"; }));
     KA_StreamFree(s);
+}
+
+TEST(PulseOutput, PlaybackToAnotherOutputNeverLoadsTheServersLibrary)
+{
+    // Own process (each test runs alone): no sound or chosen ALSA (the
+    // paced null device) plays without libpulse loaded.
+    ASSERT_FALSE(mapped("libpulse")) << "the test program must not link libpulse itself";
+    PulseServer server;
+    ASSERT_TRUE(server.ok()) << "pulseaudio could not be started";
+    server.use();
+    server.kill();
+    Automatic automatic;
+    // ALSA reads only the paced device's configuration: a system's may ask
+    // a hook plug-in of its own (linked to libpulse) whether a server runs.
+    const auto alsaConfig = testHome() / "alsa-paced.conf";
+    std::filesystem::copy_file(testHome() / ".asoundrc", alsaConfig);
+    ::setenv("ALSA_CONFIG_PATH", alsaConfig.c_str(), 1);
+    const auto tone = AudioFixtures::lavfi("pulse-unmapped.wav", "sine=frequency=440:duration=2:sample_rate=44100",
+                                           "-c:a pcm_s16le");
+    for (const char* choice : {"none", "alsa"}) {
+        SCOPED_TRACE(choice);
+        KA_SetConfigPtr(KA_CONFIG_DEVICE_NAME, choice);
+        ASSERT_TRUE(KA_Init(KA_DEVICE_DEFAULT, 44100, 0));
+        EXPECT_EQ(driverInUse(), choice);
+        const KA_HSTREAM s = KA_StreamCreateFile(false, tone.c_str(), 0, 0, KA_SAMPLE_FLOAT);
+        ASSERT_NE(s, 0u);
+        ASSERT_TRUE(KA_ChannelPlay(s, false));
+        ASSERT_TRUE(waitFor([&] { return seconds(s) > 0.2; }));
+        KA_StreamFree(s);
+        KA_Free();
+        EXPECT_FALSE(audio::PulseSinkApi::loaded());
+        EXPECT_FALSE(mapped("libpulse"));
+    }
+    // Tried, it is loaded and plays.
+    ::unsetenv("ALSA_CONFIG_PATH");
+    ASSERT_TRUE(server.start());
+    KA_SetConfigPtr(KA_CONFIG_DEVICE_NAME, "pulse");
+    ASSERT_TRUE(KA_Init(KA_DEVICE_DEFAULT, 44100, 0));
+    EXPECT_EQ(driverInUse(), "pulse");
+    EXPECT_TRUE(audio::PulseSinkApi::loaded());
+    EXPECT_TRUE(mapped("libpulse"));
 }
 
 TEST(PulseOutput, WithoutAServerTheAutomaticChoiceIsAlsaAndNothingIsStarted)

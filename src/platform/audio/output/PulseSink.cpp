@@ -3,9 +3,8 @@
 
 #include "platform/audio/base/KavioAudioTypes.h"
 #include "platform/audio/output/Outputs.h"
+#include "platform/audio/output/PulseSinkApi.h"
 #include "platform/log/Logger.h"
-
-#include <pulse/pulseaudio.h>
 
 #include <algorithm>
 #include <chrono>
@@ -24,21 +23,28 @@ const Logger& log()
     return l;
 }
 
+// libpulse's functions, once Connection::connect has loaded them.
+const PulseSinkApi& pa()
+{
+    std::string ignored;
+    return *PulseSinkApi::get(ignored);
+}
+
 // How long a server may take to answer a connection or a query.
 constexpr int kConnectTimeoutMs = 2000;
 
 std::string errorText(pa_context* context)
 {
-    return context ? pa_strerror(pa_context_errno(context)) : "no connection";
+    return context ? pa().strerror(pa().context_errno(context)) : "no connection";
 }
 
 bool iterateLoop(pa_mainloop* loop, int ms)
 {
-    if (pa_mainloop_prepare(loop, ms < 0 ? -1 : ms * 1000) < 0)
+    if (pa().mainloop_prepare(loop, ms < 0 ? -1 : ms * 1000) < 0)
         return false;
-    if (pa_mainloop_poll(loop) < 0)
+    if (pa().mainloop_poll(loop) < 0)
         return false;
-    return pa_mainloop_dispatch(loop) >= 0;
+    return pa().mainloop_dispatch(loop) >= 0;
 }
 
 // Runs the loop until `done` holds, the connection fails or the time is up.
@@ -47,7 +53,7 @@ bool waitUntil(pa_mainloop* loop, pa_context* context, Done done, int timeoutMs)
 {
     const auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
     while (!done()) {
-        if (!PA_CONTEXT_IS_GOOD(pa_context_get_state(context)))
+        if (!PA_CONTEXT_IS_GOOD(pa().context_get_state(context)))
             return false;
         const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
         if (left <= 0 || !iterateLoop(loop, static_cast<int>(left)))
@@ -62,10 +68,10 @@ bool finishOperation(pa_mainloop* loop, pa_context* context, pa_operation* op, i
     if (!op)
         return false;
     const bool ok = waitUntil(
-        loop, context, [&] { return pa_operation_get_state(op) != PA_OPERATION_RUNNING; }, timeoutMs);
+        loop, context, [&] { return pa().operation_get_state(op) != PA_OPERATION_RUNNING; }, timeoutMs);
     if (!ok)
-        pa_operation_cancel(op);
-    pa_operation_unref(op);
+        pa().operation_cancel(op);
+    pa().operation_unref(op);
     return ok;
 }
 
@@ -77,38 +83,40 @@ struct Connection {
     ~Connection()
     {
         if (context) {
-            pa_context_disconnect(context);
-            pa_context_unref(context);
+            pa().context_disconnect(context);
+            pa().context_unref(context);
         }
         if (loop)
-            pa_mainloop_free(loop);
+            pa().mainloop_free(loop);
     }
 
     bool connect(std::string& why)
     {
-        loop = pa_mainloop_new();
+        if (!PulseSinkApi::get(why))
+            return false;
+        loop = pa().mainloop_new();
         if (!loop) {
             why = "can't make a main loop";
             return false;
         }
-        pa_proplist* props = pa_proplist_new();
-        pa_proplist_sets(props, PA_PROP_APPLICATION_NAME, "Kavio");
-        pa_proplist_sets(props, PA_PROP_APPLICATION_ID, "kavio");
-        pa_proplist_sets(props, PA_PROP_APPLICATION_ICON_NAME, "kavio");
-        context = pa_context_new_with_proplist(pa_mainloop_get_api(loop), "Kavio", props);
-        pa_proplist_free(props);
+        pa_proplist* props = pa().proplist_new();
+        pa().proplist_sets(props, PA_PROP_APPLICATION_NAME, "Kavio");
+        pa().proplist_sets(props, PA_PROP_APPLICATION_ID, "kavio");
+        pa().proplist_sets(props, PA_PROP_APPLICATION_ICON_NAME, "kavio");
+        context = pa().context_new_with_proplist(pa().mainloop_get_api(loop), "Kavio", props);
+        pa().proplist_free(props);
         if (!context) {
             why = "can't make a context";
             return false;
         }
         // Never start a server: only one that runs counts.
-        if (pa_context_connect(context, nullptr, PA_CONTEXT_NOAUTOSPAWN, nullptr) < 0) {
+        if (pa().context_connect(context, nullptr, PA_CONTEXT_NOAUTOSPAWN, nullptr) < 0) {
             why = errorText(context);
             return false;
         }
         const auto deadline = Clock::now() + std::chrono::milliseconds(kConnectTimeoutMs);
         for (;;) {
-            const pa_context_state_t state = pa_context_get_state(context);
+            const pa_context_state_t state = pa().context_get_state(context);
             if (state == PA_CONTEXT_READY)
                 return true;
             if (!PA_CONTEXT_IS_GOOD(state)) {
@@ -163,19 +171,19 @@ std::unique_ptr<PulseSink> PulseSink::open(const OutputRequest& request, std::st
     const OutputFormat format{request.rate, request.channels, request.samples.front()};
     pa_sample_spec sampleFormat{pulseFormat(format.sample), format.rate, static_cast<uint8_t>(format.channels)};
     if (format.channels < 1 || format.channels > static_cast<int>(PA_CHANNELS_MAX) ||
-        !pa_sample_spec_valid(&sampleFormat)) {
+        !pa().sample_spec_valid(&sampleFormat)) {
         why = "the sound server does not take " + format.text();
         return nullptr;
     }
     pa_channel_map map;
-    pa_channel_map_init_extend(&map, sampleFormat.channels, PA_CHANNEL_MAP_DEFAULT);
+    pa().channel_map_init_extend(&map, sampleFormat.channels, PA_CHANNEL_MAP_DEFAULT);
     std::unique_ptr<PulseSink> sink(new PulseSink());
     sink->mediaName_ = request.mediaName.empty() ? std::string("Kavio") : request.mediaName;
-    pa_proplist* props = pa_proplist_new();
-    pa_proplist_sets(props, PA_PROP_MEDIA_ROLE, "music");
-    pa_proplist_sets(props, PA_PROP_MEDIA_ICON_NAME, "kavio");
-    sink->stream_ = pa_stream_new_with_proplist(c.context, sink->mediaName_.c_str(), &sampleFormat, &map, props);
-    pa_proplist_free(props);
+    pa_proplist* props = pa().proplist_new();
+    pa().proplist_sets(props, PA_PROP_MEDIA_ROLE, "music");
+    pa().proplist_sets(props, PA_PROP_MEDIA_ICON_NAME, "kavio");
+    sink->stream_ = pa().stream_new_with_proplist(c.context, sink->mediaName_.c_str(), &sampleFormat, &map, props);
+    pa().proplist_free(props);
     if (!sink->stream_) {
         why = errorText(c.context);
         return nullptr;
@@ -183,7 +191,7 @@ std::unique_ptr<PulseSink> PulseSink::open(const OutputRequest& request, std::st
     pa_buffer_attr attr;
     attr.maxlength = static_cast<uint32_t>(-1);
     attr.tlength = static_cast<uint32_t>(
-        pa_usec_to_bytes(std::max<uint32_t>(20, request.bufferMs) * 1000ull, &sampleFormat));
+        pa().usec_to_bytes(std::max<uint32_t>(20, request.bufferMs) * 1000ull, &sampleFormat));
     attr.prebuf = static_cast<uint32_t>(-1);
     // Four requests a buffer: the output thread wakes once for each. The
     // server keeps half of what is left after two requests in the sink
@@ -194,14 +202,14 @@ std::unique_ptr<PulseSink> PulseSink::open(const OutputRequest& request, std::st
     attr.fragsize = static_cast<uint32_t>(-1);
     const auto flags = static_cast<pa_stream_flags_t>(PA_STREAM_INTERPOLATE_TIMING | PA_STREAM_AUTO_TIMING_UPDATE |
                                                       PA_STREAM_ADJUST_LATENCY);
-    if (pa_stream_connect_playback(sink->stream_, request.device.empty() ? nullptr : request.device.c_str(), &attr,
-                                   flags, nullptr, nullptr) < 0) {
+    if (pa().stream_connect_playback(sink->stream_, request.device.empty() ? nullptr : request.device.c_str(), &attr,
+                                     flags, nullptr, nullptr) < 0) {
         why = errorText(c.context);
         return nullptr;
     }
     pa_stream* stream = sink->stream_;
-    if (!c.waitFor([stream] { return pa_stream_get_state(stream) != PA_STREAM_CREATING; }, kConnectTimeoutMs) ||
-        pa_stream_get_state(stream) != PA_STREAM_READY) {
+    if (!c.waitFor([stream] { return pa().stream_get_state(stream) != PA_STREAM_CREATING; }, kConnectTimeoutMs) ||
+        pa().stream_get_state(stream) != PA_STREAM_READY) {
         why = errorText(c.context);
         return nullptr;
     }
@@ -209,9 +217,9 @@ std::unique_ptr<PulseSink> PulseSink::open(const OutputRequest& request, std::st
     sink->loop_ = std::exchange(c.loop, nullptr);
     sink->context_ = std::exchange(c.context, nullptr);
     sink->format_ = format;
-    if (const pa_buffer_attr* got = pa_stream_get_buffer_attr(stream)) {
+    if (const pa_buffer_attr* got = pa().stream_get_buffer_attr(stream)) {
         sink->periodFrames_ = std::max<int64_t>(1, static_cast<int64_t>(got->minreq) / format.frameBytes());
-        sink->latencyMs_ = static_cast<uint32_t>(pa_bytes_to_usec(got->tlength, &sampleFormat) / 1000);
+        sink->latencyMs_ = static_cast<uint32_t>(pa().bytes_to_usec(got->tlength, &sampleFormat) / 1000);
     }
     return sink;
 }
@@ -219,21 +227,21 @@ std::unique_ptr<PulseSink> PulseSink::open(const OutputRequest& request, std::st
 PulseSink::~PulseSink()
 {
     if (stream_) {
-        pa_stream_disconnect(stream_);
-        pa_stream_unref(stream_);
+        pa().stream_disconnect(stream_);
+        pa().stream_unref(stream_);
     }
     if (context_) {
-        pa_context_disconnect(context_);
-        pa_context_unref(context_);
+        pa().context_disconnect(context_);
+        pa().context_unref(context_);
     }
     if (loop_)
-        pa_mainloop_free(loop_);
+        pa().mainloop_free(loop_);
 }
 
 bool PulseSink::alive() const
 {
-    return context_ && pa_context_get_state(context_) == PA_CONTEXT_READY && stream_ &&
-           pa_stream_get_state(stream_) == PA_STREAM_READY;
+    return context_ && pa().context_get_state(context_) == PA_CONTEXT_READY && stream_ &&
+           pa().stream_get_state(stream_) == PA_STREAM_READY;
 }
 
 bool PulseSink::iterate(int ms) { return iterateLoop(loop_, ms); }
@@ -248,7 +256,7 @@ bool PulseSink::write(const void* frames, int64_t count)
             log().error("The sound server went away: %@", {errorText(context_)});
             return false;
         }
-        const size_t writable = pa_stream_writable_size(stream_);
+        const size_t writable = pa().stream_writable_size(stream_);
         if (writable == static_cast<size_t>(-1))
             return false;
         if (writable == 0) {
@@ -262,39 +270,39 @@ bool PulseSink::write(const void* frames, int64_t count)
             continue;
         }
         const size_t n = std::min(writable, left);
-        if (pa_stream_write(stream_, p, n, nullptr, 0, PA_SEEK_RELATIVE) < 0)
+        if (pa().stream_write(stream_, p, n, nullptr, 0, PA_SEEK_RELATIVE) < 0)
             return false;
         p += n;
         left -= n;
         deadline = Clock::now() + std::chrono::milliseconds(kTimeoutMs);
     }
     // Send what was written now, not with the next block.
-    while (pa_mainloop_iterate(loop_, 0, nullptr) > 0) {
+    while (pa().mainloop_iterate(loop_, 0, nullptr) > 0) {
     }
     return alive();
 }
 
 bool PulseSink::drain()
 {
-    const bool ok = finishOperation(loop_, context_, pa_stream_drain(stream_, &succeeded, nullptr),
+    const bool ok = finishOperation(loop_, context_, pa().stream_drain(stream_, &succeeded, nullptr),
                                     kTimeoutMs + static_cast<int>(latencyMs_));
     return ok && alive();
 }
 
 bool PulseSink::pause(bool paused)
 {
-    const bool ok = finishOperation(loop_, context_, pa_stream_cork(stream_, paused ? 1 : 0, &succeeded, nullptr),
+    const bool ok = finishOperation(loop_, context_, pa().stream_cork(stream_, paused ? 1 : 0, &succeeded, nullptr),
                                     kTimeoutMs);
     return ok && alive();
 }
 
 int64_t PulseSink::delay()
 {
-    while (pa_mainloop_iterate(loop_, 0, nullptr) > 0) {
+    while (pa().mainloop_iterate(loop_, 0, nullptr) > 0) {
     }
     pa_usec_t usec = 0;
     int negative = 0;
-    if (!alive() || pa_stream_get_latency(stream_, &usec, &negative) < 0 || negative)
+    if (!alive() || pa().stream_get_latency(stream_, &usec, &negative) < 0 || negative)
         return 0;
     return static_cast<int64_t>(usec * format_.rate / 1000000);
 }
@@ -305,9 +313,9 @@ void PulseSink::setMediaName(const std::string& name)
     if (shown == mediaName_ || !alive())
         return;
     mediaName_ = shown;
-    if (pa_operation* op = pa_stream_set_name(stream_, shown.c_str(), &succeeded, nullptr))
-        pa_operation_unref(op);
-    while (pa_mainloop_iterate(loop_, 0, nullptr) > 0) {
+    if (pa_operation* op = pa().stream_set_name(stream_, shown.c_str(), &succeeded, nullptr))
+        pa().operation_unref(op);
+    while (pa().mainloop_iterate(loop_, 0, nullptr) > 0) {
     }
 }
 
@@ -356,7 +364,7 @@ bool pulseFacts(const std::string& device, KA_OUTPUTDEVICE& out, std::string& wh
     if (!c.connect(why))
         return false;
     SinkFacts facts;
-    pa_operation* server = pa_context_get_server_info(
+    pa_operation* server = pa().context_get_server_info(
         c.context,
         [](pa_context*, const pa_server_info* info, void* user) {
             auto* f = static_cast<SinkFacts*>(user);
@@ -374,7 +382,7 @@ bool pulseFacts(const std::string& device, KA_OUTPUTDEVICE& out, std::string& wh
     std::snprintf(out.name, sizeof out.name, "%s", name.empty() ? "Sound server" : name.c_str());
     if (name.empty())
         return true; // a server without a sink: nothing more to tell
-    pa_operation* sink = pa_context_get_sink_info_by_name(
+    pa_operation* sink = pa().context_get_sink_info_by_name(
         c.context, name.c_str(),
         [](pa_context*, const pa_sink_info* info, int eol, void* user) {
             auto* f = static_cast<SinkFacts*>(user);
@@ -386,9 +394,9 @@ bool pulseFacts(const std::string& device, KA_OUTPUTDEVICE& out, std::string& wh
             f->index = info->index;
             f->description = info->description ? info->description : "";
             f->rate = info->sample_spec.rate;
-            if (const char* bus = pa_proplist_gets(info->proplist, PA_PROP_DEVICE_BUS))
+            if (const char* bus = pa().proplist_gets(info->proplist, PA_PROP_DEVICE_BUS))
                 f->bus = bus;
-            if (const char* form = pa_proplist_gets(info->proplist, PA_PROP_DEVICE_FORM_FACTOR))
+            if (const char* form = pa().proplist_gets(info->proplist, PA_PROP_DEVICE_FORM_FACTOR))
                 f->formFactor = form;
         },
         &facts);
