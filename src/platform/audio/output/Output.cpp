@@ -6,10 +6,6 @@
 #include "platform/audio/mix/Channel.h"
 #include "platform/audio/base/SyncDispatcher.h"
 
-extern "C" {
-#include <libavutil/log.h>
-}
-
 #include <pthread.h>
 
 #include <algorithm>
@@ -28,20 +24,6 @@ constexpr int kFallbackAttempts = 6;
 constexpr int kFallbackPauseMs = 200;
 // How long a clock of the library's own waits at a channel's end for the next one being made.
 constexpr std::chrono::seconds kAwaitNext{30};
-
-void ffmpegLog(void* avcl, int level, const char* fmt, va_list vl)
-{
-    if (level > AV_LOG_ERROR)
-        return;
-    static const Logger log("FFmpeg");
-    char line[1024];
-    int prefix = 1;
-    av_log_format_line2(avcl, level, fmt, vl, line, sizeof line, &prefix);
-    std::string text(line);
-    while (!text.empty() && text.back() == '\n')
-        text.pop_back();
-    log.debug("%@", {text});
-}
 
 bool sameFormat(const OutputRequest& a, const OutputRequest& b)
 {
@@ -136,8 +118,6 @@ std::unique_ptr<OutputSink> Output::openChoice(const std::optional<OutputChoice>
 
 int Output::init(int device, uint32_t freq, uint32_t flags)
 {
-    static std::once_flag once;
-    std::call_once(once, [] { av_log_set_callback(&ffmpegLog); });
     const bool reinit = (flags & KA_DEVICE_REINIT) != 0;
     if (freq == 0 && !reinit)
         freq = 44100;
