@@ -1,7 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-#include <complex>
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -28,10 +27,11 @@ private:
     std::vector<float> window_;
     // The half-size transform: its twiddles e^(-2 pi i k / (size/2)), its
     // bit-reversed order, and the split's twiddles e^(-2 pi i k / size).
-    std::vector<std::complex<float>> twiddles_;
+    std::vector<float> twiddleRe_, twiddleIm_;
     std::vector<uint32_t> reversed_;
-    std::vector<std::complex<float>> split_;
-    std::vector<std::complex<float>> work_;
+    std::vector<float> splitRe_, splitIm_;
+    // The transform's values, real and imaginary parts.
+    std::vector<float> re_, im_;
 };
 
 } // namespace kavio::audio
