@@ -11,7 +11,9 @@ player's CPU under 5% of one core over 2 s), CPU seconds until then, RSS
 and peak RSS at idle, the playback CPU over the next seconds, and the
 round trips of MPRIS calls made five times a second from the launch to
 idle (the longest, and how many took over 50 ms: the main thread's stalls
-while the list goes in). Kavio also plays the same file as its only entry,
+while the list goes in), and once idle the median round trip of
+Properties.Get Metadata (and of the bus daemon's own GetId beside it: the
+bus alone) over GETS calls on a connection of its own. Kavio also plays the same file as its only entry,
 so the queue's cost during playback shows as a ratio. Rounds alternate the
 players; medians are printed, and the longest round trip of every round.
 
@@ -31,7 +33,7 @@ import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "playbackcost"))
 import playback_cost as pc  # noqa: E402
-from mpris_probe import MprisProbe  # noqa: E402
+from mpris_probe import MprisProbe, _Connection  # noqa: E402
 
 IDLE_WINDOW = 2.0
 IDLE_SHARE = 0.05
@@ -41,6 +43,27 @@ PROBE_EVERY = 0.2
 STALL = 0.050
 # A file takes at most some 65,000 links: one source per this many entries.
 LINKS_PER_SOURCE = 50000
+GETS = 60
+
+
+def metadata_round_trips(address, service, n=GETS):
+    """Median milliseconds of Get Metadata on the player's MPRIS object and of
+    the bus daemon's GetId (the bus alone), calls alternating."""
+    connection = _Connection(address, 10.0)
+    try:
+        player, bus = [], []
+        for _ in range(n):
+            t0 = time.perf_counter()
+            connection.request(service, "/org/mpris/MediaPlayer2", "org.freedesktop.DBus.Properties", "Get",
+                               ("org.mpris.MediaPlayer2.Player", "Metadata"))
+            t1 = time.perf_counter()
+            connection.request("org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus", "GetId")
+            t2 = time.perf_counter()
+            player.append(1000 * (t1 - t0))
+            bus.append(1000 * (t2 - t1))
+        return statistics.median(player), statistics.median(bus)
+    finally:
+        connection.close()
 
 
 def process_cpu_seconds(pid):
@@ -115,6 +138,7 @@ def launch(command, plugin, play_seconds, prepare=None, service=None):
             probe.stop()
             trips = [(rt, at) for at, rt in probe.latencies if at <= idle[0]]
         rss, peak = pc.rss_mib(p.pid), peak_rss_mib(p.pid)
+        get_ms, bus_ms = metadata_round_trips(s.env["DBUS_SESSION_BUS_ADDRESS"], service) if service else (0.0, 0.0)
         c0, t0 = process_cpu_seconds(p.pid), time.monotonic()
         time.sleep(play_seconds)
         c1, t1 = process_cpu_seconds(p.pid), time.monotonic()
@@ -129,7 +153,8 @@ def launch(command, plugin, play_seconds, prepare=None, service=None):
             raise RuntimeError(f"{command[0]} ended while measured")
         return {"idle": idle[0], "cpu": idle[1], "rss": rss, "peak": peak, "play": 100 * (c1 - c0) / (t1 - t0),
                 "trips": len(trips), "longest": 1000 * max(trips, default=(0.0, 0.0))[0],
-                "longest_at": max(trips, default=(0.0, 0.0))[1], "stalls": sum(1 for t, _ in trips if t > STALL)}
+                "longest_at": max(trips, default=(0.0, 0.0))[1], "stalls": sum(1 for t, _ in trips if t > STALL),
+                "get": get_ms, "bus": bus_ms}
     finally:
         if probe:
             probe.stop()
@@ -161,16 +186,17 @@ def main():
                 m = launch(cmd, a.plugin, a.play_seconds, prepare, service)
                 results[name].append(m)
                 trips = (f"  MPRIS {m['trips']} calls, longest {m['longest']:6.1f} ms (at {m['longest_at']:.1f} s), {m['stalls']} over 50 ms"
-                         if service else "")
+                         f"; Get Metadata {m['get']:.3f} ms (bus alone {m['bus']:.3f} ms)" if service else "")
                 print(f"round {r + 1} {name:10s} launch to idle {m['idle']:6.2f} s  {m['cpu']:6.2f} CPU-s  "
                       f"RSS {m['rss']:6.1f} MiB  peak {m['peak']:6.1f} MiB  playing {m['play']:5.2f}%{trips}  "
                       f"(load {os.getloadavg()[0]:.1f})", flush=True)
-        fields = ("idle", "cpu", "rss", "peak", "play", "longest")
+        fields = ("idle", "cpu", "rss", "peak", "play", "longest", "get", "bus")
         med = {k: {f: statistics.median(m[f] for m in v) for f in fields} for k, v in results.items()}
         print(f"\nmedians of {a.rounds} rounds, {a.entries} entries (playing CPU in % of one core)")
         for k, v in med.items():
             print(f"  {k:10s} launch to idle {v['idle']:6.2f} s  {v['cpu']:6.2f} CPU-s  RSS {v['rss']:6.1f} MiB  "
-                  f"peak {v['peak']:6.1f} MiB  playing {v['play']:5.2f}%")
+                  f"peak {v['peak']:6.1f} MiB  playing {v['play']:5.2f}%"
+                  + (f"  Get Metadata {v['get']:.3f} ms (bus alone {v['bus']:.3f} ms)" if v["get"] else ""))
         k = med["kavio"]
         print(f"kavio_rss_mib {k['rss']:.1f}  (goal <= 75 at 20k entries)")
         longest = max(m["longest"] for m in results["kavio"])
@@ -182,6 +208,8 @@ def main():
             print(f"kavio_cpu_vs_audacious {k['cpu'] / max(aud['cpu'], 1e-6):.2f}  (goal <= 1.0)")
             print(f"kavio_rss_vs_audacious {k['rss'] / max(aud['rss'], 1e-6):.2f}  (goal <= 1.0)")
             print(f"kavio_peak_vs_audacious {k['peak'] / max(aud['peak'], 1e-6):.2f}  (goal <= 1.0)")
+            print(f"kavio_get_metadata_vs_audacious {k['get'] / max(aud['get'], 1e-6):.2f}  (goal <= 1.0; "
+                  f"less the bus alone {(k['get'] - k['bus']) / max(aud['get'] - aud['bus'], 1e-6):.2f})")
             print(f"audacious_longest_mpris_round_trip_ms {max(m['longest'] for m in results['audacious']):.1f}")
         print(f"load average at the end: {' '.join(f'{x:.1f}' for x in os.getloadavg())}")
     finally:

@@ -26,10 +26,13 @@ the others hidden), Audacious's windows minimised. Minimising needs a
 window manager on the X server: --wm names one to start in the hidden
 case's sessions (e.g. Debian's openbox, `apt-get install --no-install-recommends openbox`,
 or a script that runs it from a folder where its package was unpacked);
-without one the hidden case is refused.
+without one the hidden case is refused. paused and stopped play the MP3
+with every window shown and then pause or stop it through the player's
+MPRIS object (Pause, Stop), measured a second later: their wake-ups are
+what an idle player costs; the bare loop sits these out.
 
 usage: playback_cost.py --kavio BIN --bare BIN --plugin SO [--audacious BIN]
-                        [--cases mp3,flac,ogg,opus,flac96,hidden] [--outputs alsa,pulse]
+                        [--cases mp3,flac,ogg,opus,flac96,hidden,paused,stopped] [--outputs alsa,pulse]
                         [--format mp3|flac|ogg|opus|flac96] [--seconds 20] [--rounds 3]
                         [--settle 3] [--wm COMMAND] [--variant NAME=BIN ...] [--queue N]
 
@@ -177,7 +180,23 @@ CASES = {
     "opus": Case("opus", False),
     "flac96": Case("flac96", False),
     "hidden": Case("mp3", True),
+    "paused": Case("mp3", False),
+    "stopped": Case("mp3", False),
 }
+# The cases that send the playing player an MPRIS command before measuring.
+COMMANDS = {"paused": "Pause", "stopped": "Stop"}
+MPRIS_NAMES = {"audacious": "org.mpris.MediaPlayer2.audacious"}  # Kavio's: org.mpris.MediaPlayer2.kavio
+
+
+def mpris_command(service, method):
+    """What `hide` does in measure() for paused and stopped: the player's
+    MPRIS method, through gdbus on the session's bus."""
+    def act(env, pid):
+        subprocess.run(["gdbus", "call", "--session", "--dest", service, "--object-path", "/org/mpris/MediaPlayer2",
+                        "--method", f"org.mpris.MediaPlayer2.Player.{method}"], env=env, check=True,
+                       stdout=subprocess.DEVNULL, timeout=30)
+    act.keeps_windows = True
+    return act
 QUEUE = "queue"  # the case --queue N adds: the MP3 in a queue of N entries
 OUTPUTS = ("alsa", "pulse")
 
@@ -388,7 +407,7 @@ def measure(command, plugin, seconds, settle, prepare=None, output="alsa", rate=
         if hide:
             hide(s.env, p.pid)
             time.sleep(1)
-            left = shown_windows(s.env, p.pid)
+            left = [] if getattr(hide, "keeps_windows", False) else shown_windows(s.env, p.pid)
             if left:
                 raise RuntimeError(f"{command[0]}: windows still on screen after hiding: "
                                    + ", ".join(window_name(s.env, w) for w in left))
@@ -500,7 +519,8 @@ def report(results, cases, outputs, players, rounds, seconds):
                 print(f"{key:14s} {name:10s} {m['cpu']:6.2f} {m['x']:6.2f} {m['server']:7.2f} {m['wake']:6.1f} "
                       f"{m['main']:6.1f} {m['rss']:6.1f}")
     print(f"\nratios (goals: {GOALS})")
-    print(f"{'case':14s} {'player':10s} {'/bare':>6s} {'/aud':>6s} {'X/aud':>6s} {'rss':>6s} {'rss/aud':>7s}")
+    print(f"{'case':14s} {'player':10s} {'/bare':>6s} {'/aud':>6s} {'X/aud':>6s} {'rss':>6s} {'rss/aud':>7s} "
+          f"{'wake/aud':>8s}")
     for case in cases:
         for output in outputs:
             key = f"{case}/{output}"
@@ -515,7 +535,7 @@ def report(results, cases, outputs, players, rounds, seconds):
                     return f"{a / b:6.2f}" if b and b > 1e-6 else f"{'-':>6s}"
                 print(f"{key:14s} {name:10s} {ratio(m['cpu'], bare and bare['cpu'])} "
                       f"{ratio(m['cpu'], aud and aud['cpu'])} {ratio(m['x'], aud and aud['x'])} {m['rss']:6.1f} "
-                      f"{ratio(m['rss'], aud and aud['rss']):>7s}")
+                      f"{ratio(m['rss'], aud and aud['rss']):>7s} {ratio(m['wake'], aud and aud['wake']):>8s}")
             if aud and bare:
                 print(f"{key:14s} {'audacious':10s} {aud['cpu'] / max(bare['cpu'], 1e-6):6.2f}")
     return med
@@ -575,15 +595,20 @@ def main():
                     played = playlist if queued else file
                     for name in players:
                         prepare = hide = None
+                        if case in COMMANDS:
+                            if name == "bare":
+                                continue
+                            hide = mpris_command(MPRIS_NAMES.get(name, "org.mpris.MediaPlayer2.kavio"),
+                                                 COMMANDS[case])
                         if name == "bare":
                             cmd = [a.bare] + (["--pulse"] if output == "pulse" else []) + [file]
                         elif name == "audacious":
                             cmd = [a.audacious, "-G", "-p", played]
                             prepare = audacious_prepare(registries[output])
-                            hide = hide_by_window_manager if c.hidden else None
+                            hide = hide_by_window_manager if c.hidden else hide
                         else:
                             cmd = [kavios[name], played]
-                            hide = hide_kavio if c.hidden else None
+                            hide = hide_kavio if c.hidden else hide
                         m = measure(cmd, a.plugin, a.seconds, a.settle, prepare, output, rate,
                                     a.wm if c.hidden else None, hide, queued and name != "bare")
                         results.setdefault((key, name), []).append(m)

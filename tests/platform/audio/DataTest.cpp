@@ -12,6 +12,7 @@
 #include <cmath>
 #include <iterator>
 #include <thread>
+#include <vector>
 
 using namespace kavio;
 using namespace kavio::test;
@@ -28,6 +29,34 @@ std::filesystem::path fullScaleSine()
 }
 
 } // namespace
+
+TEST(AudioData, SpectrumMatchesADirectTransformAtEverySize)
+{
+    // Two sines between bins, a step and noise, against the Hann-windowed
+    // DFT summed out directly (double precision), every bin.
+    for (const int size : {512, 1024, 2048}) {
+        std::vector<float> mono(static_cast<size_t>(size));
+        uint32_t noise = 12345;
+        for (int i = 0; i < size; ++i) {
+            noise = noise * 1664525u + 1013904223u;
+            mono[i] = static_cast<float>(0.5 * std::sin(2 * M_PI * 37.3 * i / size) +
+                                         0.25 * std::cos(2 * M_PI * 201.7 * i / size) + (i < size / 3 ? 0.1 : -0.1) +
+                                         0.05 * (static_cast<double>(noise >> 8) / (1 << 24) - 0.5));
+        }
+        std::vector<float> got(static_cast<size_t>(size / 2), -1.0f);
+        audio::FftMagnitudes(size).compute(mono.data(), got.data());
+        for (int k = 0; k < size / 2; ++k) {
+            double re = 0, im = 0;
+            for (int n = 0; n < size; ++n) {
+                const double x = mono[n] * (0.5 - 0.5 * std::cos(2 * M_PI * n / size));
+                re += x * std::cos(2 * M_PI * k * n / size);
+                im -= x * std::sin(2 * M_PI * k * n / size);
+            }
+            const double want = std::hypot(re, im) * 4.0 / size;
+            ASSERT_NEAR(got[k], want, 1e-4 + 1e-4 * want) << "size " << size << ", bin " << k;
+        }
+    }
+}
 
 TEST(AudioData, SpectrumOfAPlayingChannelReadsOneAtTheBin)
 {

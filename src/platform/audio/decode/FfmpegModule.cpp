@@ -19,13 +19,19 @@ namespace {
 
 std::atomic<const FfmpegModuleApi*> loadedApi{nullptr};
 
+void logFfmpegLine(const char* line)
+{
+    static const Logger log("FFmpeg");
+    log.debug("%@", {line});
+}
+
 const FfmpegModuleApi* load()
 {
     static const Logger log("AudioDecoders");
     const std::string file = FfmpegModule::path();
     if (file.empty()) {
         log.error("Can't find the FFmpeg decoders: no private library folder beside the program. Only the "
-                  "built-in formats play");
+                  "built-in formats play, at the output's rate");
         return nullptr;
     }
     // Local: the module's symbols (FFmpeg's among them) stay out of the
@@ -33,13 +39,17 @@ const FfmpegModuleApi* load()
     void* library = dlopen(file.c_str(), RTLD_NOW | RTLD_LOCAL);
     if (!library) {
         const char* e = dlerror();
-        log.error("Can't load the FFmpeg decoders %@: %@. Only the built-in formats play", {file, e ? e : "?"});
+        log.error("Can't load the FFmpeg decoders %@: %@. Only the built-in formats play, at the output's rate",
+                  {file, e ? e : "?"});
         return nullptr;
     }
     auto entry = reinterpret_cast<FfmpegModuleEntry>(dlsym(library, kFfmpegModuleEntry));
-    const FfmpegModuleApi* api = entry ? entry(&OpenInterrupt::state()) : nullptr;
-    if (!api || api->version != kFfmpegModuleVersion || !api->open || !api->openDop) {
-        log.error("%@ is not the FFmpeg decoder module of this version. Only the built-in formats play", {file});
+    const FfmpegModuleApi* api = entry ? entry(&OpenInterrupt::state(), &logFfmpegLine) : nullptr;
+    if (!api || api->version != kFfmpegModuleVersion || !api->open || !api->openDop || !api->makeResampler ||
+        !api->resampledFrames || !api->resample || !api->freeResampler) {
+        log.error("%@ is not the FFmpeg decoder module of this version. Only the built-in formats play, at "
+                  "the output's rate",
+                  {file});
         dlclose(library);
         return nullptr;
     }

@@ -7,8 +7,8 @@
 
 namespace kavio::audio {
 
-// The FFmpeg decoder module, loaded once on first use (from the private
-// library folder beside the program). Any thread.
+// The FFmpeg module (its decoders and its resampler), loaded once on first
+// use (from the private library folder beside the program). Any thread.
 class FfmpegModule {
 public:
     // The module's functions; null, with the reason logged once, when it

@@ -1,10 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "platform/audio/mix/ChannelConverter.h"
 
-extern "C" {
-#include <libavutil/channel_layout.h>
-#include <libswresample/swresample.h>
-}
+#include "platform/audio/decode/FfmpegModule.h"
 
 #include <algorithm>
 #include <cstring>
@@ -18,7 +15,15 @@ ChannelConverter::ChannelConverter(uint32_t rate, uint32_t channels)
 {
 }
 
-ChannelConverter::~ChannelConverter() { swr_free(&swr_); }
+ChannelConverter::~ChannelConverter() { dropResampler(); }
+
+void ChannelConverter::dropResampler()
+{
+    // Made only through the module, so it is loaded here.
+    if (resampler_)
+        FfmpegModule::api()->freeResampler(resampler_);
+    resampler_ = nullptr;
+}
 
 void ChannelConverter::shape(uint32_t rate, int channels)
 {
@@ -35,7 +40,7 @@ void ChannelConverter::shape(uint32_t rate, int channels)
     }
     outRate_ = rate;
     outChannels_ = channels;
-    swr_free(&swr_);
+    dropResampler();
 }
 
 void ChannelConverter::take(int64_t frames)
@@ -66,7 +71,7 @@ void ChannelConverter::commit(int64_t frames)
 void ChannelConverter::clear()
 {
     fifoPos_ = fifoEnd_ = 0;
-    swr_free(&swr_);
+    dropResampler();
 }
 
 void ChannelConverter::fold(const float* in, int64_t frames, int from, int to, std::vector<float>& out)
@@ -126,25 +131,19 @@ bool ChannelConverter::convert(const float* in, int64_t frames, bool flush)
         }
         return true;
     }
-    if (!swr_) {
-        AVChannelLayout layout;
-        av_channel_layout_default(&layout, outChannels_);
-        const bool made = swr_alloc_set_opts2(&swr_, &layout, AV_SAMPLE_FMT_FLT, static_cast<int>(outRate_), &layout,
-                                              AV_SAMPLE_FMT_FLT, static_cast<int>(rate_), 0, nullptr) >= 0 &&
-                          swr_init(swr_) >= 0;
-        av_channel_layout_uninit(&layout);
-        if (!made) {
-            swr_free(&swr_);
+    const FfmpegModuleApi* ffmpeg = FfmpegModule::api();
+    if (!ffmpeg)
+        return false;
+    if (!resampler_) {
+        resampler_ = ffmpeg->makeResampler(outChannels_, static_cast<int>(rate_), static_cast<int>(outRate_));
+        if (!resampler_)
             return false;
-        }
     }
     const int inFrames = flush ? 0 : static_cast<int>(frames);
-    const int outMax = swr_get_out_samples(swr_, inFrames);
+    const int outMax = ffmpeg->resampledFrames(resampler_, inFrames);
     if (outMax <= 0)
         return true;
-    uint8_t* outPtr = reinterpret_cast<uint8_t*>(space(outMax));
-    const uint8_t* inPtr = reinterpret_cast<const uint8_t*>(shaped);
-    const int got = swr_convert(swr_, &outPtr, outMax, flush ? nullptr : &inPtr, inFrames);
+    const int got = ffmpeg->resample(resampler_, space(outMax), outMax, flush ? nullptr : shaped, inFrames);
     commit(std::max(0, got));
     return got >= 0;
 }

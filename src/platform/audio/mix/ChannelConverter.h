@@ -5,14 +5,15 @@
 #include <cstdint>
 #include <vector>
 
-struct SwrContext;
-
 namespace kavio::audio {
+
+struct FfmpegResampler;
 
 // Turns a channel's rendered frames into the output's shape: its channel
 // count (other counts are folded to stereo, and a mono output takes the
 // mean of both sides, a wider one the pair and silence after it) and its
-// rate (FFmpeg's resampler, made anew when the shape changes). The frames
+// rate (FFmpeg's resampler, from the FFmpeg module, which is loaded only
+// when a rate differs; made anew when the shape changes). The frames
 // wait in a FIFO until the output takes them. Used by one thread at a time
 // (the channel's render lock).
 class ChannelConverter {
@@ -45,7 +46,8 @@ public:
     void commit(int64_t frames);
 
     // Converts `frames` rendered frames and appends them; false when the
-    // resampler can't be made or fails.
+    // resampler can't be made (FFmpeg refuses the rates, or its module can't
+    // be loaded) or fails.
     bool append(const float* in, int64_t frames);
     // The source ended: appends what the resampler still holds.
     bool flush();
@@ -57,6 +59,7 @@ public:
 
 private:
     bool convert(const float* in, int64_t frames, bool flush);
+    void dropResampler();
 
     const uint32_t rate_;
     const uint32_t channels_;
@@ -66,7 +69,7 @@ private:
     std::vector<float> fifo_; // frames in the output's shape, live in [fifoPos_, fifoEnd_)
     size_t fifoPos_ = 0;
     size_t fifoEnd_ = 0;
-    SwrContext* swr_ = nullptr;
+    FfmpegResampler* resampler_ = nullptr;
 };
 
 } // namespace kavio::audio

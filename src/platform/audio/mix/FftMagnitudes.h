@@ -3,22 +3,18 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <memory>
 #include <vector>
-
-struct AVTXContext;
 
 namespace kavio::audio {
 
-// Magnitude spectrum of a block of mono samples: Hann window, real FFT
-// (libavutil av_tx), scaled so a full-scale sine at a bin centre reads
+// Magnitude spectrum of a block of mono samples: Hann window, real FFT (a
+// radix-2 transform of half the size on the samples as complex pairs, then
+// split into the real input's spectrum; no library: the analyser alone
+// must not map FFmpeg), scaled so a full-scale sine at a bin centre reads
 // about 1.0. One analyser per size; not shared between threads.
 class FftMagnitudes {
 public:
     explicit FftMagnitudes(int size); // 512, 1024 or 2048
-    ~FftMagnitudes();
-    FftMagnitudes(const FftMagnitudes&) = delete;
-    FftMagnitudes& operator=(const FftMagnitudes&) = delete;
     int size() const { return size_; }
     // `mono` holds size() samples; writes size()/2 magnitudes.
     void compute(const float* mono, float* out);
@@ -28,16 +24,14 @@ public:
 
 private:
     int size_;
-    AVTXContext* ctx_ = nullptr;
-    void (*fn_)(AVTXContext*, void*, void*, std::ptrdiff_t) = nullptr;
-    struct AvFree {
-        void operator()(float* p) const;
-    };
     std::vector<float> window_;
-    // Aligned for the transform's vector code (several times faster than
-    // its unaligned form).
-    std::unique_ptr<float[], AvFree> in_;
-    std::unique_ptr<float[], AvFree> out_; // complex pairs
+    // The half-size transform: its twiddles e^(-2 pi i k / (size/2)), its
+    // bit-reversed order, and the split's twiddles e^(-2 pi i k / size).
+    std::vector<float> twiddleRe_, twiddleIm_;
+    std::vector<uint32_t> reversed_;
+    std::vector<float> splitRe_, splitIm_;
+    // The transform's values, real and imaginary parts.
+    std::vector<float> re_, im_;
 };
 
 } // namespace kavio::audio

@@ -7,10 +7,6 @@
 #include "platform/audio/base/SyncDispatcher.h"
 #include "platform/audio/decode/OpenInterrupt.h"
 
-extern "C" {
-#include <libavutil/log.h>
-}
-
 #include <pthread.h>
 
 #include <algorithm>
@@ -30,20 +26,6 @@ constexpr int kFallbackPauseMs = 200;
 // How long the output waits at a channel's end for the next one being made,
 // beyond the time an open may take (reading its tags, setting its effects).
 constexpr std::chrono::seconds kAwaitNextMargin{10};
-
-void ffmpegLog(void* avcl, int level, const char* fmt, va_list vl)
-{
-    if (level > AV_LOG_ERROR)
-        return;
-    static const Logger log("FFmpeg");
-    char line[1024];
-    int prefix = 1;
-    av_log_format_line2(avcl, level, fmt, vl, line, sizeof line, &prefix);
-    std::string text(line);
-    while (!text.empty() && text.back() == '\n')
-        text.pop_back();
-    log.debug("%@", {text});
-}
 
 bool sameFormat(const OutputRequest& a, const OutputRequest& b)
 {
@@ -138,8 +120,6 @@ std::unique_ptr<OutputSink> Output::openChoice(const std::optional<OutputChoice>
 
 int Output::init(int device, uint32_t freq, uint32_t flags)
 {
-    static std::once_flag once;
-    std::call_once(once, [] { av_log_set_callback(&ffmpegLog); });
     const bool reinit = (flags & KA_DEVICE_REINIT) != 0;
     if (freq == 0 && !reinit)
         freq = 44100;
