@@ -247,12 +247,16 @@ protected:
         QStringList arguments;
         for (const auto& f : files_)
             arguments << QString::fromStdString(f.string());
-        player_.emplace(QString::fromStdString((binaryDir() / "bin" / "kavio").string()), arguments, app);
 
+        // The reader listens before the player starts: every event the
+        // player sends reaches it, whatever the machine's load.
         session_.emplace(env);
+        const json listening = session_->ask({{"cmd", "listen"}});
+        if (listening.value("error", "").starts_with("no pyatspi"))
+            GTEST_SKIP() << listening["error"].get<std::string>();
+        ASSERT_TRUE(listening["ok"]) << listening.dump();
+        player_.emplace(QString::fromStdString((binaryDir() / "bin" / "kavio").string()), arguments, app);
         const json ready = session_->ask({{"cmd", "wait"}, {"app", "Kavio"}, {"seconds", 60}});
-        if (ready.value("error", "").starts_with("no pyatspi"))
-            GTEST_SKIP() << ready["error"].get<std::string>();
         ASSERT_TRUE(ready["ok"]) << ready.dump();
     }
 
@@ -277,9 +281,12 @@ protected:
     {
         return session_->ask({{"cmd", "do"}, {"path", path}, {"action", action}});
     }
+    // The event, as soon as it comes; the limit only ends a test whose
+    // event never comes (a loaded machine may take many seconds to start
+    // a track).
     json await(const char* type, const std::string& name)
     {
-        return session_->ask({{"cmd", "await"}, {"type", type}, {"name", name}, {"seconds", 10}});
+        return session_->ask({{"cmd", "await"}, {"type", type}, {"name", name}, {"seconds", 80}});
     }
     // The path of a showing node below the main frame.
     json inMain(const json& t, const std::string& role, const std::string& name)
