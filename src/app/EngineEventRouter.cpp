@@ -189,8 +189,9 @@ QString EngineEventRouter::failureTitle(const QString& reason, const QString& ur
 
 void EngineEventRouter::metadataUpdated()
 {
-    if (parts_.playlist.activeIndex()) {
-        writeActiveTitle(metadataTitle(parts_.audioEngine.streamMeta()));
+    if (const std::optional<int> active = parts_.playlist.activeIndex()) {
+        const std::optional<PlaylistItem> item = parts_.playlist.item(*active);
+        writeActiveTitle(metadataTitle(parts_.audioEngine.streamMeta(), item ? item->path : QString()));
         updateNowPlayingInfo();
     }
     // A stream information panel now running shows the new values.
@@ -224,12 +225,22 @@ QString EngineEventRouter::connectingTitle(const QString& url)
            QStringLiteral("] ") + url;
 }
 
-QString EngineEventRouter::metadataTitle(const std::optional<AudioEngineMeta>& meta)
+QString EngineEventRouter::metadataTitle(const std::optional<AudioEngineMeta>& meta, const QString& url)
 {
-    if (!meta)
-        return QStringLiteral(" - ");
-    return meta->title.value_or(QString()) + QStringLiteral(" (") + meta->radioName.value_or(QString()) +
-           QLatin1Char(')');
+    // Blanks are as good as nothing: a station that sends "StreamTitle=' ';"
+    // is shown by its name.
+    const auto given = [](const std::optional<QString>& text) {
+        return text && !text->trimmed().isEmpty() ? *text : QString();
+    };
+    const QString title = meta ? given(meta->title) : QString();
+    const QString station = meta ? given(meta->radioName) : QString();
+    if (!title.isEmpty() && !station.isEmpty())
+        return title + QStringLiteral(" (") + station + QLatin1Char(')');
+    if (!title.isEmpty())
+        return title;
+    if (!station.isEmpty())
+        return station;
+    return url;
 }
 
 void EngineEventRouter::playModeChanged()

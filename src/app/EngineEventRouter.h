@@ -100,7 +100,9 @@ public:
     // failureShownMs, then its title is its address again.
     static QString failureTitle(const QString& reason, const QString& url);
     static constexpr int failureShownMs = 8000;
-    static QString metadataTitle(const std::optional<AudioEngineMeta>& meta);
+    // A stream's title from its metadata: "Title (Station)", the one of
+    // them it sent, else its address `url`.
+    static QString metadataTitle(const std::optional<AudioEngineMeta>& meta, const QString& url);
 
 private:
     SkinPlugin* skinPlugin() const { return parts_.skinPlugin ? parts_.skinPlugin() : nullptr; }

@@ -334,8 +334,10 @@ bool KavioController::installIfSkins(const QStringList& paths)
 
 CommandLine::Checked KavioController::checkFiles(const QStringList& paths) const
 {
-    return OpenableFiles::check(paths, audioEngine_->supportedExtensions(), PlaylistFormats::extensions(),
-                                plugins_.skinExtensions());
+    const AudioEngine* engine = audioEngine_.get();
+    return OpenableFiles::check(paths, engine->supportedExtensions(), PlaylistFormats::extensions(),
+                                plugins_.skinExtensions(),
+                                [engine](const QString& path) { return engine->whyUnplayable(path); });
 }
 
 void KavioController::openFiles(const QStringList& paths)

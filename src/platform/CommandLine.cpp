@@ -54,6 +54,25 @@ constexpr CommandOption commandOptions[] = {
     {CommandLine::Command::show, "show", nullptr},
 };
 
+// An option Qt's parser didn't know, as it was typed ("--bogus", "-x"):
+// the parser names it without its dashes.
+QString asTyped(const QStringList& arguments, const QString& name)
+{
+    for (const QString& argument : arguments) {
+        if (argument == QLatin1String("--"))
+            break;
+        if (!argument.startsWith(QLatin1Char('-')))
+            continue;
+        const QString typed = argument.section(QLatin1Char('='), 0, 0);
+        qsizetype dashes = 0;
+        while (dashes < typed.size() && typed.at(dashes) == QLatin1Char('-'))
+            ++dashes;
+        if (typed.mid(dashes) == name)
+            return typed;
+    }
+    return (name.size() == 1 ? QStringLiteral("-") : QStringLiteral("--")) + name;
+}
+
 bool isWebUrl(const QString& text)
 {
     return text.startsWith(QLatin1String("http://"), Qt::CaseInsensitive) ||
@@ -88,7 +107,15 @@ CommandLine CommandLine::parse(const QStringList& arguments)
     // The parser wants the program's name first.
     if (!parser.parse(QStringList{QStringLiteral("kavio")} + arguments)) {
         line.action = Action::invalid;
-        line.error = parser.errorText();
+        QStringList unknown;
+        for (const QString& name : parser.unknownOptionNames())
+            unknown << QLatin1Char('\'') + asTyped(arguments, name) + QLatin1Char('\'');
+        if (unknown.size() == 1)
+            line.error = QStringLiteral("Unknown option %1.").arg(unknown.first());
+        else if (!unknown.isEmpty())
+            line.error = QStringLiteral("Unknown options: %1.").arg(unknown.join(QStringLiteral(", ")));
+        else
+            line.error = parser.errorText();
         return line;
     }
     if (parser.isSet(help))
@@ -160,14 +187,17 @@ QString CommandLine::usageText(const QStringList& playlistExtensions)
                           "Files:\n"
                           "  $XDG_CONFIG_HOME/Kavio/config      the settings (~/.config by default)\n"
                           "  $XDG_CONFIG_HOME/Kavio/equalizer   the equalizer presets\n"
+                          "  $XDG_CONFIG_HOME/Kavio/Kavio.conf  smaller choices (update checks,\n"
+                          "                                     the library's columns, answers to\n"
+                          "                                     \"don't ask again\")\n"
                           "  $XDG_DATA_HOME/Kavio/playlist.m3u  the saved queue (~/.local/share by\n"
                           "                                     default)\n"
                           "  $XDG_DATA_HOME/Kavio/MediaLibrary.kmldb  the media library\n"
                           "  $XDG_DATA_HOME/Kavio/Skins/        the installed skins\n"
                           "\n"
-                          "Exit status: 0 on success, 1 when nothing given can be opened, no player\n"
-                          "runs for a command or the running player doesn't answer, 2 for a wrong\n"
-                          "command line.\n")
+                          "Exit status: 0 on success, 1 when something given can't be opened (what\n"
+                          "can is opened), no player runs for a command or the running player\n"
+                          "doesn't answer, 2 for a wrong command line.\n")
         .arg(named.join(QLatin1Char(' ')));
 }
 

@@ -8,6 +8,7 @@
 #include "platform/QtLogText.h"
 #include "playback/PlaylistFormats.h"
 
+#include <QFileInfo>
 #include <QObject>
 #include <QSet>
 #include <QTimer>
@@ -138,6 +139,8 @@ void AudioEngine::loadPlugins(const std::string& folder)
         const QStringList extensions = extensionsOfFilter(QString::fromUtf8(info->formats[0].exts));
         log_.debug("Adding supported extensions: %@", {extensions.join(QStringLiteral(", "))});
         supportedExtensions_ << extensions;
+        for (const QString& extension : extensions)
+            addonExtensions_.insert(extension.toLower());
     }
     QStringList distinct;
     QSet<QString> seen;
@@ -159,6 +162,23 @@ QStringList AudioEngine::extensionsOfFilter(const QString& filter)
 void AudioEngine::checkBassError() const { AudioEngineError::throwIfFailed(log_); }
 
 QStringList AudioEngine::supportedExtensions() const { return supportedExtensions_; }
+
+QString AudioEngine::whyUnplayable(const QString& path) const
+{
+    if (KA_ProbeFile(path.toUtf8().constData(), probeBytes, probeTimeoutMs))
+        return {};
+    const int code = KA_ErrorGetCode();
+    if (code == KA_ERROR_FILEFORM && addonExtensions_.contains(QFileInfo(path).suffix().toLower()))
+        return {};
+    switch (code) {
+    case KA_ERROR_FILEOPEN:
+        return QStringLiteral("it can't be read");
+    case KA_ERROR_NOTAUDIO:
+        return QStringLiteral("it holds no audio");
+    default:
+        return AudioEngineError::descriptionOf(code);
+    }
+}
 
 void AudioEngine::setMetadataUpdatedHandler(std::function<void()> handler)
 {

@@ -14,6 +14,7 @@
 #include "platform/audio/KavioAudio.h"
 #include "settings/DsdPlayModeConfig.h"
 
+#include <QSet>
 #include <QString>
 #include <QStringList>
 
@@ -72,6 +73,15 @@ public:
     // ---------------------------------------------------------- set-up
     // File extensions (lower case, no dot) the engine can open.
     QStringList supportedExtensions() const;
+    // Whether the decoders take the file at `path`, asked of its content
+    // without making a stream: at most probeBytes are read and for at most
+    // probeTimeoutMs. A file no built-in decoder takes whose extension is an
+    // add-on's passes: the add-on's own open (not bounded by the probe)
+    // decides when it plays. Empty when it may play, else why not. Any
+    // thread, several at once.
+    QString whyUnplayable(const QString& path) const;
+    static constexpr uint64_t probeBytes = 4u << 20;
+    static constexpr uint32_t probeTimeoutMs = 2000;
     // Run when a stream's metadata or buffering state changes, on the
     // library's callback thread.
     void setMetadataUpdatedHandler(std::function<void()> handler);
@@ -312,6 +322,7 @@ private:
     std::unique_ptr<AudioEngineDeviceInfo> deviceInfo_;
     AudioEngineStreamOpener opener_;
     QStringList supportedExtensions_;
+    QSet<QString> addonExtensions_; // lower case, set before any probe
 
     std::mutex openMutex_; // serialises openStream and queueNext
     mutable std::mutex stateMutex_; // current_, next_, serials_, equalizer_, fftValues_, handler, gainOf_

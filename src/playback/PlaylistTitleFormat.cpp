@@ -72,6 +72,27 @@ PlaylistTitleFormat::PlaylistTitleFormat(const QString& format)
     flush();
 }
 
+QString PlaylistTitleFormat::fieldText(Field field, const PlaylistItem& item)
+{
+    switch (field) {
+    case Field::literal:
+        break;
+    case Field::artist:
+        return item.artist.value_or(QString());
+    case Field::title:
+        return item.title.value_or(QString());
+    case Field::album:
+        return item.album.value_or(QString());
+    case Field::track:
+        return item.trackNumber ? QString::number(*item.trackNumber) : QString();
+    case Field::length:
+        return item.duration ? lengthText(*item.duration) : QString();
+    case Field::file:
+        return fileBaseName(item.path);
+    }
+    return {};
+}
+
 const PlaylistTitleFormat& PlaylistTitleFormat::standard()
 {
     static const PlaylistTitleFormat format;
@@ -87,34 +108,38 @@ std::optional<QString> PlaylistTitleFormat::text(const PlaylistItem& item) const
     }
     if (!item.artist && item.tags != PlaylistItem::Tags::read)
         return *item.title;
+    // The text before the first field leads it and the text after the
+    // last one follows it; a text between two fields separates them. A
+    // field with nothing takes its leading or following text with it, and
+    // a separator stands only between two fields that show something (the
+    // last one before the next such field), so a missing part leaves no
+    // stray " - " or " ()".
     QString out;
+    QString separator; // the text since the last field
+    bool shownAny = false;
+    bool lastShown = false;
+    bool anyField = false;
     for (const Piece& piece : pieces_) {
-        switch (piece.field) {
-        case Field::literal:
-            out += piece.text;
-            break;
-        case Field::artist:
-            out += item.artist.value_or(QString());
-            break;
-        case Field::title:
-            out += item.title.value_or(QString());
-            break;
-        case Field::album:
-            out += item.album.value_or(QString());
-            break;
-        case Field::track:
-            if (item.trackNumber)
-                out += QString::number(*item.trackNumber);
-            break;
-        case Field::length:
-            if (item.duration)
-                out += lengthText(*item.duration);
-            break;
-        case Field::file:
-            out += fileBaseName(item.path);
-            break;
+        if (piece.field == Field::literal) {
+            separator = piece.text;
+            continue;
         }
+        const bool first = !anyField;
+        anyField = true;
+        const QString value = fieldText(piece.field, item);
+        lastShown = !value.isEmpty();
+        if (!lastShown) {
+            separator.clear();
+            continue;
+        }
+        if (shownAny || first)
+            out += separator;
+        out += value;
+        separator.clear();
+        shownAny = true;
     }
+    if (!anyField || lastShown)
+        out += separator;
     if (out.trimmed().isEmpty())
         return fileBaseName(item.path);
     return out;

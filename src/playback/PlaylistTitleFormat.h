@@ -26,9 +26,12 @@ namespace kavio {
 // - a title given whole, with no artist (a playlist file's, a stream's),
 //   until the tags are read: that title as it is;
 // - otherwise the template (a result of only blanks gives the file name).
-// So the default "%artist% - %title%" shows "Artist - Title", " - Title" for
-// a file tagged with a title only and "Artist - " for one with an artist
-// only. Pure; any thread.
+//   The text before the first field and after the last goes with that
+//   field, the text between two fields only between two that have text:
+//   what is missing leaves no separator behind.
+// So the default "%artist% - %title%" shows "Artist - Title", "Title" for a
+// file tagged with a title only and "Artist" for one with an artist only.
+// Pure; any thread.
 class PlaylistTitleFormat {
 public:
     explicit PlaylistTitleFormat(const QString& format = PlaylistRowOptions::defaultTitleFormat);
@@ -47,6 +50,8 @@ private:
         Field field = Field::literal;
         QString text;
     };
+
+    static QString fieldText(Field field, const PlaylistItem& item);
 
     QString format_;
     std::vector<Piece> pieces_;

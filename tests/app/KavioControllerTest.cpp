@@ -27,6 +27,7 @@
 #include "playback/PlaylistFormats.h"
 #include "playback/PlaylistM3U.h"
 #include "playback/PlaylistManager.h"
+#include "playback/PlaylistTitleFormat.h"
 #include "settings/SettingsLocation.h"
 #include "skin/SkinnedWindowRegistry.h"
 #include "platform/LocalHttpsServer.h"
@@ -55,6 +56,7 @@
 #include <filesystem>
 #include <map>
 #include <fstream>
+#include <functional>
 #include <memory>
 
 namespace kavio::test {
@@ -735,14 +737,25 @@ TEST_F(ControllerTest, TitlesWrittenIntoTheActiveEntry)
     both.radioName = QStringLiteral("Radio");
     AudioEngineMeta titleOnly;
     titleOnly.title = QStringLiteral("Song");
+    titleOnly.radioName = QString(); // an ICY stream without icy-name
+    AudioEngineMeta stationOnly;
+    stationOnly.title = QString();
+    stationOnly.radioName = QStringLiteral("Radio");
+    AudioEngineMeta blanks;
+    blanks.title = QStringLiteral(" ");
+    blanks.radioName = QStringLiteral("  ");
     const MetaCase cases[] = {
         {"title and station", both, "Song (Radio)"},
-        {"no station", titleOnly, "Song ()"},
-        {"nothing known", AudioEngineMeta{}, " ()"},
-        {"no metadata", std::nullopt, " - "},
+        {"no station", titleOnly, "Song"},
+        {"no title", stationOnly, "Radio"},
+        {"blanks only", blanks, "http://radio.example/x"},
+        {"nothing known", AudioEngineMeta{}, "http://radio.example/x"},
+        {"no metadata", std::nullopt, "http://radio.example/x"},
     };
     for (const MetaCase& c : cases)
-        EXPECT_EQ(EngineEventRouter::metadataTitle(c.meta).toStdString(), c.expected) << c.name;
+        EXPECT_EQ(EngineEventRouter::metadataTitle(c.meta, QStringLiteral("http://radio.example/x")).toStdString(),
+                  c.expected)
+            << c.name;
     EXPECT_EQ(EngineEventRouter::bufferingTitle(37), QStringLiteral("Buffering 37%"));
     EXPECT_EQ(EngineEventRouter::connectingTitle(QStringLiteral("http://radio.example/x")),
               QStringLiteral("[Connecting] http://radio.example/x"));
@@ -774,7 +787,89 @@ TEST_F(ControllerTest, TitlesWrittenIntoTheActiveEntry)
         QTest::qWaitFor([&] { return k.mpris().metadata().title == QStringLiteral("http://radio.example/x"); }));
     EXPECT_EQ(k.mpris().playbackStatus(), MprisPlaybackStatus::Stopped);
     k.engineEvents().metadataUpdated();
-    EXPECT_EQ(k.playlist().item(0)->title, QStringLiteral(" - ")) << "no stream: no metadata";
+    EXPECT_EQ(k.playlist().item(0)->title, QStringLiteral("http://radio.example/x")) << "no stream: its address";
+}
+
+// Internet streams that leave out their name, their title or both: the
+// entry shows what the stream sent, else its address, with no stray
+// brackets; the queue keeps that text for the next launch.
+TEST_F(ControllerTest, AStreamThatNamesLittleShowsWhatItSentElseItsAddressAndKeepsItAfterARestart)
+{
+    const ConfigScope buffer(KA_CONFIG_NET_BUFFER, 1000);
+    const auto audio = fileBytes(AudioFixtures::lavfi(
+        "nameless.mp3", "sine=frequency=440:duration=30:sample_rate=44100", "-ac 2 -c:a libmp3lame -b:a 128k"));
+    // Every block of metadata says StreamTitle='' (the title left empty).
+    const std::string emptyTitle = "StreamTitle='';";
+    std::vector<uint8_t> untitled;
+    for (size_t at = 0; at < audio.size(); at += 8192) {
+        untitled.insert(untitled.end(), audio.begin() + static_cast<std::ptrdiff_t>(at),
+                        audio.begin() + static_cast<std::ptrdiff_t>(std::min(audio.size(), at + 8192)));
+        untitled.push_back(1); // 16 bytes
+        untitled.insert(untitled.end(), emptyTitle.begin(), emptyTitle.end());
+        untitled.resize(untitled.size() + 16 - emptyTitle.size(), 0);
+    }
+    const std::vector<uint8_t> titled = StreamServer::icyBody(audio, 8192, 1);
+    const std::string icy = "ICY 200 OK\r\nicy-metaint: 8192\r\nContent-Type: audio/mpeg\r\n";
+    StreamServer server([&](const std::string& path) {
+        StreamServer::Reply r;
+        r.head = icy + (path == "/station" ? "icy-name: Station\r\n" : "") + "\r\n";
+        r.body = path == "/titled" ? titled : untitled;
+        return r;
+    });
+    const QString bare = QString::fromStdString(server.url("/bare"));
+    const QString station = QString::fromStdString(server.url("/station"));
+    const QString song = QString::fromStdString(server.url("/titled"));
+    struct Case {
+        QString url;
+        std::function<bool(const QString&)> shown;
+    };
+    const std::vector<Case> cases = {
+        {bare, [&](const QString& t) { return t == bare; }},
+        {station, [](const QString& t) { return t == QStringLiteral("Station"); }},
+        {song, [](const QString& t) { return t.startsWith(QStringLiteral("Song ")) && !t.contains(u'('); }},
+    };
+    QStringList titles;
+    userDefaults().setValue(MainApp::appRunnedEarlyKey, true);
+    {
+        auto app = launch();
+        KavioController& k = app->controller();
+        k.playlist().add({bare, station, song});
+        // The queue's change, and what it tells the main thread, before
+        // the first play.
+        k.playlist().queue().sync([] {});
+        QCoreApplication::processEvents();
+        for (int i = 0; i < static_cast<int>(cases.size()); ++i) {
+            SCOPED_TRACE(cases[i].url.toStdString());
+            k.coreApi().play(i);
+            EXPECT_TRUE(QTest::qWaitFor(
+                [&] {
+                    return k.coreApi().playbackState().kind == State::Kind::playing &&
+                           cases[i].shown(k.playlist().item(i)->title.value_or(QString()));
+                },
+                20000))
+                << k.playlist().item(i)->title.value_or(QString()).toStdString() << " state "
+                << static_cast<int>(k.coreApi().playbackState().kind);
+            EXPECT_TRUE(
+                QTest::qWaitFor([&] { return cases[i].shown(k.mpris().metadata().title.value_or(QString())); }, 5000))
+                << k.mpris().metadata().title.value_or(QString()).toStdString();
+            titles << k.playlist().item(i)->title.value_or(QString());
+        }
+        k.coreApi().stop();
+        app->willTerminate();
+    }
+    // The saved queue holds the texts shown, no stray brackets; a stream
+    // comes back under its address (the queue keeps no station's words).
+    const std::string m3u = readFile(appFile("playlist.m3u"));
+    for (int i = 0; i < 3; ++i)
+        EXPECT_NE(m3u.find("#EXTINF:-1," + titles[i].toStdString() + "\n" + cases[i].url.toStdString() + "\n"),
+                  std::string::npos)
+            << m3u;
+    EXPECT_EQ(m3u.find("()"), std::string::npos) << m3u;
+    auto app = launch();
+    KavioController& k = app->controller();
+    ASSERT_EQ(k.playlist().count(), 3);
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(PlaylistTitleFormat::standard().textOrPath(*k.playlist().item(i)), cases[i].url);
 }
 
 // A stream on a server whose certificate no trusted authority signed: the

@@ -28,6 +28,7 @@
 #include <csignal>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 
 #include "HostTestKit.h"
 #include "ProgramRun.h"
@@ -43,7 +44,8 @@ struct ShortRun {
 };
 
 ShortRun runToEnd(const std::filesystem::path& home, const QStringList& arguments, bool withDisplay,
-                  const std::filesystem::path& workingFolder = {})
+                  const std::filesystem::path& workingFolder = {},
+                  const std::function<void(QProcessEnvironment&)>& adjust = {})
 {
     QProcess process;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
@@ -63,6 +65,8 @@ ShortRun runToEnd(const std::filesystem::path& home, const QStringList& argument
         env.remove(QStringLiteral("WAYLAND_DISPLAY"));
         env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
     }
+    if (adjust)
+        adjust(env);
     process.setProcessEnvironment(env);
     if (!workingFolder.empty())
         process.setWorkingDirectory(QString::fromStdString(workingFolder.string()));
@@ -238,6 +242,70 @@ TEST(ProgramTest, ALaterLaunchHandsItsFilesToTheRunningPlayerAndEnds)
         << "the handed-over file, made absolute, is the queue";
 }
 
+// Files named as audio whose content no decoder takes: they never reach the
+// running player's queue, the launch names them and ends with status 1,
+// and what plays among them goes on.
+TEST(ProgramTest, ALaterLaunchHandsOverWhatPlaysAndNamesWhatCantBeDecoded)
+{
+    ASSERT_TRUE(PrivateBus::instance().ok());
+    const std::filesystem::path home = makeTempDir("undecodable");
+    markLaunchedBefore(home);
+    const std::filesystem::path first = monoTone(120, 440);
+    const std::filesystem::path good = monoTone(120, 550);
+    const std::filesystem::path more = AudioFixtures::tone("flac", 3);
+    // Bytes that start no format, under an audio file's name, and a text.
+    std::string noise(2000, '\0');
+    uint32_t x = 2463534242u;
+    for (char& c : noise) {
+        x ^= x << 13;
+        x ^= x >> 17;
+        x ^= x << 5;
+        c = static_cast<char>(x);
+    }
+    writeText(home / "noise.flac", noise);
+    writeText(home / "bad.mp3", "These are not the notes you are looking for.\n");
+    const auto arg = [](const std::filesystem::path& p) { return QString::fromStdString(p.string()); };
+    const auto url = [](const std::filesystem::path& p) {
+        return QUrl::fromLocalFile(QString::fromStdString(p.string())).toString();
+    };
+    ProgramRun player(home, {arg(first)});
+    ASSERT_TRUE(player.waitForLog("Playback state: playing")) << player.log().toStdString();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return mprisUrl() == url(first); }, 10000)) << mprisUrl().toStdString();
+
+    struct Case {
+        QStringList arguments;
+        std::filesystem::path playing; // afterwards
+        std::vector<const char*> err;
+        bool nothingTaken = false;
+    };
+    const std::vector<Case> cases = {
+        {{arg(home / "noise.flac")}, first, {"noise.flac: Not audio Kavio can play"}, true},
+        {{"-e", arg(home / "bad.mp3")}, first, {"bad.mp3: Not audio Kavio can play"}, true},
+        {{arg(home / "noise.flac"), arg(good), arg(home / "bad.mp3")},
+         good,
+         {"noise.flac: Not audio Kavio can play", "bad.mp3: Not audio Kavio can play"}},
+        {{"-e", arg(home / "bad.mp3"), arg(more)}, good, {"bad.mp3: Not audio Kavio can play"}},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.arguments.join(' ').toStdString());
+        const ShortRun run = runToEnd(home, k.arguments, true, home);
+        EXPECT_EQ(run.exitCode, 1) << run.err.toStdString();
+        for (const char* text : k.err)
+            EXPECT_TRUE(run.err.contains(text)) << text << " not in: " << run.err.toStdString();
+        EXPECT_EQ(run.err.contains("nothing given can be opened"), k.nothingTaken) << run.err.toStdString();
+        EXPECT_FALSE(run.err.contains("Launch finished")) << "no second player";
+        EXPECT_TRUE(QTest::qWaitFor([&] { return mprisUrl() == url(k.playing); }, 10000)) << mprisUrl().toStdString();
+    }
+    EXPECT_EQ(player.endWith(SIGTERM), 0) << player.log().toStdString();
+    const std::string m3u = readText(home / "data" / "Kavio" / "playlist.m3u");
+    EXPECT_EQ(m3u.find(first.string()), std::string::npos) << "replaced by the hand-over: " << m3u;
+    const size_t goodAt = m3u.find(good.string() + "\n");
+    const size_t moreAt = m3u.find(more.string() + "\n");
+    EXPECT_TRUE(goodAt != std::string::npos && moreAt != std::string::npos && goodAt < moreAt) << m3u;
+    EXPECT_EQ(m3u.find("noise.flac"), std::string::npos) << m3u;
+    EXPECT_EQ(m3u.find("bad.mp3"), std::string::npos) << m3u;
+}
+
 TEST(ProgramTest, QtsOwnCommandLineOptionsAreNotOpenedAsFiles)
 {
     ASSERT_TRUE(PrivateBus::instance().ok());
@@ -308,6 +376,59 @@ TEST(ProgramTest, TheCommandLineIsReadBeforeAnyWindowOrHandOver)
     EXPECT_NE(m3u.find(tone.string()), std::string::npos) << m3u;
     EXPECT_EQ(m3u.find("missing.mp3"), std::string::npos) << m3u;
     EXPECT_EQ(m3u.find("help"), std::string::npos) << m3u;
+}
+
+// An X display number no server holds now (no socket, no lock file).
+QString unusedXDisplay()
+{
+    for (int n = 917; n < 1017; ++n) {
+        const std::string number = std::to_string(n);
+        if (!std::filesystem::exists("/tmp/.X11-unix/X" + number) &&
+            !std::filesystem::exists("/tmp/.X" + number + "-lock"))
+            return QStringLiteral(":%1").arg(n);
+    }
+    return {};
+}
+
+// Without a display the player says what it needs and ends with status 1,
+// rather than Qt's abort and its advice to reinstall.
+TEST(ProgramTest, WithoutADisplayThePlayerSaysItNeedsOneAndEnds)
+{
+    const std::filesystem::path home = makeTempDir("no-display");
+    markLaunchedBefore(home);
+    const QString unused = unusedXDisplay();
+    ASSERT_FALSE(unused.isEmpty());
+    struct Case {
+        const char* name;
+        std::function<void(QProcessEnvironment&)> environment;
+        QStringList arguments;
+        const char* why;
+    };
+    const std::vector<Case> cases = {
+        {"no DISPLAY", [](QProcessEnvironment&) {}, {}, "DISPLAY is not set"},
+        {"Qt's default platform",
+         [](QProcessEnvironment& env) { env.remove("QT_QPA_PLATFORM"); },
+         {},
+         "DISPLAY is not set"},
+        {"a display no server holds",
+         [&](QProcessEnvironment& env) { env.insert("DISPLAY", unused); },
+         {},
+         "can't be reached"},
+        {"the same given as Qt's option", [](QProcessEnvironment&) {}, {"-display", unused}, "can't be reached"},
+        {"Wayland asked for",
+         [](QProcessEnvironment& env) { env.insert("QT_QPA_PLATFORM", "wayland"); },
+         {},
+         "WAYLAND_DISPLAY is not set"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const ShortRun run = runToEnd(home, c.arguments, false, home, c.environment);
+        EXPECT_EQ(run.exitCode, 1) << run.err.toStdString();
+        EXPECT_TRUE(run.err.contains("needs an X11 or Wayland display")) << run.err.toStdString();
+        EXPECT_TRUE(run.err.contains(c.why)) << run.err.toStdString();
+        EXPECT_FALSE(run.err.contains("Reinstalling")) << run.err.toStdString();
+    }
+    EXPECT_FALSE(std::filesystem::exists(home / "data" / "Kavio" / "playlist.m3u"));
 }
 
 bool busNameTaken(const QString& name)

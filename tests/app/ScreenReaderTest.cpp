@@ -247,12 +247,16 @@ protected:
         QStringList arguments;
         for (const auto& f : files_)
             arguments << QString::fromStdString(f.string());
-        player_.emplace(QString::fromStdString((binaryDir() / "bin" / "kavio").string()), arguments, app);
 
+        // The reader listens before the player starts: every event the
+        // player sends reaches it, whatever the machine's load.
         session_.emplace(env);
+        const json listening = session_->ask({{"cmd", "listen"}});
+        if (listening.value("error", "").starts_with("no pyatspi"))
+            GTEST_SKIP() << listening["error"].get<std::string>();
+        ASSERT_TRUE(listening["ok"]) << listening.dump();
+        player_.emplace(QString::fromStdString((binaryDir() / "bin" / "kavio").string()), arguments, app);
         const json ready = session_->ask({{"cmd", "wait"}, {"app", "Kavio"}, {"seconds", 60}});
-        if (ready.value("error", "").starts_with("no pyatspi"))
-            GTEST_SKIP() << ready["error"].get<std::string>();
         ASSERT_TRUE(ready["ok"]) << ready.dump();
     }
 
@@ -277,9 +281,32 @@ protected:
     {
         return session_->ask({{"cmd", "do"}, {"path", path}, {"action", action}});
     }
+    // The same on the node `locate` finds in the tree as it is now: a path
+    // runs through the main window's title, which changes whenever another
+    // entry plays (the short tracks end on their own), so a path read
+    // before may name a window that is no longer there.
+    json actOnCurrent(const std::function<json(const json&)>& locate, const char* action)
+    {
+        const QDeadlineTimer deadline(30000);
+        json answer;
+        for (;;) {
+            const json path = locate(tree());
+            if (!path.is_null()) {
+                answer = act(path, action);
+                if (answer["ok"] || !answer.value("error", "").starts_with("no node at"))
+                    return answer;
+            }
+            if (deadline.hasExpired())
+                return answer.is_null() ? json{{"ok", false}, {"error", "no such node"}} : answer;
+            QThread::msleep(200);
+        }
+    }
+    // The event, as soon as it comes; the limit only ends a test whose
+    // event never comes (a loaded machine may take many seconds to start
+    // a track).
     json await(const char* type, const std::string& name)
     {
-        return session_->ask({{"cmd", "await"}, {"type", type}, {"name", name}, {"seconds", 10}});
+        return session_->ask({{"cmd", "await"}, {"type", type}, {"name", name}, {"seconds", 80}});
     }
     // The path of a showing node below the main frame.
     json inMain(const json& t, const std::string& role, const std::string& name)
@@ -403,13 +430,15 @@ TEST_F(ScreenReaderTest, TheSkinnedWindowsReadAsWindowsOfNamedControlsThatWork)
     EXPECT_TRUE(await("object:property-change:accessible-name", "Artist - Tïtle ✓ 日本 - Kavio")["ok"]);
 
     // ---- the shaded form, and double size
-    t = tree();
-    ASSERT_TRUE(act(inMain(t, "push button", "Shade"), "Press")["ok"]);
+    const auto inMainNow = [this](const char* role, const char* name) {
+        return [this, role, name](const json& app) { return inMain(app, role, name); };
+    };
+    ASSERT_TRUE(actOnCurrent(inMainNow("push button", "Shade"), "Press")["ok"]);
     t = treeWhen([&](const json& app) { return !inMain(app, "push button", "Unshade").is_null(); });
     EXPECT_FALSE(inMain(t, "push button", "Unshade").is_null());
     EXPECT_FALSE(inMain(t, "push button", "Play").is_null());
     EXPECT_TRUE(inMain(t, "slider", "Volume").is_null());
-    ASSERT_TRUE(act(inMain(t, "push button", "Unshade"), "Press")["ok"]);
+    ASSERT_TRUE(actOnCurrent(inMainNow("push button", "Unshade"), "Press")["ok"]);
     t = treeWhen([&](const json& app) { return !inMain(app, "slider", "Volume").is_null(); });
 
     const auto playExtents = [&](const json& app) {
@@ -421,10 +450,14 @@ TEST_F(ScreenReaderTest, TheSkinnedWindowsReadAsWindowsOfNamedControlsThatWork)
     ASSERT_TRUE(single.is_array()) << t.dump(1);
     EXPECT_EQ(single[2], 23);
     EXPECT_EQ(single[3], 18);
-    json doubleSize = inMain(t, "tool bar", "");
-    ASSERT_FALSE(doubleSize.is_null());
-    doubleSize.push_back({"check box", "Double Size"});
-    ASSERT_TRUE(act(doubleSize, "Toggle")["ok"]);
+    ASSERT_FALSE(inMain(t, "tool bar", "").is_null());
+    const auto doubleSize = [this](const json& app) {
+        json path = inMain(app, "tool bar", "");
+        if (!path.is_null())
+            path.push_back({"check box", "Double Size"});
+        return path;
+    };
+    ASSERT_TRUE(actOnCurrent(doubleSize, "Toggle")["ok"]);
     t = treeWhen([&](const json& app) { return playExtents(app).is_array() && playExtents(app)[2] == 46; });
     EXPECT_EQ(playExtents(t)[2], 46);
     EXPECT_EQ(playExtents(t)[3], 36);

@@ -8,6 +8,9 @@ way a screen reader does. The accessibility bus is found through the session
 bus (DBUS_SESSION_BUS_ADDRESS).
 
 Commands (every answer has "ok"; a failed one has "error"):
+  {"cmd": "listen"}                            register for the events below; the answer
+                                               comes once the registry has them, so
+                                               whatever happens after it is heard
   {"cmd": "wait", "app": NAME, "seconds": S}   wait until the application is on the bus
   {"cmd": "tree"}                              the application's tree: role, name,
                                                description, states, value, actions,
@@ -16,8 +19,9 @@ Commands (every answer has "ok"; a failed one has "error"):
   {"cmd": "set", "path": [...], "value": V}     set a node's value
   {"cmd": "await", "type": T, "name": N, "seconds": S}
                                                the first event of type T (a prefix)
-                                               from a node named N since the last
-                                               await; none after S seconds
+                                               from a node named N (for a name's
+                                               change: the name it changed to) since
+                                               the last await; none after S seconds
   {"cmd": "heard", "seconds": S}              every event since the last await or
                                                heard, after listening S seconds more
 A path is a list of [role, name] pairs from the application down to the node.
@@ -53,10 +57,15 @@ def answer(**fields):
 
 
 def on_event(event):
-    try:
-        name = event.source.name
-    except Exception:  # the source may be gone
-        name = None
+    # A name's change carries the new name: the source may have another one
+    # by the time the event is read (a short track that ended meanwhile).
+    if event.type.startswith("object:property-change:accessible-name") and isinstance(event.any_data, str):
+        name = event.any_data
+    else:
+        try:
+            name = event.source.name
+        except Exception:  # the source may be gone
+            name = None
     events.append({"type": event.type, "detail1": event.detail1, "name": name})
 
 
@@ -112,6 +121,12 @@ def pump(seconds):
 def handle(command):
     global app_name
     cmd = command.get("cmd")
+    if cmd == "listen":
+        # Each registration returns once the registry took it (and told the
+        # applications on the bus, which send these events from then on).
+        for kind in EVENTS:
+            pyatspi.Registry.registerEventListener(on_event, kind)
+        return answer(events=EVENTS)
     if cmd == "wait":
         app_name = command["app"]
         end = time.monotonic() + command.get("seconds", 20)
@@ -158,8 +173,6 @@ def handle(command):
 
 
 def main():
-    for kind in EVENTS:
-        pyatspi.Registry.registerEventListener(on_event, kind)
     for line in sys.stdin:
         line = line.strip()
         if not line:

@@ -1257,9 +1257,9 @@ TEST_F(ClassicSkinPluginTest, TheSortMenuSortsTheRealQueueByTheEntriesFields)
         QStringList order;
         const char* firstRow;
     } cases[] = {
-        {"Sort list by artist", {"/m/3.mp3", "/m/2.mp3", "/m/1.mp3"}, "1.  - Bravo"},
-        {"Sort list by album", {"/m/3.mp3", "/m/1.mp3", "/m/2.mp3"}, "1.  - Bravo"},
-        {"Sort list by track number", {"/m/3.mp3", "/m/2.mp3", "/m/1.mp3"}, "1.  - Bravo"},
+        {"Sort list by artist", {"/m/3.mp3", "/m/2.mp3", "/m/1.mp3"}, "1. Bravo"},
+        {"Sort list by album", {"/m/3.mp3", "/m/1.mp3", "/m/2.mp3"}, "1. Bravo"},
+        {"Sort list by track number", {"/m/3.mp3", "/m/2.mp3", "/m/1.mp3"}, "1. Bravo"},
         {"Sort list by length", {"/m/2.mp3", "/m/3.mp3", "/m/1.mp3"}, "1. Alpha - alpha"},
         // Case doesn't order the titles: "alpha" comes before "Bravo" (by
         // code points it would come last).

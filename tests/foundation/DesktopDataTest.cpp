@@ -181,7 +181,8 @@ TEST(DesktopEntry, DeclaresTheProgramAndTheTypesItOpens)
     const QMap<QString, QString> keys = readDesktopEntry(builtFile("applications/kavio.desktop"));
     EXPECT_EQ(keys.value("Type"), "Application");
     EXPECT_EQ(keys.value("Name"), "Kavio");
-    EXPECT_EQ(keys.value("Exec"), "kavio %F");
+    // Files and addresses alike: the player opens http(s) streams too.
+    EXPECT_EQ(keys.value("Exec"), "kavio %U");
     EXPECT_EQ(keys.value("Icon"), "kavio");
     EXPECT_EQ(keys.value("Categories"), "AudioVideo;Audio;Player;");
 
@@ -230,8 +231,8 @@ TEST(DesktopEntry, SoftwareCentreDescriptionValidatesAndNamesTheEntry)
             texts["release"] << xml.attributes().value("version").toString();
         if (name == "content_rating")
             texts["content_rating"] << xml.attributes().value("type").toString();
-        if (name == "id" || name == "launchable" || name == "binary" || name == "mediatype" || name == "caption" ||
-            name == "project_license" || name == "metadata_license")
+        if (name == "id" || name == "launchable" || name == "binary" || name == "mediatype" || name == "url" ||
+            name == "image" || name == "project_license" || name == "metadata_license")
             texts[name] << xml.readElementText(QXmlStreamReader::IncludeChildElements);
     }
     EXPECT_FALSE(xml.hasError()) << xml.errorString().toStdString();
@@ -243,7 +244,10 @@ TEST(DesktopEntry, SoftwareCentreDescriptionValidatesAndNamesTheEntry)
     EXPECT_EQ(texts["launchable"], QStringList{"kavio.desktop"});
     EXPECT_EQ(texts["binary"], QStringList({"kavio", "skinpeek"}));
     EXPECT_TRUE(texts["mediatype"].contains("application/x-kavio-skin"));
-    EXPECT_FALSE(texts["caption"].isEmpty());
+    // Kavio has no web site nor published pictures yet: an address that
+    // resolves nowhere is worse in a software centre than none.
+    EXPECT_TRUE(texts["url"].isEmpty()) << texts["url"].join(' ').toStdString();
+    EXPECT_TRUE(texts["image"].isEmpty()) << texts["image"].join(' ').toStdString();
     EXPECT_EQ(texts["content_rating"], QStringList{"oars-1.1"});
     EXPECT_TRUE(texts["release"].contains(QStringLiteral(KAVIO_VERSION))) << "the current version is listed";
     // Every type it says it handles is one the desktop entry opens.
@@ -278,6 +282,12 @@ TEST(DesktopEntry, ManualPagesAreWellFormedAndCurrent)
         const QByteArray text = p.readAllStandardOutput();
         for (const char* section : {"NAME", "SYNOPSIS", "DESCRIPTION", "OPTIONS", "EXIT STATUS"})
             EXPECT_TRUE(text.contains(section)) << section;
+        // Every file the program keeps is named, as --help names them.
+        if (page.endsWith("kavio.1")) {
+            for (const char* kept : {"Kavio/config", "Kavio/equalizer", "Kavio/Kavio.conf", "Kavio/playlist.m3u",
+                                     "Kavio/MediaLibrary.kmldb", "Kavio/Skins/"})
+                EXPECT_TRUE(text.contains(kept)) << kept;
+        }
     }
 }
 

@@ -61,14 +61,47 @@ TEST(CommandLine, ReadsOptionsFilesAndQtsOwnOptions)
     }
 }
 
+TEST(CommandLine, AnUnknownOptionIsNamedAsItWasTyped)
+{
+    const std::vector<std::pair<QStringList, QString>> cases = {
+        {{"--bogus"}, "Unknown option '--bogus'."},
+        {{"-x", "a.mp3"}, "Unknown option '-x'."},
+        {{"a.mp3", "--bogus=3"}, "Unknown option '--bogus'."},
+        // Qt's single-dash words: one option, typed with one dash.
+        {{"-bogus"}, "Unknown option '-bogus'."},
+        {{"--bogus", "-y"}, "Unknown options: '--bogus', '-y'."},
+    };
+    for (const auto& [arguments, error] : cases) {
+        SCOPED_TRACE(arguments.join(' ').toStdString());
+        const CommandLine line = CommandLine::parse(arguments);
+        EXPECT_EQ(line.action, Action::invalid);
+        EXPECT_EQ(line.error, error);
+    }
+}
+
 TEST(CommandLine, UsageNamesOptionsEnvironmentAndFiles)
 {
     const QString usage = CommandLine::usageText({"m3u", "pls"});
-    for (const char* text :
-         {"Usage: kavio [OPTION...] [FILE|URL...]", "--help", "--version", "--alternate-title", "--choose-library",
-          "-p, --play", "-u, --pause", "-t, --play-pause", "-s, --stop", "-f, --next", "-r, --previous",
-          "-e, --enqueue", "--show", "KAVIO_AUDIO_DEVICE", "KAVIO_LOG", "$XDG_CONFIG_HOME/Kavio/config",
-          "$XDG_DATA_HOME/Kavio/playlist.m3u", "Exit status", "playlists (.m3u .pls)"})
+    for (const char* text : {"Usage: kavio [OPTION...] [FILE|URL...]",
+                             "--help",
+                             "--version",
+                             "--alternate-title",
+                             "--choose-library",
+                             "-p, --play",
+                             "-u, --pause",
+                             "-t, --play-pause",
+                             "-s, --stop",
+                             "-f, --next",
+                             "-r, --previous",
+                             "-e, --enqueue",
+                             "--show",
+                             "KAVIO_AUDIO_DEVICE",
+                             "KAVIO_LOG",
+                             "$XDG_CONFIG_HOME/Kavio/config",
+                             "$XDG_CONFIG_HOME/Kavio/Kavio.conf",
+                             "$XDG_DATA_HOME/Kavio/playlist.m3u",
+                             "Exit status",
+                             "playlists (.m3u .pls)"})
         EXPECT_TRUE(usage.contains(QLatin1String(text))) << text;
     EXPECT_TRUE(CommandLine::versionText().startsWith("Kavio "));
 }

@@ -59,7 +59,7 @@ INSTANTIATE_TEST_SUITE_P(
         CueCase{
             "Album", album, {{flac, "The Band - One", 0, 250}, {flac, "Guest - Two", 250, 232}, {flac, "Three", 482}}},
         CueCase{
-            "PerformerOnly", "FILE \"a.wav\" WAVE\nTRACK 01 AUDIO\nPERFORMER P\n", {{"/music/Album/a.wav", "P - ", 0}}},
+            "PerformerOnly", "FILE \"a.wav\" WAVE\nTRACK 01 AUDIO\nPERFORMER P\n", {{"/music/Album/a.wav", "P", 0}}},
         CueCase{"TwoTitlesRunTogether",
                 "FILE \"a.wav\" WAVE\nTRACK 01 AUDIO\nTITLE A\nTITLE \"B\"\n",
                 {{"/music/Album/a.wav", "AB", 0}}},

@@ -963,8 +963,8 @@ TEST_F(TagTest, TitlesAndDurationsComeFromTheTags)
     ASSERT_TRUE(waitForTitles());
     const auto got = items();
     expectItems(got, {{both, "Artist - Song", {}, 2},
-                      {titleOnly, " - Lonely", {}, 2},
-                      {artistOnly, "Band - ", {}, 2},
+                      {titleOnly, "Lonely", {}, 2},
+                      {artistOnly, "Band", {}, 2},
                       {untagged, "live.at home", {}, 2},
                       {broken, "broken"},
                       {"http://radio.example/live"}});
@@ -993,7 +993,7 @@ TEST_F(TagTest, EntriesKeepTheTagsFieldsAndTheSavedQueueKeepsTheShownText)
     queue->savePlaylist(qpath(file), true);
     drain();
     EXPECT_EQ(readBytes(file),
-              ("#EXTM3U\n#EXTINF:2,Artist - Song\n" + full + "\n#EXTINF:2, - Lonely\n" + titleOnly + "\n").toUtf8());
+              ("#EXTM3U\n#EXTINF:2,Artist - Song\n" + full + "\n#EXTINF:2,Lonely\n" + titleOnly + "\n").toUtf8());
 }
 
 TEST_F(TagTest, PlaylistFilesEntriesGetTheirTagsAndKeepTheirTitlesWhereTheFileCantTell)

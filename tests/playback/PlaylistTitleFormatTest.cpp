@@ -22,7 +22,7 @@ PlaylistItem entry(Tags tags, std::optional<QString> artist, std::optional<QStri
 
 std::string describe(const std::optional<QString>& s) { return s ? "\"" + s->toStdString() + "\"" : "none"; }
 
-TEST(PlaylistTitleFormat, TheDefaultShowsWhatTheQueueShowedBefore)
+TEST(PlaylistTitleFormat, TheDefaultShowsWhatThereIsWithoutStraySeparators)
 {
     const struct {
         const char* name;
@@ -34,18 +34,21 @@ TEST(PlaylistTitleFormat, TheDefaultShowsWhatTheQueueShowedBefore)
          QStringLiteral("Björk - Jóga")},
         {"tags with both", entry(Tags::read, QStringLiteral("Artist"), QStringLiteral("Song")),
          QStringLiteral("Artist - Song")},
-        {"tags with a title only", entry(Tags::read, {}, QStringLiteral("Lonely")), QStringLiteral(" - Lonely")},
-        {"tags with an artist only", entry(Tags::read, QStringLiteral("Band"), {}), QStringLiteral("Band - ")},
+        {"tags with a title only", entry(Tags::read, {}, QStringLiteral("Lonely")), QStringLiteral("Lonely")},
+        {"tags with an artist only", entry(Tags::read, QStringLiteral("Band"), {}), QStringLiteral("Band")},
         {"tags with neither: the file name", entry(Tags::read, {}, {}), QStringLiteral("live.at home")},
         {"unreadable, nothing given: the file name", entry(Tags::kept, {}, {}), QStringLiteral("live.at home")},
         {"unreadable, a given title stays", entry(Tags::kept, {}, QStringLiteral("Given")), QStringLiteral("Given")},
         {"a sheet's performer and title", entry(Tags::pending, QStringLiteral("P"), QStringLiteral("T")),
          QStringLiteral("P - T")},
-        {"a sheet's performer alone", entry(Tags::kept, QStringLiteral("P"), {}), QStringLiteral("P - ")},
+        {"a sheet's performer alone", entry(Tags::kept, QStringLiteral("P"), {}), QStringLiteral("P")},
         {"a sheet's title alone", entry(Tags::kept, {}, QStringLiteral("T")), QStringLiteral("T")},
         {"a stream without a title: none", entry(Tags::pending, {}, {}, QStringLiteral("http://radio.example/")),
          std::nullopt},
         {"an empty given title stays empty", entry(Tags::pending, {}, QString()), QString()},
+        {"a module's empty artist tag", entry(Tags::read, QString(), QStringLiteral("TestSong")),
+         QStringLiteral("TestSong")},
+        {"an empty title tag", entry(Tags::read, QStringLiteral("Band"), QString()), QStringLiteral("Band")},
     };
     for (const auto& c : cases)
         EXPECT_EQ(describe(PlaylistTitleFormat::standard().text(c.item)), describe(c.text)) << c.name;
@@ -66,7 +69,11 @@ TEST(PlaylistTitleFormat, TemplatesTakeEveryField)
         const char* full;
         const char* bare;
     } cases[] = {
-        {"%track%. %title% [%album%] (%length%) by %artist%", "3. Song [Album] (1:05) by Artist", ". Song [] () by "},
+        {"%track%. %title% [%album%] (%length%) by %artist%", "3. Song [Album] (1:05) by Artist", "Song"},
+        {"%artist% - %album% - %title%", "Artist - Album - Song", "Song"},
+        {"by %artist%: %title% (%length%)", "by Artist: Song (1:05)", "Song"},
+        {"%title% (%album%)", "Song (Album)", "Song"},
+        {"<%title%>", "<Song>", "<Song>"},
         {"%file%: 100%%", "01 Song: 100%", "01 Song: 100%"},
         {"%album%", "Album", "01 Song"}, // nothing but blanks: the file name
         {"%foo% - %title%", "%foo% - Song", "%foo% - Song"}, // not a field: kept as text

@@ -9,6 +9,7 @@
 #include "foundation/FileManager.h"
 #include "platform/ApplicationIcon.h"
 #include "platform/CommandLine.h"
+#include "platform/DisplayCheck.h"
 #include "platform/FolderLock.h"
 #include "platform/LaunchModifiers.h"
 #include "platform/QuitSignals.h"
@@ -48,7 +49,8 @@ int controlRunningPlayer(int argc, char** argv, const kavio::CommandLine& line, 
     const QByteArray why = instance.handOverError().toLocal8Bit();
     switch (delivery) {
     case kavio::SingleInstance::Delivery::Taken:
-        return 0;
+        // What it could open went on; the rest was named above.
+        return instance.refusedFiles().isEmpty() ? 0 : 1;
     case kavio::SingleInstance::Delivery::Refused:
         std::fprintf(stderr, "kavio: nothing given can be opened; the running player's queue stays as it was\n");
         return 1;
@@ -123,6 +125,11 @@ int main(int argc, char** argv)
     // Wayland session doesn't allow: run them through XWayland.
     if (std::getenv("WAYLAND_DISPLAY") && !std::getenv("QT_QPA_PLATFORM"))
         setenv("QT_QPA_PLATFORM", "xcb", 1);
+    // Without a display Qt would abort with advice about reinstalling.
+    if (const QString problem = kavio::DisplayCheck::problem(argumentsOf(argc, argv)); !problem.isEmpty()) {
+        std::fprintf(stderr, "kavio: %s\n", kavio::DisplayCheck::explanation(problem).toLocal8Bit().constData());
+        return 1;
+    }
     // The skinned windows repaint small rectangles many times a second (the
     // analyser, the time digits). Through X shared memory every such paint
     // first waits for the server to be done with the last one, a round trip
@@ -158,8 +165,10 @@ int main(int argc, char** argv)
     kavio::SingleInstance instance;
     switch (instance.claim(checked.openable, QDir::currentPath())) {
     case kavio::SingleInstance::Role::Forwarded:
+        // What it could open went on; the rest is named, and the status
+        // says not all of it was taken.
         printEach(instance.refusedFiles());
-        return 0;
+        return instance.refusedFiles().isEmpty() ? 0 : 1;
     case kavio::SingleInstance::Role::Refused:
         printEach(instance.refusedFiles());
         std::fprintf(stderr, "kavio: nothing given can be opened; the running player's queue stays as it was\n");

@@ -17,9 +17,13 @@
 #include "platform/audio/output/Outputs.h"
 #include "platform/audio/mix/ParamEqEffect.h"
 #include "platform/audio/decode/PlayableExtensions.h"
+#include "platform/audio/decode/ProbeInput.h"
 #include "platform/audio/base/SyncDispatcher.h"
 #include "platform/audio/mix/VolumeEffect.h"
 
+#include <algorithm>
+#include <chrono>
+#include <cstdint>
 #include <cstring>
 #include <map>
 #include <mutex>
@@ -447,6 +451,25 @@ KA_HSTREAM KA_StreamCreateFile(bool mem, const void* file, uint64_t offset, uint
                                    plugin);
     }
     return fail(error, 0u);
+}
+
+bool KA_ProbeFile(const char* file, uint64_t maxBytes, uint32_t timeoutMs)
+{
+    int error = KA_OK;
+    auto input = openInput(false, file, 0, 0, error);
+    if (!input)
+        return fail(error, false);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    auto probe = std::make_unique<ProbeInput>(std::move(input),
+                                              static_cast<int64_t>(std::min<uint64_t>(maxBytes, INT64_MAX)), deadline);
+    DecodeOptions options;
+    if (Output::instance().initialised())
+        options.dsdRate = dsdPcmRate(0);
+    if (openDecoder(std::move(probe), options, error))
+        return ok(true);
+    if (std::chrono::steady_clock::now() >= deadline)
+        return fail(KA_ERROR_TIMEOUT, false);
+    return fail(error, false);
 }
 
 KA_HSTREAM KA_StreamCreateURL(const char* url, uint32_t, uint32_t flags, KA_DOWNLOADPROC proc, void* user)

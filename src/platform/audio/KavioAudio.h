@@ -128,6 +128,15 @@ void KA_SetPlaylistTypes(std::vector<std::string> mimeTypes, std::vector<std::st
 // KA_ERROR_NOTAUDIO. DSD files decode to PCM (as KA_DSD_StreamCreateFile
 // without DoP flags). Runs on the caller's thread.
 KA_HSTREAM KA_StreamCreateFile(bool mem, const void* file, uint64_t offset, uint64_t length, uint32_t flags);
+// Whether a file is one the built-in decoders make a stream of, without
+// making one: they are asked as KA_StreamCreateFile asks them, reading at
+// most `maxBytes` of the file and for at most `timeoutMs`, and what they
+// opened is let go again. The add-ons are not asked: their opens read the
+// file themselves, unbounded. True when a decoder takes it; false with
+// KA_ERROR_FILEOPEN (missing, not a regular file, unreadable),
+// KA_ERROR_FILEFORM (none takes it, also when the bytes ran out first),
+// KA_ERROR_NOTAUDIO or KA_ERROR_TIMEOUT. Needs no KA_Init; any thread.
+bool KA_ProbeFile(const char* file, uint64_t maxBytes, uint32_t timeoutMs);
 // Creates a stream from an http(s) URL; returns once connected, the format
 // is known and the pre-buffer (KA_CONFIG_NET_PREBUF of KA_CONFIG_NET_BUFFER)
 // is filled or the download ended (KA_CONFIG_NET_TIMEOUT bounds each wait;

@@ -147,7 +147,11 @@ TEST(AudioFileStream, BadFilesFailWithClearCodes)
     for (const auto& c : cases) {
         EXPECT_EQ(KA_StreamCreateFile(false, c.path.c_str(), 0, 0, KA_SAMPLE_FLOAT), 0u) << c.path;
         EXPECT_EQ(KA_ErrorGetCode(), c.code) << c.path;
+        // A probe says the same, without a stream.
+        EXPECT_FALSE(KA_ProbeFile(c.path.c_str(), 4u << 20, 10000)) << c.path;
+        EXPECT_EQ(KA_ErrorGetCode(), c.code) << "probed " << c.path;
     }
+    EXPECT_TRUE(KA_ProbeFile(truncated.c_str(), 4u << 20, 10000)) << KA_ErrorGetCode();
     // A file cut in half plays what it has and ends.
     const KA_HSTREAM s = KA_StreamCreateFile(false, truncated.c_str(), 0, 0, KA_SAMPLE_FLOAT);
     ASSERT_NE(s, 0u);
@@ -157,6 +161,33 @@ TEST(AudioFileStream, BadFilesFailWithClearCodes)
     EXPECT_TRUE(rec.waitForCount(KA_SYNC_END, 1));
     EXPECT_LT(KA_ChannelBytes2Seconds(s, KA_ChannelGetPosition(s, KA_POS_BYTE)), 1.5);
     KA_StreamFree(s);
+}
+
+// The probe asks the decoders as a stream's open does, within its bounds in
+// bytes and time, and makes no stream (nor needs an output: no session).
+TEST(AudioFileStream, AProbeTakesWhatTheDecodersOpenWithinItsBounds)
+{
+    const std::vector<std::pair<const char*, const char*>> formats = {
+        {"p.mp3", "-c:a libmp3lame -b:a 128k"},
+        {"p.flac", "-c:a flac"},
+        {"p.ogg", "-c:a libvorbis"},
+        {"p.opus", "-c:a libopus"},
+        {"p.m4a", "-c:a aac"},
+        {"p.wav", "-c:a pcm_s16le"},
+        {"p.wv", "-c:a wavpack"},
+    };
+    for (const auto& [name, codec] : formats) {
+        SCOPED_TRACE(name);
+        const auto path = AudioFixtures::lavfi(name, "sine=frequency=440:duration=1:sample_rate=48000", codec);
+        EXPECT_TRUE(KA_ProbeFile(path.c_str(), 4u << 20, 10000)) << KA_ErrorGetCode();
+        EXPECT_EQ(KA_ErrorGetCode(), KA_OK);
+        // Too few bytes to see the format's header: not taken.
+        EXPECT_FALSE(KA_ProbeFile(path.c_str(), 4, 10000));
+        EXPECT_EQ(KA_ErrorGetCode(), KA_ERROR_FILEFORM);
+        // No time at all: given up, and said so.
+        EXPECT_FALSE(KA_ProbeFile(path.c_str(), 4u << 20, 0));
+        EXPECT_EQ(KA_ErrorGetCode(), KA_ERROR_TIMEOUT);
+    }
 }
 
 TEST(AudioFileStream, SegmentPlaysFromItsStartAndEndsAtItsEnd)
