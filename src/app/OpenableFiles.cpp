@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/OpenableFiles.h"
 
+#include "platform/log/Logger.h"
+
 #include <QFileInfo>
 
 #include <algorithm>
@@ -30,11 +32,13 @@ std::vector<QString> probeAll(const QStringList& paths, const OpenableFiles::Pro
     std::vector<QString> reasons(static_cast<size_t>(paths.size()));
     const auto deadline = std::chrono::steady_clock::now() + OpenableFiles::probesTimeBudget;
     std::atomic<qsizetype> next{0};
+    std::atomic<qsizetype> probed{0};
     const auto work = [&] {
         for (qsizetype i = next++; i < paths.size(); i = next++) {
             if (std::chrono::steady_clock::now() >= deadline)
                 return;
             reasons[static_cast<size_t>(i)] = probe(paths.at(i));
+            ++probed;
         }
     };
     const qsizetype threads = std::min<qsizetype>({paths.size(), OpenableFiles::maxProbeThreads,
@@ -50,6 +54,11 @@ std::vector<QString> probeAll(const QStringList& paths, const OpenableFiles::Pro
     work();
     for (std::thread& w : workers)
         w.join();
+    if (const qsizetype unprobed = paths.size() - probed.load(); unprobed > 0) {
+        static const Logger logger{"OpenableFiles"};
+        logger.info("The time for looking into the files ran out: %@ of %@ go on by their names alone",
+                    {unprobed, paths.size()});
+    }
     return reasons;
 }
 
