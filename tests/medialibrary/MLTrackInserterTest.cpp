@@ -227,7 +227,8 @@ TEST(MLTrackInserter, KilledMidImportLeavesAnOpenableLibrary)
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert("KAVIO_IMPORT_CHILD_LIBRARY", path);
     child.setProcessEnvironment(environment);
-    child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    // Nothing of the importer's output waits in a pipe nobody reads.
+    child.setProcessChannelMode(QProcess::ForwardedChannels);
     child.start(QString::fromStdString(std::filesystem::read_symlink("/proc/self/exe").string()),
                 {"--gtest_filter=MLTrackInserter.KilledMidImportLeavesAnOpenableLibrary"});
     ASSERT_TRUE(child.waitForStarted(30000));
@@ -250,6 +251,15 @@ TEST(MLTrackInserter, KilledMidImportLeavesAnOpenableLibrary)
         }
     }
     const bool ranToTheEnd = child.state() == QProcess::Running;
+    if (seen < enough && ranToTheEnd) {
+        // Where an importer that gets nowhere is stuck.
+        QProcess gdb;
+        gdb.setProcessChannelMode(QProcess::ForwardedChannels);
+        gdb.start("gdb", {"-nx", "-batch", "-p", QString::number(child.processId()), "-ex", "set pagination off", "-ex",
+                          "set debuginfod enabled off", "-ex", "thread apply all bt"});
+        if (gdb.waitForStarted(10000))
+            gdb.waitForFinished(60000);
+    }
     child.kill();
     child.waitForFinished(30000);
     ASSERT_GE(seen, enough) << (ranToTheEnd ? "the importer was still running" : "the importer had ended")
