@@ -141,6 +141,7 @@ TEST_F(EngineTest, AStallStartsTheBufferingTimerWhichStopsOnceBufferingIsDone)
     // download and doesn't stall again.
     const ConfigScope buffer(KA_CONFIG_NET_BUFFER, 8000);
     const ConfigScope prebuffer(KA_CONFIG_NET_PREBUF, 25);
+    const ConfigScope patient(KA_CONFIG_NET_TIMEOUT, 60000); // the hold never outlasts it
     const auto audio = mp3Audio(4);
     const size_t hold = 16000 * 3; // three seconds at 128 kbit/s, then nothing until released
     ASSERT_GT(audio.size(), hold);
