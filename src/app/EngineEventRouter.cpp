@@ -158,14 +158,35 @@ void EngineEventRouter::openFailed(int index, const QString& path, const QString
         const std::optional<PlaylistItem> item = parts_.playlist.item(index);
         if (!item || item->path != path || item->title != connectingTitle(path))
             return;
+        showFailure(index, path, reason);
+    });
+}
+
+void EngineEventRouter::streamBrokeOff(const QString& reason)
+{
+    if (!*parts_.alive)
+        return;
+    // Read now: the end that follows may move the queue on.
+    const std::optional<int> active = parts_.playlist.activeIndex();
+    const std::optional<PlaylistItem> played = active ? parts_.playlist.item(*active) : std::nullopt;
+    if (!played)
+        return;
+    onMain([this, index = *active, path = played->path, reason] {
+        const std::optional<PlaylistItem> item = parts_.playlist.item(index);
+        if (item && item->path == path)
+            showFailure(index, path, reason);
+    });
+}
+
+void EngineEventRouter::showFailure(int index, const QString& path, const QString& reason)
+{
+    clearFailureTitle();
+    failureShown_ = FailureShown{index, path, failureTitle(reason, path)};
+    parts_.playlist.updateItem(index, failureShown_->title, std::nullopt);
+    updateNowPlayingInfo();
+    QTimer::singleShot(failureShownMs, this, [this] {
         clearFailureTitle();
-        failureShown_ = FailureShown{index, path, failureTitle(reason, path)};
-        parts_.playlist.updateItem(index, failureShown_->title, std::nullopt);
         updateNowPlayingInfo();
-        QTimer::singleShot(failureShownMs, this, [this] {
-            clearFailureTitle();
-            updateNowPlayingInfo();
-        });
     });
 }
 

@@ -76,6 +76,9 @@ public:
     void trackEnding() override;
     void showConnecting(const QString& url) override;
     void openFailed(int index, const QString& path, const QString& reason) override;
+    // A stream whose server stopped sending says so like one that couldn't
+    // be opened.
+    void streamBrokeOff(const QString& reason) override;
     // The output went away while playing: told once per launch (the notice).
     void outputFailed() override;
     // The engine's stream metadata or buffering changed. Any thread.
@@ -114,6 +117,8 @@ private:
     // Now Playing information.
     void showWhatPlays();
     void writeActiveTitle(const QString& title);
+    // Entry `index` (`path`) says why its stream failed, for failureShownMs.
+    void showFailure(int index, const QString& path, const QString& reason);
     // Puts the address back as the active entry's title when it still says
     // it is connecting; whether it did.
     bool clearConnectingTitle();

@@ -532,6 +532,13 @@ void AudioEngine::endSyncCallback(KA_HSYNC, uint32_t channel, uint32_t data, voi
         return;
     self->freeStream(channel);
     self->notifyStateChanged();
+    if (data == KA_END_BROKEN_OFF) {
+        // Told like a stream that couldn't be opened in time.
+        const QString reason = AudioEngineError::descriptionOf(KA_ERROR_TIMEOUT);
+        log_.error("Stream broke off: %@", {reason});
+        if (AudioEngineDelegate* d = self->delegate_.load())
+            d->streamBrokeOff(reason);
+    }
     if (AudioEngineDelegate* d = self->delegate_.load())
         d->trackEnded();
     self->notifyStateChanged();

@@ -37,6 +37,11 @@ public:
         (void)path;
         (void)reason;
     }
+    // The current stream ended because its server stopped sending (nothing
+    // came for the network time-out), for the readable `reason`. Comes on the
+    // library's callback thread just before trackEnded, while the entry
+    // that played is still the active one.
+    virtual void streamBrokeOff(const QString& reason) { (void)reason; }
     // The output device failed while playing: playback moved on to another
     // output or paused (AudioEngine::outputFailure says which). Comes on the
     // library's callback thread.

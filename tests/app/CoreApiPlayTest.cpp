@@ -484,6 +484,7 @@ TEST_F(HostTest, NextWhileAStreamIsStalledPlaysTheNewItemAndBufferingIsReported)
 {
     KA_SetConfig(KA_CONFIG_NOSOUND_SPEED, 1);
     KA_SetConfig(KA_CONFIG_NET_BUFFER, 1000);
+    const ConfigScope patient(KA_CONFIG_NET_TIMEOUT, 60000); // the stall never outlasts it
     const auto audio = fileBytes(AudioFixtures::lavfi(
         "host-net.mp3", "sine=frequency=440:duration=12:sample_rate=44100", "-ac 2 -c:a libmp3lame -b:a 128k"));
     StreamServer server([&](const std::string&) {

@@ -905,6 +905,51 @@ TEST_F(ControllerTest, AStreamWithAnUntrustedCertificateSaysSoThenShowsItsAddres
     EXPECT_TRUE(QTest::qWaitFor([&] { return k.mpris().metadata().title == url; }, 5000));
 }
 
+// A server that sends the start of a stream and then holds the connection
+// open without sending: whether it stops within the first 8 KB (the stream
+// doesn't open) or after a few seconds of play (it ends once nothing came
+// for the time-out), the entry and Now Playing say it the way they say it
+// for a stream that couldn't be opened in time.
+TEST_F(ControllerTest, AStreamThatStopsSendingSaysSoLikeOneThatCantBeOpened)
+{
+    const auto audio = fileBytes(AudioFixtures::lavfi(
+        "stops-sending.mp3", "sine=frequency=440:duration=4:sample_rate=44100", "-ac 2 -c:a libmp3lame -b:a 128k"));
+    struct Case {
+        const char* name;
+        size_t sent;
+    };
+    const Case cases[] = {
+        {"after 8 KB", 8192}, {"after three seconds", 16000 * 3}, // 128 kbit/s
+    };
+    userDefaults().setValue(MainApp::appRunnedEarlyKey, true);
+    auto app = launch();
+    KavioController& k = app->controller();
+    const ConfigScope timeout(KA_CONFIG_NET_TIMEOUT, 3000);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_GT(audio.size(), c.sent);
+        // Held at `sent` for good: never released.
+        StreamServer server([&](const std::string&) { return StreamServer::mpegReply(audio, {c.sent}); });
+        const QString url = QString::fromStdString(server.url("/stalls"));
+        const QString failure = EngineEventRouter::failureTitle(AudioEngineError::descriptionOf(KA_ERROR_TIMEOUT), url);
+        EXPECT_EQ(failure, QStringLiteral("[Opening took too long] ") + url);
+        // Each case its own entry: the queue's own changes reach the
+        // player before it plays.
+        const int index = k.playlist().count();
+        k.playlist().add({url});
+        k.playlist().queue().sync([] {});
+        QCoreApplication::processEvents();
+        k.coreApi().play(index);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return k.playlist().item(index)->title == failure; }, 30000))
+            << k.playlist().item(index)->title.value_or(QString()).toStdString();
+        EXPECT_TRUE(QTest::qWaitFor([&] { return k.mpris().metadata().title == failure; }, 5000))
+            << k.mpris().metadata().title.value_or(QString()).toStdString();
+        EXPECT_TRUE(QTest::qWaitFor([&] { return k.coreApi().playbackState().kind == State::Kind::stopped; }));
+        k.coreApi().stop();
+        k.coreApi().waitForPlayWorker();
+    }
+}
+
 TEST_F(ControllerTest, HideHidesEverySkinnedWindowAndReopenShowsThemAgain)
 {
     userDefaults().setValue(MainApp::appRunnedEarlyKey, true);

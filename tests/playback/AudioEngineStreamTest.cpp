@@ -141,6 +141,7 @@ TEST_F(EngineTest, AStallStartsTheBufferingTimerWhichStopsOnceBufferingIsDone)
     // download and doesn't stall again.
     const ConfigScope buffer(KA_CONFIG_NET_BUFFER, 8000);
     const ConfigScope prebuffer(KA_CONFIG_NET_PREBUF, 25);
+    const ConfigScope patient(KA_CONFIG_NET_TIMEOUT, 60000); // the hold never outlasts it
     const auto audio = mp3Audio(4);
     const size_t hold = 16000 * 3; // three seconds at 128 kbit/s, then nothing until released
     ASSERT_GT(audio.size(), hold);
@@ -179,6 +180,65 @@ TEST_F(EngineTest, AStallStartsTheBufferingTimerWhichStopsOnceBufferingIsDone)
     {
         std::lock_guard lock(meta.mutex);
         EXPECT_GE(meta.values.size(), 2u); // the stall and the resume ran the handler
+    }
+}
+
+// A server that sends the start of a stream and then nothing while holding
+// the connection open. Stopping within the first 8 KB, the stream doesn't
+// open: the decoder's data ended at the opening deadline. Stopping later,
+// it plays what came, and once nothing came for the time-out it ends and
+// the delegate hears why just before the end, in the words of a stream that
+// couldn't be opened in time.
+TEST_F(EngineTest, AStreamThatStopsSendingFailsOrEndsAfterTheTimeOut)
+{
+    const ConfigScope timeout(KA_CONFIG_NET_TIMEOUT, 3000);
+    const ConfigScope buffer(KA_CONFIG_NET_BUFFER, 8000);
+    const ConfigScope prebuffer(KA_CONFIG_NET_PREBUF, 25); // 2 s
+    const auto audio = mp3Audio(4);
+    const std::string reason = AudioEngineError::descriptionOf(KA_ERROR_TIMEOUT).toStdString();
+    struct Case {
+        const char* name;
+        size_t sent;
+        bool opens;
+    };
+    const Case cases[] = {
+        {"after 8 KB", 8192, false}, {"after three seconds", 16000 * 3, true}, // 128 kbit/s
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_GT(audio.size(), c.sent);
+        // Held at `sent` for good: never released.
+        StreamServer server([&](const std::string&) { return StreamServer::mpegReply(audio, {c.sent}); });
+        AudioEngine& e = engine();
+        RecordingDelegate recorder(&e);
+        e.setDelegate(&recorder);
+        const std::string url = server.url("/stalls");
+        LogCapture log;
+        if (!c.opens) {
+            try {
+                e.openStream(QString::fromStdString(url));
+                FAIL() << "a stream that stopped sending while opening was opened";
+            } catch (const AudioEngineError& error) {
+                EXPECT_EQ(error.code(), KA_ERROR_TIMEOUT);
+                EXPECT_EQ(error.localizedDescription().toStdString(), reason);
+            }
+            EXPECT_FALSE(e.hasStream());
+            EXPECT_TRUE(log.containsError("stopped sending while it was being opened"));
+            e.setDelegate(&delegate());
+            continue;
+        }
+        e.openStream(QString::fromStdString(url));
+        ASSERT_TRUE(e.hasStream());
+        e.play();
+        ASSERT_TRUE(recorder.waitFor("ended", 1, std::chrono::seconds(30)));
+        const std::vector<std::string> events = recorder.events();
+        const auto told = std::find(events.begin(), events.end(), "broke off: " + reason);
+        ASSERT_NE(told, events.end()) << ::testing::PrintToString(events);
+        EXPECT_EQ(told + 1, std::find(events.begin(), events.end(), "ended")) << ::testing::PrintToString(events);
+        EXPECT_EQ(std::count(events.begin(), events.end(), "broke off: " + reason), 1);
+        EXPECT_FALSE(e.hasStream());
+        EXPECT_TRUE(log.containsError("stopped sending: nothing came for 3000 ms"));
+        e.setDelegate(&delegate());
     }
 }
 

@@ -316,6 +316,15 @@ void StreamServer::serve(int fd)
     ::close(fd);
 }
 
+StreamServer::Reply StreamServer::mpegReply(const std::vector<uint8_t>& body, std::vector<size_t> holds)
+{
+    Reply r;
+    r.head = "HTTP/1.1 200 OK\r\nContent-Type: audio/mpeg\r\nConnection: close\r\n\r\n";
+    r.body = body;
+    r.holds = std::move(holds);
+    return r;
+}
+
 std::vector<uint8_t> StreamServer::icyBody(const std::vector<uint8_t>& audio, size_t metaint, size_t titleEvery,
                                            std::vector<size_t>* titleEnds)
 {

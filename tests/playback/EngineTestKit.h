@@ -66,6 +66,7 @@ public:
     void playbackStateChanged() override { add("state"); }
     void trackEnded() override;
     void showConnecting(const QString& url) override { add("connecting " + url.toStdString()); }
+    void streamBrokeOff(const QString& reason) override { add("broke off: " + reason.toStdString()); }
 
     std::vector<std::string> events() const;
     size_t count(const std::string& event) const;
@@ -124,6 +125,9 @@ public:
     void release();
     // The request texts received so far.
     std::vector<std::string> requests() const;
+
+    // A 200 reply of audio/mpeg `body` that holds at `holds`.
+    static Reply mpegReply(const std::vector<uint8_t>& body, std::vector<size_t> holds);
 
     // An ICY body: `audio` with a metadata block after every `metaint`
     // bytes; the block after every `titleEvery`-th chunk names

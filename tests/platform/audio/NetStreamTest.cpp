@@ -260,6 +260,7 @@ TEST_F(NetStreams, GarbageMetadataBlocksNeverBreakPlayback)
 
 TEST_F(NetStreams, StallsWhenTheBufferRunsDryAndResumesOnRefill)
 {
+    KA_SetConfig(KA_CONFIG_NET_TIMEOUT, 60000); // the stall never outlasts it
     const KA_HSTREAM s = KA_StreamCreateURL(server.url("/throttle").c_str(), 0, KA_SAMPLE_FLOAT, nullptr, nullptr);
     ASSERT_NE(s, 0u) << KA_ErrorGetCode();
     SyncRecorder rec;
@@ -311,6 +312,33 @@ TEST_F(NetStreams, StallsWhenTheBufferRunsDryAndResumesOnRefill)
         EXPECT_EQ(stalls[i].data, i % 2) << i;
     EXPECT_EQ(KA_ChannelIsActive(s), KA_ACTIVE_STOPPED);
     KA_StreamFree(s);
+}
+
+// The server sends the first part and then nothing with the connection
+// open: once nothing came for the time-out the download is given up, the
+// channel plays what it has and ends, and its end says it broke off. A
+// stream that ends on its own ends with 0.
+TEST_F(NetStreams, AServerThatStopsSendingEndsTheStreamAfterTheTimeOut)
+{
+    struct Case {
+        const char* path;
+        uint32_t endData;
+    };
+    for (const Case c : {Case{"/throttle", KA_END_BROKEN_OFF}, Case{"/plain", 0u}}) {
+        SCOPED_TRACE(c.path);
+        KA_SetConfig(KA_CONFIG_NET_TIMEOUT, 1500);
+        const KA_HSTREAM s = KA_StreamCreateURL(server.url(c.path).c_str(), 0, KA_SAMPLE_FLOAT, nullptr, nullptr);
+        ASSERT_NE(s, 0u) << KA_ErrorGetCode();
+        SyncRecorder rec;
+        rec.watch(s, KA_SYNC_END);
+        ASSERT_TRUE(KA_ChannelPlay(s, false));
+        ASSERT_TRUE(rec.waitForCount(KA_SYNC_END, 1, std::chrono::seconds(30)));
+        const std::vector<SyncRecorder::Event> events = rec.events();
+        ASSERT_EQ(events.size(), 1u);
+        EXPECT_EQ(events[0].data, c.endData);
+        EXPECT_EQ(KA_ChannelIsActive(s), KA_ACTIVE_STOPPED);
+        KA_StreamFree(s);
+    }
 }
 
 TEST_F(NetStreams, FreeingAStreamMidDownloadReturnsPromptly)

@@ -125,7 +125,9 @@ constexpr uint32_t KA_CTYPE_STREAM_ADDON = 0x20000; // add-on types are 0x20000 
 // ---------------------------------------------------------------- syncs
 constexpr uint32_t KA_SYNC_POS = 0; // playback reached byte position `param`
 constexpr uint32_t KA_SYNC_END = 2; // the channel ended (also at an end position set with KA_POS_END); data 1:
-                                    // its last frame was heard and the stream linked with KA_ChannelSetNext plays on
+                                    // its last frame was heard and the stream linked with KA_ChannelSetNext plays on;
+                                    // data KA_END_BROKEN_OFF: a net stream whose server stopped sending
+constexpr uint32_t KA_END_BROKEN_OFF = 2; // nothing arrived for KA_CONFIG_NET_TIMEOUT: the download was given up
 constexpr uint32_t KA_SYNC_META = 4; // a new ICY metadata block arrived (read it with KA_TAG_META)
 constexpr uint32_t KA_SYNC_STALL = 6; // data 0: playback stalled (buffer ran dry), 1: resumed
 constexpr uint32_t KA_SYNC_DEV_FAIL = 14; // the output device failed while playing (any channel):

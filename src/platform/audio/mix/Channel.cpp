@@ -351,6 +351,8 @@ void Channel::finishLocked(uint32_t data)
         return;
     endFired_ = true;
     ended_ = true;
+    if (data == 0 && net_ && net_->brokenOff())
+        data = KA_END_BROKEN_OFF;
     state_ = KA_ACTIVE_STOPPED;
     position_.setLag(0);
     if (!freed_)

@@ -198,9 +198,15 @@ std::unique_ptr<SampleSource> NetStream::makeSource(const std::shared_ptr<NetStr
             n->setStreamTitle(title);
     };
     auto source = openDecoder(std::move(input), options, error);
-    if (!source) {
-        if (net->timedOut())
+    if (!source || net->timedOut()) {
+        // A read that gave up at the deadline ended the decoder's data: a
+        // stream that stopped sending while it was being opened doesn't open.
+        if (net->timedOut()) {
+            if (source)
+                log_.error("Can't open stream %@: it stopped sending while it was being opened",
+                           {Logger::redactUrl(net->url_)});
             error = KA_ERROR_TIMEOUT;
+        }
         return nullptr;
     }
     raw->setDeadline(std::nullopt);
@@ -445,7 +451,19 @@ int64_t NetStream::read(uint8_t* buf, int64_t size, std::optional<std::chrono::s
                     return -1;
                 }
             } else {
-                cv_.wait(lock, ready);
+                // A server that keeps the connection open but stops sending
+                // would hold the stream stalled for ever.
+                const uint32_t timeoutMs = AudioConfig::instance().netTimeoutMs.load();
+                if (!cv_.wait_for(lock, std::chrono::milliseconds(timeoutMs), ready)) {
+                    readerWaiting_ = false;
+                    timedOut_ = true;
+                    brokenOff_ = true;
+                    aborted_ = true;
+                    cv_.notify_all();
+                    log_.error("Stream %@ stopped sending: nothing came for %d ms, giving up",
+                               {Logger::redactUrl(url_), static_cast<int>(timeoutMs)});
+                    return 0;
+                }
             }
             readerWaiting_ = false;
             if (aborted_ || ringSize_ == 0)

@@ -40,7 +40,9 @@ public:
     void abort();
 
     // Reads audio bytes; blocks until some arrive, the download ends or is
-    // aborted, or `deadline` passes (-1 then). Decoder thread.
+    // aborted, or `deadline` passes (-1 then). Decoder thread. Without a
+    // deadline, a download that brings nothing for the configured time-out
+    // is given up (brokenOff) and the read ends the data (0).
     int64_t read(uint8_t* buf, int64_t size, std::optional<std::chrono::steady_clock::time_point> deadline);
     int64_t consumed() const { return consumed_.load(); }
 
@@ -54,6 +56,9 @@ public:
     // told to the listener, like an ICY block. Decoder thread.
     void setStreamTitle(const std::string& title);
     bool timedOut() const { return timedOut_.load(); }
+    // The download was given up because nothing came for the time-out
+    // after the stream had been opened.
+    bool brokenOff() const { return brokenOff_.load(); }
     // Why the connection failed with `code`, in words for the log.
     std::string errorText(int code) const;
     // True while the decoder waits for bytes from the network (a dry buffer
@@ -90,6 +95,7 @@ private:
     bool connected_ = false;
     std::atomic<bool> aborted_{false};
     std::atomic<bool> timedOut_{false};
+    std::atomic<bool> brokenOff_{false};
     std::atomic<bool> readerWaiting_{false};
     std::vector<std::string> lines_; // of the final reply, status line first
     size_t headerBytes_ = 0;
