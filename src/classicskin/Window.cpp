@@ -3,6 +3,7 @@
 
 #include "classicskin/ClassicSkinAccessibility.h"
 #include "classicskin/QtWindowSystem.h"
+#include "classicskin/WindowPressMonitor.h"
 #include "classicskin/WindowRecords.h"
 #include "skin/BaseView.h"
 #include "skin/SkinAccessibility.h"
@@ -10,7 +11,6 @@
 #include "skin/SkinnedWindowRegistry.h"
 #include "skin/View.h"
 
-#include <QApplication>
 #include <QMouseEvent>
 #include <QWindow>
 
@@ -34,14 +34,13 @@ Window::Window(WindowSystem* system, bool isMain)
     SkinnedWindowRegistry::instance().add(this, isMain);
     // Screen readers see the window and its skinned controls.
     ClassicSkinAccessibility::install();
-    // Sees every left press of the program before it is delivered.
-    qApp->installEventFilter(this);
+    // Every left press of the program that lands in the window reaches
+    // mouseDownMonitored before it is delivered.
+    WindowPressMonitor::install();
 }
 
 Window::~Window()
 {
-    if (qApp)
-        qApp->removeEventFilter(this);
     // Leaves the registry while it is still a Window, so no list ever
     // hands out a half-destroyed one.
     SkinnedWindowRegistry::instance().remove(this);
@@ -500,23 +499,6 @@ void Window::showEvent(QShowEvent* event)
         system_->setSkipTaskbar(this);
     applyDesktopTitle();
     QWidget::showEvent(event);
-}
-
-bool Window::eventFilter(QObject* watched, QEvent* event)
-{
-    if (event->type() != QEvent::MouseButtonPress || !watched->isWidgetType())
-        return false;
-    auto* mouse = static_cast<QMouseEvent*>(event);
-    auto* widget = static_cast<QWidget*>(watched);
-    if (mouse->button() != Qt::LeftButton || widget->window() != this)
-        return false;
-    // The press is seen once per widget it propagates to; only the first
-    // delivery, to the widget under the pointer, counts.
-    QWidget* deepest = childAt(widget->mapTo(this, mouse->position().toPoint()));
-    if (deepest != widget)
-        return false;
-    mouseDownMonitored(deepest);
-    return false;
 }
 
 } // namespace kavio

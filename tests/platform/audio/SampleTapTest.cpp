@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <utility>
 #include <vector>
 
 using kavio::audio::SampleTap;
@@ -41,22 +42,25 @@ TEST(SampleTap, ReadsTheFramesEndingAtTheLagAcrossTheRingsEnd)
             tap.write(frames.data(), block);
             written += block;
             ASSERT_EQ(tap.written(), written);
-            for (int64_t lag : {int64_t{0}, int64_t{3}, int64_t{20}}) {
-                const int64_t count = 16;
+            // 80 frames are more than the ring holds: those it no longer
+            // has read as zeros, the rest as they were written.
+            for (const auto& [lag, count] :
+                 {std::pair<int64_t, int64_t>{0, 16}, {3, 16}, {20, 16}, {0, 80}, {20, 80}}) {
                 std::vector<float> got(static_cast<size_t>(count * c.channels), -1.0f);
                 const int64_t real = tap.read(got.data(), count, lag);
                 const int64_t end = written - lag;
                 int64_t expectedReal = 0;
                 for (int64_t i = 0; i < count; ++i) {
                     const int64_t f = end - count + i;
-                    const bool there = f >= 0;
+                    const bool there = f >= 0 && f > written - 64;
                     expectedReal += there ? 1 : 0;
                     for (int ch = 0; ch < c.channels; ++ch)
                         ASSERT_EQ(got[static_cast<size_t>(i * c.channels + ch)],
                                   there ? static_cast<float>(f * 10 + ch) : 0.0f)
                             << c.channels << " channels, " << written << " written, lag " << lag << ", frame " << i;
                 }
-                EXPECT_EQ(real, expectedReal);
+                EXPECT_EQ(real, expectedReal)
+                    << c.channels << " channels, " << written << " written, lag " << lag << ", " << count << " frames";
             }
         }
     }

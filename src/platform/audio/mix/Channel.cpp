@@ -719,11 +719,18 @@ int64_t Channel::getData(void* buffer, uint32_t length, int& error)
                 return bytes;
             }
         }
-        for (int i = 0; i < size; ++i) {
-            float sum = 0;
-            for (int c = 0; c < chans; ++c)
-                sum += frames[static_cast<size_t>(i) * chans + c];
-            mono[i] = sum / static_cast<float>(chans);
+        if (chans == 2) {
+            // The usual case in a loop of its own, which the compiler
+            // vectorises; the same sums and quotients as below.
+            for (int i = 0; i < size; ++i)
+                mono[i] = (frames[2 * static_cast<size_t>(i)] + frames[2 * static_cast<size_t>(i) + 1]) / 2.0f;
+        } else {
+            for (int i = 0; i < size; ++i) {
+                float sum = 0;
+                for (int c = 0; c < chans; ++c)
+                    sum += frames[static_cast<size_t>(i) * chans + c];
+                mono[i] = sum / static_cast<float>(chans);
+            }
         }
         spectrumOfSize(size).compute(mono.data(), static_cast<float*>(buffer));
         if (!isDecode()) {

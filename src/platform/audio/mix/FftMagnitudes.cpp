@@ -8,6 +8,20 @@ namespace kavio::audio {
 
 namespace {
 std::atomic<uint64_t> computedCount{0};
+// One pass's butterflies over a block: a[j] + w[j] b[j] and a[j] - w[j] b[j].
+// The halves never overlap, which lets the compiler take several at once.
+void butterflies(float* __restrict ar, float* __restrict ai, float* __restrict br, float* __restrict bi,
+                 const float* __restrict wr, const float* __restrict wi, int step)
+{
+    for (int j = 0; j < step; ++j) {
+        const float tr = wr[j] * br[j] - wi[j] * bi[j];
+        const float ti = wr[j] * bi[j] + wi[j] * br[j];
+        br[j] = ar[j] - tr;
+        bi[j] = ai[j] - ti;
+        ar[j] += tr;
+        ai[j] += ti;
+    }
+}
 } // namespace
 
 uint64_t FftMagnitudes::computed() { return computedCount.load(std::memory_order_relaxed); }
@@ -22,9 +36,13 @@ FftMagnitudes::FftMagnitudes(int size)
     int bits = 0;
     while ((1 << bits) < half)
         ++bits;
-    for (int k = 0; k < half / 2; ++k) {
-        twiddleRe_.push_back(static_cast<float>(std::cos(2.0 * M_PI * k / half)));
-        twiddleIm_.push_back(static_cast<float>(-std::sin(2.0 * M_PI * k / half)));
+    // Each pass's twiddles in a run of their own (the pass of butterfly
+    // span `step` from index step - 1), so a pass reads them in order.
+    for (int step = 1; step < half; step *= 2) {
+        for (int j = 0; j < step; ++j) {
+            twiddleRe_.push_back(static_cast<float>(std::cos(M_PI * j / step)));
+            twiddleIm_.push_back(static_cast<float>(-std::sin(M_PI * j / step)));
+        }
     }
     for (int k = 0; k < half; ++k) {
         splitRe_.push_back(static_cast<float>(std::cos(2.0 * M_PI * k / size)));
@@ -55,23 +73,27 @@ void FftMagnitudes::compute(const float* mono, float* out)
         re[reversed_[k]] = mono[2 * k] * window_[2 * k];
         im[reversed_[k]] = mono[2 * k + 1] * window_[2 * k + 1];
     }
-    for (int length = 2; length <= half; length *= 2) {
-        const int stride = half / length;
-        const int step = length / 2;
-        for (int start = 0; start < half; start += length) {
-            for (int j = 0; j < step; ++j) {
-                const float wr = twiddleRe_[j * stride];
-                const float wi = twiddleIm_[j * stride];
-                const int a = start + j;
-                const int b = a + step;
-                const float tr = wr * re[b] - wi * im[b];
-                const float ti = wr * im[b] + wi * re[b];
-                re[b] = re[a] - tr;
-                im[b] = im[a] - ti;
-                re[a] += tr;
-                im[a] += ti;
-            }
-        }
+    // The first two passes at once, on blocks of four: their twiddles are
+    // 1 and -i.
+    for (int k = 0; k + 3 < half; k += 4) {
+        const float r0 = re[k] + re[k + 1], i0 = im[k] + im[k + 1];
+        const float r1 = re[k] - re[k + 1], i1 = im[k] - im[k + 1];
+        const float r2 = re[k + 2] + re[k + 3], i2 = im[k + 2] + im[k + 3];
+        const float r3 = re[k + 2] - re[k + 3], i3 = im[k + 2] - im[k + 3];
+        re[k] = r0 + r2;
+        im[k] = i0 + i2;
+        re[k + 2] = r0 - r2;
+        im[k + 2] = i0 - i2;
+        re[k + 1] = r1 + i3;
+        im[k + 1] = i1 - r3;
+        re[k + 3] = r1 - i3;
+        im[k + 3] = i1 + r3;
+    }
+    for (int step = 4; step < half; step *= 2) {
+        const float* wr = twiddleRe_.data() + (step - 1);
+        const float* wi = twiddleIm_.data() + (step - 1);
+        for (int start = 0; start < half; start += 2 * step)
+            butterflies(re + start, im + start, re + start + step, im + start + step, wr, wi, step);
     }
     // X[k] = E[k] + e^(-2 pi i k / N) O[k], where E and O, the spectra of
     // the even and odd samples, are Z's conjugate-symmetric and

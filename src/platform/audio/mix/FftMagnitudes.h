@@ -25,8 +25,9 @@ public:
 private:
     int size_;
     std::vector<float> window_;
-    // The half-size transform: its twiddles e^(-2 pi i k / (size/2)), its
-    // bit-reversed order, and the split's twiddles e^(-2 pi i k / size).
+    // The half-size transform: each pass's twiddles e^(-pi i j / step) in
+    // a run of their own (j < step, from index step - 1), its bit-reversed
+    // order, and the split's twiddles e^(-2 pi i k / size).
     std::vector<float> twiddleRe_, twiddleIm_;
     std::vector<uint32_t> reversed_;
     std::vector<float> splitRe_, splitIm_;

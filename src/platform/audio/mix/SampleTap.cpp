@@ -43,23 +43,32 @@ void SampleTap::clear() { floor_.store(written_.load(std::memory_order_relaxed),
 
 int64_t SampleTap::read(float* out, int64_t count, int64_t lag) const
 {
+    if (count <= 0)
+        return 0;
     for (int attempt = 0; attempt < 8; ++attempt) {
         const int64_t w = written_.load(std::memory_order_acquire);
         const int64_t floor = floor_.load(std::memory_order_acquire);
         const int64_t end = std::max(floor, w - std::max<int64_t>(0, lag));
         const int64_t begin = end - count;
-        int64_t real = 0;
-        for (int64_t i = 0; i < count; ++i) {
-            const int64_t f = begin + i;
-            const bool have = f >= floor && f >= 0 && f > w - capacity_;
-            const int64_t slot = (f & (capacity_ - 1)) * channels_;
-            for (int c = 0; c < channels_; ++c)
-                out[i * channels_ + c] = have ? data_[slot + c].load(std::memory_order_relaxed) : 0.0f;
-            real += have ? 1 : 0;
+        // The frames still held: from the last clear, and no older than the
+        // ring's length. Those before them read as zeros.
+        const int64_t oldest = std::max({floor, int64_t{0}, w - capacity_ + 1});
+        const int64_t missing = std::clamp(oldest - begin, int64_t{0}, count);
+        std::fill(out, out + missing * channels_, 0.0f);
+        const int64_t real = count - missing;
+        // In runs up to the ring's end: one flat loop over the samples of each.
+        for (int64_t done = missing; done < count;) {
+            const int64_t slot = (begin + done) & (capacity_ - 1);
+            const int64_t n = std::min(count - done, capacity_ - slot);
+            const std::atomic<float>* from = data_.get() + slot * channels_;
+            float* to = out + done * channels_;
+            for (int64_t i = 0; i < n * channels_; ++i)
+                to[i] = from[i].load(std::memory_order_relaxed);
+            done += n;
         }
         // Overwritten while copying? The oldest frame copied must still be there.
         const int64_t w2 = written_.load(std::memory_order_acquire);
-        if (begin > w2 - capacity_ || real == 0)
+        if (begin + missing > w2 - capacity_ || real == 0)
             return real;
     }
     return 0;
