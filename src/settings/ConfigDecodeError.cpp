@@ -13,20 +13,30 @@ ConfigDecodeError::ConfigDecodeError(std::string reason)
 
 void ConfigDecodeError::prependKey(std::string_view key)
 {
-    if (path_.empty() || path_.front() == '[')
-        path_.insert(0, key);
-    else
-        path_.insert(0, std::string(key) + ".");
+    std::string prefix(key);
+    if (!path_.empty() && path_.front() != '[')
+        prefix.push_back('.');
+    path_.insert(0, prefix);
     rebuild();
 }
 
 void ConfigDecodeError::prependIndex(std::size_t index)
 {
     const bool key = !path_.empty() && path_.front() != '[';
-    path_.insert(0, "[" + std::to_string(index) + (key ? "]." : "]"));
+    std::string prefix = "[";
+    prefix.append(std::to_string(index)).append(key ? "]." : "]");
+    path_.insert(0, prefix);
     rebuild();
 }
 
-void ConfigDecodeError::rebuild() { text_ = path_.empty() ? reason_ : path_ + ": " + reason_; }
+// Built by appending: GCC 12 warns wrongly of overlapping copies (-Wrestrict)
+// in the operator+ chains at -O3.
+void ConfigDecodeError::rebuild()
+{
+    text_ = path_;
+    if (!text_.empty())
+        text_.append(": ");
+    text_.append(reason_);
+}
 
 } // namespace kavio
