@@ -51,7 +51,7 @@ struct SkinHints {
 
     // One placed element: the stem of its keys, where the classic main
     // window has it and its size there.
-    struct PlaceSpec {
+    struct PlacedElement {
         Place place;
         const char* stem; // "mainwin<stem>X", "mainwin<stem>Y"
         QPoint classic;
@@ -59,7 +59,7 @@ struct SkinHints {
     };
     // Every placed element, in the order of Place. The title's size is its
     // display's frame (the width the classic "mainwinTextWidth").
-    static constexpr std::array<PlaceSpec, kPlaceCount> kPlaces = {{
+    static constexpr std::array<PlacedElement, kPlaceCount> kPlaces = {{
         {Place::visualizer, "Vis", {24, 43}, {76, 16}},
         {Place::text, "Text", {111, 27}, {154, 12}},
         {Place::infobar, "Infobar", {112, 43}, {153, 6}},

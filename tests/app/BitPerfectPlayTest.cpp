@@ -38,18 +38,18 @@ TEST_F(BitPerfectPlayTest, LosslessFilesReachTheDeviceBitForBitAtTheirOwnRateAnd
     for (const Case& c :
          {Case{"flac", "s16", 44100, 16}, Case{"flac", "s24", 96000, 24}, Case{"wav", "s24", 192000, 24}}) {
         SCOPED_TRACE(c.format + " " + c.sampleFormat + " " + std::to_string(c.rate));
-        AudioFixtures::SignalSpec spec = AudioFixtures::signalPart(c.format, c.rate, 0, -1, 1.5);
-        spec.sampleFormat = c.sampleFormat;
+        AudioFixtures::SignalShape shape = AudioFixtures::signalPart(c.format, c.rate, 0, -1, 1.5);
+        shape.sampleFormat = c.sampleFormat;
         finish();
         start("lossless" + std::to_string(n++));
-        fill({q(AudioFixtures::signal(spec))});
+        fill({q(AudioFixtures::signal(shape))});
         playThrough(1);
         const WavFile got = capture();
         ASSERT_TRUE(got.ok) << got.error;
         EXPECT_EQ(got.rate, static_cast<uint32_t>(c.rate));
         EXPECT_EQ(got.validBits, c.bits);
         EXPECT_FALSE(got.isFloat);
-        const WavFile signal = wholeSignal(spec);
+        const WavFile signal = wholeSignal(shape);
         ASSERT_TRUE(signal.ok) << signal.error;
         // After the first stream's half-second rise from silence, every frame.
         const int64_t rise = c.rate / 2;

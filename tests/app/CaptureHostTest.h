@@ -73,10 +73,10 @@ private:
     std::string name_;
 };
 
-// The whole signal `spec` is a part of, as its reference WAV.
-inline WavFile wholeSignal(const AudioFixtures::SignalSpec& spec)
+// The whole signal `shape` is a part of, as its reference WAV.
+inline WavFile wholeSignal(const AudioFixtures::SignalShape& shape)
 {
-    return WavFile::read(AudioFixtures::wholeSignal(spec));
+    return WavFile::read(AudioFixtures::wholeSignal(shape));
 }
 
 // `got`'s frames [at, at + count) are `want`'s [from, from + count).

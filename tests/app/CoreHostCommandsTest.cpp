@@ -498,13 +498,13 @@ TEST_F(CoreHostCommandsTest, InformationDependsOnWhatIsSelected)
 // length, size, and its path.
 TEST_F(CoreHostCommandsTest, TheInfoPanelShowsTheFilesTechnicalFacts)
 {
-    test::AudioFixtures::ToneSpec spec;
-    spec.format = "flac";
-    spec.seconds = 2.0;
-    spec.rate = 48000;
-    spec.channels = 1;
-    spec.sampleFormat = "s24";
-    const auto file = test::AudioFixtures::tone(spec);
+    test::AudioFixtures::ToneShape shape;
+    shape.format = "flac";
+    shape.seconds = 2.0;
+    shape.rate = 48000;
+    shape.channels = 1;
+    shape.sampleFormat = "s24";
+    const auto file = test::AudioFixtures::tone(shape);
     const QString path = q(file);
     fill({path});
     queue->setSelected(true, 0);

@@ -22,9 +22,9 @@ namespace {
 
 constexpr int64_t kRise = 22050; // the first stream's preamp rise, 0.5 s at 44.1 kHz
 
-QString file(const AudioFixtures::SignalSpec& spec)
+QString file(const AudioFixtures::SignalShape& shape)
 {
-    return QString::fromStdString(AudioFixtures::signal(spec).string());
+    return QString::fromStdString(AudioFixtures::signal(shape).string());
 }
 
 class GaplessTest : public CaptureHostTest { };

@@ -91,7 +91,7 @@ private:
 // A mono tone of `seconds` at a frequency of its own, so each file differs.
 inline std::filesystem::path monoTone(double seconds, double frequency)
 {
-    AudioFixtures::ToneSpec recipe;
+    AudioFixtures::ToneShape recipe;
     recipe.seconds = seconds;
     recipe.rate = 8000;
     recipe.channels = 1;

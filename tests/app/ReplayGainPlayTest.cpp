@@ -125,9 +125,9 @@ TEST_F(ReplayGainPlayTest, EachModeAndPreampPlaysAtItsLevel)
     for (size_t n = 0; n < cases.size(); ++n) {
         const LevelCase& c = cases[n];
         SCOPED_TRACE(c.name);
-        AudioFixtures::SignalSpec spec = AudioFixtures::signalPart(c.format, 44100, 0, -1, 2.0);
-        spec.tags = c.tags;
-        const QString file = q(AudioFixtures::signal(spec));
+        AudioFixtures::SignalShape shape = AudioFixtures::signalPart(c.format, 44100, 0, -1, 2.0);
+        shape.tags = c.tags;
+        const QString file = q(AudioFixtures::signal(shape));
         const WavFile off = played(file, ReplayGainConfig{}, "off" + std::to_string(n));
         ReplayGainConfig replayGain;
         replayGain.mode = c.mode;
@@ -187,7 +187,7 @@ TEST_F(ReplayGainPlayTest, AFollowingTrackHasItsLevelFromItsFirstSample)
     // Two parts of one signal, the second tagged 20 log10(0.5) dB: after a
     // join without a gap, its first frame already plays at half the level.
     constexpr int64_t cut = 44100;
-    AudioFixtures::SignalSpec second = AudioFixtures::signalPart("flac", 44100, cut, -1, 2.0);
+    AudioFixtures::SignalShape second = AudioFixtures::signalPart("flac", 44100, cut, -1, 2.0);
     second.tags = {{"REPLAYGAIN_TRACK_GAIN", "-6.0206 dB"}};
     finish();
     config.sound.replayGain.mode = ReplayGainModeConfig::track;

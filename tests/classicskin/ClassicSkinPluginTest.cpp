@@ -1495,7 +1495,7 @@ TEST_F(ClassicSkinPluginTest, MenusShortcutsDropsAndSkinReload)
     const QImage shown = mainView()->grab().toImage();
     const auto pixel = skins::decodeColor(shown.pixel(0, 0));
     ASSERT_TRUE(pixel);
-    EXPECT_EQ(pixel->sheet, skins::sheetSpec("TITLEBAR").number);
+    EXPECT_EQ(pixel->sheet, skins::sheetRecipe("TITLEBAR").number);
 }
 
 TEST_F(ClassicSkinPluginTest, ASkinsHintsSizeTheMainWindowAndTheDockedWindowsFollow)

@@ -18,7 +18,7 @@ void PrintTo(const ScreenRect& r, std::ostream* os);
 namespace kavio::test {
 namespace {
 
-int gen() { return skins::sheetSpec(QStringLiteral("GEN")).number; }
+int gen() { return skins::sheetRecipe(QStringLiteral("GEN")).number; }
 
 class EmbedWindowTest : public SkinTest {
 protected:

@@ -471,7 +471,7 @@ TEST_F(PlayerEqualizerViewsTest, EveryViewAWindowShowsDrawsFromTheSkinItWasHande
     auto eq = eqWindow();
     const std::shared_ptr<const Skin> skin = w->skin();
     ASSERT_TRUE(skin);
-    EXPECT_EQ(skin->decodedSheetCount(), int(skins::sheetSpecs().size()));
+    EXPECT_EQ(skin->decodedSheetCount(), int(skins::sheetRecipes().size()));
     const auto viewSkin = [](Window& window) { return &qobject_cast<BaseView*>(window.contentView())->skin(); };
     EXPECT_EQ(viewSkin(*w), skin.get());
     // A shaded or double-sized window's new view gets the same value.

@@ -529,7 +529,7 @@ QRgb pixelAt(const QImage& image, int x, int y) { return image.pixel(x, y) & 0xF
 
 TEST_F(PlaylistViewTest, DrawsRowsInTheSkinsColours)
 {
-    skins::writeCodedSheet(skinDir, skins::sheetSpec("PLEDIT"));
+    skins::writeCodedSheet(skinDir, skins::sheetRecipe("PLEDIT"));
     skins::writeFile(skinDir / "pledit.txt", "[Text]\r\nNormal=#102030\r\nCurrent=#405060\r\nNormalBG=#0000AA\r\n"
                                              "SelectedBG=#00AA00\r\nFont=NoSuchFontAnywhere\r\n");
     for (int scale : {1, 2}) {

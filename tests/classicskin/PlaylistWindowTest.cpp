@@ -24,7 +24,7 @@ void PrintTo(const ScreenRect& r, std::ostream* os);
 namespace kavio::test {
 namespace {
 
-int pledit() { return skins::sheetSpec(QStringLiteral("PLEDIT")).number; }
+int pledit() { return skins::sheetRecipe(QStringLiteral("PLEDIT")).number; }
 
 class PlaylistWindowTest : public SkinTest {
 protected:

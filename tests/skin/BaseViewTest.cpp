@@ -71,7 +71,7 @@ protected:
 
 TEST_F(BaseViewTest, WidgetsDrawInSkinPixelsAtScaleOneAndTwo)
 {
-    skins::writeCodedSheet(skinDir, skins::sheetSpec("MAIN"));
+    skins::writeCodedSheet(skinDir, skins::sheetRecipe("MAIN"));
     SpriteView view;
     view.sprite = Sprite::cut(skin().sheet("MAIN"), 100, 50, 7, 5);
     view.setFrame(10, 20, 12, 9);

@@ -19,7 +19,7 @@ protected:
     // The coded sheet of that name, written into the test's skin folder.
     int writeSheet(const char* name)
     {
-        const auto& recipe = skins::sheetSpec(name);
+        const auto& recipe = skins::sheetRecipe(name);
         skins::writeCodedSheet(skinDir, recipe);
         return recipe.number;
     }

@@ -136,7 +136,7 @@ protected:
 
 TEST_F(AniCursorTest, AnimatedFilePreferredOverStaticInAnyLetterCase)
 {
-    skins::writeCodedSheet(skinDir, skins::sheetSpec("MAIN"));
+    skins::writeCodedSheet(skinDir, skins::sheetRecipe("MAIN"));
     skins::writeFile(skinDir / "normal.ANI", CursorWriter::ani({frame(kRed), frame(kGreen)}, 10));
     skins::writeFile(skinDir / "Normal.cur", frame(kBlue, {15, 15}));
     const auto animated = skin().cursor("Normal");

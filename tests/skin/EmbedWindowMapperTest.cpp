@@ -13,7 +13,7 @@ constexpr QRgb kSeparator = 0xFFFFFFFF;
 // A coded GEN sheet whose scan rows have separators at the given columns.
 QImage genSheet(const std::vector<int>& letterSeparators, const std::vector<int>& digitSeparators, int width = 178)
 {
-    QImage image = skins::codedSheet(skins::sheetSpec(QStringLiteral("GEN")).number, width, 103);
+    QImage image = skins::codedSheet(skins::sheetRecipe(QStringLiteral("GEN")).number, width, 103);
     for (int x : letterSeparators)
         image.setPixel(x, 90, kSeparator);
     for (int x : digitSeparators)
@@ -40,7 +40,7 @@ protected:
         mapper.loadSkin(skin());
         return mapper;
     }
-    int gen() const { return skins::sheetSpec(QStringLiteral("GEN")).number; }
+    int gen() const { return skins::sheetRecipe(QStringLiteral("GEN")).number; }
 };
 
 TEST_F(EmbedWindowMapperTest, CutsEveryPieceAtItsRectangle)

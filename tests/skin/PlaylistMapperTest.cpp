@@ -10,7 +10,7 @@ protected:
     // The file in a skin of one sheet (a folder without one is no skin).
     PlaylistViewParams read(const QByteArray& bytes, const char* name = "pledit.txt")
     {
-        skins::writeCodedSheet(skinDir, skins::sheetSpec("PLEDIT"));
+        skins::writeCodedSheet(skinDir, skins::sheetRecipe("PLEDIT"));
         skins::writeFile(skinDir / name, bytes);
         return skin().playlistParams();
     }

@@ -13,7 +13,7 @@
 namespace kavio::test {
 
 using skins::codedColor;
-using skins::sheetSpec;
+using skins::sheetRecipe;
 using skins::writeCodedSheet;
 
 class SkinLoaderTest : public SkinTest { };
@@ -26,7 +26,7 @@ TEST_F(SkinLoaderTest, FindsSheetsWithoutRegardToCaseAtAnyDepth)
     } cases[] = {{"main.BMP", ""}, {"Main.bmp", "inner"}, {"MAIN.BMP", "a/b"}};
     for (const auto& c : cases) {
         std::filesystem::remove_all(skinDir);
-        writeCodedSheet(skinDir / c.subFolder, sheetSpec("MAIN"), c.fileName);
+        writeCodedSheet(skinDir / c.subFolder, sheetRecipe("MAIN"), c.fileName);
         const SkinImage sheet = skin().sheet("MAIN");
         ASSERT_TRUE(sheet) << c.fileName;
         EXPECT_EQ(sheet->width(), 275);
@@ -61,7 +61,7 @@ TEST_F(SkinLoaderTest, FileSearchSkipsHiddenEntriesAndSymlinksAndTakesTheFirstIn
 TEST_F(SkinLoaderTest, NumbersFallsBackToNumsExAndBalanceToVolume)
 {
     skins::writeBmp(skinDir / "nums_ex.bmp", skins::codedSheet(skins::kNumsExSheet, skins::kNumsExWidth, 13));
-    writeCodedSheet(skinDir, sheetSpec("VOLUME"), "volume.bmp");
+    writeCodedSheet(skinDir, sheetRecipe("VOLUME"), "volume.bmp");
 
     ASSERT_TRUE(skin().sheet("NUMBERS"));
     EXPECT_EQ(skin().sheet("NUMBERS")->width(), skins::kNumsExWidth);
@@ -72,8 +72,8 @@ TEST_F(SkinLoaderTest, NumbersFallsBackToNumsExAndBalanceToVolume)
     EXPECT_FALSE(skin().sheet("numbers") && skin().sheet("numbers")->width() == skins::kNumsExWidth);
 
     // With both files present the sheet of the name itself wins.
-    writeCodedSheet(skinDir, sheetSpec("NUMBERS"), "Numbers.bmp");
-    writeCodedSheet(skinDir, sheetSpec("BALANCE"), "balance.bmp");
+    writeCodedSheet(skinDir, sheetRecipe("NUMBERS"), "Numbers.bmp");
+    writeCodedSheet(skinDir, sheetRecipe("BALANCE"), "balance.bmp");
     EXPECT_EQ(skin().sheet("NUMBERS")->width(), 99);
     EXPECT_EQ(skin().sheet("BALANCE")->pixelColor(0, 0)->rgba(), codedColor(8, 0, 0));
 }
@@ -81,7 +81,7 @@ TEST_F(SkinLoaderTest, NumbersFallsBackToNumsExAndBalanceToVolume)
 TEST_F(SkinLoaderTest, EverySheetOfACompleteSkinComesFromTheSkinAndMissingOnesAreBuiltIn)
 {
     skins::writeCompleteSkin(skinDir);
-    for (const skins::SheetSpec& recipe : skins::sheetSpecs()) {
+    for (const skins::SheetRecipe& recipe : skins::sheetRecipes()) {
         const SkinImage sheet = skin().sheet(recipe.name);
         ASSERT_TRUE(sheet) << recipe.name;
         EXPECT_EQ(sheet->pixelColor(recipe.width - 1, recipe.height - 1)->rgba(),
@@ -103,7 +103,7 @@ TEST_F(SkinLoaderTest, EverySheetOfACompleteSkinComesFromTheSkinAndMissingOnesAr
 
 TEST_F(SkinLoaderTest, MissingSheetTakesTheBuiltInOneDamagedSheetIsAbsent)
 {
-    writeCodedSheet(skinDir, sheetSpec("CBUTTONS"));
+    writeCodedSheet(skinDir, sheetRecipe("CBUTTONS"));
     const SkinImage missing = skin().sheet("MAIN");
     ASSERT_TRUE(missing);
     EXPECT_GE(missing->width(), 275);
@@ -136,7 +136,7 @@ TEST_F(SkinLoaderTest, SheetsAreReadInAnyImageFormatBmpFirst)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         std::filesystem::remove_all(skinDir);
-        writeCodedSheet(skinDir, sheetSpec("CBUTTONS"));
+        writeCodedSheet(skinDir, sheetRecipe("CBUTTONS"));
         for (const auto& [name, picture] : c.files) {
             const std::filesystem::path path = skinDir / name;
             const QString extension = QString::fromStdString(path.extension().string().substr(1)).toUpper();
@@ -206,7 +206,7 @@ TEST_F(SkinLoaderTest, OfNamesThatDifferOnlyInCaseTheSheetThatDecodesIsTaken)
         SCOPED_TRACE(std::string(broken) + " broken, " + good + " good");
         std::filesystem::remove_all(skinDir);
         skins::writeFile(skinDir / broken, garbage);
-        writeCodedSheet(skinDir, sheetSpec("MAIN"), good);
+        writeCodedSheet(skinDir, sheetRecipe("MAIN"), good);
         EXPECT_EQ(SkinFileIndex::build(skinDir).findAll("main.bmp").size(), 2u);
         LogCapture capture;
         const SkinImage sheet = skin().sheet("MAIN");
@@ -217,7 +217,7 @@ TEST_F(SkinLoaderTest, OfNamesThatDifferOnlyInCaseTheSheetThatDecodesIsTaken)
     }
     // Neither decodes: no sheet, as for one damaged file.
     std::filesystem::remove_all(skinDir);
-    writeCodedSheet(skinDir, sheetSpec("CBUTTONS"));
+    writeCodedSheet(skinDir, sheetRecipe("CBUTTONS"));
     skins::writeFile(skinDir / "MAIN.BMP", garbage);
     skins::writeFile(skinDir / "main.bmp", garbage);
     LogCapture capture;
@@ -247,7 +247,7 @@ TEST_F(SkinLoaderTest, SheetOverTheSizeCapIsRefusedBeforeDecoding)
 
 TEST_F(SkinLoaderTest, SheetsAreDecodedOncePerLoadAndAChangedFileIsReadOnTheNextLoad)
 {
-    writeCodedSheet(skinDir, sheetSpec("POSBAR"));
+    writeCodedSheet(skinDir, sheetRecipe("POSBAR"));
     const std::shared_ptr<const Skin> loaded = loadedSkin();
     const SkinImage first = loaded->sheet("POSBAR");
     EXPECT_EQ(loaded->sheet("POSBAR").get(), first.get());
@@ -395,7 +395,7 @@ TEST(SkinFileIndex, DepthAndEntryCountAreBounded)
 
 TEST_F(SkinLoaderTest, SpriteDrawsItsRectanglePixelForPixelAndNothingOutsideTheSheet)
 {
-    writeCodedSheet(skinDir, sheetSpec("PLAYPAUS"));
+    writeCodedSheet(skinDir, sheetRecipe("PLAYPAUS"));
     const Sprite sprite = Sprite::cut(skin().sheet("PLAYPAUS"), 36, 0, 6, 9); // 3 columns past the sheet
     ASSERT_TRUE(sprite);
     EXPECT_EQ(sprite.size(), QSize(6, 9));

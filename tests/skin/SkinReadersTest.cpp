@@ -154,7 +154,7 @@ protected:
     void SetUp() override
     {
         SkinTest::SetUp();
-        skins::writeCodedSheet(skinDir, skins::sheetSpec("MAIN"));
+        skins::writeCodedSheet(skinDir, skins::sheetRecipe("MAIN"));
     }
 };
 

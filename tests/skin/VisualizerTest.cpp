@@ -58,7 +58,7 @@ protected:
     void SetUp() override
     {
         SkinTest::SetUp();
-        skins::writeCodedSheet(skinDir, skins::sheetSpec("MAIN")); // a skin, for its viscolor.txt to count
+        skins::writeCodedSheet(skinDir, skins::sheetRecipe("MAIN")); // a skin, for its viscolor.txt to count
         writeViscolor(skinDir);
     }
     void make(Visualizer& v, int w, int h)

@@ -177,10 +177,10 @@ TEST(TagLibWrapperRead, FullReadGivesTheCodecBitDepthAndFileSize)
         std::optional<int> bits;
     };
     auto tone = [](const char* format, const char* sampleFormat = "") {
-        AudioFixtures::ToneSpec spec;
-        spec.format = format;
-        spec.sampleFormat = sampleFormat;
-        return AudioFixtures::tone(spec);
+        AudioFixtures::ToneShape shape;
+        shape.format = format;
+        shape.sampleFormat = sampleFormat;
+        return AudioFixtures::tone(shape);
     };
     const Case cases[] = {
         {AudioFixtures::path("tagged.flac"), "FLAC", 16},

@@ -29,16 +29,16 @@ namespace {
 
 constexpr uint32_t kFlags = KA_SAMPLE_FLOAT | KA_STREAM_OWN_FORMAT;
 
-KA_HSTREAM open(const AudioFixtures::SignalSpec& spec, uint32_t flags = kFlags)
+KA_HSTREAM open(const AudioFixtures::SignalShape& shape, uint32_t flags = kFlags)
 {
-    const auto file = AudioFixtures::signal(spec);
+    const auto file = AudioFixtures::signal(shape);
     const KA_HSTREAM s = KA_StreamCreateFile(false, file.c_str(), 0, 0, flags);
     EXPECT_NE(s, 0u) << file << " " << KA_ErrorGetCode();
     return s;
 }
 
-// The whole signal `spec` is a part of, as its reference WAV.
-WavFile whole(const AudioFixtures::SignalSpec& spec) { return WavFile::read(AudioFixtures::wholeSignal(spec)); }
+// The whole signal `shape` is a part of, as its reference WAV.
+WavFile whole(const AudioFixtures::SignalShape& shape) { return WavFile::read(AudioFixtures::wholeSignal(shape)); }
 
 // `got`'s frames [at, at + count) are `want`'s [from, from + count).
 void expectFrames(const WavFile& got, int64_t at, const WavFile& want, int64_t from, int64_t count)
@@ -267,15 +267,15 @@ TEST(Gapless, AMoveWhileTheOutputWaitsForTheNextPlaysOnAtOnce)
 TEST(Gapless, WhatCantFollowIsRefused)
 {
     AudioSession session;
-    const auto spec = AudioFixtures::signalPart("flac", 44100, 0, 4410, 0.2);
-    const KA_HSTREAM a = open(spec);
-    const KA_HSTREAM b = open(spec);
-    const KA_HSTREAM c = open(spec);
+    const auto shape = AudioFixtures::signalPart("flac", 44100, 0, 4410, 0.2);
+    const KA_HSTREAM a = open(shape);
+    const KA_HSTREAM b = open(shape);
+    const KA_HSTREAM c = open(shape);
     EXPECT_FALSE(KA_ChannelSetNext(a, a));
     EXPECT_EQ(KA_ErrorGetCode(), KA_ERROR_FORMAT);
     EXPECT_FALSE(KA_ChannelSetNext(a, 12345678));
     EXPECT_EQ(KA_ErrorGetCode(), KA_ERROR_HANDLE);
-    const auto file = AudioFixtures::signal(spec);
+    const auto file = AudioFixtures::signal(shape);
     const KA_HSTREAM decode = KA_StreamCreateFile(false, file.c_str(), 0, 0, KA_SAMPLE_FLOAT | KA_STREAM_DECODE);
     EXPECT_FALSE(KA_ChannelSetNext(a, decode));
     EXPECT_EQ(KA_ErrorGetCode(), KA_ERROR_FORMAT);

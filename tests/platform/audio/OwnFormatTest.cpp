@@ -51,8 +51,8 @@ void expectSameInts(const WavFile& got, const WavFile& want)
     }
 }
 
-AudioFixtures::SignalSpec signalOf(const std::string& format, const std::string& sampleFormat, int rate, double seconds,
-                                   int channels = 2)
+AudioFixtures::SignalShape signalOf(const std::string& format, const std::string& sampleFormat, int rate,
+                                    double seconds, int channels = 2)
 {
     return {.format = format,
             .sampleFormat = sampleFormat,
@@ -82,14 +82,14 @@ TEST(OwnFormat, TheDecodersIntegersReachTheOutputUnchangedAtTheFilesRateAndDepth
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.format + " " + c.sampleFormat + " " + std::to_string(c.rate) + " " + std::to_string(c.channels));
-        AudioFixtures::SignalSpec spec = signalOf(c.format, c.sampleFormat, c.rate, 0.5, c.channels);
-        const WavFile got = played(AudioFixtures::signal(spec));
+        AudioFixtures::SignalShape shape = signalOf(c.format, c.sampleFormat, c.rate, 0.5, c.channels);
+        const WavFile got = played(AudioFixtures::signal(shape));
         ASSERT_TRUE(got.ok) << got.error;
         EXPECT_EQ(got.rate, static_cast<uint32_t>(c.rate)) << "the file's own rate";
         EXPECT_EQ(got.validBits, c.bits) << "the file's own depth";
         EXPECT_FALSE(got.isFloat);
-        spec.format = "wav";
-        const WavFile source = WavFile::read(AudioFixtures::signal(spec));
+        shape.format = "wav";
+        const WavFile source = WavFile::read(AudioFixtures::signal(shape));
         ASSERT_TRUE(source.ok) << source.error;
         ASSERT_EQ(source.validBits, c.bits);
         expectSameInts(got, source);
