@@ -14,7 +14,6 @@
 #include "playback/PlaylistMigration.h"
 #include "playback/SavedQueueFile.h"
 #include "settings/Config.h"
-#include "foundation/AtomicFile.h"
 #include "settings/ConfigCodec.h"
 #include "settings/ConfigManager.h"
 
@@ -130,18 +129,15 @@ void SessionState::writeSettled()
     // Both on the queue's thread, after every edit queued before: the quit
     // waits for them there before its own writes, so an older state never
     // lands over a newer one.
-    parts_.playlist.savePlaylist(playlistFilePath(), true,
-                                 [settings = QByteArray::fromStdString(settingsSeen_),
-                                  path = parts_.configManager.configPath()](bool saved, const QString& error) {
-                                     QString why;
-                                     const bool settingsSaved = AtomicFile::write(path, settings, why);
-                                     if (!saved)
-                                         log_.error("Can't save the queue after changes: %@", {error});
-                                     if (!settingsSaved)
-                                         log_.error("Can't save config after changes: %@", {why});
-                                     if (saved && settingsSaved)
-                                         log_.info("Queue and settings saved after changes settled");
-                                 });
+    parts_.playlist.savePlaylist(
+        playlistFilePath(), true,
+        [settings = settingsSeen_, manager = parts_.configManager](bool saved, const QString& error) {
+            const bool settingsSaved = manager.saveEncoded(settings);
+            if (!saved)
+                log_.error("Can't save the queue after changes: %@", {error});
+            if (saved && settingsSaved)
+                log_.info("Queue and settings saved after changes settled");
+        });
 }
 
 void SessionState::saveState()

@@ -158,7 +158,11 @@ void ConfigManager::keepRejected() const
 
 bool ConfigManager::save(const Config& config, QString* error) const
 {
-    const std::string bytes = ConfigCodec::encode(config);
+    return saveEncoded(ConfigCodec::encode(config), error);
+}
+
+bool ConfigManager::saveEncoded(const std::string& bytes, QString* error) const
+{
     QString why;
     const bool written = AtomicFile::write(configPath(), QByteArray::fromStdString(bytes), why);
     if (!written)

@@ -5,14 +5,18 @@
 
 #include <QString>
 
+#include <string>
+
 namespace kavio {
 
 class Logger;
 
 // Loads the settings tree from "config" in the settings folder at
 // launch, migrating the previous format's "KaVio.config" first when there
-// is one, and writes the tree back. Used on the main thread only: load once
-// while the controller is built, save at quit; no lock is taken.
+// is one, and writes the tree back. Load once while the controller is
+// built, save at quit, both on the main thread; saveEncoded, which reads
+// nothing but the path, also from the thread the writes after changes run
+// on. No lock is taken.
 class ConfigManager {
 public:
     // Files bigger than this are not read: no settings file comes near it.
@@ -47,6 +51,9 @@ public:
     // false (the reason in `error` when given); the old file is then
     // unchanged.
     bool save(const Config& config, QString* error = nullptr) const;
+    // The same with the tree already encoded (ConfigCodec::encode): may run
+    // on another thread than the encoding, as the writes after changes do.
+    bool saveEncoded(const std::string& bytes, QString* error = nullptr) const;
 
 private:
     QString file(const char* name) const;
