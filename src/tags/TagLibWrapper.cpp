@@ -37,6 +37,8 @@
 
 #include <algorithm>
 #include <memory>
+#include <mutex>
+#include <set>
 
 #include <climits>
 #include <cstring>
@@ -398,6 +400,24 @@ ReplayGain TagLibWrapper::getReplayGain(const QString& path) const
     return gain;
 }
 
+namespace {
+// A folder's leftovers are cleared at its first save of the run only: what
+// a save kills later is younger than the run and never counts as a
+// leftover, so a second look finds nothing (and a batch of saves in a
+// large folder doesn't list it once a file).
+void removeLeftoversOnce(const QString& folder)
+{
+    static std::mutex mutex;
+    static std::set<QString> cleared;
+    {
+        std::lock_guard lock(mutex);
+        if (!cleared.insert(folder).second)
+            return;
+    }
+    AtomicFile::removeLeftovers(folder);
+}
+} // namespace
+
 bool TagLibWrapper::saveItem(const TagLibItem& item) const
 {
     const QString path = item.path.value_or(QString());
@@ -409,7 +429,7 @@ bool TagLibWrapper::saveItem(const TagLibItem& item) const
     // What an earlier save there left when it was killed goes first (it
     // may take the room the copy needs).
     if (const std::optional<AtomicFile::Target> target = AtomicFile::resolve(path, error))
-        AtomicFile::removeLeftovers(QFileInfo(target->path).path());
+        removeLeftoversOnce(QFileInfo(target->path).path());
     if (!edited.open(error, AtomicFile::Start::copyOfCurrent)) {
         log().error("Can't save tags, not a regular file: %@ (%@)", {path, error});
         return false;

@@ -69,7 +69,8 @@ public:
     // the copy, is made again in the file itself, which then keeps all of
     // that; a failure part-way through that second write may leave the
     // file torn, as any in-place write. Leftovers of killed saves in the
-    // file's folder are removed first (AtomicFile::removeLeftovers).
+    // file's folder are removed at its first save of the run
+    // (AtomicFile::removeLeftovers).
     bool saveItem(const TagLibItem& item) const;
 
     // Registers the program's own TagLib file types (DSF, DSDIFF, ADTS). Must
