@@ -89,6 +89,10 @@ SQLite::Database openConnection(const QString& path)
     // runs under MLConnection's lock.
     const QString file = vetLibraryFiles(path);
     SQLite::Database database(file.toStdString(), SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE | SQLite::OPEN_NOMUTEX);
+    // Another program reading the file (a backup, the sqlite3 shell) holds
+    // its lock for a moment: the switch to the write-ahead journal and the
+    // changes wait for it rather than fail at once with "database is locked".
+    database.setBusyTimeout(5000);
     // SQLite quietly falls back to reading when the file can't be written;
     // the library would then fail on every change, so such a file is refused.
     if (sqlite3_db_readonly(database.getHandle(), "main") == 1)

@@ -21,7 +21,6 @@
 #include <map>
 #include <set>
 #include <string>
-#include <thread>
 
 namespace kavio {
 namespace {
@@ -241,7 +240,9 @@ TEST(MLTrackInserter, KilledMidImportLeavesAnOpenableLibrary)
     std::string lastFailure;
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(3);
     while (seen < enough && std::chrono::steady_clock::now() < deadline && child.state() == QProcess::Running) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        // Waiting on the importer (not a sleep) sees it end at once.
+        if (child.waitForFinished(20))
+            break;
         try {
             SQLite::Database db(path.toStdString(), SQLite::OPEN_READONLY);
             db.setBusyTimeout(2000);
