@@ -104,6 +104,9 @@ public:
     bool waitForLog(const QByteArray& text)
     {
         const QDeadlineTimer deadline(60000);
+        // What an earlier event loop turn read in is already buffered: it
+        // counts before any wait, which only ends on new output.
+        log_ += process_.readAllStandardError();
         while (!log_.contains(text)) {
             if (!running() || deadline.hasExpired()) {
                 log_ += process_.readAllStandardError();
