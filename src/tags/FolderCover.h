@@ -22,6 +22,8 @@ class FolderCover {
 public:
     static constexpr qint64 kMaxBytes = 32LL * 1024 * 1024;
     static constexpr int kMaxEntries = 10000;
+    // No name looked for is longer ("folder.jpeg").
+    static constexpr size_t kLongestName = 11;
 
     // The names looked for, lower case, in the order they are preferred.
     static const QStringList& names();
