@@ -16,6 +16,8 @@
 #include "tags/TagLibWrapper.h"
 
 #include <QBuffer>
+#include <QDateTime>
+#include <QFileInfo>
 #include <QImageReader>
 
 #include <algorithm>
@@ -30,6 +32,9 @@ namespace {
 // A cover picture never needs more than this to decode; a hostile header
 // claiming a huge image is refused instead of allocated.
 constexpr int kAlbumArtAllocationLimitMb = 64;
+// How long before a read a file must have last changed for the read to
+// stand while nothing changes.
+constexpr qint64 kSettledMs = 1000;
 
 } // namespace
 
@@ -156,6 +161,26 @@ std::optional<QImage> CoreApi::albumArt() const
     const std::optional<PlaylistItem> item = playlist_.item(*active);
     if (!item || isRemoteURL(item->path))
         return std::nullopt;
+    const QFileInfo file(item->path);
+    const QFileInfo folder(file.absolutePath());
+    const auto stamp = [](const QFileInfo& info) {
+        return info.exists() ? info.lastModified().toMSecsSinceEpoch() : qint64(0);
+    };
+    AlbumArtRead now{item->path,    file.exists() ? file.size() : -1,    stamp(file),
+                     stamp(folder), QDateTime::currentMSecsSinceEpoch(), std::nullopt};
+    // A change time is stamped from a coarse clock: one close to the last
+    // read may hide a change made just after it, so such a read is not
+    // trusted.
+    if (albumArtRead_ && *albumArtRead_ == now &&
+        std::max(albumArtRead_->changed, albumArtRead_->folderChanged) < albumArtRead_->readAt - kSettledMs)
+        return albumArtRead_->image;
+    now.image = readAlbumArt(item->path);
+    albumArtRead_ = now;
+    return now.image;
+}
+
+std::optional<QImage> CoreApi::readAlbumArt(const QString& path)
+{
     const auto decode = [](QByteArray bytes) -> std::optional<QImage> {
         if (bytes.isEmpty())
             return std::nullopt;
@@ -168,12 +193,12 @@ std::optional<QImage> CoreApi::albumArt() const
             return std::nullopt;
         return image;
     };
-    const TagLibItem tags = TagLibWrapper().getItemInfo(item->path);
+    const TagLibItem tags = TagLibWrapper().getItemInfo(path);
     if (tags.albumImageData)
         if (std::optional<QImage> embedded = decode(*tags.albumImageData))
             return embedded;
     // Without a picture of its own the file's folder may hold one.
-    if (const std::optional<QByteArray> beside = FolderCover::read(item->path))
+    if (const std::optional<QByteArray> beside = FolderCover::read(path))
         return decode(*beside);
     return std::nullopt;
 }

@@ -173,6 +173,24 @@ private:
     // Whether nothing stopped playback since `stopGeneration`.
     bool stillWanted(uint64_t stopGeneration) const { return !closing_ && stopGeneration == stopGeneration_.load(); }
 
+    // The picture last read for albumArt() and what it was read from: the
+    // file's path, size and change time and its folder's change time, and
+    // when it was read.
+    struct AlbumArtRead {
+        QString path;
+        qint64 size = -1;
+        qint64 changed = 0;
+        qint64 folderChanged = 0;
+        qint64 readAt = 0;
+        std::optional<QImage> image;
+        bool operator==(const AlbumArtRead& other) const
+        {
+            return path == other.path && size == other.size && changed == other.changed &&
+                   folderChanged == other.folderChanged;
+        }
+    };
+    static std::optional<QImage> readAlbumArt(const QString& path);
+
     static const Logger log_;
     AudioEngine& audioEngine_;
     Config& config_;
@@ -186,6 +204,7 @@ private:
     HostCommands* commands_ = nullptr;
     std::function<void()> volumeObserver_;
     std::atomic<AudioEngineDelegate*> delegate_{nullptr};
+    mutable std::optional<AlbumArtRead> albumArtRead_;
 
     int leftVuMeter_ = 0;
     int rightVuMeter_ = 0;

@@ -68,6 +68,8 @@ std::optional<QUrl> MprisArtwork::show(const QImage& image)
         clear();
         return std::nullopt;
     }
+    if (!current_.isEmpty() && image.cacheKey() == currentImage_ && QFile::exists(current_))
+        return QUrl::fromLocalFile(current_);
     const QImage picture = (image.width() > maximumSide || image.height() > maximumSide)
                                ? image.scaled(maximumSide, maximumSide, Qt::KeepAspectRatio, Qt::SmoothTransformation)
                                : image;
@@ -83,8 +85,10 @@ std::optional<QUrl> MprisArtwork::show(const QImage& image)
                          QString::fromLatin1(QCryptographicHash::hash(png, QCryptographicHash::Sha1).toHex().left(20)) +
                          QStringLiteral(".png");
     const QString path = QDir(folder_).filePath(name);
-    if (path == current_ && QFile::exists(path))
+    if (path == current_ && QFile::exists(path)) {
+        currentImage_ = image.cacheKey();
         return QUrl::fromLocalFile(path);
+    }
     if (!prepareFolder()) {
         clear();
         return std::nullopt;
@@ -101,6 +105,7 @@ std::optional<QUrl> MprisArtwork::show(const QImage& image)
     if (!current_.isEmpty() && current_ != path)
         QFile::remove(current_);
     current_ = path;
+    currentImage_ = image.cacheKey();
     return QUrl::fromLocalFile(path);
 }
 

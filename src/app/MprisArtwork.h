@@ -48,6 +48,9 @@ private:
 
     QString folder_;
     QString current_;
+    // The image the current file was made from: the same image again
+    // (a copy of it) is not encoded again.
+    qint64 currentImage_ = 0;
     bool prepared_ = false;
 };
 

@@ -78,8 +78,10 @@ public:
     virtual std::size_t waveData(std::span<float> out) const = 0;
     // The active entry's embedded picture, else the cover picture in its
     // file's folder (folder.jpg, cover.jpg, front.png and the like, in any
-    // letter case), read on every call; none without an active entry, a
-    // picture or a decodable image.
+    // letter case); none without an active entry, a picture or a decodable
+    // image. Read again only when the entry, its file or its folder changed
+    // since the last call (state changes ask again and again; a large folder
+    // costs a listing each time).
     virtual std::optional<QImage> albumArt() const = 0;
 
     // ------------------------------------------------ settings the skin shows

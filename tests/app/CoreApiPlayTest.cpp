@@ -558,5 +558,47 @@ TEST_F(HostTest, SettingsReadingsAndPluginRecords)
     EXPECT_EQ(art->size(), QSize(64, 48));
 }
 
+TEST_F(HostTest, AlbumArtIsReadAgainOnlyWhenTheFileOrItsFolderChanged)
+{
+    const auto dir = makeTempDir("art");
+    const auto track = dir / "track.mp3";
+    std::filesystem::copy_file(toneFile(1, 500), track);
+    // The file and its folder last changed an hour ago.
+    const auto settle = [&](const std::filesystem::path& p) {
+        std::filesystem::last_write_time(p, std::filesystem::file_time_type::clock::now() - std::chrono::hours(1));
+    };
+    settle(track);
+    settle(dir);
+    fill({q(track)});
+    queue->setActiveIndex(0);
+    EXPECT_FALSE(host->albumArt().has_value());
+
+    // A cover put in the folder changes the folder: it is found.
+    QImage small(8, 6, QImage::Format_RGB32);
+    small.fill(Qt::green);
+    ASSERT_TRUE(small.save(q(dir / "Folder.PNG"), "PNG"));
+    const std::optional<QImage> found = host->albumArt();
+    ASSERT_TRUE(found.has_value());
+    EXPECT_EQ(found->size(), QSize(8, 6));
+    // Once that change is old, the picture is kept.
+    settle(dir);
+    const std::optional<QImage> beside = host->albumArt();
+    ASSERT_TRUE(beside.has_value());
+    EXPECT_EQ(beside->size(), QSize(8, 6));
+    // Asked again with nothing changed, the same picture comes back, not
+    // one read and decoded again.
+    const std::optional<QImage> again = host->albumArt();
+    ASSERT_TRUE(again.has_value());
+    EXPECT_EQ(again->cacheKey(), beside->cacheKey());
+
+    // The file replaced by one with a picture of its own: that one wins.
+    const auto tagged = dir / "tagged.tmp";
+    std::filesystem::copy_file(AudioFixtures::path("cover-png.mp3"), tagged);
+    std::filesystem::rename(tagged, track);
+    const std::optional<QImage> embedded = host->albumArt();
+    ASSERT_TRUE(embedded.has_value());
+    EXPECT_EQ(embedded->size(), QSize(64, 48));
+}
+
 } // namespace
 } // namespace kavio::test
