@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/SkinArchiveUnpacker.h"
 
-#include <QFile>
+#include "app/ZipLibrary.h"
 
-#include <zip.h>
+#include <QFile>
 
 #include <cerrno>
 #include <cstring>
@@ -21,9 +21,12 @@ std::string inQuotes(std::string_view text) { return "\"" + std::string(text) + 
 
 std::string systemError(int code) { return std::strerror(code); }
 
+// libzip, loaded by the extract that uses these helpers.
+const ZipLibrary& zip() { return *ZipLibrary::get(); }
+
 std::string archiveError(zip_error_t* error)
 {
-    const char* text = zip_error_strerror(error);
+    const char* text = zip().error_strerror(error);
     return text ? std::string(text) : std::string("unknown archive error");
 }
 
@@ -66,12 +69,12 @@ private:
 
 // Read-only, so closing has nothing to write back: discard.
 struct ArchiveCloser {
-    void operator()(zip_t* archive) const { zip_discard(archive); }
+    void operator()(zip_t* archive) const { zip().discard(archive); }
 };
 using ArchivePtr = std::unique_ptr<zip_t, ArchiveCloser>;
 
 struct EntryFileCloser {
-    void operator()(zip_file_t* file) const { zip_fclose(file); }
+    void operator()(zip_file_t* file) const { zip().fclose(file); }
 };
 using EntryFilePtr = std::unique_ptr<zip_file_t, EntryFileCloser>;
 
@@ -106,7 +109,7 @@ Kind entryKind(zip_t* archive, zip_uint64_t index)
 {
     zip_uint8_t system = 0;
     zip_uint32_t attributes = 0;
-    if (zip_file_get_external_attributes(archive, index, 0, &system, &attributes) != 0)
+    if (zip().file_get_external_attributes(archive, index, 0, &system, &attributes) != 0)
         return Kind::file;
     if (system != ZIP_OPSYS_UNIX && system != ZIP_OPSYS_OS_X)
         return Kind::file;
@@ -120,7 +123,7 @@ Kind entryKind(zip_t* archive, zip_uint64_t index)
 
 std::vector<Plan> checkEntries(zip_t* archive)
 {
-    const zip_int64_t count = zip_get_num_entries(archive, 0);
+    const zip_int64_t count = zip().get_num_entries(archive, 0);
     if (count < 0)
         throw SkinUnpackError("The archive's entries can't be listed");
     if (static_cast<std::uint64_t>(count) > SkinArchiveUnpacker::kMaxEntries)
@@ -133,7 +136,7 @@ std::vector<Plan> checkEntries(zip_t* archive)
     for (zip_int64_t i = 0; i < count; ++i) {
         Plan plan;
         plan.index = static_cast<zip_uint64_t>(i);
-        const char* name = zip_get_name(archive, plan.index, ZIP_FL_ENC_GUESS);
+        const char* name = zip().get_name(archive, plan.index, ZIP_FL_ENC_GUESS);
         if (!name)
             throw SkinUnpackError("Entry " + std::to_string(i) + " has no readable name");
         plan.storedName = name;
@@ -150,9 +153,9 @@ std::vector<Plan> checkEntries(zip_t* archive)
         const bool folder = kind == Kind::folder || path->back() == '/';
 
         zip_stat_t stat;
-        zip_stat_init(&stat);
-        if (zip_stat_index(archive, plan.index, 0, &stat) != 0)
-            throw SkinUnpackError("Entry " + inQuotes(plan.storedName) + ": " + archiveError(zip_get_error(archive)));
+        zip().stat_init(&stat);
+        if (zip().stat_index(archive, plan.index, 0, &stat) != 0)
+            throw SkinUnpackError("Entry " + inQuotes(plan.storedName) + ": " + archiveError(zip().get_error(archive)));
         if (!(stat.valid & ZIP_STAT_SIZE))
             throw SkinUnpackError("Entry " + inQuotes(plan.storedName) + " has no size");
         if (folder && stat.size != 0)
@@ -203,9 +206,10 @@ void writeAll(int fd, const char* data, std::size_t size, const std::string& sto
 
 void unpackFile(zip_t* archive, const Plan& plan, const Descriptor& folder)
 {
-    EntryFilePtr entry(zip_fopen_index(archive, plan.index, 0));
+    EntryFilePtr entry(zip().fopen_index(archive, plan.index, 0));
     if (!entry)
-        throw SkinUnpackError("Can't read " + inQuotes(plan.storedName) + ": " + archiveError(zip_get_error(archive)));
+        throw SkinUnpackError("Can't read " + inQuotes(plan.storedName) + ": " +
+                              archiveError(zip().get_error(archive)));
     Descriptor out(
         ::openat(folder.get(), plan.fileName.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
     if (!out.valid())
@@ -216,10 +220,10 @@ void unpackFile(zip_t* archive, const Plan& plan, const Descriptor& folder)
     std::vector<char> buffer(64 * 1024);
     zip_uint64_t written = 0;
     for (;;) {
-        const zip_int64_t n = zip_fread(entry.get(), buffer.data(), buffer.size());
+        const zip_int64_t n = zip().fread(entry.get(), buffer.data(), buffer.size());
         if (n < 0)
             throw SkinUnpackError("Can't read " + inQuotes(plan.storedName) + ": " +
-                                  archiveError(zip_file_get_error(entry.get())));
+                                  archiveError(zip().file_get_error(entry.get())));
         if (n == 0)
             break;
         written += static_cast<zip_uint64_t>(n);
@@ -274,13 +278,15 @@ std::optional<std::string> SkinArchiveUnpacker::safeRelativePath(std::string_vie
 
 void SkinArchiveUnpacker::extract(const QString& archivePath, const QString& destination)
 {
+    if (!ZipLibrary::get())
+        throw SkinUnpackError("Can't open the skin archive: libzip can't be loaded");
     int code = 0;
-    ArchivePtr archive(zip_open(QFile::encodeName(archivePath).constData(), ZIP_RDONLY, &code));
+    ArchivePtr archive(zip().open(QFile::encodeName(archivePath).constData(), ZIP_RDONLY, &code));
     if (!archive) {
         zip_error_t error;
-        zip_error_init_with_code(&error, code);
+        zip().error_init_with_code(&error, code);
         std::string text = archiveError(&error);
-        zip_error_fini(&error);
+        zip().error_fini(&error);
         throw SkinUnpackError("Can't open the skin archive: " + text);
     }
 

@@ -27,7 +27,6 @@ UpdateChecker::UpdateChecker(QUrl feedUrl, QString currentVersion, QObject* pare
     : QObject(parent)
     , feedUrl_(std::move(feedUrl))
     , currentVersion_(std::move(currentVersion))
-    , network_(new QNetworkAccessManager(this))
 {
 }
 
@@ -80,6 +79,10 @@ void UpdateChecker::check()
         request.setSslConfiguration(*ssl_);
     body_.clear();
     oversized_ = false;
+    // Made for the first check only: most runs make none, and building it
+    // brings in much of Qt Network's code.
+    if (!network_)
+        network_ = new QNetworkAccessManager(this);
     reply_ = network_->get(request);
     connect(reply_, &QNetworkReply::readyRead, this, [this] {
         body_ += reply_->readAll();

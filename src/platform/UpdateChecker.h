@@ -69,7 +69,7 @@ private:
     QString currentVersion_;
     bool includeBeta_ = false;
     std::optional<QSslConfiguration> ssl_;
-    QNetworkAccessManager* network_;
+    QNetworkAccessManager* network_ = nullptr;
     QNetworkReply* reply_ = nullptr;
     QByteArray body_;
     bool oversized_ = false;

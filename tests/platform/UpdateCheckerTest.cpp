@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QNetworkAccessManager>
 #include <QSettings>
 #include <QSignalSpy>
 
@@ -174,15 +175,19 @@ TEST_F(UpdateCheckerTest, AutomaticChecksFollowTheirSettingsKey)
     UpdateChecker checker(server.url("/feed.json"), "0.1.0");
     checker.setSslConfiguration(server.clientTls());
     EXPECT_FALSE(checker.checkIfAutomatic());
+    // Qt Network's access manager is made for a check, not before.
+    EXPECT_EQ(checker.findChild<QNetworkAccessManager*>(), nullptr);
     AutomaticUpdateChecks::setEnabled(true);
     QSignalSpy spy(&checker, &UpdateChecker::finished);
     EXPECT_TRUE(checker.checkIfAutomatic());
     ASSERT_TRUE(spy.wait(30000));
     EXPECT_EQ(spy.at(0).at(0).value<UpdateChecker::Result>().status, Status::UpToDate);
     EXPECT_EQ(server.requests.size(), 1u);
+    EXPECT_NE(checker.findChild<QNetworkAccessManager*>(), nullptr);
 
     UpdateChecker noFeed(QUrl(), "0.1.0");
     EXPECT_FALSE(noFeed.checkIfAutomatic());
+    EXPECT_EQ(noFeed.findChild<QNetworkAccessManager*>(), nullptr);
     QSettings().remove("SUEnableAutomaticChecks");
 }
 
