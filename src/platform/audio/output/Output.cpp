@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <chrono>
 #include <thread>
+#include <utility>
 
 namespace kavio::audio {
 
@@ -353,18 +354,29 @@ void Output::remove(const Channel* channel)
 void Output::wake()
 {
     std::lock_guard lock(mutex_);
+    if (sink_)
+        sink_->interrupt(); // a pause is heard now, not after the write
+    cv_.notify_all();
+}
+
+void Output::discard()
+{
+    std::lock_guard lock(mutex_);
+    discard_ = true;
+    if (sink_)
+        sink_->interrupt();
     cv_.notify_all();
 }
 
 void Output::adopt(std::unique_ptr<OutputSink> sink, const OutputRequest& request, bool words)
 {
+    std::lock_guard lock(mutex_);
     sink_ = std::move(sink);
     sinkRequest_ = request;
     sinkWords_ = words;
     sinkFailed_ = false;
     sinkPaused_ = false;
     held_.clear();
-    std::lock_guard lock(mutex_);
     taken_ = sink_->format();
     takenFor_ = request;
     latencyMs_ = sink_->latencyMs();
@@ -428,15 +440,16 @@ bool Output::ensureExact(Channel& dop)
     return true;
 }
 
-void Output::rewindChannels()
+void Output::rewindChannels(int64_t dropped)
 {
     std::vector<std::shared_ptr<Channel>> channels;
     {
         std::lock_guard lock(mutex_);
         channels = channels_;
     }
+    const int64_t rate = sink_ ? std::max<int64_t>(1, sink_->format().rate) : 1;
     for (const auto& c : channels)
-        c->rewindUnheard();
+        c->rewindUnheard(dropped >= 0 ? dropped * static_cast<int64_t>(c->format().rate) / rate : -1);
 }
 
 void Output::tellChannels(uint32_t data)
@@ -663,7 +676,23 @@ void Output::settleJoins()
 void Output::dropSink()
 {
     settleJoins();
-    sink_.reset();
+    std::unique_ptr<OutputSink> old;
+    {
+        std::lock_guard lock(mutex_);
+        old = std::move(sink_);
+    }
+}
+
+void Output::dropHeld(bool toHeard)
+{
+    if (!sink_ || sinkFailed_ || sinkWords_)
+        return;
+    const int64_t dropped = sink_->drop();
+    if (dropped < 0)
+        return;
+    // The joins it held are never heard.
+    settleJoins();
+    rewindChannels(toHeard ? -1 : dropped);
 }
 
 void Output::run()
@@ -677,6 +706,13 @@ void Output::run()
         std::unique_ptr<OutputSink> moved;
         OutputRequest movedRequest;
         bool fellBack = false;
+        bool discard = false;
+        {
+            std::lock_guard lock(mutex_);
+            discard = std::exchange(discard_, false);
+        }
+        if (discard)
+            dropHeld(false);
         {
             std::unique_lock lock(mutex_);
             const auto wanting = [&] {
@@ -688,10 +724,10 @@ void Output::run()
                     // An exclusive device is given back as soon as nothing plays;
                     // a shared one holds what it has while every channel is paused.
                     const bool release = sinkWords_ || sink_->exclusive();
-                    std::vector<std::pair<const Channel*, int64_t>> paused;
+                    std::vector<std::shared_ptr<Channel>> paused;
                     for (const auto& c : channels_)
                         if (c->state() == KA_ACTIVE_PAUSED)
-                            paused.emplace_back(c.get(), c->renderedFrames());
+                            paused.push_back(c);
                     if (release || (!holdTried_ && !paused.empty())) {
                         lock.unlock();
                         if (release) {
@@ -699,13 +735,23 @@ void Output::run()
                         } else {
                             holdTried_ = true;
                             sinkPaused_ = sink_->pause(true);
-                            held_ = std::move(paused);
+                            // A held device that can drop what it holds
+                            // does: what it rendered ahead may be lost while
+                            // held, so the channels render again from what
+                            // was heard when they resume.
+                            if (sinkPaused_)
+                                dropHeld(true);
+                            held_.clear();
+                            for (const auto& c : paused)
+                                held_.emplace_back(c.get(), c->renderedFrames());
                         }
                         continue;
                     }
                 }
                 wasIdle = true;
-                cv_.wait(lock, [&] { return quit_ || pending_ || wanting(); });
+                cv_.wait(lock, [&] { return quit_ || pending_ || discard_ || wanting(); });
+                if (discard_ && !quit_ && !pending_ && !wanting())
+                    continue;
             }
             if (quit_)
                 break;
