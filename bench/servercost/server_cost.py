@@ -6,7 +6,8 @@ Each launch gets the sessions of bench/playbackcost/playback_cost.py (its
 own Xvfb, D-Bus session bus, fresh home and a private `pulseaudio -n` with
 one null sink at the file's rate). Kavio plays the file (FLAC or MP3, made
 by ffmpeg); paplay plays the same file decoded to WAV. After a settling
-time the server's CPU time (utime + stime of all its threads) and its
+time the server's CPU time (all its threads: the scheduler's
+nanosecond count, and utime + stime in clock ticks beside it) and its
 context switches (voluntary: its wake-ups; and all) are read from /proc
 over the measuring window. The players take turns in every round, so the
 ratio of the medians holds on a busy machine.
@@ -36,8 +37,8 @@ TICK = os.sysconf("SC_CLK_TCK")
 
 
 def server_counters(pid):
-    """CPU seconds (utime + stime) and context switches (voluntary, all) of
-    every thread of a process."""
+    """CPU seconds (the scheduler's count; utime + stime) and context
+    switches (voluntary, all) of every thread of a process."""
     cpu = 0.0
     voluntary = involuntary = 0
     for task in os.listdir(f"/proc/{pid}/task"):
@@ -53,7 +54,7 @@ def server_counters(pid):
                         involuntary += int(line.split()[1])
         except (FileNotFoundError, ProcessLookupError):
             pass
-    return cpu, voluntary, voluntary + involuntary
+    return cost.cpu_seconds(pid), cpu, voluntary, voluntary + involuntary
 
 
 def measure(command, rate, seconds, settle):
@@ -66,10 +67,10 @@ def measure(command, rate, seconds, settle):
         time.sleep(settle)
         if p.poll() is not None:
             raise RuntimeError(f"{command[0]} ended early")
-        c0, v0, a0 = server_counters(s.pulse.pid)
+        c0, u0, v0, a0 = server_counters(s.pulse.pid)
         t0 = time.monotonic()
         time.sleep(seconds)
-        c1, v1, a1 = server_counters(s.pulse.pid)
+        c1, u1, v1, a1 = server_counters(s.pulse.pid)
         t1 = time.monotonic()
         alive = p.poll() is None
         p.send_signal(signal.SIGTERM)
@@ -81,7 +82,8 @@ def measure(command, rate, seconds, settle):
         if not alive:
             raise RuntimeError(f"{command[0]} ended while measured")
         wall = t1 - t0
-        return {"cpu": 100 * (c1 - c0) / wall, "wake": (v1 - v0) / wall, "switches": (a1 - a0) / wall}
+        return {"cpu": 100 * (c1 - c0) / wall, "ticks": 100 * (u1 - u0) / wall, "wake": (v1 - v0) / wall,
+                "switches": (a1 - a0) / wall}
     finally:
         s.close()
 
@@ -116,15 +118,19 @@ def main():
             for name, command in commands.items():
                 m = measure(command, rate, a.seconds, a.settle)
                 results.setdefault(name, []).append(m)
-                print(f"round {r + 1} {name:10s} server cpu {m['cpu']:6.3f}%  wake-ups {m['wake']:6.1f}/s  "
-                      f"switches {m['switches']:6.1f}/s", flush=True)
+                print(f"round {r + 1} {name:10s} server cpu {m['cpu']:6.3f}% (ticks {m['ticks']:5.2f}%)  "
+                      f"wake-ups {m['wake']:6.1f}/s  switches {m['switches']:6.1f}/s", flush=True)
         print(f"\nmedians over {a.rounds} rounds of {a.seconds:g} s ({a.format}):")
-        base = {k: statistics.median(m[k] for m in results["paplay"]) for k in ("cpu", "wake", "switches")}
-        print(f"{'player':10s} {'server cpu':>11s} {'x paplay':>9s} {'wake-ups/s':>11s} {'switches/s':>11s}")
+        keys = ("cpu", "ticks", "wake", "switches")
+        base = {k: statistics.median(m[k] for m in results["paplay"]) for k in keys}
+        print(f"{'player':10s} {'server cpu':>11s} {'x paplay':>9s} {'ticks':>7s} {'wake-ups/s':>11s} "
+              f"{'x paplay':>9s} {'switches/s':>11s}")
         for name, ms in results.items():
-            med = {k: statistics.median(m[k] for m in ms) for k in ("cpu", "wake", "switches")}
+            med = {k: statistics.median(m[k] for m in ms) for k in keys}
             ratio = med["cpu"] / base["cpu"] if base["cpu"] > 0 else float("inf")
-            print(f"{name:10s} {med['cpu']:10.3f}% {ratio:9.2f} {med['wake']:11.1f} {med['switches']:11.1f}")
+            woken = med["wake"] / base["wake"] if base["wake"] > 0 else float("inf")
+            print(f"{name:10s} {med['cpu']:10.3f}% {ratio:9.2f} {med['ticks']:6.2f}% {med['wake']:11.1f} "
+                  f"{woken:9.2f} {med['switches']:11.1f}")
     finally:
         shutil.rmtree(work, ignore_errors=True)
 

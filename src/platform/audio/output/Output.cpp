@@ -683,7 +683,7 @@ void Output::dropSink()
     }
 }
 
-void Output::dropHeld(bool toHeard)
+void Output::dropHeld()
 {
     if (!sink_ || sinkFailed_ || sinkWords_)
         return;
@@ -692,7 +692,7 @@ void Output::dropHeld(bool toHeard)
         return;
     // The joins it held are never heard.
     settleJoins();
-    rewindChannels(toHeard ? -1 : dropped);
+    rewindChannels(dropped);
 }
 
 void Output::run()
@@ -712,7 +712,7 @@ void Output::run()
             discard = std::exchange(discard_, false);
         }
         if (discard)
-            dropHeld(false);
+            dropHeld();
         {
             std::unique_lock lock(mutex_);
             const auto wanting = [&] {
@@ -724,10 +724,10 @@ void Output::run()
                     // An exclusive device is given back as soon as nothing plays;
                     // a shared one holds what it has while every channel is paused.
                     const bool release = sinkWords_ || sink_->exclusive();
-                    std::vector<std::shared_ptr<Channel>> paused;
+                    std::vector<std::pair<const Channel*, int64_t>> paused;
                     for (const auto& c : channels_)
                         if (c->state() == KA_ACTIVE_PAUSED)
-                            paused.push_back(c);
+                            paused.emplace_back(c.get(), c->renderedFrames());
                     if (release || (!holdTried_ && !paused.empty())) {
                         lock.unlock();
                         if (release) {
@@ -735,15 +735,7 @@ void Output::run()
                         } else {
                             holdTried_ = true;
                             sinkPaused_ = sink_->pause(true);
-                            // A held device that can drop what it holds
-                            // does: what it rendered ahead may be lost while
-                            // held, so the channels render again from what
-                            // was heard when they resume.
-                            if (sinkPaused_)
-                                dropHeld(true);
-                            held_.clear();
-                            for (const auto& c : paused)
-                                held_.emplace_back(c.get(), c->renderedFrames());
+                            held_ = std::move(paused);
                         }
                         continue;
                     }

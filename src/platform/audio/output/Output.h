@@ -133,9 +133,8 @@ private:
     void settleJoins();
     void dropSink();
     // Drops what the sink holds (discard()); the channels go back to the
-    // frame last heard (`toHeard`, a held device: what it took of them may
-    // be lost) or to the first it dropped.
-    void dropHeld(bool toHeard);
+    // first frame it dropped.
+    void dropHeld();
 
     static const Logger log_;
     mutable std::mutex mutex_;
