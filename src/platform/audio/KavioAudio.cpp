@@ -640,7 +640,7 @@ bool KA_ChannelSetAttribute(KA_HANDLE handle, uint32_t attrib, float value)
             return fail(e, false);
         float now = was;
         if (level && c.getAttribute(attrib, now) == KA_OK && now != was && outputHolds(c))
-            Output::instance().discard(); // heard now, not after what the output holds
+            Output::instance().discard(true); // heard now, not after what the output holds
         return ok(true);
     });
 }

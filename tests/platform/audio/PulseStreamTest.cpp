@@ -343,3 +343,35 @@ TEST_F(PulseStream, AVolumeChangeIsHeardAtOnceWithoutASkip)
     ASSERT_GE(quietFrom, 0) << "never quiet";
     EXPECT_NEAR(quietFrom, before, kBound);
 }
+
+TEST_F(PulseStream, AVolumeChangeRightAfterAGaplessJoinLeavesTheEndOfTheTrackBeforeIt)
+{
+    // The first track is the sweep's first two seconds, the next one its
+    // stretch from 6 s on, linked to follow it.
+    const std::string later = "aevalsrc=exprs=0.5*sin(2*PI*(" + std::to_string(kSweepStart) + "*(t+6)+" +
+                              std::to_string(kSweepRise / 2) + "*(t+6)*(t+6))):s=44100:d=4";
+    const auto nextFile = AudioFixtures::lavfi("pulse-sweep-later.flac", later, "-ac 2 -c:a flac");
+    const std::string early = "aevalsrc=exprs=0.5*sin(2*PI*(" + std::to_string(kSweepStart) + "*t+" +
+                              std::to_string(kSweepRise / 2) + "*t*t)):s=44100:d=2";
+    const auto firstFile = AudioFixtures::lavfi("pulse-sweep-early.flac", early, "-ac 2 -c:a flac");
+    KA_StreamFree(stream_);
+    stream_ = KA_StreamCreateFile(false, firstFile.c_str(), 0, 0, KA_SAMPLE_FLOAT);
+    const KA_HSTREAM next = KA_StreamCreateFile(false, nextFile.c_str(), 0, 0, KA_SAMPLE_FLOAT);
+    ASSERT_NE(stream_, 0u);
+    ASSERT_NE(next, 0u);
+    ASSERT_TRUE(KA_ChannelSetNext(stream_, next));
+    ASSERT_TRUE(KA_ChannelPlay(stream_, false));
+    // The next one takes over as soon as the first one's last frame is
+    // rendered, long before it is heard: the volume changes then.
+    ASSERT_TRUE(pollUntil([&] { return KA_ChannelIsActive(next) == KA_ACTIVE_PLAYING; }));
+    ASSERT_TRUE(KA_ChannelSetAttribute(next, KA_ATTRIB_VOL, 0.25f));
+    ASSERT_TRUE(pollUntil([&] { return seconds(next) >= 1.0; }));
+    ASSERT_TRUE(KA_ChannelStop(next));
+    const std::vector<Stretch> runs = heard();
+    KA_StreamFree(next);
+    ASSERT_EQ(runs.size(), 2u) << describe(runs);
+    EXPECT_NEAR(runs[0].to, 2.0, 0.03) << "the first track is heard to its end\n" << describe(runs);
+    EXPECT_NEAR(runs[1].from, 6.0, 0.03) << describe(runs);
+    EXPECT_LT(runs[1].startsAt - runs[0].endsAt, 0.05) << "joined without a gap\n" << describe(runs);
+    EXPECT_LT(runs[1].moments.back().level, 0.25) << "the new volume is heard";
+}

@@ -359,10 +359,11 @@ void Output::wake()
     cv_.notify_all();
 }
 
-void Output::discard()
+void Output::discard(bool levels)
 {
     std::lock_guard lock(mutex_);
     discard_ = true;
+    discardAll_ = discardAll_ || !levels;
     if (sink_)
         sink_->interrupt();
     cv_.notify_all();
@@ -707,11 +708,13 @@ void Output::run()
         OutputRequest movedRequest;
         bool fellBack = false;
         bool discard = false;
+        bool discardAll = false;
         {
             std::lock_guard lock(mutex_);
             discard = std::exchange(discard_, false);
+            discardAll = std::exchange(discardAll_, false);
         }
-        if (discard)
+        if (discard && (discardAll || joins_.empty()))
             dropHeld();
         {
             std::unique_lock lock(mutex_);

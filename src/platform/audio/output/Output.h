@@ -75,10 +75,12 @@ public:
     void remove(const Channel* channel);
     // A channel's state changed: look again.
     void wake();
-    // What the device holds is not to be heard (a seek, a stop, a new
-    // volume): the output drops it before its next block, and every
-    // channel still playing renders again from what was heard.
-    void discard();
+    // What the device holds is not to be heard (a seek, a stop; `levels`:
+    // a new volume, pan or gain): the output drops it before its next
+    // block, and every channel still playing renders again from what was
+    // dropped. New levels leave a join still to be heard alone (the end of
+    // the track before it would be lost): they are heard after it.
+    void discard(bool levels = false);
 
 private:
     Output() = default;
@@ -144,6 +146,7 @@ private:
     bool running_ = false;
     bool quit_ = false;
     bool discard_ = false;
+    bool discardAll_ = false; // not only for new levels
     OutputChoice current_; // the output in use
     OutputChoice chosen_; // what the choice opened first (differs after a fallback)
     bool automatic_ = true; // nothing was named: the first output that answered
