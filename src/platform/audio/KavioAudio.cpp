@@ -152,6 +152,14 @@ T withEffectChannel(KA_HFX handle, T failed, Body&& body)
 
 std::string textOf(const void* p) { return p ? std::string(static_cast<const char*>(p)) : std::string(); }
 
+// Whether what the output holds of the channel is still to be heard: a
+// seek, a stop or a new volume of such a channel has the output drop it.
+bool outputHolds(const Channel& c)
+{
+    const uint32_t s = c.state();
+    return !c.isDecode() && (s == KA_ACTIVE_PLAYING || s == KA_ACTIVE_STALLED || s == KA_ACTIVE_PAUSED);
+}
+
 KA_HSTREAM registerChannel(std::unique_ptr<SampleSource> source, uint32_t flags, std::string name,
                            std::shared_ptr<NetStream> net, KA_HPLUGIN plugin)
 {
@@ -596,8 +604,12 @@ bool KA_ChannelPause(KA_HANDLE handle)
 bool KA_ChannelStop(KA_HANDLE handle)
 {
     return withChannel(handle, false, [&](Channel& c) {
+        const bool held = outputHolds(c);
         c.stop();
-        Output::instance().wake();
+        if (held)
+            Output::instance().discard();
+        else
+            Output::instance().wake();
         return ok(true);
     });
 }
@@ -620,8 +632,16 @@ bool KA_ChannelGetInfo(KA_HANDLE handle, KA_CHANNELINFO* info)
 bool KA_ChannelSetAttribute(KA_HANDLE handle, uint32_t attrib, float value)
 {
     return withChannel(handle, false, [&](Channel& c) {
+        float was = 0;
+        const bool level = (attrib == KA_ATTRIB_VOL || attrib == KA_ATTRIB_PAN || attrib == KA_ATTRIB_GAIN) &&
+                           c.getAttribute(attrib, was) == KA_OK;
         const int e = c.setAttribute(attrib, value);
-        return e == KA_OK ? ok(true) : fail(e, false);
+        if (e != KA_OK)
+            return fail(e, false);
+        float now = was;
+        if (level && c.getAttribute(attrib, now) == KA_OK && now != was && outputHolds(c))
+            Output::instance().discard(true); // heard now, not after what the output holds
+        return ok(true);
     });
 }
 
@@ -660,7 +680,10 @@ bool KA_ChannelSetPosition(KA_HANDLE handle, uint64_t pos, uint32_t mode)
             e = KA_ERROR_NOTAVAIL;
         if (e != KA_OK)
             return fail(e, false);
-        Output::instance().wake();
+        if (mode == KA_POS_BYTE && outputHolds(c))
+            Output::instance().discard();
+        else
+            Output::instance().wake();
         return ok(true);
     });
 }

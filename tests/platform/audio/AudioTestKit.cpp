@@ -15,6 +15,7 @@
 #include <cstring>
 #include <fstream>
 #include <map>
+#include <thread>
 
 namespace kavio::test {
 
@@ -63,6 +64,17 @@ void SyncRecorder::callback(KA_HSYNC sync, uint32_t channel, uint32_t data, void
     std::lock_guard lock(self->mutex_);
     self->events_.push_back(e);
     self->cv_.notify_all();
+}
+
+bool pollUntil(const std::function<bool()>& done, std::chrono::milliseconds timeout)
+{
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > deadline)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return true;
 }
 
 bool SyncRecorder::waitFor(const std::function<bool(const std::vector<Event>&)>& pred,

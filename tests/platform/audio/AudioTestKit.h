@@ -33,6 +33,11 @@ int deviceNumberOf(const std::string& driver);
 // How many outputs the library lists.
 int deviceCount();
 
+// Looks at `done` every few milliseconds until it holds (false when
+// `timeout` passed first): for what no sync tells (a position reached, a
+// server's listing).
+bool pollUntil(const std::function<bool()>& done, std::chrono::milliseconds timeout = std::chrono::seconds(20));
+
 // Records sync callbacks; tests wait on it instead of sleeping.
 class SyncRecorder {
 public:

@@ -60,17 +60,6 @@ private:
     kavio_paced_played_frames_fn played_ = nullptr;
 };
 
-bool waitFor(const std::function<bool()>& done, std::chrono::milliseconds timeout = std::chrono::seconds(20))
-{
-    const auto deadline = std::chrono::steady_clock::now() + timeout;
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > deadline)
-            return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    return true;
-}
-
 double seconds(KA_HSTREAM s) { return KA_ChannelBytes2Seconds(s, KA_ChannelGetPosition(s, KA_POS_BYTE)); }
 
 } // namespace
@@ -107,7 +96,7 @@ TEST(PulseOutput, AnsweringServerIsTheAutomaticChoiceAndSeesKaviosStream)
     ASSERT_NE(s, 0u);
     ASSERT_TRUE(KA_ChannelPlay(s, false));
     std::string listing;
-    ASSERT_TRUE(waitFor([&] {
+    ASSERT_TRUE(pollUntil([&] {
         listing = server.streams();
         return PulseServer::property(listing, "media.name") == "Some Artist - First Title";
     })) << listing;
@@ -115,16 +104,16 @@ TEST(PulseOutput, AnsweringServerIsTheAutomaticChoiceAndSeesKaviosStream)
     EXPECT_EQ(PulseServer::property(listing, "application.icon_name"), "kavio");
     EXPECT_EQ(PulseServer::property(listing, "media.role"), "music");
     // The stream leaves the server's sink a latency of its own (its share of
-    // the 160 ms buffer): at none, the server would wake every millisecond.
+    // the stream's buffer): at none, the server would wake every millisecond.
     const std::string sinks = server.pactl("list sinks");
     std::smatch configured;
     ASSERT_TRUE(std::regex_search(sinks, configured, std::regex("configured ([0-9]+) usec"))) << sinks;
     EXPECT_GE(std::stol(configured[1]), 20000) << sinks;
     // What plays next is shown as it changes.
     KA_SetConfigPtr(KA_CONFIG_MEDIA_NAME, "Second Title");
-    EXPECT_TRUE(waitFor([&] { return PulseServer::property(server.streams(), "media.name") == "Second Title"; }));
+    EXPECT_TRUE(pollUntil([&] { return PulseServer::property(server.streams(), "media.name") == "Second Title"; }));
     // The position follows what the server has played, at its pace.
-    ASSERT_TRUE(waitFor([&] { return seconds(s) > 0.3; }));
+    ASSERT_TRUE(pollUntil([&] { return seconds(s) > 0.3; }));
     EXPECT_LT(seconds(s), 4.0);
     EXPECT_EQ(KA_ChannelIsActive(s), KA_ACTIVE_PLAYING);
     KA_StreamFree(s);
@@ -144,7 +133,7 @@ TEST(PulseOutput, AServerThatGoesAwayWhilePlayingHandsPlaybackOnAndIsUsedAgainWh
     SyncRecorder rec;
     rec.watch(s, KA_SYNC_DEV_FAIL);
     ASSERT_TRUE(KA_ChannelPlay(s, false));
-    ASSERT_TRUE(waitFor([&] { return seconds(s) > 0.5; }));
+    ASSERT_TRUE(pollUntil([&] { return seconds(s) > 0.5; }));
     ASSERT_FALSE(PulseServer::property(server.streams(), "application.name").empty());
     // Something in the process opens ALSA's default while the server runs:
     // ALSA reads its configuration now, and where the system's makes the
@@ -164,18 +153,18 @@ TEST(PulseOutput, AServerThatGoesAwayWhilePlayingHandsPlaybackOnAndIsUsedAgainWh
     EXPECT_NE(failure.find("Sound server (PulseAudio) went away"), std::string::npos) << failure;
     EXPECT_NE(failure.find("ALSA"), std::string::npos) << failure;
     // Playback goes on from what was heard last, through ALSA's default device.
-    ASSERT_TRUE(waitFor([&] { return automatic.alsaPlayed() > 44100 / 2; }));
+    ASSERT_TRUE(pollUntil([&] { return automatic.alsaPlayed() > 44100 / 2; }));
     EXPECT_GE(seconds(s), atKill - 0.5);
     EXPECT_EQ(rec.count(KA_SYNC_DEV_FAIL), 1u) << "told once";
 
     // Back again: the next start from silence plays through the server.
     ASSERT_TRUE(server.start());
     KA_ChannelPause(s);
-    ASSERT_TRUE(waitFor([&] { return KA_ChannelIsActive(s) == KA_ACTIVE_PAUSED; }));
+    ASSERT_TRUE(pollUntil([&] { return KA_ChannelIsActive(s) == KA_ACTIVE_PAUSED; }));
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
     ASSERT_TRUE(KA_ChannelPlay(s, false));
-    EXPECT_TRUE(waitFor([&] { return driverInUse() == "pulse"; }));
-    EXPECT_TRUE(waitFor([&] { return PulseServer::property(server.streams(), "application.name") == "Kavio"; }));
+    EXPECT_TRUE(pollUntil([&] { return driverInUse() == "pulse"; }));
+    EXPECT_TRUE(pollUntil([&] { return PulseServer::property(server.streams(), "application.name") == "Kavio"; }));
     KA_StreamFree(s);
 }
 
@@ -204,7 +193,7 @@ TEST(PulseOutput, PlaybackToAnotherOutputNeverLoadsTheServersLibrary)
         const KA_HSTREAM s = KA_StreamCreateFile(false, tone.c_str(), 0, 0, KA_SAMPLE_FLOAT);
         ASSERT_NE(s, 0u);
         ASSERT_TRUE(KA_ChannelPlay(s, false));
-        ASSERT_TRUE(waitFor([&] { return seconds(s) > 0.2; }));
+        ASSERT_TRUE(pollUntil([&] { return seconds(s) > 0.2; }));
         KA_StreamFree(s);
         KA_Free();
         EXPECT_FALSE(audio::PulseSinkApi::loaded());

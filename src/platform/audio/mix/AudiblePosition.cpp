@@ -24,6 +24,7 @@ void AudiblePosition::advance(const float* frames, int64_t count)
 void AudiblePosition::restart(int64_t frame)
 {
     rendered_ = frame;
+    start_ = frame;
     setLag(0);
     tap_.clear();
 }
@@ -43,10 +44,16 @@ int64_t AudiblePosition::lag(bool playing) const
     return lagLocked(playing);
 }
 
+int64_t AudiblePosition::unsent() const
+{
+    std::lock_guard lock(mutex_);
+    return floor_;
+}
+
 int64_t AudiblePosition::heard(bool playing) const
 {
     std::lock_guard lock(mutex_);
-    return std::max<int64_t>(0, rendered_.load() - lagLocked(playing));
+    return std::max<int64_t>(start_.load(), rendered_.load() - lagLocked(playing));
 }
 
 int64_t AudiblePosition::lagLocked(bool playing) const

@@ -30,6 +30,9 @@ public:
     void advanceUnheard(int64_t count) { rendered_ += count; }
     // Rendering goes on from `frame` (a seek): nothing waits to be heard.
     void restart(int64_t frame);
+    // The frame of the last restart (0 before any): what the device holds
+    // from before it is not to be heard, so heard() never reads less.
+    int64_t start() const { return start_.load(); }
 
     // The output's word after a block: `lag` frames not heard yet, `floor`
     // of them not even handed to the device; the device plays
@@ -37,7 +40,9 @@ public:
     void setLag(int64_t lag, int64_t floor = 0, double framesPerSecond = 0);
     // Frames rendered but not heard; `playing`: the device plays on.
     int64_t lag(bool playing) const;
-    // The frame heard now (rendered() - lag, at least 0).
+    // Frames rendered but not yet handed to the device (the lag's floor).
+    int64_t unsent() const;
+    // The frame heard now (rendered() - lag, at least start()).
     int64_t heard(bool playing) const;
 
     // Calls `read(tap, lag)` with the tap and the lag of one moment.
@@ -53,6 +58,7 @@ private:
     int64_t lagLocked(bool playing) const;
 
     std::atomic<int64_t> rendered_{0};
+    std::atomic<int64_t> start_{0};
     mutable std::mutex mutex_;
     SampleTap tap_;
     int64_t lag_ = 0;

@@ -534,15 +534,19 @@ std::optional<FormatWish> Channel::ownFormat() const
     return r;
 }
 
-void Channel::rewindUnheard()
+void Channel::rewindUnheard(int64_t dropped)
 {
     std::lock_guard lock(renderMutex_);
     const uint32_t s = state_.load();
     if (freed_ || !source_ || isDecode() || isNet() || !format_.seekable || s == KA_ACTIVE_STOPPED || handedOver_)
         return;
-    const int64_t lag = position_.lag(playing());
-    if (lag > 0)
-        seekLocked(std::max<int64_t>(0, position_.rendered() - lag));
+    // Back by what the device dropped and what it was never handed (the
+    // converter's); not beyond a seek: what it held from before is not to
+    // be heard.
+    const int64_t back = dropped >= 0 ? position_.unsent() + dropped : position_.lag(playing());
+    const int64_t from = std::max(position_.start(), position_.rendered() - back);
+    if (from < position_.rendered())
+        seekLocked(from);
 }
 
 int Channel::setNext(const std::shared_ptr<Channel>& next)

@@ -111,10 +111,12 @@ public:
     bool wantsOutput() const;
     // Frames rendered so far (absolute in the file); moves only by playing and seeking.
     int64_t renderedFrames() const { return position_.rendered(); }
-    // The output moved to another device and what the old one held is lost:
-    // a file channel goes back to the frame last heard, so that nothing is
-    // skipped. Net streams go on from where they are.
-    void rewindUnheard();
+    // The output moved to another device, or dropped what its device held,
+    // and that is lost: a file channel goes back to the frame last heard,
+    // or (`dropped` 0 or more) to the first of the frames the device
+    // dropped (the last `dropped` it had, in the channel's rate); never
+    // before its last seek. Net streams go on from where they are.
+    void rewindUnheard(int64_t dropped = -1);
     // Output thread, after the block was written: a channel whose last
     // frames were in it ends now (state, END sync).
     void blockWritten();

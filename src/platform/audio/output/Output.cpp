@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <chrono>
 #include <thread>
+#include <utility>
 
 namespace kavio::audio {
 
@@ -353,18 +354,30 @@ void Output::remove(const Channel* channel)
 void Output::wake()
 {
     std::lock_guard lock(mutex_);
+    if (sink_)
+        sink_->interrupt(); // a pause is heard now, not after the write
+    cv_.notify_all();
+}
+
+void Output::discard(bool levels)
+{
+    std::lock_guard lock(mutex_);
+    discard_ = true;
+    discardAll_ = discardAll_ || !levels;
+    if (sink_)
+        sink_->interrupt();
     cv_.notify_all();
 }
 
 void Output::adopt(std::unique_ptr<OutputSink> sink, const OutputRequest& request, bool words)
 {
+    std::lock_guard lock(mutex_);
     sink_ = std::move(sink);
     sinkRequest_ = request;
     sinkWords_ = words;
     sinkFailed_ = false;
     sinkPaused_ = false;
     held_.clear();
-    std::lock_guard lock(mutex_);
     taken_ = sink_->format();
     takenFor_ = request;
     latencyMs_ = sink_->latencyMs();
@@ -428,15 +441,16 @@ bool Output::ensureExact(Channel& dop)
     return true;
 }
 
-void Output::rewindChannels()
+void Output::rewindChannels(int64_t dropped)
 {
     std::vector<std::shared_ptr<Channel>> channels;
     {
         std::lock_guard lock(mutex_);
         channels = channels_;
     }
+    const int64_t rate = sink_ ? std::max<int64_t>(1, sink_->format().rate) : 1;
     for (const auto& c : channels)
-        c->rewindUnheard();
+        c->rewindUnheard(dropped >= 0 ? dropped * static_cast<int64_t>(c->format().rate) / rate : -1);
 }
 
 void Output::tellChannels(uint32_t data)
@@ -663,7 +677,23 @@ void Output::settleJoins()
 void Output::dropSink()
 {
     settleJoins();
-    sink_.reset();
+    std::unique_ptr<OutputSink> old;
+    {
+        std::lock_guard lock(mutex_);
+        old = std::move(sink_);
+    }
+}
+
+void Output::dropHeld()
+{
+    if (!sink_ || sinkFailed_ || sinkWords_)
+        return;
+    const int64_t dropped = sink_->drop();
+    if (dropped < 0)
+        return;
+    // The joins it held are never heard.
+    settleJoins();
+    rewindChannels(dropped);
 }
 
 void Output::run()
@@ -677,6 +707,15 @@ void Output::run()
         std::unique_ptr<OutputSink> moved;
         OutputRequest movedRequest;
         bool fellBack = false;
+        bool discard = false;
+        bool discardAll = false;
+        {
+            std::lock_guard lock(mutex_);
+            discard = std::exchange(discard_, false);
+            discardAll = std::exchange(discardAll_, false);
+        }
+        if (discard && (discardAll || joins_.empty()))
+            dropHeld();
         {
             std::unique_lock lock(mutex_);
             const auto wanting = [&] {
@@ -705,7 +744,9 @@ void Output::run()
                     }
                 }
                 wasIdle = true;
-                cv_.wait(lock, [&] { return quit_ || pending_ || wanting(); });
+                cv_.wait(lock, [&] { return quit_ || pending_ || discard_ || wanting(); });
+                if (discard_ && !quit_ && !pending_ && !wanting())
+                    continue;
             }
             if (quit_)
                 break;

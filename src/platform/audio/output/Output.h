@@ -75,6 +75,12 @@ public:
     void remove(const Channel* channel);
     // A channel's state changed: look again.
     void wake();
+    // What the device holds is not to be heard (a seek, a stop; `levels`:
+    // a new volume, pan or gain): the output drops it before its next
+    // block, and every channel still playing renders again from what was
+    // dropped. New levels leave a join still to be heard alone (the end of
+    // the track before it would be lost): they are heard after it.
+    void discard(bool levels = false);
 
 private:
     Output() = default;
@@ -99,8 +105,10 @@ private:
     void deviceFailed(const std::vector<std::shared_ptr<Channel>>& playing);
     // After a fallback: back to the output first chosen when it answers.
     void returnToChosen();
-    // Every channel that was heard restarts from what was last heard.
-    void rewindChannels();
+    // Every channel that was heard restarts from what was last heard; or,
+    // `dropped` 0 or more, from before the frames the device dropped (the
+    // last `dropped` written, in the device's format).
+    void rewindChannels(int64_t dropped = -1);
     void tellChannels(uint32_t data);
     // Output thread: mixes one block of `playing` (and the channels they
     // hand over to, added to `mixed` with them) into bytes of the sink's
@@ -126,6 +134,9 @@ private:
     // Every join counts as heard (the sink drained or goes away).
     void settleJoins();
     void dropSink();
+    // Drops what the sink holds (discard()); the channels go back to the
+    // first frame it dropped.
+    void dropHeld();
 
     static const Logger log_;
     mutable std::mutex mutex_;
@@ -134,6 +145,8 @@ private:
     std::thread thread_;
     bool running_ = false;
     bool quit_ = false;
+    bool discard_ = false;
+    bool discardAll_ = false; // not only for new levels
     OutputChoice current_; // the output in use
     OutputChoice chosen_; // what the choice opened first (differs after a fallback)
     bool automatic_ = true; // nothing was named: the first output that answered
@@ -151,7 +164,8 @@ private:
     std::unique_ptr<OutputSink> pending_; // a sink opened by a move, for the thread to take
     OutputRequest pendingRequest_;
 
-    // Owned by the output thread.
+    // Owned by the output thread (set and reset with mutex_ held, so that
+    // discard() and wake() may interrupt its write).
     std::unique_ptr<OutputSink> sink_;
     bool sinkWords_ = false;
     OutputRequest sinkRequest_;

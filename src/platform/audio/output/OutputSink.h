@@ -29,6 +29,15 @@ public:
     virtual int64_t delay() = 0;
     // Output was idle: the next write starts a new run (resets pacing).
     virtual void idle() { }
+    // Drops every frame written that was not heard yet, as far as the
+    // device can (a seek, a stop: a long buffer is not played out).
+    // Returns how many it dropped (the last ones written); -1 when it can't
+    // (it holds little enough to be heard out).
+    virtual int64_t drop() { return -1; }
+    // Any thread: a write that waits for room returns now, the sink
+    // keeping what it did not send yet (sent first by the next write or
+    // drain, dropped by drop(); counted by delay()).
+    virtual void interrupt() { }
     virtual uint32_t latencyMs() const = 0;
     // Frames the output thread renders and writes at a time.
     virtual int64_t periodFrames() const { return 1024; }

@@ -188,17 +188,16 @@ std::unique_ptr<PulseSink> PulseSink::open(const OutputRequest& request, std::st
         why = errorText(c.context);
         return nullptr;
     }
+    // A long buffer refilled in long steps. The server keeps a part of it
+    // in its sink (a fifth: it wakes a few times a second to render), the
+    // rest in the stream, and asks for it in requests of at least kRefillMs.
+    // A seek, a stop or a new volume flushes the stream (drop): what the
+    // sink took of it is heard out, at most its part.
     pa_buffer_attr attr;
     attr.maxlength = static_cast<uint32_t>(-1);
-    attr.tlength = static_cast<uint32_t>(
-        pa().usec_to_bytes(std::max<uint32_t>(20, request.bufferMs) * 1000ull, &sampleFormat));
+    attr.tlength = static_cast<uint32_t>(pa().usec_to_bytes(kTargetMs * 1000ull, &sampleFormat));
+    attr.minreq = static_cast<uint32_t>(pa().usec_to_bytes(kRefillMs * 1000ull, &sampleFormat));
     attr.prebuf = static_cast<uint32_t>(-1);
-    // Four requests a buffer: the output thread wakes once for each. The
-    // server keeps half of what is left after two requests in the sink
-    // (its own wake-ups follow that), so requests of half the buffer
-    // would leave the sink none: it would run at its shortest latency and
-    // wake the server a thousand times a second.
-    attr.minreq = attr.tlength / 4;
     attr.fragsize = static_cast<uint32_t>(-1);
     const auto flags = static_cast<pa_stream_flags_t>(PA_STREAM_INTERPOLATE_TIMING | PA_STREAM_AUTO_TIMING_UPDATE |
                                                       PA_STREAM_ADJUST_LATENCY);
@@ -218,7 +217,8 @@ std::unique_ptr<PulseSink> PulseSink::open(const OutputRequest& request, std::st
     sink->context_ = std::exchange(c.context, nullptr);
     sink->format_ = format;
     if (const pa_buffer_attr* got = pa().stream_get_buffer_attr(stream)) {
-        sink->periodFrames_ = std::max<int64_t>(1, static_cast<int64_t>(got->minreq) / format.frameBytes());
+        // Two blocks a request: the next is ready when the request comes.
+        sink->periodFrames_ = std::max<int64_t>(1, static_cast<int64_t>(got->minreq) / 2 / format.frameBytes());
         sink->latencyMs_ = static_cast<uint32_t>(pa().bytes_to_usec(got->tlength, &sampleFormat) / 1000);
     }
     return sink;
@@ -246,47 +246,117 @@ bool PulseSink::alive() const
 
 bool PulseSink::iterate(int ms) { return iterateLoop(loop_, ms); }
 
+bool PulseSink::waitForRoom(Clock::time_point deadline)
+{
+    const auto wait = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+    if (wait <= 0) {
+        log().error("The sound server stopped answering");
+        return false;
+    }
+    return iterate(static_cast<int>(wait));
+}
+
+bool PulseSink::send(bool all)
+{
+    // What the server asks for goes in one write: the server wakes once
+    // for each. A write waits for its request only while it has a block
+    // ready; less than the server asks for waits for the next block.
+    const size_t frame = static_cast<size_t>(format_.frameBytes());
+    const size_t keepAtMost = static_cast<size_t>(3 * periodFrames_) * frame;
+    size_t sent = 0;
+    auto deadline = Clock::now() + std::chrono::milliseconds(kTimeoutMs);
+    bool ok = true;
+    while (sent < kept_.size()) {
+        if (!alive()) {
+            log().error("The sound server went away: %@", {errorText(context_)});
+            ok = false;
+            break;
+        }
+        const size_t writable = pa().stream_writable_size(stream_);
+        if (writable == static_cast<size_t>(-1)) {
+            ok = false;
+            break;
+        }
+        const size_t left = kept_.size() - sent;
+        if (writable == 0 || (!all && writable > left)) {
+            if (!all && (writable > left || left < static_cast<size_t>(periodFrames_) * frame))
+                break; // the next block first
+            if (!all && left <= keepAtMost && interrupted_.exchange(false))
+                break; // kept for the next write
+            if (!waitForRoom(deadline)) {
+                ok = false;
+                break;
+            }
+            continue;
+        }
+        const size_t n = std::min(writable, left) / frame * frame;
+        if (n == 0)
+            break;
+        if (pa().stream_write(stream_, kept_.data() + sent, n, nullptr, 0, PA_SEEK_RELATIVE) < 0) {
+            ok = false;
+            break;
+        }
+        sent += n;
+        deadline = Clock::now() + std::chrono::milliseconds(kTimeoutMs);
+    }
+    kept_.erase(kept_.begin(), kept_.begin() + static_cast<std::ptrdiff_t>(sent));
+    if (sent > 0)
+        dispatch();
+    return ok && alive();
+}
+
+void PulseSink::dispatch()
+{
+    while (pa().mainloop_iterate(loop_, 0, nullptr) > 0) {
+    }
+}
+
 bool PulseSink::write(const void* frames, int64_t count)
 {
     const auto* p = static_cast<const uint8_t*>(frames);
-    size_t left = static_cast<size_t>(count * format_.frameBytes());
-    auto deadline = Clock::now() + std::chrono::milliseconds(kTimeoutMs);
-    while (left > 0) {
-        if (!alive()) {
-            log().error("The sound server went away: %@", {errorText(context_)});
-            return false;
-        }
-        const size_t writable = pa().stream_writable_size(stream_);
-        if (writable == static_cast<size_t>(-1))
-            return false;
-        if (writable == 0) {
-            const auto wait = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
-            if (wait <= 0) {
-                log().error("The sound server stopped answering");
-                return false;
-            }
-            if (!iterate(static_cast<int>(wait)))
-                return false;
-            continue;
-        }
-        const size_t n = std::min(writable, left);
-        if (pa().stream_write(stream_, p, n, nullptr, 0, PA_SEEK_RELATIVE) < 0)
-            return false;
-        p += n;
-        left -= n;
-        deadline = Clock::now() + std::chrono::milliseconds(kTimeoutMs);
-    }
-    // Send what was written now, not with the next block.
-    while (pa().mainloop_iterate(loop_, 0, nullptr) > 0) {
-    }
-    return alive();
+    kept_.insert(kept_.end(), p, p + count * format_.frameBytes());
+    return send(false);
 }
 
 bool PulseSink::drain()
 {
+    if (!send(true))
+        return false;
     const bool ok = finishOperation(loop_, context_, pa().stream_drain(stream_, &succeeded, nullptr),
                                     kTimeoutMs + static_cast<int>(latencyMs_));
     return ok && alive();
+}
+
+int64_t PulseSink::drop()
+{
+    const int64_t frame = format_.frameBytes();
+    const int64_t kept = static_cast<int64_t>(kept_.size()) / frame;
+    kept_.clear();
+    if (!alive())
+        return -1;
+    // What was written, by the stream's own count; after the flush the
+    // server tells where its write index went back to (what its sink took).
+    const pa_timing_info* before = pa().stream_get_timing_info(stream_);
+    const bool counted = before && !before->write_index_corrupt;
+    const int64_t written = counted ? before->write_index : 0;
+    const int64_t held = counted ? 0 : delay();
+    if (!finishOperation(loop_, context_, pa().stream_flush(stream_, &succeeded, nullptr), kTimeoutMs))
+        return -1;
+    // The stream's count is void after a flush: the server's is asked for
+    // before anything reads the latency.
+    if (!finishOperation(loop_, context_, pa().stream_update_timing_info(stream_, &succeeded, nullptr), kTimeoutMs))
+        return -1;
+    const pa_timing_info* after = pa().stream_get_timing_info(stream_);
+    if (counted && after && !after->write_index_corrupt)
+        return kept + std::max<int64_t>(0, written - after->write_index) / frame;
+    return kept + std::max<int64_t>(0, held - delay());
+}
+
+void PulseSink::interrupt()
+{
+    interrupted_ = true;
+    if (loop_)
+        pa().mainloop_wakeup(loop_);
 }
 
 bool PulseSink::pause(bool paused)
@@ -298,13 +368,25 @@ bool PulseSink::pause(bool paused)
 
 int64_t PulseSink::delay()
 {
-    while (pa().mainloop_iterate(loop_, 0, nullptr) > 0) {
-    }
+    dispatch();
+    const int64_t kept = static_cast<int64_t>(kept_.size()) / format_.frameBytes();
+    if (!alive())
+        return kept;
     pa_usec_t usec = 0;
     int negative = 0;
-    if (!alive() || pa().stream_get_latency(stream_, &usec, &negative) < 0 || negative)
-        return 0;
-    return static_cast<int64_t>(usec * format_.rate / 1000000);
+    if (pa().stream_get_latency(stream_, &usec, &negative) < 0) {
+        // No word from the server yet on what it played (a new stream, a
+        // drop): ask. Taking none for nothing played would have the
+        // position run ahead by all the buffer holds.
+        finishOperation(loop_, context_, pa().stream_update_timing_info(stream_, &succeeded, nullptr), kTimeoutMs);
+        if (pa().stream_get_latency(stream_, &usec, &negative) < 0) {
+            log().debug("The sound server tells no latency");
+            usec = 0;
+        }
+    }
+    if (negative)
+        usec = 0;
+    return kept + static_cast<int64_t>(usec * format_.rate / 1000000);
 }
 
 void PulseSink::setMediaName(const std::string& name)
@@ -315,8 +397,7 @@ void PulseSink::setMediaName(const std::string& name)
     mediaName_ = shown;
     if (pa_operation* op = pa().stream_set_name(stream_, shown.c_str(), &succeeded, nullptr))
         pa().operation_unref(op);
-    while (pa().mainloop_iterate(loop_, 0, nullptr) > 0) {
-    }
+    dispatch();
 }
 
 namespace {

@@ -27,6 +27,7 @@ namespace kavio::audio {
     X(mainloop_new)                                                                                                    \
     X(mainloop_poll)                                                                                                   \
     X(mainloop_prepare)                                                                                                \
+    X(mainloop_wakeup)                                                                                                 \
     X(operation_cancel)                                                                                                \
     X(operation_get_state)                                                                                             \
     X(operation_unref)                                                                                                 \
@@ -39,12 +40,15 @@ namespace kavio::audio {
     X(stream_cork)                                                                                                     \
     X(stream_disconnect)                                                                                               \
     X(stream_drain)                                                                                                    \
+    X(stream_flush)                                                                                                    \
     X(stream_get_buffer_attr)                                                                                          \
     X(stream_get_latency)                                                                                              \
     X(stream_get_state)                                                                                                \
+    X(stream_get_timing_info)                                                                                          \
     X(stream_new_with_proplist)                                                                                        \
     X(stream_set_name)                                                                                                 \
     X(stream_unref)                                                                                                    \
+    X(stream_update_timing_info)                                                                                       \
     X(stream_writable_size)                                                                                            \
     X(stream_write)                                                                                                    \
     X(strerror)                                                                                                        \

@@ -1,0 +1,377 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// What a PulseAudio server of the test's own plays of Kavio's stream, heard
+// through its null sink's monitor: the stream asks for a long buffer (the
+// server wakes seldom), and still a seek, a stop, a pause and a volume
+// change are heard at once, and the shown position is what is heard. The
+// file is a rising sweep (400 Hz + 200 Hz a second), so each stretch of the
+// capture tells which moment of the file it is.
+#include "AudioTestKit.h"
+#include "support/PulseServer.h"
+#include "support/TestEnvironment.h"
+
+#include "platform/audio/KavioAudio.h"
+
+#include <gtest/gtest.h>
+
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdlib>
+#include <fstream>
+#include <regex>
+#include <thread>
+
+using namespace kavio;
+using namespace kavio::test;
+
+namespace {
+
+constexpr int kCaptureRate = 48000; // the null sink's
+constexpr double kSweepStart = 400.0; // Hz at the file's start
+constexpr double kSweepRise = 200.0; // Hz a second
+// How far what is heard may be from what the position shows, and how late
+// a seek, a stop, a pause or a volume change may be heard: what the
+// server's sink has taken of the stream (its latency: 100 ms here, as the
+// capture asks), with room for a busy machine. The stream's buffer is
+// several times that.
+constexpr double kBound = 0.2;
+
+double seconds(KA_HSTREAM s) { return KA_ChannelBytes2Seconds(s, KA_ChannelGetPosition(s, KA_POS_BYTE)); }
+
+// The null sink's monitor, recorded by parec (mono floats at the sink's
+// rate) into a file of the test's folder.
+class MonitorCapture {
+public:
+    MonitorCapture()
+    {
+        static int count = 0;
+        path_ = testHome() / ("monitor-" + std::to_string(++count) + ".raw");
+        const int fd = ::open(path_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+        if (fd < 0)
+            return;
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_adddup2(&actions, fd, STDOUT_FILENO);
+        std::vector<std::string> args = {"parec",
+                                         "--raw",
+                                         "--format=float32le",
+                                         "--rate=48000",
+                                         "--channels=1",
+                                         "--latency-msec=100",
+                                         "--device=kavionull.monitor"};
+        std::vector<char*> argv;
+        for (auto& a : args)
+            argv.push_back(a.data());
+        argv.push_back(nullptr);
+        pid_t pid = 0;
+        if (::posix_spawnp(&pid, "parec", &actions, nullptr, argv.data(), environ) == 0)
+            pid_ = pid;
+        posix_spawn_file_actions_destroy(&actions);
+        ::close(fd);
+    }
+    ~MonitorCapture() { stop(); }
+    MonitorCapture(const MonitorCapture&) = delete;
+    MonitorCapture& operator=(const MonitorCapture&) = delete;
+
+    bool ok() const { return pid_ > 0; }
+    // Seconds recorded so far.
+    double length() const
+    {
+        std::error_code ec;
+        const auto bytes = std::filesystem::file_size(path_, ec);
+        return ec ? 0.0 : static_cast<double>(bytes / sizeof(float)) / kCaptureRate;
+    }
+    // Waits until `more` seconds more than now were recorded: the server
+    // went on playing that long (parec's first data comes late: it waits
+    // for data flowing, never for a time).
+    bool waitForMore(double more) const
+    {
+        const double until = length() + more;
+        return pollUntil([&] { return length() >= until; });
+    }
+    void stop()
+    {
+        if (pid_ <= 0)
+            return;
+        ::kill(pid_, SIGTERM);
+        int status = 0;
+        ::waitpid(pid_, &status, 0);
+        pid_ = 0;
+    }
+    std::vector<float> samples() const
+    {
+        std::vector<float> out;
+        std::ifstream in(path_, std::ios::binary);
+        in.seekg(0, std::ios::end);
+        out.resize(static_cast<size_t>(in.tellg()) / sizeof(float));
+        in.seekg(0);
+        in.read(reinterpret_cast<char*>(out.data()), static_cast<std::streamsize>(out.size() * sizeof(float)));
+        return out;
+    }
+
+private:
+    std::filesystem::path path_;
+    pid_t pid_ = 0;
+};
+
+// One stretch of the capture: where it is in the capture (seconds), the
+// moment of the sweep heard there and its level.
+struct Heard {
+    double at = 0;
+    double file = 0;
+    double level = 0;
+};
+
+// The sweep's moments heard in the capture, stretch by stretch (21 ms
+// each); silence and stretches that hold no clean tone (a jump) are left out.
+std::vector<Heard> heardMoments(const std::vector<float>& capture)
+{
+    constexpr size_t kWindow = 1024;
+    std::vector<Heard> out;
+    for (size_t start = 0; start + kWindow <= capture.size(); start += kWindow / 2) {
+        const float* w = capture.data() + start;
+        double energy = 0;
+        for (size_t i = 0; i < kWindow; ++i)
+            energy += static_cast<double>(w[i]) * w[i];
+        const double rms = std::sqrt(energy / kWindow);
+        if (rms < 0.01)
+            continue;
+        // The tone's frequency from its rising zero crossings (interpolated).
+        double first = -1;
+        double last = -1;
+        int periods = -1;
+        for (size_t i = 1; i < kWindow; ++i)
+            if (w[i - 1] < 0 && w[i] >= 0) {
+                const double x = static_cast<double>(i - 1) + w[i - 1] / (w[i - 1] - w[i]);
+                if (first < 0)
+                    first = x;
+                last = x;
+                ++periods;
+            }
+        if (periods < 4)
+            continue;
+        const double frequency = periods * kCaptureRate / (last - first);
+        const double mid = static_cast<double>(start) + (first + last) / 2;
+        out.push_back({mid / kCaptureRate, (frequency - kSweepStart) / kSweepRise, rms * std::sqrt(2.0)});
+    }
+    return out;
+}
+
+// The runs of the capture that play on: each follows the one before it by
+// as much file as capture (a jump, a gap or a pause starts another).
+struct Stretch {
+    double from = 0; // file seconds
+    double to = 0;
+    double startsAt = 0; // capture seconds
+    double endsAt = 0;
+    std::vector<Heard> moments;
+};
+
+std::vector<Stretch> stretchesOf(const std::vector<Heard>& moments)
+{
+    // Two moments in a row: as much file as capture between them.
+    const auto follows = [](const Heard& a, const Heard& b) {
+        return b.at > a.at && b.at - a.at < 0.05 && std::abs((b.file - a.file) - (b.at - a.at)) < 0.01;
+    };
+    std::vector<Stretch> runs;
+    for (size_t i = 0; i < moments.size(); ++i) {
+        const Heard& h = moments[i];
+        // A stretch that straddles a jump or a change of level reads as a
+        // moment of its own: left out.
+        const bool fits = (i > 0 && follows(moments[i - 1], h)) ||
+                          (i + 1 < moments.size() && follows(h, moments[i + 1]));
+        if (!fits)
+            continue;
+        const bool continues = !runs.empty() && h.at - runs.back().endsAt < 0.05 &&
+                               std::abs((h.file - runs.back().to) - (h.at - runs.back().endsAt)) < 0.01;
+        if (!continues)
+            runs.push_back({h.file, h.file, h.at, h.at, {}});
+        runs.back().to = h.file;
+        runs.back().endsAt = h.at;
+        runs.back().moments.push_back(h);
+    }
+    return runs;
+}
+
+std::string describe(const std::vector<Stretch>& runs)
+{
+    std::string out;
+    char line[160];
+    for (const Stretch& r : runs) {
+        std::snprintf(line, sizeof line, "file %.3f-%.3f s heard at %.3f-%.3f s\n", r.from, r.to, r.startsAt, r.endsAt);
+        out += line;
+    }
+    return out;
+}
+
+// A private server, its monitor recorded, Kavio playing to it (chosen by
+// name), and the sweep.
+class PulseStream : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(server_.ok()) << "pulseaudio could not be started";
+        server_.use();
+        capture_ = std::make_unique<MonitorCapture>();
+        ASSERT_TRUE(capture_->ok()) << "parec could not be started";
+        ASSERT_TRUE(capture_->waitForMore(0.2)) << "the monitor gives nothing";
+        ::unsetenv("KAVIO_AUDIO_DEVICE");
+        KA_SetConfigPtr(KA_CONFIG_DEVICE_NAME, "pulse");
+        ASSERT_TRUE(KA_Init(KA_DEVICE_DEFAULT, 44100, 0));
+        ASSERT_EQ(driverInUse(), "pulse");
+        const std::string sweep = "aevalsrc=exprs=0.5*sin(2*PI*(" + std::to_string(kSweepStart) + "*t+" +
+                                  std::to_string(kSweepRise / 2) + "*t*t)):s=44100:d=14";
+        file_ = AudioFixtures::lavfi("pulse-sweep.flac", sweep, "-ac 2 -c:a flac");
+        stream_ = KA_StreamCreateFile(false, file_.c_str(), 0, 0, KA_SAMPLE_FLOAT);
+        ASSERT_NE(stream_, 0u);
+    }
+    void TearDown() override
+    {
+        if (stream_)
+            KA_StreamFree(stream_);
+        KA_Free();
+        KA_SetConfigPtr(KA_CONFIG_DEVICE_NAME, "");
+        ::setenv("KAVIO_AUDIO_DEVICE", "none", 1);
+    }
+    // Plays on until the position reads `at` seconds; returns the position then.
+    double playUntil(double at)
+    {
+        double now = 0;
+        EXPECT_TRUE(pollUntil([&] { return (now = seconds(stream_)) >= at; })) << "stuck at " << seconds(stream_);
+        return now;
+    }
+    // What was heard, once the server has played on for longer than any
+    // buffer it may hold.
+    std::vector<Stretch> heard()
+    {
+        EXPECT_TRUE(capture_->waitForMore(2.5));
+        capture_->stop();
+        return stretchesOf(heardMoments(capture_->samples()));
+    }
+
+    PulseServer server_;
+    std::unique_ptr<MonitorCapture> capture_;
+    std::filesystem::path file_;
+    KA_HSTREAM stream_ = 0;
+};
+
+} // namespace
+
+TEST_F(PulseStream, AsksTheServerForALongBufferSoThatItWakesSeldom)
+{
+    ASSERT_TRUE(KA_ChannelPlay(stream_, false));
+    playUntil(0.5);
+    // The stream's own buffer on the server holds most of a second.
+    const std::regex buffered("Buffer Latency: ([0-9]+) usec");
+    std::smatch found;
+    std::string listing = server_.streams();
+    ASSERT_TRUE(std::regex_search(listing, found, buffered)) << listing;
+    EXPECT_GE(std::stol(found[1]), 600000) << listing;
+    KA_INFO info{};
+    ASSERT_TRUE(KA_GetInfo(&info));
+    EXPECT_GE(info.latency, 600u) << "the stream's target";
+    // Without the capture's wish, the server's sink runs at the latency
+    // the stream leaves it: a long one, so it renders in long blocks.
+    capture_->stop();
+    const std::regex configured("configured ([0-9]+) usec");
+    std::string sinks;
+    EXPECT_TRUE(pollUntil([&] {
+        sinks = server_.pactl("list sinks");
+        return std::regex_search(sinks, found, configured) && std::stol(found[1]) >= 150000;
+    })) << sinks;
+}
+
+TEST_F(PulseStream, ASeekIsHeardAtOnceAndThePositionShowsWhatIsHeard)
+{
+    ASSERT_TRUE(KA_ChannelPlay(stream_, false));
+    const double before = playUntil(1.5);
+    ASSERT_TRUE(KA_ChannelSetPosition(stream_, KA_ChannelSeconds2Bytes(stream_, 6.0), KA_POS_BYTE));
+    // The position reads the new place at once.
+    EXPECT_NEAR(seconds(stream_), 6.0, 0.05);
+    const double atStop = playUntil(7.5);
+    ASSERT_TRUE(KA_ChannelStop(stream_));
+    const std::vector<Stretch> runs = heard();
+    ASSERT_EQ(runs.size(), 2u) << describe(runs);
+    // The old place is heard up to where the position stood, none of it after.
+    EXPECT_NEAR(runs[0].to, before, kBound) << describe(runs);
+    // The new place from its start, on without a gap, up to the stop.
+    EXPECT_NEAR(runs[1].from, 6.0, 0.05) << describe(runs);
+    EXPECT_NEAR(runs[1].to, atStop, kBound) << describe(runs);
+}
+
+TEST_F(PulseStream, APauseIsHeardAtOnceAndPlayGoesOnFromWhereItStopped)
+{
+    ASSERT_TRUE(KA_ChannelPlay(stream_, false));
+    const double before = playUntil(1.0);
+    ASSERT_TRUE(KA_ChannelPause(stream_));
+    ASSERT_TRUE(capture_->waitForMore(1.0));
+    EXPECT_NEAR(seconds(stream_), before, 0.05) << "the position stands still while paused";
+    ASSERT_TRUE(KA_ChannelPlay(stream_, false));
+    const double atStop = playUntil(before + 1.0);
+    ASSERT_TRUE(KA_ChannelStop(stream_));
+    const std::vector<Stretch> runs = heard();
+    ASSERT_EQ(runs.size(), 2u) << describe(runs);
+    EXPECT_NEAR(runs[0].to, before, kBound) << describe(runs);
+    // Nothing lost or heard twice across the pause.
+    EXPECT_NEAR(runs[1].from, runs[0].to, 0.03) << describe(runs);
+    EXPECT_GE(runs[1].startsAt - runs[0].endsAt, 0.8) << describe(runs);
+    EXPECT_NEAR(runs[1].to, atStop, kBound) << describe(runs);
+}
+
+TEST_F(PulseStream, AVolumeChangeIsHeardAtOnceWithoutASkip)
+{
+    ASSERT_TRUE(KA_ChannelPlay(stream_, false));
+    const double before = playUntil(1.0);
+    ASSERT_TRUE(KA_ChannelSetAttribute(stream_, KA_ATTRIB_VOL, 0.25f));
+    playUntil(before + 1.0);
+    ASSERT_TRUE(KA_ChannelStop(stream_));
+    const std::vector<Stretch> runs = heard();
+    ASSERT_EQ(runs.size(), 1u) << "played on without a skip\n" << describe(runs);
+    // Loud (0.5) up to where the position stood, a quarter of it after.
+    double quietFrom = -1;
+    for (const Heard& h : runs[0].moments)
+        if (h.level < 0.25 && quietFrom < 0)
+            quietFrom = h.file;
+        else if (h.level >= 0.25)
+            quietFrom = -1;
+    ASSERT_GE(quietFrom, 0) << "never quiet";
+    EXPECT_NEAR(quietFrom, before, kBound);
+}
+
+TEST_F(PulseStream, AVolumeChangeRightAfterAGaplessJoinLeavesTheEndOfTheTrackBeforeIt)
+{
+    // The first track is the sweep's first two seconds, the next one its
+    // stretch from 6 s on, linked to follow it.
+    const std::string later = "aevalsrc=exprs=0.5*sin(2*PI*(" + std::to_string(kSweepStart) + "*(t+6)+" +
+                              std::to_string(kSweepRise / 2) + "*(t+6)*(t+6))):s=44100:d=4";
+    const auto nextFile = AudioFixtures::lavfi("pulse-sweep-later.flac", later, "-ac 2 -c:a flac");
+    const std::string early = "aevalsrc=exprs=0.5*sin(2*PI*(" + std::to_string(kSweepStart) + "*t+" +
+                              std::to_string(kSweepRise / 2) + "*t*t)):s=44100:d=2";
+    const auto firstFile = AudioFixtures::lavfi("pulse-sweep-early.flac", early, "-ac 2 -c:a flac");
+    KA_StreamFree(stream_);
+    stream_ = KA_StreamCreateFile(false, firstFile.c_str(), 0, 0, KA_SAMPLE_FLOAT);
+    const KA_HSTREAM next = KA_StreamCreateFile(false, nextFile.c_str(), 0, 0, KA_SAMPLE_FLOAT);
+    ASSERT_NE(stream_, 0u);
+    ASSERT_NE(next, 0u);
+    ASSERT_TRUE(KA_ChannelSetNext(stream_, next));
+    ASSERT_TRUE(KA_ChannelPlay(stream_, false));
+    // The next one takes over as soon as the first one's last frame is
+    // rendered, long before it is heard: the volume changes then.
+    ASSERT_TRUE(pollUntil([&] { return KA_ChannelIsActive(next) == KA_ACTIVE_PLAYING; }));
+    ASSERT_TRUE(KA_ChannelSetAttribute(next, KA_ATTRIB_VOL, 0.25f));
+    ASSERT_TRUE(pollUntil([&] { return seconds(next) >= 1.0; }));
+    ASSERT_TRUE(KA_ChannelStop(next));
+    const std::vector<Stretch> runs = heard();
+    KA_StreamFree(next);
+    ASSERT_EQ(runs.size(), 2u) << describe(runs);
+    EXPECT_NEAR(runs[0].to, 2.0, 0.03) << "the first track is heard to its end\n" << describe(runs);
+    EXPECT_NEAR(runs[1].from, 6.0, 0.03) << describe(runs);
+    EXPECT_LT(runs[1].startsAt - runs[0].endsAt, 0.05) << "joined without a gap\n" << describe(runs);
+    EXPECT_LT(runs[1].moments.back().level, 0.25) << "the new volume is heard";
+}
