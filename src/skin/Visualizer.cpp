@@ -175,7 +175,8 @@ bool Visualizer::paintStraight(const QRect& rect)
     const QImage::Format format = image ? image->format() : QImage::Format_Invalid;
     const bool words = format == QImage::Format_RGB32 || format == QImage::Format_ARGB32 ||
                        format == QImage::Format_ARGB32_Premultiplied;
-    if (words && image->devicePixelRatio() == 1.0) {
+    const bool direct = words && image->devicePixelRatio() == 1.0;
+    if (direct) {
         // The picture's pixels magnified by the scale, as drawImage without
         // smoothing puts them, opaque.
         const int s = scale();
@@ -196,7 +197,8 @@ bool Visualizer::paintStraight(const QRect& rect)
         painter.drawImage(QRectF(0, 0, pixelData_.width, pixelData_.height), picture_);
     }
     store->endPaint();
-    store->flush(region, handle);
+    if (!direct || !screenPut || !screenPut(*handle, *image, target))
+        store->flush(region, handle);
     ++straightPaints_;
     straightPixels_ += qint64(target.width()) * target.height();
     lastStraightRect_ = rect;
