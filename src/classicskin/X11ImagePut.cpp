@@ -91,15 +91,17 @@ unsigned X11ImagePut::contextFor(unsigned window, std::uint8_t depth)
 
 bool X11ImagePut::put(QWindow& window, const QImage& image, const QRect& rect)
 {
-    auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
-    xcb_connection_t* c = x11 ? x11->connection() : nullptr;
-    if (c != connection_) {
-        // Another application object: what was learnt of the last one's server goes.
-        connection_ = c;
+    if (qGuiApp != application_) {
+        // Another application object: what was learnt of the last one's
+        // server goes. Its connection is asked once, not at every frame.
+        application_ = qGuiApp;
+        auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
+        connection_ = x11 ? x11->connection() : nullptr;
         setupRead_ = false;
         layouts_.clear();
         contexts_.clear();
     }
+    xcb_connection_t* c = connection_;
     if (!c || xcb_connection_has_error(c))
         return false;
     if (!setupRead_) {

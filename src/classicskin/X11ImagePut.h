@@ -8,6 +8,7 @@
 #include <vector>
 
 class QImage;
+class QObject;
 class QWindow;
 struct xcb_connection_t;
 
@@ -49,7 +50,8 @@ private:
     // The graphics context for drawables of this depth, made with `window`.
     unsigned contextFor(unsigned window, std::uint8_t depth);
 
-    xcb_connection_t* connection_ = nullptr; // the application's, none off X11
+    const QObject* application_ = nullptr; // the application object connection_ is of
+    xcb_connection_t* connection_ = nullptr; // its X connection, none off X11
     bool setupRead_ = false;
     bool serverUsable_ = false;
     std::uint64_t maxRequestBytes_ = 0;
