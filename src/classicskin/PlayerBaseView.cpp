@@ -3,6 +3,7 @@
 
 #include "classicskin/ControlNames.h"
 #include "classicskin/SkinnedTitleBar.h"
+#include "classicskin/X11ImagePut.h"
 #include "skin/AniCursor.h"
 #include "skin/PositionSliderCell.h"
 #include "skin/Skin.h"
@@ -36,6 +37,10 @@ PlayerBaseView::PlayerBaseView(QWidget* parent)
                                                                                      {visualizer, C::visualizer}})
         ControlNames::name(control, name);
     ControlNames::nameTransport({previousButton, playButton, pauseButton, stopButton, nextButton, ejectButton});
+    // On X11 the analyser's frames go to the window as they are painted.
+    visualizer->screenPut = [](QWindow& window, const QImage& image, const QRect& rect) {
+        return X11ImagePut::instance().put(window, image, rect);
+    };
 }
 
 void PlayerBaseView::addSubview(QWidget* view)

@@ -163,7 +163,11 @@ bool Visualizer::paintStraight(const QRect& rect)
     QBackingStore* store = top->backingStore();
     QWindow* handle = top->windowHandle();
     if (!store || !handle || !handle->isExposed() || !isVisible() || handle->devicePixelRatio() != 1.0 ||
-        size() != QSize(pixelData_.width, pixelData_.height) * scale() || !(QRegion(rect) - visibleRegion()).isEmpty())
+        size() != QSize(pixelData_.width, pixelData_.height) * scale())
+        return false;
+    // Usually nothing covers the view: its visible part is one rectangle.
+    const QRegion visible = visibleRegion();
+    if (visible.rectCount() == 1 ? !visible.boundingRect().contains(rect) : !(QRegion(rect) - visible).isEmpty())
         return false;
     const QRect target = rect.translated(mapTo(top, QPoint(0, 0)));
     if (!QRect(QPoint(0, 0), store->size()).contains(target))
@@ -175,13 +179,16 @@ bool Visualizer::paintStraight(const QRect& rect)
     const QImage::Format format = image ? image->format() : QImage::Format_Invalid;
     const bool words = format == QImage::Format_RGB32 || format == QImage::Format_ARGB32 ||
                        format == QImage::Format_ARGB32_Premultiplied;
-    if (words && image->devicePixelRatio() == 1.0) {
+    const bool direct = words && image->devicePixelRatio() == 1.0;
+    if (direct) {
         // The picture's pixels magnified by the scale, as drawImage without
         // smoothing puts them, opaque.
         const int s = scale();
+        std::uint8_t* rows = image->bits(); // detached once, not at every row
+        const qsizetype stride = image->bytesPerLine();
         for (int y = 0; y < rect.height(); ++y) {
             const std::uint8_t* from = drawBuffer_.data() + std::size_t((rect.y() + y) / s) * pixelData_.bytesPerRow;
-            auto* to = reinterpret_cast<QRgb*>(image->scanLine(target.y() + y)) + target.x();
+            auto* to = reinterpret_cast<QRgb*>(rows + (target.y() + y) * stride) + target.x();
             for (int x = 0; x < rect.width(); ++x) {
                 const std::uint8_t* p = from + std::size_t((rect.x() + x) / s) * 3;
                 to[x] = qRgb(p[0], p[1], p[2]);
@@ -196,7 +203,8 @@ bool Visualizer::paintStraight(const QRect& rect)
         painter.drawImage(QRectF(0, 0, pixelData_.width, pixelData_.height), picture_);
     }
     store->endPaint();
-    store->flush(region, handle);
+    if (!direct || !screenPut || !screenPut(*handle, *image, target))
+        store->flush(region, handle);
     ++straightPaints_;
     straightPixels_ += qint64(target.width()) * target.height();
     lastStraightRect_ = rect;

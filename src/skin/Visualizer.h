@@ -14,6 +14,8 @@
 #include <functional>
 #include <vector>
 
+class QWindow;
+
 namespace kavio {
 
 // The main window's spectrum analyser and oscilloscope. It owns a 24-bit
@@ -49,6 +51,10 @@ public:
     ClassicSkinVisConfig config;
     // Called after a click changed config.type.
     std::function<void()> styleChangedHandler;
+    // Where set: shows `rect` of the window's backing-store image (window
+    // pixels), just painted, on screen itself in place of the backing
+    // store's flush; false where it can't, and the flush does.
+    std::function<bool(QWindow& window, const QImage& image, const QRect& rect)> screenPut;
 
     void loadSkin(const Skin& skin) override;
     // Draws one frame and paints what changed of it at once (with the rest
