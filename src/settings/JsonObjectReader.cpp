@@ -127,12 +127,17 @@ std::string JsonObjectReader::describe(const Json& value)
     return "an unusable value";
 }
 
+// Built by appending: GCC 12 warns wrongly of overlapping copies (-Wrestrict)
+// in the operator+ chains at -O3.
 std::string JsonObjectReader::quoted(const QString& text)
 {
     constexpr qsizetype maxLength = 40;
-    if (text.size() <= maxLength)
-        return "\"" + text.toStdString() + "\"";
-    return "\"" + text.left(maxLength).toStdString() + "...\"";
+    std::string out = "\"";
+    out.append(text.left(maxLength).toStdString());
+    if (text.size() > maxLength)
+        out.append("...");
+    out.push_back('"');
+    return out;
 }
 
 } // namespace kavio
