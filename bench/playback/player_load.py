@@ -24,7 +24,6 @@ usage: player_load.py --kavio BIN --plugin SO [--audacious BIN] [--entries 20000
 import argparse
 import os
 import shutil
-import signal
 import statistics
 import subprocess
 import sys
@@ -143,12 +142,7 @@ def launch(command, plugin, play_seconds, prepare=None, service=None):
         time.sleep(play_seconds)
         c1, t1 = process_cpu_seconds(p.pid), time.monotonic()
         alive = p.poll() is None
-        p.send_signal(signal.SIGTERM)
-        try:
-            p.wait(10)
-        except subprocess.TimeoutExpired:
-            p.kill()
-            p.wait()
+        pc.end_player(p, 10)
         if not alive:
             raise RuntimeError(f"{command[0]} ended while measured")
         return {"idle": idle[0], "cpu": idle[1], "rss": rss, "peak": peak, "play": 100 * (c1 - c0) / (t1 - t0),

@@ -371,6 +371,16 @@ def make_queue(folder, media, n):
     return playlist
 
 
+def end_player(p, grace=5):
+    """SIGTERM, then SIGKILL if the player hasn't ended after `grace` seconds."""
+    p.send_signal(signal.SIGTERM)
+    try:
+        p.wait(grace)
+    except subprocess.TimeoutExpired:
+        p.kill()
+        p.wait()
+
+
 def wait_until_idle(p, give_up=300.0, window=2.0, share=0.05):
     """Until the process's CPU stays under `share` of one core over `window` seconds."""
     start = time.monotonic()
@@ -439,12 +449,7 @@ def measure(command, plugin, seconds, settle, prepare=None, output="alsa", rate=
         if shots:
             name = os.path.basename(command[0]) + f"-{int(time.time() * 1000)}.png"
             subprocess.run(["import", "-window", "root", os.path.join(shots, name)], env=s.env)
-        p.send_signal(signal.SIGTERM)
-        try:
-            p.wait(5)
-        except subprocess.TimeoutExpired:
-            p.kill()
-            p.wait()
+        end_player(p)
         if not alive:
             raise RuntimeError(f"{command[0]} ended while measured")
         wall = t1 - t0

@@ -23,7 +23,6 @@ sets its environment and execs one) takes its turn beside the others.
 import argparse
 import os
 import shutil
-import signal
 import statistics
 import subprocess
 import sys
@@ -73,12 +72,7 @@ def measure(command, rate, seconds, settle):
         c1, u1, v1, a1 = server_counters(s.pulse.pid)
         t1 = time.monotonic()
         alive = p.poll() is None
-        p.send_signal(signal.SIGTERM)
-        try:
-            p.wait(5)
-        except subprocess.TimeoutExpired:
-            p.kill()
-            p.wait()
+        cost.end_player(p)
         if not alive:
             raise RuntimeError(f"{command[0]} ended while measured")
         wall = t1 - t0
