@@ -40,6 +40,7 @@ struct ApplicationIconEngine::Shared {
     QList<int> sizes;
     std::optional<bool> readable;
     bool allSizes = false;
+    bool handingOver = false; // the windows there are are being given every size
     QHash<int, QPixmap> pictures;
     QPointer<QObject> watch;
 
@@ -78,7 +79,8 @@ struct ApplicationIconEngine::Shared {
             image.fill(Qt::transparent);
         }
         QPixmap pixmap = QPixmap::fromImage(std::move(image));
-        pictures.insert(size, pixmap);
+        if (size <= largestEarlySize || !allSizes || handingOver)
+            pictures.insert(size, pixmap);
         return pixmap;
     }
 
@@ -100,8 +102,15 @@ struct ApplicationIconEngine::Shared {
         allSizes = true;
         // The same icon again: Qt hands it to every window, which now takes
         // every size.
-        if (qGuiApp)
-            QGuiApplication::setWindowIcon(QGuiApplication::windowIcon());
+        if (!qGuiApp)
+            return;
+        handingOver = true;
+        QGuiApplication::setWindowIcon(QGuiApplication::windowIcon());
+        handingOver = false;
+        // Every window has the large pictures now (Qt handed them over
+        // before returning): they aren't kept, a window made later reads
+        // them again.
+        pictures.removeIf([](const auto& entry) { return entry.key() > largestEarlySize; });
     }
 };
 
@@ -160,6 +169,13 @@ ApplicationIconEngine::ApplicationIconEngine(std::shared_ptr<Shared> shared)
 }
 
 bool ApplicationIconEngine::valid() const { return shared_->valid(); }
+
+QList<int> ApplicationIconEngine::keptSizes() const
+{
+    QList<int> sizes = shared_->pictures.keys();
+    std::sort(sizes.begin(), sizes.end());
+    return sizes;
+}
 
 int ApplicationIconEngine::offeredSize(const QSize& asked) const
 {

@@ -17,7 +17,8 @@ namespace kavio {
 // work, and a window being set up for its first frame would otherwise wait
 // for them. After that frame it
 // offers every size and hands the windows the icon again, so each one ends
-// up with all of them. Main thread.
+// up with all of them; the large pictures are not kept after that. Main
+// thread.
 class ApplicationIconEngine : public QIconEngine {
 public:
     // `pathPattern` names the picture of each size, "%1" standing for the
@@ -34,6 +35,10 @@ public:
     bool isNull() override;
     QString key() const override;
     QIconEngine* clone() const override;
+
+    // The sizes whose pictures are kept read: those asked for, but once the
+    // windows there are have every size, the small ones only.
+    QList<int> keptSizes() const;
 
     // The largest size offered before the first frame.
     static constexpr int largestEarlySize = 64;

@@ -158,5 +158,38 @@ TEST(ApplicationIcon, TheLargeSizesAreOfferedOnceAWindowHasDrawn)
     QGuiApplication::setWindowIcon(QIcon());
 }
 
+// Once the windows there are have every size, only the small pictures stay
+// read; a large one asked for later is read again, the same picture.
+TEST(ApplicationIcon, TheLargePicturesAreNotKeptOnceTheWindowsHaveThem)
+{
+    const QIcon icon = ApplicationIcon::icon();
+    ASSERT_FALSE(icon.isNull());
+    ApplicationIconEngine engine(QString::fromLatin1(ApplicationIcon::resourcePattern), ApplicationIcon::sizes());
+    const QList<int> sides = ApplicationIcon::sizes();
+    QList<int> small;
+    for (const int side : sides)
+        if (side <= ApplicationIconEngine::largestEarlySize)
+            small.append(side);
+    ASSERT_LT(small.size(), sides.size());
+    const int largest = sides.back();
+    const QImage before = icon.pixmap(QSize(largest, largest)).toImage();
+    EXPECT_TRUE(engine.keptSizes().contains(largest)); // shared with the icon's engine
+
+    QGuiApplication::setWindowIcon(icon);
+    QRasterWindow window;
+    window.resize(50, 40);
+    window.show();
+    const QDeadlineTimer deadline(30000);
+    while (offeredSides(icon) != sides && !deadline.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    ASSERT_EQ(offeredSides(icon), sides);
+    for (const int side : small)
+        icon.pixmap(QSize(side, side));
+    EXPECT_EQ(engine.keptSizes(), small);
+    EXPECT_EQ(icon.pixmap(QSize(largest, largest)).toImage(), before);
+    EXPECT_EQ(engine.keptSizes(), small);
+    QGuiApplication::setWindowIcon(QIcon());
+}
+
 } // namespace
 } // namespace kavio
