@@ -48,19 +48,42 @@ QString fullCaseFold(const QString& text)
     return QString(reinterpret_cast<const QChar*>(buffer.data()), length);
 }
 
+QString versionText(const UVersionInfo version)
+{
+    std::array<char, U_MAX_VERSION_STRING_LENGTH> text{};
+    u_versionToString(version, text.data());
+    return QString::fromLatin1(text.data());
+}
+
 } // namespace
 
 TextCollator::TextCollator(const QString& locale, bool numbersByValue)
+    : locale_((locale == "C" || locale == "POSIX") ? QString() : locale)
+    , numbersByValue_(numbersByValue)
 {
-    const QString requested = (locale == "C" || locale == "POSIX") ? QString() : locale;
+    UVersionInfo icu;
+    u_getVersion(icu);
+    UVersionInfo unicode;
+    u_getUnicodeVersion(unicode);
+    stamp_ = QString("%1;icu %2;unicode %3%4")
+                 .arg(locale_.isEmpty() ? QStringLiteral("root") : locale_, versionText(icu), versionText(unicode),
+                      numbersByValue_ ? QStringLiteral(";numbers") : QString());
+}
+
+void TextCollator::open() const
+{
+    if (opened_)
+        return;
+    opened_ = true;
+    bool numbersByValue = numbersByValue_;
     UErrorCode status = U_ZERO_ERROR;
-    collator_ = openCollator(requested.toUtf8(), status);
+    collator_ = openCollator(locale_.toUtf8(), status);
     if (U_FAILURE(status) || !collator_) {
         logger_.error("Can't open the collation of locale %@ (%@); texts sort in the root order",
-                      {requested, u_errorName(status)});
+                      {locale_, u_errorName(status)});
         collator_ = openCollator("", status);
-    } else if (status == U_USING_DEFAULT_WARNING && !requested.isEmpty()) {
-        logger_.error("No collation is known for locale %@; texts sort in the root order", {requested});
+    } else if (status == U_USING_DEFAULT_WARNING && !locale_.isEmpty()) {
+        logger_.error("No collation is known for locale %@; texts sort in the root order", {locale_});
     }
     UErrorCode primaryStatus = U_ZERO_ERROR;
     if (collator_ && numbersByValue) {
@@ -79,17 +102,22 @@ TextCollator::TextCollator(const QString& locale, bool numbersByValue)
             ucol_setStrength(primary_, UCOL_PRIMARY);
         UVersionInfo version;
         ucol_getVersion(collator_, version);
-        std::array<char, U_MAX_VERSION_STRING_LENGTH> text{};
-        u_versionToString(version, text.data());
-        identity_ = QString("%1@%2").arg(QString::fromUtf8(actual && *actual ? actual : "root"),
-                                         QString::fromUtf8(text.data()));
+        identity_ = QString("%1@%2").arg(QString::fromUtf8(actual && *actual ? actual : "root"), versionText(version));
         if (numbersByValue)
             identity_ += QStringLiteral("+numbers");
     }
 }
 
+const QString& TextCollator::identity() const
+{
+    open();
+    return identity_;
+}
+
 std::unique_ptr<TextCollator> TextCollator::clone() const
 {
+    if (!opened_)
+        return std::make_unique<TextCollator>(locale_, numbersByValue_);
     std::unique_ptr<TextCollator> copy(new TextCollator());
     UErrorCode status = U_ZERO_ERROR;
     if (collator_)
@@ -101,6 +129,10 @@ std::unique_ptr<TextCollator> TextCollator::clone() const
     status = U_ZERO_ERROR;
     if (primary_)
         copy->primary_ = ucol_clone(primary_, &status);
+    copy->locale_ = locale_;
+    copy->numbersByValue_ = numbersByValue_;
+    copy->stamp_ = stamp_;
+    copy->opened_ = true;
     copy->identity_ = identity_;
     return copy;
 }
@@ -132,7 +164,10 @@ QString TextCollator::environmentLocale()
 
 void TextCollator::appendSortKey(QStringView text, std::string& out) const
 {
-    if (!collator_ || text.isEmpty())
+    if (text.isEmpty())
+        return;
+    open();
+    if (!collator_)
         return;
     const auto* chars = reinterpret_cast<const UChar*>(text.utf16());
     const auto length = static_cast<int32_t>(text.size());
@@ -181,6 +216,7 @@ QString TextCollator::searchText(QStringView text) const
 {
     if (isAscii(text))
         return text.toString().toLower();
+    open();
     const QString composed = text.toString().normalized(QString::NormalizationForm_C);
     QString result;
     result.reserve(composed.size());

@@ -25,6 +25,10 @@ class Logger;
 // their own dropped: "é" matches "e" in English, "å" stays itself in
 // Norwegian); the play queue sorts its entries by the same keys.
 //
+// ICU's collation is opened when a key or a non-ASCII search text is first
+// asked for (or the identity): a library whose stored keys are current
+// (its stamp) and a queue that is never sorted don't load ICU's rules.
+//
 // Not thread-safe: the library uses it under its connection's lock, and a
 // thread of its own makes keys with a clone; the queue uses one of its own
 // inside its exclusive blocks.
@@ -42,16 +46,27 @@ public:
 
     // A collator of the same locale and rules, for use on another thread:
     // it makes the same keys and search texts as this one. Null (logged)
-    // when ICU can't copy it.
+    // when ICU can't copy the opened collation.
     std::unique_ptr<TextCollator> clone() const;
 
     // The locale of the program's environment for ordering texts (its
     // collation setting: LC_ALL, then LC_COLLATE, then LANG).
     static QString environmentLocale();
 
-    // The locale actually used and the version of its rules: stored keys
-    // made under another identity are made again.
-    const QString& identity() const { return identity_; }
+    // The locale actually used and the version of its rules (opens the
+    // collation).
+    const QString& identity() const;
+
+    // What the keys and search texts depend on, known without opening the
+    // collation: the locale asked for, the order of numbers and the versions
+    // of ICU and of Unicode the program runs with. Two collators of one
+    // stamp make the same keys; stored keys made under another stamp are
+    // made again.
+    const QString& stamp() const { return stamp_; }
+
+    // Whether ICU's collation has been opened (by a key, a non-ASCII search
+    // text or the identity).
+    bool isOpen() const { return opened_; }
 
     // The sort key of a text: bytewise comparison of two keys orders the
     // texts as the collation does (a key holds no zero byte).
@@ -65,12 +80,17 @@ public:
 
 private:
     TextCollator() = default;
+    void open() const;
     QString foldCharacter(char32_t c) const;
 
     static const Logger logger_;
-    UCollator* collator_ = nullptr; // the locale's full order
-    UCollator* primary_ = nullptr; // the same at base-letter strength
-    QString identity_;
+    QString locale_; // as asked for; empty for the root order
+    bool numbersByValue_ = false;
+    QString stamp_;
+    mutable bool opened_ = false;
+    mutable UCollator* collator_ = nullptr; // the locale's full order
+    mutable UCollator* primary_ = nullptr; // the same at base-letter strength
+    mutable QString identity_;
     mutable std::unordered_map<char32_t, QString> folded_;
 };
 

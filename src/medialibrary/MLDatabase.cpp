@@ -142,21 +142,40 @@ void MLDatabase::refreshSortKeys()
 {
     // The keys follow the collation they were made with; one made under
     // another locale or version of the rules orders differently, so all are
-    // made again (once, when the locale changed).
-    const QString identity = connection_->collator().identity();
-    const std::string wanted = identity.toStdString();
+    // made again (once, when the locale changed). The stamp stored with them
+    // tells without opening the collation, which a library whose keys are
+    // current never needs at start.
+    const TextCollator& collator = connection_->collator();
+    const std::string wanted = collator.stamp().toStdString();
     connection_->transaction([&] {
         SQLite::Database& db = connection_->database();
         SQLite::Statement stored(db, "SELECT collation FROM sortKeys");
-        if (stored.executeStep() && stored.getColumn(0).getString() == wanted && !stored.executeStep())
+        std::string made;
+        bool single = false;
+        if (stored.executeStep()) {
+            made = stored.getColumn(0).getString();
+            single = !stored.executeStep();
+        }
+        if (single && made == wanted)
             return;
-        common_->refreshSortKeys();
-        tracks_->refreshSortKeys();
+        // Keys recorded under the identity of their collation (as earlier
+        // versions recorded them) that this collation has stay; only the
+        // stamp is recorded anew.
+        if (!single || made != collator.identity().toStdString()) {
+            common_->refreshSortKeys();
+            tracks_->refreshSortKeys();
+        }
         db.exec("DELETE FROM sortKeys");
         SQLite::Statement insert(db, "INSERT INTO sortKeys (collation) VALUES (?)");
         insert.bind(1, wanted);
         insert.exec();
     });
+}
+
+bool MLDatabase::collationOpen() const
+{
+    auto held = connection_->lock();
+    return connection_->collator().isOpen();
 }
 
 MLDatabase::~MLDatabase() = default;

@@ -54,6 +54,11 @@ public:
     // costs in memory beside its lists). Any thread.
     std::int64_t cachedBytes() const;
 
+    // Whether ICU's collation is loaded: only once a sort key or a non-ASCII
+    // search text was needed, not for opening a library whose keys are
+    // current. Any thread.
+    bool collationOpen() const;
+
 private:
     void refreshSortKeys();
 

@@ -7,8 +7,8 @@
 
 #include <memory>
 
-// The picture lives in this static library; referencing it here keeps the
-// linker from dropping it.
+// The pictures live in this static library; referencing them here keeps the
+// linker from dropping them.
 static void initIconResources() { Q_INIT_RESOURCE(platform_icons); }
 
 namespace kavio {
@@ -19,11 +19,11 @@ QIcon ApplicationIcon::icon()
 {
     static const Logger log{"ApplicationIcon"};
     initIconResources();
-    // Drawn when a size is first asked for, not here: the window manager's
+    // Read when a size is first asked for, not here: the window manager's
     // large sizes come after the first frame.
-    auto engine = std::make_unique<ApplicationIconEngine>(QString::fromLatin1(resourcePath), sizes());
+    auto engine = std::make_unique<ApplicationIconEngine>(QString::fromLatin1(resourcePattern), sizes());
     if (!engine->valid()) {
-        log.error("Can't render the application icon");
+        log.error("Can't read the application icon");
         return QIcon();
     }
     return QIcon(engine.release());

@@ -5,14 +5,15 @@
 #include <QGuiApplication>
 #include <QHash>
 #include <QImage>
+#include <QImageReader>
 #include <QObject>
 #include <QPainter>
 #include <QPointer>
-#include <QSvgRenderer>
 #include <QTimer>
 #include <QWindow>
 
 #include <algorithm>
+#include <optional>
 #include <utility>
 
 namespace kavio {
@@ -35,36 +36,51 @@ private:
 } // namespace
 
 struct ApplicationIconEngine::Shared {
-    QString path;
+    QString pattern;
     QList<int> sizes;
-    QSvgRenderer renderer;
-    bool loaded = false;
+    std::optional<bool> readable;
     bool allSizes = false;
+    bool handingOver = false; // the windows there are are being given every size
     QHash<int, QPixmap> pictures;
     QPointer<QObject> watch;
 
-    QSvgRenderer& svg()
+    QString path(int size) const { return pattern.arg(size); }
+
+    // A PNG reader only: asked to find the format (or even to check the
+    // one named), Qt loads every image format plug-in and the libraries
+    // behind them (Qt SVG among them).
+    std::unique_ptr<QImageReader> reader(int size) const
     {
-        if (!loaded) {
-            renderer.load(path);
-            loaded = true;
+        auto made = std::make_unique<QImageReader>(path(size), "png");
+        made->setAutoDetectImageFormat(false);
+        return made;
+    }
+
+    bool valid()
+    {
+        if (!readable) {
+            readable = !sizes.isEmpty() && std::all_of(sizes.cbegin(), sizes.cend(), [this](int size) {
+                const auto picture = reader(size);
+                return picture->canRead() && picture->size() == QSize(size, size);
+            });
         }
-        return renderer;
+        return *readable;
     }
 
     QPixmap picture(int size)
     {
         if (const auto found = pictures.constFind(size); found != pictures.constEnd())
             return *found;
-        QImage image(size, size, QImage::Format_ARGB32_Premultiplied);
-        image.fill(Qt::transparent);
-        if (svg().isValid()) {
-            QPainter painter(&image);
-            painter.setRenderHint(QPainter::Antialiasing);
-            renderer.render(&painter);
+        QImage image;
+        if (valid())
+            image = reader(size)->read();
+        if (image.size() != QSize(size, size)) {
+            image = QImage(size, size, QImage::Format_ARGB32_Premultiplied);
+            image.fill(Qt::transparent);
         }
         QPixmap pixmap = QPixmap::fromImage(std::move(image));
-        pictures.insert(size, pixmap);
+        if (size <= largestEarlySize || !allSizes || handingOver)
+            pictures.insert(size, pixmap);
         return pixmap;
     }
 
@@ -86,8 +102,15 @@ struct ApplicationIconEngine::Shared {
         allSizes = true;
         // The same icon again: Qt hands it to every window, which now takes
         // every size.
-        if (qGuiApp)
-            QGuiApplication::setWindowIcon(QGuiApplication::windowIcon());
+        if (!qGuiApp)
+            return;
+        handingOver = true;
+        QGuiApplication::setWindowIcon(QGuiApplication::windowIcon());
+        handingOver = false;
+        // Every window has the large pictures now (Qt handed them over
+        // before returning): they aren't kept, a window made later reads
+        // them again.
+        pictures.removeIf([](const auto& entry) { return entry.key() > largestEarlySize; });
     }
 };
 
@@ -117,17 +140,17 @@ bool FirstFrameWatch::eventFilter(QObject* watched, QEvent* event)
 
 } // namespace
 
-ApplicationIconEngine::ApplicationIconEngine(QString svgPath, QList<int> sizes)
+ApplicationIconEngine::ApplicationIconEngine(QString pathPattern, QList<int> sizes)
 {
-    // Every icon of the same picture shares what is drawn of it.
+    // Every icon of the same pictures shares what is read of them.
     static std::weak_ptr<Shared> current;
-    if (auto existing = current.lock(); existing && existing->path == svgPath) {
+    if (auto existing = current.lock(); existing && existing->pattern == pathPattern) {
         shared_ = std::move(existing);
         return;
     }
     shared_ = std::make_shared<Shared>();
     current = shared_;
-    shared_->path = std::move(svgPath);
+    shared_->pattern = std::move(pathPattern);
     std::sort(sizes.begin(), sizes.end());
     shared_->sizes = std::move(sizes);
     if (auto* app = qGuiApp) {
@@ -145,7 +168,14 @@ ApplicationIconEngine::ApplicationIconEngine(std::shared_ptr<Shared> shared)
 {
 }
 
-bool ApplicationIconEngine::valid() const { return shared_->svg().isValid(); }
+bool ApplicationIconEngine::valid() const { return shared_->valid(); }
+
+QList<int> ApplicationIconEngine::keptSizes() const
+{
+    QList<int> sizes = shared_->pictures.keys();
+    std::sort(sizes.begin(), sizes.end());
+    return sizes;
+}
 
 int ApplicationIconEngine::offeredSize(const QSize& asked) const
 {

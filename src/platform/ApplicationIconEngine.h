@@ -10,18 +10,22 @@
 
 namespace kavio {
 
-// Draws the program's SVG icon only at the sizes asked for, each once per
-// process (all icons made by this engine share the pictures). Until the
-// first window has painted, it offers the window manager the small sizes
-// only: the large ones take most of the rendering, and a window being set
-// up for its first frame would otherwise wait for them. After that frame it
+// Reads the program's icon only at the sizes asked for, each once per
+// process (all icons made by this engine share the pictures), from one
+// picture per size. Until the first window has painted, it offers the
+// window manager the small sizes only: the large ones take most of the
+// work, and a window being set up for its first frame would otherwise wait
+// for them. After that frame it
 // offers every size and hands the windows the icon again, so each one ends
-// up with all of them. Main thread.
+// up with all of them; the large pictures are not kept after that. Main
+// thread.
 class ApplicationIconEngine : public QIconEngine {
 public:
-    ApplicationIconEngine(QString svgPath, QList<int> sizes);
+    // `pathPattern` names the picture of each size, "%1" standing for the
+    // size in pixels; there is one for each of `sizes`.
+    ApplicationIconEngine(QString pathPattern, QList<int> sizes);
 
-    // False when the picture can't be read (the icon then stays empty).
+    // False when the pictures can't be read (the icon then stays empty).
     bool valid() const;
 
     void paint(QPainter* painter, const QRect& rect, QIcon::Mode mode, QIcon::State state) override;
@@ -31,6 +35,10 @@ public:
     bool isNull() override;
     QString key() const override;
     QIconEngine* clone() const override;
+
+    // The sizes whose pictures are kept read: those asked for, but once the
+    // windows there are have every size, the small ones only.
+    QList<int> keptSizes() const;
 
     // The largest size offered before the first frame.
     static constexpr int largestEarlySize = 64;

@@ -349,6 +349,95 @@ TEST(MLDatabase, AnotherLocaleMakesTheKeysAgain)
     }
 }
 
+// A library whose keys are current opens, sorts and finds ASCII texts
+// without loading the collation (its stamp says so); a search beyond ASCII
+// loads it.
+TEST(MLDatabase, CurrentKeysNeedNoCollationToOpenAndSort)
+{
+    const QString path = newLibraryPath();
+    const QString oe = QString::fromUtf8("\xC3\x98ya");
+    {
+        MLDatabase database(path, "nb_NO");
+        database.tracks().saveTracks({test::makeTrack("/1.mp3", oe, "Abba"),
+                                      test::makeTrack("/2.mp3", "Paris", "Queen"), test::makeTrack("/3.mp3", "Nice")},
+                                     false);
+        EXPECT_TRUE(database.collationOpen());
+    }
+    MLDatabase database(path, "nb_NO");
+    EXPECT_FALSE(database.collationOpen());
+    for (const MLSortType sort : {MLSortType::title, MLSortType::artist}) {
+        std::vector<QString> titles;
+        for (const auto& track : database.tracks().fetchTracks(std::nullopt, {}, sort, true))
+            titles.push_back(*track.title);
+        const std::vector<QString> expected = sort == MLSortType::title ? std::vector<QString>{"Nice", "Paris", oe}
+                                                                        : std::vector<QString>{"Nice", oe, "Paris"};
+        EXPECT_EQ(titles, expected);
+    }
+    EXPECT_EQ(database.tracks().fetchTracks(QStringLiteral("PAR"), {}, MLSortType::title, true).size(), 1u);
+    EXPECT_FALSE(database.collationOpen());
+    EXPECT_EQ(database.tracks().fetchTracks(QString::fromUtf8("\xC3\xB8"), {}, MLSortType::title, true).size(), 1u);
+    EXPECT_TRUE(database.collationOpen());
+}
+
+// What the library finds recorded beside its keys decides whether they are
+// made again: its own stamp and the identity of the collation it opens (as
+// earlier versions recorded it) keep them; anything else remakes them.
+TEST(MLDatabase, RecordedCollationDecidesWhetherKeysAreMadeAgain)
+{
+    struct Case {
+        const char* name;
+        std::vector<std::string> recorded;
+        bool kept;
+    };
+    const std::string stamp = TextCollator("en_US").stamp().toStdString();
+    const std::string identity = TextCollator("en_US").identity().toStdString();
+    const Case cases[] = {
+        {"its stamp", {stamp}, true},
+        {"its identity", {identity}, true},
+        {"another locale's stamp", {TextCollator("nb_NO").stamp().toStdString()}, false},
+        {"another locale's identity", {TextCollator("nb_NO").identity().toStdString()}, false},
+        {"the queue's order of numbers", {TextCollator("en_US", true).stamp().toStdString()}, false},
+        {"another ICU's stamp", {"en_US;icu 1.0;unicode 1.0"}, false},
+        {"nothing", {}, false},
+        {"two records", {stamp, stamp}, false},
+        {"garbage", {"\x01\x02"}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString path = newLibraryPath();
+        {
+            MLDatabase database(path, "en_US");
+            database.tracks().saveTracks(
+                {test::makeTrack("/1.mp3", "Alpha", "Abba"), test::makeTrack("/2.mp3", "Beta", "Queen")}, false);
+        }
+        {
+            // Keys that order the rows backwards, as no collation would.
+            SQLite::Database db(path.toStdString(), SQLite::OPEN_READWRITE);
+            db.exec("UPDATE tracks SET titleKey = CASE title WHEN 'Alpha' THEN x'7a' ELSE x'61' END;"
+                    "UPDATE artists SET sortKey = CASE name WHEN 'Abba' THEN x'7a' ELSE x'61' END;"
+                    "DELETE FROM sortKeys");
+            for (const std::string& text : c.recorded) {
+                SQLite::Statement insert(db, "INSERT INTO sortKeys VALUES (?)");
+                insert.bind(1, text);
+                insert.exec();
+            }
+        }
+        MLDatabase database(path, "en_US");
+        for (const MLSortType sort : {MLSortType::title, MLSortType::artist}) {
+            std::vector<QString> titles;
+            for (const auto& track : database.tracks().fetchTracks(std::nullopt, {}, sort, true))
+                titles.push_back(*track.title);
+            EXPECT_EQ(titles,
+                      c.kept ? (std::vector<QString>{"Beta", "Alpha"}) : (std::vector<QString>{"Alpha", "Beta"}));
+        }
+        SQLite::Database db = inspect(path);
+        EXPECT_EQ(scalar(db, "SELECT COUNT(*) FROM sortKeys"), 1);
+        SQLite::Statement recorded(db, "SELECT collation FROM sortKeys");
+        ASSERT_TRUE(recorded.executeStep());
+        EXPECT_EQ(recorded.getColumn(0).getString(), stamp);
+    }
+}
+
 // A migration that creates a table and then fails.
 class FailingMigration : public MLMigration {
 public:
