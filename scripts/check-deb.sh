@@ -29,7 +29,7 @@ field() { dpkg-deb -f "$deb" "$1"; }
 [ "$(field Architecture)" = "$arch" ] || fail "Architecture is '$(field Architecture)'"
 depends=$(field Depends)
 # The libraries the program links, found by dpkg-shlibdeps, and the
-# platform plug-in it loads.
+# plug-ins it loads (the X11 platform, SVG for the theme's icons).
 for wanted in libc6 libqt6core6 libqt6gui6 libqt6widgets6 libqt6dbus6 libqt6svg6 libavformat libmpg123 libflac12 libtag1v5 libsqlite3 libasound2 libzip4 libxcb1 qt6-qpa-plugins; do
   grep -q "$wanted" <<<"$depends" || fail "Depends lacks $wanted: $depends"
 done
