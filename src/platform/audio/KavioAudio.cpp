@@ -781,7 +781,11 @@ bool KA_FXSetParameters(KA_HFX handle, const void* params)
         if (!params)
             return fail(KA_ERROR_ILLPARAM, false);
         const int e = c.effectParameters(handle, nullptr, true, params);
-        return e == KA_OK ? ok(true) : fail(e, false);
+        if (e != KA_OK)
+            return fail(e, false);
+        if (outputHolds(c))
+            Output::instance().discard(true); // heard now, as a new volume is
+        return ok(true);
     });
 }
 

@@ -1,10 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // What a PulseAudio server of the test's own plays of Kavio's stream, heard
 // through its null sink's monitor: the stream asks for a long buffer (the
-// server wakes seldom), and still a seek, a stop, a pause and a volume
-// change are heard at once, and the shown position is what is heard. The
-// file is a rising sweep (400 Hz + 200 Hz a second), so each stretch of the
-// capture tells which moment of the file it is.
+// server wakes seldom), and still a seek, a stop, a pause, a volume or an
+// equalizer change are heard at once, and the shown position is what is
+// heard. The file is a rising sweep (400 Hz + 200 Hz a second), so each
+// stretch of the capture tells which moment of the file it is.
 #include "AudioTestKit.h"
 #include "support/PulseServer.h"
 #include "support/TestEnvironment.h"
@@ -342,6 +342,38 @@ TEST_F(PulseStream, AVolumeChangeIsHeardAtOnceWithoutASkip)
             quietFrom = -1;
     ASSERT_GE(quietFrom, 0) << "never quiet";
     EXPECT_NEAR(quietFrom, before, kBound);
+}
+
+TEST_F(PulseStream, AnEqualizerChangeIsHeardAtOnce)
+{
+    // A flat band at first; then a deep cut, wide around the sweep's
+    // frequency at 1 s (600 Hz).
+    const KA_HFX band = KA_ChannelSetFX(stream_, KA_FX_PARAMEQ, 0);
+    ASSERT_NE(band, 0u);
+    const KA_PARAMEQ flat{600.0f, 24.0f, 0.0f};
+    ASSERT_TRUE(KA_FXSetParameters(band, &flat));
+    ASSERT_TRUE(KA_ChannelPlay(stream_, false));
+    const double before = playUntil(1.0);
+    const KA_PARAMEQ cut{600.0f, 24.0f, -15.0f};
+    ASSERT_TRUE(KA_FXSetParameters(band, &cut));
+    playUntil(before + 1.0);
+    ASSERT_TRUE(KA_ChannelStop(stream_));
+    // The band's filter settles at the change: the sweep may read as two
+    // stretches there, one right after the other.
+    const std::vector<Stretch> runs = heard();
+    ASSERT_GE(runs.size(), 1u);
+    ASSERT_LE(runs.size(), 2u) << describe(runs);
+    EXPECT_NEAR(runs.back().to, before + 1.0, kBound) << describe(runs);
+    // At the old level up to where the position stood, cut after it.
+    double quietFrom = -1;
+    for (const Stretch& r : runs)
+        for (const Heard& h : r.moments)
+            if (h.level < 0.25 && quietFrom < 0)
+                quietFrom = h.file;
+            else if (h.level >= 0.25)
+                quietFrom = -1;
+    ASSERT_GE(quietFrom, 0) << "never quiet";
+    EXPECT_NEAR(quietFrom, before, kBound) << describe(runs);
 }
 
 TEST_F(PulseStream, AVolumeChangeRightAfterAGaplessJoinLeavesTheEndOfTheTrackBeforeIt)
