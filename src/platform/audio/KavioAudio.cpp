@@ -780,11 +780,23 @@ bool KA_FXSetParameters(KA_HFX handle, const void* params)
     return withEffectChannel(handle, false, [&](Channel& c) {
         if (!params)
             return fail(KA_ERROR_ILLPARAM, false);
+        // The parameters of any effect, before and after, to tell a change.
+        union Parameters {
+            KA_FX_VOLUME_PARAM volume;
+            KA_PARAMEQ band;
+        };
+        Parameters was;
+        Parameters now;
+        std::memset(&was, 0, sizeof was);
+        std::memset(&now, 0, sizeof now);
+        c.effectParameters(handle, &was, false, nullptr);
         const int e = c.effectParameters(handle, nullptr, true, params);
         if (e != KA_OK)
             return fail(e, false);
-        if (outputHolds(c))
-            Output::instance().discard(true); // heard now, as a new volume is
+        c.effectParameters(handle, &now, false, nullptr);
+        // A new equalizer or preamp is heard now, as a new volume is.
+        if (std::memcmp(&was, &now, sizeof was) != 0 && outputHolds(c))
+            Output::instance().discard(true);
         return ok(true);
     });
 }

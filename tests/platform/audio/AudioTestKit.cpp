@@ -1,11 +1,13 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "AudioTestKit.h"
 
+#include "PacedNullPcm.h"
 #include "support/TestEnvironment.h"
 
 #include <gtest/gtest.h>
 
 #include <arpa/inet.h>
+#include <dlfcn.h>
 #include <netinet/in.h>
 #include <signal.h>
 #include <sys/socket.h>
@@ -200,6 +202,62 @@ AudioSession::~AudioSession()
 {
     KA_Free();
     KA_SetConfig(KA_CONFIG_NOSOUND_SPEED, 1);
+}
+
+PacedDevice::PacedDevice(uint32_t bufferMs)
+{
+    std::ofstream out(testHome() / ".asoundrc");
+    out << "pcm_type.kavionull { lib \"" << KAVIO_TEST_PACED_PCM << "\" }\n"
+        << "pcm.kaviopaced { type kavionull }\n";
+    out.close();
+    // The library ALSA loads for the device, to read its counts.
+    library_ = ::dlopen(KAVIO_TEST_PACED_PCM, RTLD_NOW);
+    if (library_) {
+        played = reinterpret_cast<kavio_paced_played_frames_fn>(::dlsym(library_, "kavio_paced_played_frames"));
+        firstLoud = reinterpret_cast<kavio_paced_first_loud_frame_fn>(
+            ::dlsym(library_, "kavio_paced_first_loud_frame"));
+        period = reinterpret_cast<kavio_paced_period_frames_fn>(::dlsym(library_, "kavio_paced_period_frames"));
+        heardFrames = reinterpret_cast<kavio_paced_heard_fn>(::dlsym(library_, "kavio_paced_heard"));
+        keepHeard_ = reinterpret_cast<kavio_paced_keep_heard_fn>(::dlsym(library_, "kavio_paced_keep_heard"));
+        if (keepHeard_)
+            keepHeard_(1);
+        else
+            heardFrames = nullptr;
+    }
+    ::unsetenv("KAVIO_AUDIO_DEVICE");
+    KA_SetConfig(KA_CONFIG_BUFFER, bufferMs ? bufferMs : 160);
+    KA_SetConfigPtr(KA_CONFIG_DEVICE_NAME, "kaviopaced");
+    ok = played && firstLoud && period && heardFrames && KA_Init(KA_DEVICE_DEFAULT, 44100, 0) &&
+         driverInUse() == "alsa";
+}
+
+PacedDevice::~PacedDevice()
+{
+    KA_Free();
+    KA_SetConfigPtr(KA_CONFIG_DEVICE_NAME, "");
+    KA_SetConfig(KA_CONFIG_BUFFER, 160);
+    ::setenv("KAVIO_AUDIO_DEVICE", "none", 1);
+    if (keepHeard_)
+        keepHeard_(0);
+    if (library_)
+        ::dlclose(library_);
+}
+
+std::vector<float> PacedDevice::heard() const
+{
+    std::vector<float> out;
+    if (!heardFrames)
+        return out;
+    constexpr uint64_t kChunk = 1 << 16;
+    for (uint64_t from = 0;;) {
+        out.resize(static_cast<size_t>(2 * (from + kChunk)));
+        const uint64_t n = heardFrames(out.data() + 2 * from, from, kChunk);
+        from += n;
+        if (n < kChunk) {
+            out.resize(static_cast<size_t>(2 * from));
+            return out;
+        }
+    }
 }
 
 AlsaCapture::AlsaCapture(uint32_t freq)

@@ -95,6 +95,30 @@ void playToTheEnd(const std::filesystem::path& file, uint32_t flags = KA_SAMPLE_
 // The decoded floats of a file (interleaved), read through a decoding channel.
 std::vector<float> decodedFloats(const std::filesystem::path& file);
 
+// The library on the paced null ALSA device of the fixtures (loaded
+// through a test .asoundrc as "kaviopaced"), which plays at the pace of a
+// real card and tells what it has played (PacedNullPcm.h); frees the
+// library at the end. `bufferMs` (0: the default) is the configured buffer.
+class PacedDevice {
+public:
+    explicit PacedDevice(uint32_t bufferMs = 0);
+    ~PacedDevice();
+    PacedDevice(const PacedDevice&) = delete;
+    PacedDevice& operator=(const PacedDevice&) = delete;
+    bool ok = false;
+    // The device's counts (null when its library did not load).
+    uint64_t (*played)() = nullptr;
+    int64_t (*firstLoud)() = nullptr;
+    uint64_t (*period)() = nullptr;
+    uint64_t (*heardFrames)(float* out, uint64_t from, uint64_t count) = nullptr;
+    // The first two channels of every frame the device played so far.
+    std::vector<float> heard() const;
+
+private:
+    void* library_ = nullptr;
+    void (*keepHeard_)(int keep) = nullptr;
+};
+
 // Plays through ALSA's file plug-in: a test .asoundrc defines the device
 // "kaviocapture" that writes every frame played (raw) into a file, and the
 // library is initialised on it (not on the no-sound device).

@@ -7,14 +7,11 @@
 // sample came, so the checks hold on a loaded machine too, where neither
 // the output thread nor the test keeps to the wall clock.
 #include "AudioTestKit.h"
-#include "PacedNullPcm.h"
 #include "support/TestEnvironment.h"
 
 #include "platform/audio/KavioAudio.h"
 
 #include <gtest/gtest.h>
-
-#include <dlfcn.h>
 
 #include <chrono>
 #include <cstdlib>
@@ -26,43 +23,6 @@ using namespace kavio;
 using namespace kavio::test;
 
 namespace {
-
-class PacedDevice {
-public:
-    PacedDevice()
-    {
-        std::ofstream out(testHome() / ".asoundrc");
-        out << "pcm_type.kavionull { lib \"" << KAVIO_TEST_PACED_PCM << "\" }\n"
-            << "pcm.kaviopaced { type kavionull }\n";
-        out.close();
-        // The library ALSA loads for the device, to read its counts.
-        library_ = ::dlopen(KAVIO_TEST_PACED_PCM, RTLD_NOW);
-        if (library_) {
-            played = reinterpret_cast<kavio_paced_played_frames_fn>(::dlsym(library_, "kavio_paced_played_frames"));
-            firstLoud = reinterpret_cast<kavio_paced_first_loud_frame_fn>(
-                ::dlsym(library_, "kavio_paced_first_loud_frame"));
-            period = reinterpret_cast<kavio_paced_period_frames_fn>(::dlsym(library_, "kavio_paced_period_frames"));
-        }
-        ::unsetenv("KAVIO_AUDIO_DEVICE");
-        KA_SetConfigPtr(KA_CONFIG_DEVICE_NAME, "kaviopaced");
-        ok = played && firstLoud && period && KA_Init(KA_DEVICE_DEFAULT, 44100, 0) && driverInUse() == "alsa";
-    }
-    ~PacedDevice()
-    {
-        KA_Free();
-        KA_SetConfigPtr(KA_CONFIG_DEVICE_NAME, "");
-        ::setenv("KAVIO_AUDIO_DEVICE", "none", 1);
-        if (library_)
-            ::dlclose(library_);
-    }
-    bool ok = false;
-    kavio_paced_played_frames_fn played = nullptr;
-    kavio_paced_first_loud_frame_fn firstLoud = nullptr;
-    kavio_paced_period_frames_fn period = nullptr;
-
-private:
-    void* library_ = nullptr;
-};
 
 // One look at the stream while it plays, between two readings of the
 // device's played frames.
@@ -78,11 +38,11 @@ struct Look {
 TEST(PacedOutput, PositionAndSpectrumFollowWhatTheDeviceHasPlayed)
 {
     PacedDevice device;
-    ASSERT_TRUE(device.ok) << "the paced device opens, code " << KA_ErrorGetCode() << ", " << ::dlerror();
+    ASSERT_TRUE(device.ok) << "the paced device opens, code " << KA_ErrorGetCode();
     KA_INFO info{};
     ASSERT_TRUE(KA_GetInfo(&info));
     EXPECT_GE(info.latency, 100u) << "a buffer of at least 100 ms";
-    EXPECT_LE(info.latency, 250u);
+    EXPECT_LE(info.latency, 650u) << "the long buffer of a device that rewinds at most";
     // One second of silence, then a full-scale tone in bin 100.
     constexpr double rate = 44100.0;
     const std::string hz = std::to_string(100.0 * rate / 1024.0);

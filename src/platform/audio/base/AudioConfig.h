@@ -13,7 +13,8 @@ class AudioConfig {
 public:
     static AudioConfig& instance();
 
-    std::atomic<uint32_t> bufferMs{160}; // two periods of 80 ms
+    // Two periods of 80 ms; the least an ALSA device that rewinds holds is longer.
+    std::atomic<uint32_t> bufferMs{160};
     std::atomic<uint32_t> netTimeoutMs{5000};
     std::atomic<uint32_t> netBufferMs{5000};
     std::atomic<uint32_t> netPrebufPercent{75};

@@ -29,6 +29,16 @@ void AudiblePosition::restart(int64_t frame)
     tap_.clear();
 }
 
+void AudiblePosition::rewind(int64_t frame)
+{
+    std::lock_guard lock(mutex_);
+    const int64_t back = std::max<int64_t>(0, rendered_.load() - frame);
+    tap_.unwrite(back);
+    rendered_ -= back;
+    lag_ = std::max<int64_t>(0, lag_ - back);
+    floor_ = 0;
+}
+
 void AudiblePosition::setLag(int64_t lag, int64_t floor, double framesPerSecond)
 {
     std::lock_guard lock(mutex_);

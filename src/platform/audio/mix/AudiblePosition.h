@@ -30,6 +30,10 @@ public:
     void advanceUnheard(int64_t count) { rendered_ += count; }
     // Rendering goes on from `frame` (a seek): nothing waits to be heard.
     void restart(int64_t frame);
+    // Rendering goes on from `frame`, before rendered() (what the device
+    // dropped is rendered again): the frames after it leave the tap and
+    // the lag, so the frame heard and the tap read stay where they were.
+    void rewind(int64_t frame);
     // The frame of the last restart (0 before any): what the device holds
     // from before it is not to be heard, so heard() never reads less.
     int64_t start() const { return start_.load(); }

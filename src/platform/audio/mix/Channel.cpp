@@ -233,12 +233,17 @@ int Channel::seekLocked(int64_t frame)
     if (!source_->seek(frame))
         return KA_ERROR_POSITION;
     position_.restart(frame);
+    renderAgain();
+    return KA_OK;
+}
+
+void Channel::renderAgain()
+{
     converter_.clear();
     sourceEnded_ = false;
     endFired_ = false;
     endPending_ = false;
     ended_ = false;
-    return KA_OK;
 }
 
 int Channel::setPosition(uint64_t bytes)
@@ -545,8 +550,25 @@ void Channel::rewindUnheard(int64_t dropped)
     // be heard.
     const int64_t back = dropped >= 0 ? position_.unsent() + dropped : position_.lag(playing());
     const int64_t from = std::max(position_.start(), position_.rendered() - back);
-    if (from < position_.rendered())
+    if (from >= position_.rendered())
+        return;
+    if (dropped < 0) {
+        // Another device: it starts from what was heard.
         seekLocked(from);
+        return;
+    }
+    // What the device still holds plays on before the frames rendered
+    // again: the position and the tap go on from what it holds.
+    if (!source_->seek(from))
+        return;
+    position_.rewind(from);
+    renderAgain();
+}
+
+bool Channel::rendersAgain() const
+{
+    std::lock_guard lock(renderMutex_);
+    return !freed_ && source_ && !isDecode() && !isNet() && format_.seekable;
 }
 
 int Channel::setNext(const std::shared_ptr<Channel>& next)

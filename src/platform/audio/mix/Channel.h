@@ -117,6 +117,9 @@ public:
     // dropped (the last `dropped` it had, in the channel's rate); never
     // before its last seek. Net streams go on from where they are.
     void rewindUnheard(int64_t dropped = -1);
+    // Whether rewindUnheard renders again what the device dropped (a
+    // seekable file): a net stream's frames dropped would be lost.
+    bool rendersAgain() const;
     // Output thread, after the block was written: a channel whose last
     // frames were in it ends now (state, END sync).
     void blockWritten();
@@ -165,6 +168,8 @@ private:
     // The channel starts as another's next; false when it can't (freed).
     bool startAtJoin();
     int seekLocked(int64_t frame);
+    // With renderMutex_ held, the source moved: rendering starts afresh there.
+    void renderAgain();
     int64_t prebufferFrames() const;
 
     const KA_HSTREAM handle_;

@@ -41,6 +41,13 @@ SampleTap::Mark SampleTap::markAt(int64_t lag) const
 
 void SampleTap::clear() { floor_.store(written_.load(std::memory_order_relaxed), std::memory_order_release); }
 
+void SampleTap::unwrite(int64_t count)
+{
+    const int64_t floor = floor_.load(std::memory_order_relaxed);
+    const int64_t w = std::max(floor, written_.load(std::memory_order_relaxed) - std::max<int64_t>(0, count));
+    written_.store(w, std::memory_order_release);
+}
+
 int64_t SampleTap::read(float* out, int64_t count, int64_t lag) const
 {
     if (count <= 0)

@@ -19,6 +19,9 @@ public:
     void write(const float* frames, int64_t count);
     // Writer: forgets everything (after a seek).
     void clear();
+    // Writer: forgets the last `count` frames written (they are written
+    // again: the device dropped them); readers see the frames before them.
+    void unwrite(int64_t count);
     // Readers: the `count` frames that end `lag` frames before the newest;
     // missing frames read as zeros. Returns the frames that were real.
     int64_t read(float* out, int64_t count, int64_t lag) const;

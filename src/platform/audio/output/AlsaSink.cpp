@@ -10,9 +10,14 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <cstring>
 #include <fstream>
 #include <sstream>
+
+#include <poll.h>
+#include <sys/eventfd.h>
+#include <unistd.h>
 
 namespace kavio::audio {
 
@@ -93,24 +98,36 @@ std::string pcmName(const std::string& device) { return device.empty() ? std::st
 
 } // namespace
 
-std::unique_ptr<AlsaSink> AlsaSink::open(const OutputRequest& request, std::string& why)
+namespace {
+
+// A device that takes back what it holds (a seek, a stop or a new volume
+// rewinds it, so none of them waits for the buffer) holds this much in
+// three periods: the output thread wakes five times a second. A rewind
+// leaves the writes out of step with the device's periods, so that the
+// device may hold little more than the margin when the thread wakes: the
+// third period is what it then still holds. A device that can't rewind keeps
+// the configured buffer in two periods, so that a change is heard after at
+// most that long.
+constexpr uint32_t kRewindingBufferMs = 600;
+constexpr unsigned kRewindingPeriods = 3;
+// What a rewind leaves of what the device holds: the device may be about to
+// play it, and the output thread renders again meanwhile.
+constexpr int64_t kRewindMarginMs = 50;
+// A device that takes no frame for this long has stopped.
+constexpr int kStalledMs = 10000;
+
+// Sets the hardware parameters of `pcm` for `request`, `bufferUs` long in
+// `periods` periods; fills `format` and `bufferUs` with what it took.
+bool configure(snd_pcm_t* pcm, const OutputRequest& request, unsigned& bufferUs, unsigned periods, OutputFormat& format,
+               snd_pcm_uframes_t& period, std::string& why)
 {
-    AlsaErrorHandler::install();
-    std::unique_ptr<AlsaSink> sink(new AlsaSink());
-    sink->name_ = pcmName(request.device);
-    int r = snd_pcm_open(&sink->pcm_, sink->name_.c_str(), SND_PCM_STREAM_PLAYBACK, 0);
-    if (r < 0) {
-        sink->pcm_ = nullptr;
-        why = snd_strerror(r);
-        return nullptr;
-    }
-    snd_pcm_t* pcm = sink->pcm_;
     snd_pcm_hw_params_t* hw = nullptr;
     snd_pcm_hw_params_alloca(&hw);
+    int r;
     if ((r = snd_pcm_hw_params_any(pcm, hw)) < 0 ||
         (r = snd_pcm_hw_params_set_access(pcm, hw, SND_PCM_ACCESS_RW_INTERLEAVED)) < 0) {
         why = snd_strerror(r);
-        return nullptr;
+        return false;
     }
     std::vector<SampleFormat> candidates = request.samples;
     if (!request.exact)
@@ -126,17 +143,17 @@ std::unique_ptr<AlsaSink> AlsaSink::open(const OutputRequest& request, std::stri
         }
     if (!chosen || snd_pcm_hw_params_set_format(pcm, hw, alsaFormat(*chosen)) < 0) {
         why = "no usable sample format";
-        return nullptr;
+        return false;
     }
     unsigned channels = static_cast<unsigned>(request.channels);
     if (request.exact) {
         if ((r = snd_pcm_hw_params_set_channels(pcm, hw, channels)) < 0) {
             why = snd_strerror(r);
-            return nullptr;
+            return false;
         }
     } else if ((r = snd_pcm_hw_params_set_channels_near(pcm, hw, &channels)) < 0) {
         why = snd_strerror(r);
-        return nullptr;
+        return false;
     }
     unsigned rate = request.rate;
     if (request.exact) {
@@ -144,29 +161,112 @@ std::unique_ptr<AlsaSink> AlsaSink::open(const OutputRequest& request, std::stri
         snd_pcm_hw_params_set_rate_resample(pcm, hw, 0);
         if (snd_pcm_hw_params_set_rate(pcm, hw, rate, 0) < 0) {
             why = "the device does not take the rate";
-            return nullptr;
+            return false;
         }
     } else if ((r = snd_pcm_hw_params_set_rate_near(pcm, hw, &rate, nullptr)) < 0) {
         why = snd_strerror(r);
-        return nullptr;
+        return false;
     }
-    unsigned bufferUs = std::max<uint32_t>(20, request.bufferMs) * 1000;
     snd_pcm_hw_params_set_buffer_time_near(pcm, hw, &bufferUs, nullptr);
-    // Two periods: the output thread wakes once for each, so 12.5 times a
-    // second with the default buffer, and one period stays queued while
-    // the next is mixed.
-    unsigned periodUs = bufferUs / 2;
+    // The output thread wakes once a period, and the others stay queued
+    // while the next is mixed.
+    unsigned periodUs = bufferUs / periods;
     snd_pcm_hw_params_set_period_time_near(pcm, hw, &periodUs, nullptr);
     if ((r = snd_pcm_hw_params(pcm, hw)) < 0) {
         why = snd_strerror(r);
+        return false;
+    }
+    format = OutputFormat{rate, static_cast<int>(channels), *chosen};
+    period = 0;
+    snd_pcm_hw_params_get_period_size(hw, &period, nullptr);
+    return true;
+}
+
+// Whether ALSA's file plug-in is on the way of `pcm` (set up): it keeps
+// whatever it is given, silence before the start too.
+bool writesAFile(snd_pcm_t* pcm)
+{
+    if (snd_pcm_type(pcm) == SND_PCM_TYPE_FILE)
+        return true;
+    snd_output_t* out = nullptr;
+    if (snd_output_buffer_open(&out) < 0)
+        return true;
+    char* text = nullptr;
+    const bool file = snd_pcm_dump(pcm, out) < 0 || snd_output_buffer_string(out, &text) <= 0 || !text ||
+                      std::strstr(text, "File PCM") != nullptr;
+    snd_output_close(out);
+    return file;
+}
+
+// Whether `pcm` (set up, nothing written) takes back frames it holds: some
+// say they do and keep them all the same (a sound server's plug-in has sent
+// them on), so it is tried before the device starts, with silence: after a
+// rewind the device must hold that much less. It is left as it was.
+bool takesBack(snd_pcm_t* pcm, const OutputFormat& format)
+{
+    constexpr snd_pcm_uframes_t kTried = 1024;
+    snd_pcm_sw_params_t* sw = nullptr;
+    snd_pcm_sw_params_alloca(&sw);
+    snd_pcm_sw_params_t* held = nullptr;
+    snd_pcm_sw_params_alloca(&held);
+    snd_pcm_uframes_t boundary = 0;
+    if (snd_pcm_sw_params_current(pcm, sw) < 0 || snd_pcm_sw_params_get_boundary(sw, &boundary) < 0)
+        return false;
+    snd_pcm_sw_params_copy(held, sw);
+    if (snd_pcm_sw_params_set_start_threshold(pcm, held, boundary) < 0 || snd_pcm_sw_params(pcm, held) < 0)
+        return false;
+    const std::vector<uint8_t> silence(kTried * static_cast<size_t>(format.frameBytes()), 0);
+    bool rewinds = false;
+    snd_pcm_sframes_t before = 0;
+    snd_pcm_sframes_t after = 0;
+    if (snd_pcm_writei(pcm, silence.data(), kTried) == static_cast<snd_pcm_sframes_t>(kTried) &&
+        snd_pcm_delay(pcm, &before) == 0 && snd_pcm_rewindable(pcm) >= static_cast<snd_pcm_sframes_t>(kTried)) {
+        const snd_pcm_sframes_t back = snd_pcm_rewind(pcm, kTried / 2);
+        rewinds = back == static_cast<snd_pcm_sframes_t>(kTried / 2) && snd_pcm_delay(pcm, &after) == 0 &&
+                  before - after == back;
+    }
+    snd_pcm_drop(pcm);
+    snd_pcm_prepare(pcm);
+    return snd_pcm_sw_params(pcm, sw) == 0 && rewinds;
+}
+
+} // namespace
+
+std::unique_ptr<AlsaSink> AlsaSink::open(const OutputRequest& request, std::string& why)
+{
+    AlsaErrorHandler::install();
+    std::unique_ptr<AlsaSink> sink(new AlsaSink());
+    sink->name_ = pcmName(request.device);
+    int r = snd_pcm_open(&sink->pcm_, sink->name_.c_str(), SND_PCM_STREAM_PLAYBACK, 0);
+    if (r < 0) {
+        sink->pcm_ = nullptr;
+        why = snd_strerror(r);
         return nullptr;
     }
-    sink->format_ = OutputFormat{rate, static_cast<int>(channels), *chosen};
+    snd_pcm_t* pcm = sink->pcm_;
+    const unsigned configuredUs = std::max<uint32_t>(20, request.bufferMs) * 1000;
+    // Bit-exact output is never taken back (nothing would render it again).
+    unsigned bufferUs = request.exact ? configuredUs : std::max<unsigned>(configuredUs, kRewindingBufferMs * 1000);
+    snd_pcm_uframes_t period = 0;
+    if (!configure(pcm, request, bufferUs, request.exact ? 2 : kRewindingPeriods, sink->format_, period, why))
+        return nullptr;
+    sink->rewinds_ = !request.exact && !writesAFile(pcm) && takesBack(pcm, sink->format_);
+    if (!request.exact && !sink->rewinds_) {
+        bufferUs = configuredUs;
+        if (!configure(pcm, request, bufferUs, 2, sink->format_, period, why))
+            return nullptr;
+    }
     sink->latencyMs_ = bufferUs / 1000;
     sink->exclusive_ = request.exact || sink->name_.rfind("hw:", 0) == 0;
-    snd_pcm_uframes_t period = 0;
-    if (snd_pcm_hw_params_get_period_size(hw, &period, nullptr) == 0 && period > 0)
+    if (period > 0)
         sink->periodFrames_ = static_cast<int64_t>(period);
+    sink->marginFrames_ = static_cast<int64_t>(sink->format_.rate) * kRewindMarginMs / 1000;
+    // Writes wait in poll(), beside the descriptor interrupt() wakes.
+    sink->wake_ = ::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
+    if (sink->wake_ < 0 || (r = snd_pcm_nonblock(pcm, 1)) < 0) {
+        why = sink->wake_ < 0 ? std::string(std::strerror(errno)) : std::string(snd_strerror(r));
+        return nullptr;
+    }
     return sink;
 }
 
@@ -176,35 +276,106 @@ AlsaSink::~AlsaSink()
         snd_pcm_drop(pcm_);
         snd_pcm_close(pcm_);
     }
+    if (wake_ >= 0)
+        ::close(wake_);
+}
+
+bool AlsaSink::waitForRoom(bool& interrupted)
+{
+    const int count = snd_pcm_poll_descriptors_count(pcm_);
+    if (count <= 0)
+        return false;
+    fds_.resize(static_cast<size_t>(count) + 1);
+    if (snd_pcm_poll_descriptors(pcm_, fds_.data(), static_cast<unsigned>(count)) != count)
+        return false;
+    fds_[static_cast<size_t>(count)] = pollfd{wake_, POLLIN, 0};
+    const int n = ::poll(fds_.data(), fds_.size(), kStalledMs);
+    if (n < 0)
+        return errno == EINTR;
+    if (n == 0) {
+        log().error("The ALSA device %@ took no frames for %@ s", {name_, kStalledMs / 1000});
+        return false;
+    }
+    if (fds_[static_cast<size_t>(count)].revents & POLLIN) {
+        uint64_t ticks = 0;
+        if (::read(wake_, &ticks, sizeof ticks) == static_cast<ssize_t>(sizeof ticks))
+            interrupted = true;
+    }
+    // Its plug-ins see what woke it (some read their own descriptors here).
+    unsigned short revents = 0;
+    snd_pcm_poll_descriptors_revents(pcm_, fds_.data(), static_cast<unsigned>(count), &revents);
+    return true;
 }
 
 bool AlsaSink::write(const void* frames, int64_t count)
 {
-    const auto* p = static_cast<const uint8_t*>(frames);
     const int64_t frameBytes = format_.frameBytes();
+    const uint8_t* p = static_cast<const uint8_t*>(frames);
     int64_t left = count;
+    if (!kept_.empty()) {
+        // What an interrupted write kept goes first.
+        kept_.insert(kept_.end(), p, p + count * frameBytes);
+        p = kept_.data();
+        left = static_cast<int64_t>(kept_.size()) / frameBytes;
+    }
+    const uint8_t* const begin = p;
+    // An interrupted write keeps at most this much for the next.
+    const int64_t keepAtMost = 2 * std::max<int64_t>(periodFrames_, 1);
+    bool interrupted = false;
+    bool ok = true;
     int retries = 0;
     while (left > 0) {
-        snd_pcm_sframes_t n = snd_pcm_writei(pcm_, p, static_cast<snd_pcm_uframes_t>(left));
-        if (n == -EAGAIN)
+        const snd_pcm_sframes_t n = snd_pcm_writei(pcm_, p, static_cast<snd_pcm_uframes_t>(left));
+        if (n == -EAGAIN || n == 0) {
+            if (interrupted && left <= keepAtMost)
+                break;
+            if (!waitForRoom(interrupted)) {
+                ok = false;
+                break;
+            }
+            if (interrupted && left <= keepAtMost)
+                break;
             continue;
+        }
         if (n < 0) {
-            if (++retries > 5 || snd_pcm_recover(pcm_, static_cast<int>(n), 1) < 0)
-                return false;
+            if (++retries > 5 || snd_pcm_recover(pcm_, static_cast<int>(n), 1) < 0) {
+                ok = false;
+                break;
+            }
             continue;
         }
         p += n * frameBytes;
         left -= n;
     }
-    return true;
+    const size_t sent = static_cast<size_t>(p - begin);
+    if (!kept_.empty())
+        kept_.erase(kept_.begin(), kept_.begin() + static_cast<std::ptrdiff_t>(sent));
+    else if (left > 0)
+        kept_.assign(p, p + left * frameBytes);
+    if (!ok)
+        kept_.clear();
+    return ok;
 }
 
 bool AlsaSink::drain()
 {
-    if (snd_pcm_drain(pcm_) < 0)
-        return false;
+    // Waits until it has played all: with what was kept, in blocking mode.
+    snd_pcm_nonblock(pcm_, 0);
+    bool ok = true;
+    const int64_t frameBytes = format_.frameBytes();
+    for (size_t at = 0; ok && at < kept_.size();) {
+        const snd_pcm_sframes_t n = snd_pcm_writei(pcm_, kept_.data() + at,
+                                                   static_cast<snd_pcm_uframes_t>((kept_.size() - at) / frameBytes));
+        if (n < 0)
+            ok = snd_pcm_recover(pcm_, static_cast<int>(n), 1) == 0;
+        else
+            at += static_cast<size_t>(n * frameBytes);
+    }
+    kept_.clear();
+    ok = ok && snd_pcm_drain(pcm_) == 0;
+    snd_pcm_nonblock(pcm_, 1);
     // Drained, the device waits in its set-up state: ready it for the next write.
-    return snd_pcm_prepare(pcm_) == 0;
+    return ok && snd_pcm_prepare(pcm_) == 0;
 }
 
 bool AlsaSink::pause(bool paused)
@@ -219,10 +390,40 @@ bool AlsaSink::pause(bool paused)
 
 int64_t AlsaSink::delay()
 {
+    const int64_t kept = static_cast<int64_t>(kept_.size()) / format_.frameBytes();
     snd_pcm_sframes_t d = 0;
     if (snd_pcm_delay(pcm_, &d) < 0 || d < 0)
-        return 0;
-    return d;
+        return kept;
+    return d + kept;
+}
+
+int64_t AlsaSink::drop()
+{
+    const int64_t kept = static_cast<int64_t>(kept_.size()) / format_.frameBytes();
+    kept_.clear();
+    if (!rewinds_)
+        return kept > 0 ? kept : -1;
+    // Back to what the device is about to play: the rest is rendered again.
+    // Where the device is now first (a plug-in's rewindable count may be as
+    // of its last update), and never more than it holds.
+    snd_pcm_sframes_t held = 0;
+    if (snd_pcm_avail(pcm_) < 0 || snd_pcm_delay(pcm_, &held) < 0)
+        return kept;
+    const snd_pcm_sframes_t can = std::min(snd_pcm_rewindable(pcm_), held);
+    if (can <= marginFrames_)
+        return kept;
+    const snd_pcm_sframes_t back = snd_pcm_rewind(pcm_, static_cast<snd_pcm_uframes_t>(can - marginFrames_));
+    return kept + std::max<snd_pcm_sframes_t>(0, back);
+}
+
+void AlsaSink::interrupt()
+{
+    if (wake_ < 0)
+        return;
+    const uint64_t one = 1;
+    if (::write(wake_, &one, sizeof one) < 0) {
+        // Already woken (the counter is full): nothing more to tell.
+    }
 }
 
 std::string AlsaSink::driverOfCard(const std::string& cardsText, int card)

@@ -217,6 +217,8 @@ void Output::shutdown()
         if (!running_)
             return;
         quit_ = true;
+        if (sink_)
+            sink_->interrupt(); // a write waiting for room ends now
         cv_.notify_all();
         t = std::move(thread_);
     }
@@ -684,10 +686,22 @@ void Output::dropSink()
     }
 }
 
-void Output::dropHeld()
+void Output::dropHeld(bool levels)
 {
     if (!sink_ || sinkFailed_ || sinkWords_)
         return;
+    if (levels) {
+        // A stream that can't render again what was dropped (a net stream)
+        // would skip it: its new level is heard after what the device holds.
+        std::vector<std::shared_ptr<Channel>> channels;
+        {
+            std::lock_guard lock(mutex_);
+            channels = channels_;
+        }
+        if (std::any_of(channels.begin(), channels.end(),
+                        [](const std::shared_ptr<Channel>& c) { return c->wantsOutput() && !c->rendersAgain(); }))
+            return;
+    }
     const int64_t dropped = sink_->drop();
     if (dropped < 0)
         return;
@@ -715,7 +729,7 @@ void Output::run()
             discardAll = std::exchange(discardAll_, false);
         }
         if (discard && (discardAll || joins_.empty()))
-            dropHeld();
+            dropHeld(!discardAll);
         {
             std::unique_lock lock(mutex_);
             const auto wanting = [&] {

@@ -135,8 +135,9 @@ private:
     void settleJoins();
     void dropSink();
     // Drops what the sink holds (discard()); the channels go back to the
-    // first frame it dropped.
-    void dropHeld();
+    // first frame it dropped. For `levels` alone, not while a channel
+    // plays that can't render its frames again.
+    void dropHeld(bool levels);
 
     static const Logger log_;
     mutable std::mutex mutex_;
