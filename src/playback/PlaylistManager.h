@@ -117,6 +117,8 @@ public:
     {
         return static_cast<int>(backlog_.size()) + tagReadsPosted_.load() + tagReader_.pending() + landing_.pending();
     }
+    // Batches of tag results the reader has handed over (for tests).
+    uint64_t tagBatchesDelivered() const { return tagReader_.batchesDelivered(); }
 
     // Writes the whole list in the writable format (M3U, PLS) that the
     // destination's extension names (async; runs after every edit queued

@@ -38,6 +38,12 @@ PlaylistTagReader::~PlaylistTagReader()
 
 int PlaylistTagReader::width() const { return state_->width; }
 
+uint64_t PlaylistTagReader::batchesDelivered() const
+{
+    std::lock_guard lock(state_->mutex);
+    return state_->delivered;
+}
+
 int PlaylistTagReader::pending() const
 {
     std::lock_guard lock(state_->mutex);
@@ -137,11 +143,13 @@ void PlaylistTagReader::runBatch(const std::shared_ptr<State>& state, OperationQ
     bool deliver = false;
     {
         std::lock_guard lock(state->mutex);
-        deliver = state->epoch == epoch && !results.empty();
+        deliver = state->epoch == epoch && !results.empty() && state->delivery;
+        if (deliver)
+            ++state->delivered;
     }
     // Handed over while the batch still counts as in flight, so a caller
     // that sees nothing pending also sees the receiver holding the results.
-    if (deliver && state->delivery)
+    if (deliver)
         state->delivery(std::move(results));
     bool again = false;
     bool lastOut = false;

@@ -64,6 +64,8 @@ public:
     int pending() const;
     // The number of threads that read at once.
     int width() const;
+    // Batches handed to the delivery so far (for tests and benchmarks).
+    uint64_t batchesDelivered() const;
 
 private:
     struct State {
@@ -75,6 +77,7 @@ private:
         int workers = 0; // batches started or queued
         size_t readSinceIdle = 0; // files read since the reader was last idle
         int width = 1;
+        uint64_t delivered = 0; // batches handed to the delivery
         Delivery delivery;
     };
     static void startWorkers(const std::shared_ptr<State>& state, OperationQueue& operations);

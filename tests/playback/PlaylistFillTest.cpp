@@ -97,7 +97,10 @@ TEST_F(LargeFillTest, TheWindowsReadsAnswerWhileAMillionEntryScaleFillRuns)
     ASSERT_TRUE(QTest::qWaitFor([&] { return queue->pendingTagReads() == 0; }, 120000));
     queue->queue().sync([] {}); // the last results' change is told
     const int slices = (total + 8191) / 8192;
-    const int batches = (total + PlaylistTagReader::batchSize - 1) / PlaylistTagReader::batchSize;
+    // The reader's batches shrink at the end of each run of requests, so how
+    // many it hands over depends on how the threads were scheduled: count them.
+    const auto batches = static_cast<int>(queue->tagBatchesDelivered());
+    EXPECT_LT(batches, total / 8) << "tag results are handed over in batches, not one by one";
     EXPECT_LE(changes.load(), slices + batches + 1) << "a change per slice and per batch of tag results";
 }
 
