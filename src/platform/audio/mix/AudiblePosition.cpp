@@ -23,8 +23,12 @@ void AudiblePosition::advance(const float* frames, int64_t count)
 
 void AudiblePosition::restart(int64_t frame)
 {
-    rendered_ = frame;
-    start_ = frame;
+    {
+        std::lock_guard lock(mutex_);
+        rendered_ = frame;
+        start_ = frame;
+        lastHeard_ = frame;
+    }
     setLag(0);
     tap_.clear();
 }
@@ -39,13 +43,15 @@ void AudiblePosition::rewind(int64_t frame)
     floor_ = 0;
 }
 
-void AudiblePosition::setLag(int64_t lag, int64_t floor, double framesPerSecond)
+void AudiblePosition::setLag(int64_t lag, int64_t floor, double framesPerSecond,
+                             std::chrono::steady_clock::time_point at)
 {
+    const auto now = std::chrono::steady_clock::now();
     std::lock_guard lock(mutex_);
     lag_ = lag;
     floor_ = std::min(floor, lag);
     rate_ = framesPerSecond;
-    stamp_ = std::chrono::steady_clock::now();
+    stamp_ = at == std::chrono::steady_clock::time_point{} ? now : std::min(at, now);
 }
 
 int64_t AudiblePosition::lag(bool playing) const
@@ -63,7 +69,9 @@ int64_t AudiblePosition::unsent() const
 int64_t AudiblePosition::heard(bool playing) const
 {
     std::lock_guard lock(mutex_);
-    return std::max<int64_t>(start_.load(), rendered_.load() - lagLocked(playing));
+    const int64_t now = std::max<int64_t>(start_.load(), rendered_.load() - lagLocked(playing));
+    lastHeard_ = std::max(now, lastHeard_);
+    return lastHeard_;
 }
 
 int64_t AudiblePosition::lagLocked(bool playing) const

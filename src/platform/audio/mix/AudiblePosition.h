@@ -40,13 +40,19 @@ public:
 
     // The output's word after a block: `lag` frames not heard yet, `floor`
     // of them not even handed to the device; the device plays
-    // `framesPerSecond` of them a second (0: it doesn't say).
-    void setLag(int64_t lag, int64_t floor = 0, double framesPerSecond = 0);
+    // `framesPerSecond` of them a second (0: it doesn't say) from `at`, when
+    // the lag was true (default: now).
+    void setLag(int64_t lag, int64_t floor = 0, double framesPerSecond = 0,
+                std::chrono::steady_clock::time_point at = {});
     // Frames rendered but not heard; `playing`: the device plays on.
     int64_t lag(bool playing) const;
     // Frames rendered but not yet handed to the device (the lag's floor).
     int64_t unsent() const;
-    // The frame heard now (rendered() - lag, at least start()).
+    // The frame heard now (rendered() - lag, at least start()). It never
+    // goes back between two restarts: a device that tells a little more
+    // held than the time since its last word would say (its pointer moves a
+    // period at a time, a rewind took back frames thought heard) makes the
+    // position wait for it, not jump back.
     int64_t heard(bool playing) const;
 
     // Calls `read(tap, lag)` with the tap and the lag of one moment.
@@ -69,6 +75,7 @@ private:
     int64_t floor_ = 0;
     double rate_ = 0;
     std::chrono::steady_clock::time_point stamp_{};
+    mutable int64_t lastHeard_ = 0; // the frame heard() last told
 };
 
 } // namespace kavio::audio

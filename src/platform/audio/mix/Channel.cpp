@@ -480,7 +480,7 @@ Channel::Mixed Channel::mix(float* mix, int64_t frames, const Block& block)
     // heard before it. Until the next block the device plays on at its rate.
     const auto toOwn = [&](int64_t f) { return f * static_cast<int64_t>(format_.rate) / std::max<uint32_t>(1, rate); };
     position_.setLag(toOwn(converter_.frames() + take + block.delay), toOwn(converter_.frames()),
-                     block.clockSpeed * static_cast<double>(format_.rate));
+                     block.clockSpeed * static_cast<double>(format_.rate), block.delayAt);
     endBlock(starved, converter_.frames() == 0);
     return {take, sourceEnded_ && converter_.frames() == 0};
 }
@@ -514,7 +514,7 @@ Channel::Mixed Channel::mixExact(int32_t* out, int64_t frames, const Block& bloc
         }
         done += std::max<int64_t>(0, n);
     }
-    position_.setLag(done + block.delay, 0, block.clockSpeed * static_cast<double>(format_.rate));
+    position_.setLag(done + block.delay, 0, block.clockSpeed * static_cast<double>(format_.rate), block.delayAt);
     endBlock(starved, true);
     return {done, sourceEnded_};
 }

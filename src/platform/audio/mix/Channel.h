@@ -11,6 +11,7 @@
 #include "platform/audio/mix/SampleTap.h"
 
 #include <atomic>
+#include <chrono>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -79,6 +80,9 @@ public:
         // Frames heard before the channel's first frame in the block: what
         // the device holds, and the block's frames in front of the channel's.
         int64_t delay = 0;
+        // When the device told its delay: the position moves on from then,
+        // not from when the channel's turn in the block came.
+        std::chrono::steady_clock::time_point delayAt{};
         // The output may wait for a decoder running behind instead of
         // playing silence (the no-sound device, the capture file).
         bool virtualClock = false;

@@ -564,10 +564,11 @@ void Output::returnToChosen()
 }
 
 const uint8_t* Output::mixBlock(const std::vector<std::shared_ptr<Channel>>& playing, int64_t block, int64_t delay,
+                                std::chrono::steady_clock::time_point delayAt,
                                 std::vector<std::shared_ptr<Channel>>& mixed, int64_t& length)
 {
     const OutputFormat format = sink_->format();
-    Channel::Block shape{format, delay, sink_->virtualClock(), 1.0};
+    Channel::Block shape{format, delay, delayAt, sink_->virtualClock(), 1.0};
     if (shape.virtualClock)
         shape.clockSpeed = static_cast<double>(AudioConfig::instance().noSoundSpeed.load());
     const int channels = format.channels;
@@ -587,6 +588,7 @@ const uint8_t* Output::mixBlock(const std::vector<std::shared_ptr<Channel>>& pla
             mixed.push_back(c);
             Channel::Block part = shape;
             part.delay = delay + at;
+            part.delayAt = delayAt;
             const size_t offset = static_cast<size_t>(at) * static_cast<size_t>(channels);
             const Channel::Mixed m = exactly ? c->mixExact(exact_.data() + offset, block - at, part)
                                              : c->mix(floats_.data() + offset, block - at, part);
@@ -606,8 +608,10 @@ const uint8_t* Output::mixBlock(const std::vector<std::shared_ptr<Channel>>& pla
                 c->endWithBlock();
                 break;
             }
-            if (next.waited)
+            if (next.waited) {
                 delay = sink_->delay();
+                delayAt = std::chrono::steady_clock::now();
+            }
             joins_.push_back(Join{c, -at});
             c = next.channel;
             bool sameShape;
@@ -833,6 +837,7 @@ void Output::run()
         }
         const OutputFormat& format = sink_->format();
         const int64_t delay = sink_->delay();
+        const auto delayAt = std::chrono::steady_clock::now();
         // One block per device period: the thread wakes once a period.
         const int64_t block = std::clamp<int64_t>(sink_->periodFrames(), kMinBlockFrames, kMaxBlockFrames);
         bool written;
@@ -845,7 +850,7 @@ void Output::run()
             written = bytes && sink_->write(bytes, block);
         } else {
             int64_t length = 0;
-            const uint8_t* bytes = mixBlock(playing, block, delay, mixed, length);
+            const uint8_t* bytes = mixBlock(playing, block, delay, delayAt, mixed, length);
             written = length == 0 || sink_->write(bytes, length);
             for (Join& j : joins_)
                 j.after += length;

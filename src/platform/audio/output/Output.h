@@ -114,7 +114,8 @@ private:
     // hand over to, added to `mixed` with them) into bytes of the sink's
     // format; `length` frames of them are to be written.
     const uint8_t* mixBlock(const std::vector<std::shared_ptr<Channel>>& playing, int64_t block, int64_t delay,
-                            std::vector<std::shared_ptr<Channel>>& mixed, int64_t& length);
+                            std::chrono::steady_clock::time_point delayAt, std::vector<std::shared_ptr<Channel>>& mixed,
+                            int64_t& length);
     // What follows a channel that played its last frame: the channel that
     // takes over; none (it ends); or, `later`, nothing yet: it is looked
     // at again with the next block (it was paused, moved or stopped while
