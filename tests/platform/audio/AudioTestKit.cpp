@@ -219,6 +219,9 @@ PacedDevice::PacedDevice(uint32_t bufferMs)
         period = reinterpret_cast<kavio_paced_period_frames_fn>(::dlsym(library_, "kavio_paced_period_frames"));
         heardFrames = reinterpret_cast<kavio_paced_heard_fn>(::dlsym(library_, "kavio_paced_heard"));
         keepHeard_ = reinterpret_cast<kavio_paced_keep_heard_fn>(::dlsym(library_, "kavio_paced_keep_heard"));
+        hold_ = reinterpret_cast<kavio_paced_hold_fn>(::dlsym(library_, "kavio_paced_hold"));
+        rewritten = reinterpret_cast<kavio_paced_rewritten_frames_fn>(
+            ::dlsym(library_, "kavio_paced_rewritten_frames"));
         if (keepHeard_)
             keepHeard_(1);
         else
@@ -227,12 +230,13 @@ PacedDevice::PacedDevice(uint32_t bufferMs)
     ::unsetenv("KAVIO_AUDIO_DEVICE");
     KA_SetConfig(KA_CONFIG_BUFFER, bufferMs ? bufferMs : 160);
     KA_SetConfigPtr(KA_CONFIG_DEVICE_NAME, "kaviopaced");
-    ok = played && firstLoud && period && heardFrames && KA_Init(KA_DEVICE_DEFAULT, 44100, 0) &&
+    ok = played && firstLoud && period && heardFrames && hold_ && rewritten && KA_Init(KA_DEVICE_DEFAULT, 44100, 0) &&
          driverInUse() == "alsa";
 }
 
 PacedDevice::~PacedDevice()
 {
+    hold(false);
     KA_Free();
     KA_SetConfigPtr(KA_CONFIG_DEVICE_NAME, "");
     KA_SetConfig(KA_CONFIG_BUFFER, 160);
@@ -241,6 +245,12 @@ PacedDevice::~PacedDevice()
         keepHeard_(0);
     if (library_)
         ::dlclose(library_);
+}
+
+void PacedDevice::hold(bool held) const
+{
+    if (hold_)
+        hold_(held ? 1 : 0);
 }
 
 std::vector<float> PacedDevice::heard() const

@@ -111,12 +111,18 @@ public:
     int64_t (*firstLoud)() = nullptr;
     uint64_t (*period)() = nullptr;
     uint64_t (*heardFrames)(float* out, uint64_t from, uint64_t count) = nullptr;
+    // Frames the player wrote again after taking them back.
+    uint64_t (*rewritten)() = nullptr;
     // The first two channels of every frame the device played so far.
     std::vector<float> heard() const;
+    // The device's clock stands still (true) or goes on (false); let go
+    // when the device is closed.
+    void hold(bool held) const;
 
 private:
     void* library_ = nullptr;
     void (*keepHeard_)(int keep) = nullptr;
+    void (*hold_)(int hold) = nullptr;
 };
 
 // Plays through ALSA's file plug-in: a test .asoundrc defines the device

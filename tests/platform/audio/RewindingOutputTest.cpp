@@ -8,7 +8,11 @@
 // The stream is a ramp whose left channel tells the frame it came from and
 // whose right channel the level it was played at, so what the device
 // played tells where every frame came from. Checks count the device's
-// frames, never the wall clock, so they hold on a loaded machine.
+// frames, never the wall clock, so they hold on a loaded machine: the
+// device's clock stands still from the change until the player has written
+// over what it took back, so a player thread that a busy machine keeps
+// waiting doesn't make the change late, and one that waits for the device
+// to need frames never gets to it.
 #include "AudioTestKit.h"
 #include "support/PulseServer.h"
 #include "support/TestEnvironment.h"
@@ -70,6 +74,24 @@ KA_HSTREAM playRamp(const PacedDevice& device, double seconds)
     return pollUntil([&] { return device.played() >= enough; }) ? s : 0;
 }
 
+// Makes a change with the device's clock standing still, and lets the
+// clock go on once the player has written frames over those it took back.
+// Returns the device frame the clock stood at; -1 when the change failed or
+// nothing was written again.
+int64_t changeWhileHeld(
+    const PacedDevice& device, const std::function<bool()>& change, const std::function<void()>& meanwhile = [] {})
+{
+    device.hold(true);
+    const auto at = static_cast<int64_t>(device.played());
+    const uint64_t before = device.rewritten();
+    const bool done = change() && pollUntil([&] {
+                          meanwhile();
+                          return device.rewritten() > before;
+                      });
+    device.hold(false);
+    return done ? at : -1;
+}
+
 // The first frame from `from` on for which `changed` holds; -1 when none.
 int64_t firstWhere(const std::vector<Played>& played, int64_t from, const std::function<bool(const Played&)>& changed)
 {
@@ -108,8 +130,9 @@ TEST(RewindingOutput, SeekIsHeardSoonAndFromWhereItWent)
     int64_t since = 1; // the last seek heard
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const auto asked = static_cast<int64_t>(device.played());
-        ASSERT_TRUE(KA_ChannelSetPosition(s, KA_ChannelSeconds2Bytes(s, c.to), KA_POS_BYTE));
+        const int64_t asked = changeWhileHeld(
+            device, [&] { return KA_ChannelSetPosition(s, KA_ChannelSeconds2Bytes(s, c.to), KA_POS_BYTE); });
+        ASSERT_GE(asked, 0) << "the device was rewound and written again";
         ASSERT_TRUE(pollUntil([&] { return static_cast<int64_t>(device.played()) >= asked + 2 * kSoon; }));
         const std::vector<Played> played = decode(device.heard());
         const double target = c.to * kRate;
@@ -146,8 +169,6 @@ TEST(RewindingOutput, NewLevelIsHeardSoonWithNoFrameSkippedOrRepeated)
         ASSERT_TRUE(device.ok) << "the paced device opens, code " << KA_ErrorGetCode();
         const KA_HSTREAM s = playRamp(device, 2.0);
         ASSERT_NE(s, 0u) << "the ramp plays";
-        const auto asked = static_cast<int64_t>(device.played());
-        ASSERT_TRUE(c.halve(s));
         // Meanwhile the position and the samples shown follow what the
         // device plays: the frames it still held before those rendered
         // again are shown, never a gap, and the position never goes back.
@@ -155,7 +176,7 @@ TEST(RewindingOutput, NewLevelIsHeardSoonWithNoFrameSkippedOrRepeated)
         int backs = 0;
         uint64_t last = 0;
         std::vector<float> shown(2 * 512);
-        ASSERT_TRUE(pollUntil([&] {
+        const auto watch = [&] {
             const uint64_t position = KA_ChannelGetPosition(s, KA_POS_BYTE);
             backs += position < last ? 1 : 0;
             last = position;
@@ -166,6 +187,12 @@ TEST(RewindingOutput, NewLevelIsHeardSoonWithNoFrameSkippedOrRepeated)
                         ++gaps;
                         break;
                     }
+        };
+        const int64_t asked = changeWhileHeld(
+            device, [&] { return c.halve(s); }, watch);
+        ASSERT_GE(asked, 0) << "the device was rewound and written again";
+        ASSERT_TRUE(pollUntil([&] {
+            watch();
             return static_cast<int64_t>(device.played()) >= asked + 4 * kSoon;
         }));
         EXPECT_EQ(gaps, 0) << "samples shown missing after the new level";
