@@ -51,7 +51,9 @@ million links.
 
 KAVIO_COST_THREADS=1 prints each launch's busiest threads; KAVIO_COST_MAPS=1
 also prints what holds each player's memory (libraries, anonymous memory,
-stacks, other files; the largest libraries); KAVIO_COST_SHOTS=FOLDER saves
+stacks, other files; the largest libraries); KAVIO_COST_SMAPS=FOLDER saves a
+copy of each launch's /proc/PID/smaps there, taken with its RSS (smaps_table.py
+prints them per mapping, before beside after); KAVIO_COST_SHOTS=FOLDER saves
 a screenshot of every launch there; KAVIO_COST_KEEP=1 keeps the sessions'
 homes (the players' logs).
 """
@@ -444,6 +446,10 @@ def measure(command, plugin, seconds, settle, prepare=None, output="alsa", rate=
             print(f"   memory of {os.path.basename(command[0])}:",
                   ", ".join(f"{k} {v:.1f}" for k, v in parts.items()), f"MiB; {count} libraries mapped", flush=True)
             print("   largest libraries:", ", ".join(f"{n} {v:.1f}" for n, v in top), flush=True)
+        smaps = os.environ.get("KAVIO_COST_SMAPS")  # a folder: a copy of each launch's smaps lands there
+        if smaps:
+            name = command[0].strip("/").replace("/", "_") + f"-{int(time.time() * 1000)}.smaps"
+            shutil.copyfile(f"/proc/{p.pid}/smaps", os.path.join(smaps, name))
         alive = p.poll() is None
         shots = os.environ.get("KAVIO_COST_SHOTS")  # a folder: a screenshot of each launch lands there
         if shots:
