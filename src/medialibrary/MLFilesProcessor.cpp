@@ -2,13 +2,16 @@
 #include "medialibrary/MLFilesProcessor.h"
 
 #include "platform/UtilityPool.h"
+#include "platform/log/Logger.h"
 #include "tags/TagLibWrapper.h"
 
 #include <algorithm>
 #include <condition_variable>
 #include <deque>
+#include <future>
 #include <iterator>
 #include <mutex>
+#include <system_error>
 #include <thread>
 
 namespace kavio {
@@ -182,8 +185,37 @@ MLFilesProcessor::MLFilesProcessor(Reader reader)
         reader = [wrapper](const QString& path) { return wrapper->getItemInfo(path); };
     }
     shared_->reader = std::move(reader);
-    for (int i = 0; i < maxConcurrentReads; ++i)
-        workers_.emplace_back([shared = shared_] { shared->work(); });
+    UtilityPool::width(); // the pools are built on this thread, so their normal threads run at its priority
+}
+
+// The threads start with the first call: a library that is opened and
+// shown but never imports into keeps none waiting. They are made on a
+// thread of the process's own priority, whichever thread calls first: an
+// import's call runs on a low-priority pool thread, a thread takes the nice
+// value of the thread that makes it, and an unprivileged process can't
+// raise it again. False when not one could be started (logged); the next
+// call tries again.
+bool MLFilesProcessor::startWorkers()
+{
+    std::lock_guard lock(workersMutex_);
+    if (!workers_.empty())
+        return true;
+    std::promise<void> made;
+    UtilityPool::start(
+        [&] {
+            try {
+                for (int i = 0; i < maxConcurrentReads; ++i)
+                    workers_.emplace_back([shared = shared_] { shared->work(); });
+                made.set_value();
+            } catch (const std::system_error& e) {
+                Logger("MLFilesProcessor").error("Can't start a reading thread: %@", {e.what()});
+                made.set_value(); // the threads made share the reads
+            }
+        },
+        UtilityPool::Priority::Normal);
+    UtilityPool::Blocking blocking; // a normal pool thread calling may wait for a thread of its own pool
+    made.get_future().wait();
+    return !workers_.empty();
 }
 
 MLFilesProcessor::~MLFilesProcessor()
@@ -299,6 +331,8 @@ void MLFilesProcessor::process(std::vector<Job> jobs, std::size_t batchSize, con
     call->jobs = std::move(jobs);
     call->generation = shared_->cancelGeneration.load();
     call->now = QDateTime::currentDateTime();
+    if (!startWorkers())
+        return; // nothing is read: the call hands over no records
     {
         std::lock_guard lock(shared_->mutex);
         shared_->calls.push_back(call);

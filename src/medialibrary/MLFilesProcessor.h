@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <thread>
 #include <vector>
 
@@ -24,11 +25,12 @@ namespace kavio {
 // becomes a record with only its path and media type (duration 0, no tags).
 // Nothing is logged.
 //
-// The reads run on the processor's own eight threads, made with it at the
-// priority of the thread that makes it: an import is work the user started
+// The reads run on the processor's own eight threads, made by its first
+// call, at the process's own priority whichever thread calls: an import is work the user started
 // and waits for, so it doesn't yield to every background task. Calls at
 // the same time share the eight threads fairly: their reads start in turn,
 // one of each call after the other, so two imports progress side by side.
+// When not one thread can be started (logged), a call reads nothing.
 class MLFilesProcessor {
 public:
     // Reads one file's tags; the tag bridge's full read unless a test gives
@@ -91,8 +93,11 @@ private:
 
     struct Call;
     struct Shared;
+    bool startWorkers();
+
     std::shared_ptr<Shared> shared_;
-    std::vector<std::thread> workers_;
+    std::mutex workersMutex_;
+    std::vector<std::thread> workers_; // none until the first call
 };
 
 } // namespace kavio

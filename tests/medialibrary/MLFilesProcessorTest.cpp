@@ -5,6 +5,7 @@
 #include "medialibrary/MLFilesProcessor.h"
 #include "medialibrary/MLPlaylistRepository.h"
 #include "medialibrary/MLTracksRepository.h"
+#include "platform/UtilityPool.h"
 #include "support/TestEnvironment.h"
 #include "tags/TagLibWrapper.h"
 #include "fixtures/audio/AudioFixtures.h"
@@ -18,12 +19,16 @@
 #include <condition_variable>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <map>
 #include <mutex>
 #include <set>
 #include <thread>
 
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 
 namespace kavio {
 namespace {
@@ -218,6 +223,52 @@ struct GatedReader {
         changed.notify_all();
     }
 };
+
+std::set<std::string> threadIds()
+{
+    std::set<std::string> ids;
+    for (const auto& entry : fs::directory_iterator("/proc/self/task"))
+        ids.insert(entry.path().filename().string());
+    return ids;
+}
+
+int ownNice() { return getpriority(PRIO_PROCESS, static_cast<id_t>(syscall(SYS_gettid))); }
+
+// A processor that is made and never asked keeps no thread; the first
+// call, here from a thread of low priority as an import's is, makes them
+// at the priority of the process's own threads.
+TEST(MLFilesProcessorQueue, StartsItsThreadsWithTheFirstCallAtTheProcessPriority)
+{
+    std::mutex mutex;
+    std::vector<int> readNice;
+    UtilityPool::width(); // the program's thread pools exist before any library opens
+    const std::set<std::string> before = threadIds();
+    MLFilesProcessor processor([&](const QString& path) {
+        std::lock_guard lock(mutex);
+        readNice.push_back(ownNice());
+        TagLibItem item;
+        item.path = path;
+        return item;
+    });
+    EXPECT_EQ(threadIds(), before);
+
+    const int mainNice = ownNice();
+    std::vector<MLTrackItem> read;
+    std::thread caller([&] {
+        setpriority(PRIO_PROCESS, static_cast<id_t>(syscall(SYS_gettid)), mainNice + 10);
+        read = processor.processUrls(
+            {QUrl::fromLocalFile("/nonexistent/a.mp3"), QUrl::fromLocalFile("/nonexistent/b.flac")});
+    });
+    caller.join();
+    ASSERT_EQ(read.size(), 2u);
+    ASSERT_EQ(readNice.size(), 2u);
+    EXPECT_EQ(readNice[0], mainNice);
+    EXPECT_EQ(readNice[1], mainNice);
+    std::set<std::string> added;
+    const std::set<std::string> after = threadIds();
+    std::set_difference(after.begin(), after.end(), before.begin(), before.end(), std::inserter(added, added.end()));
+    EXPECT_GE(added.size(), static_cast<std::size_t>(MLFilesProcessor::maxConcurrentReads));
+}
 
 TEST(MLFilesProcessorQueue, CancellingKeepsOnlyTheReadsThatHadStarted)
 {
