@@ -110,7 +110,10 @@ void MLController::buildViews(Panes panes, const MediaLibraryConfig& settings)
     sideBarView_ = new MLSidebarView;
     songsView_ = panes.songs ? panes.songs : new MLSongsView;
     playlistView_ = panes.playlist ? panes.playlist : new MLPlaylistView;
-    radioView_ = panes.radio ? panes.radio : new MLRadioView;
+    // The radio pane is made when first shown (radioPane()) unless one is given.
+    radioView_ = panes.radio;
+    if (panes.makeRadio)
+        makeRadio_ = std::move(panes.makeRadio);
     comingSoonView_ = new MLComingSoonView;
     songsView_->restoreTableState(settings);
 
@@ -118,7 +121,8 @@ void MLController::buildViews(Panes panes, const MediaLibraryConfig& settings)
     panes_ = new QStackedWidget;
     panes_->addWidget(songsView_->paneWidget());
     panes_->addWidget(playlistView_->paneWidget());
-    panes_->addWidget(radioView_);
+    if (radioView_)
+        panes_->addWidget(radioView_);
     panes_->addWidget(comingSoonView_);
     panes_->setCurrentWidget(songsView_->paneWidget());
     mlView_->setPanes(sideBarView_, panes_);
@@ -295,13 +299,42 @@ void MLController::installCallbacks()
     sidebar.selectItemHandler = guarded(
         [](MLController& c, const MLSidebarViewItemType& item) { c.selectSidebarItem(item); });
 
-    if (auto* radio = qobject_cast<MLRadioView*>(radioView_)) {
-        radio->playSelected = playSelected;
-        radio->enqueueSelected = enqueueSelected;
-        radio->allPlaylists = playlistManager_->allPlaylistsCallback();
-        radio->createPlaylistWithItems = newPlaylist;
-        radio->addItemsToPlaylist = playlistManager_->addItemsToPlaylistCallback();
+    installRadioCallbacks();
+}
+
+void MLController::installRadioCallbacks()
+{
+    auto* radio = qobject_cast<MLRadioView*>(radioView_);
+    if (!radio)
+        return;
+    QPointer<MLController> self(this);
+    radio->playSelected = [self](const QStringList& urls, std::optional<int> index) {
+        if (self)
+            self->playPaths(urls, index);
+    };
+    radio->enqueueSelected = [self](const QStringList& urls) {
+        if (self)
+            self->enqueuePaths(urls);
+    };
+    radio->allPlaylists = playlistManager_->allPlaylistsCallback();
+    radio->createPlaylistWithItems = [self](const std::vector<std::int64_t>& ids, const QStringList& urls) {
+        if (self)
+            self->createPlaylist(ids, urls);
+    };
+    radio->addItemsToPlaylist = playlistManager_->addItemsToPlaylistCallback();
+}
+
+QWidget* MLController::radioPane()
+{
+    if (!radioView_ && panes_) {
+        radioView_ = makeRadio_ ? makeRadio_() : new MLRadioView;
+        panes_->addWidget(radioView_);
+        if (style_)
+            applyStyle(*style_);
+        if (database_) // the other panes' callbacks are in
+            installRadioCallbacks();
     }
+    return radioView_;
 }
 
 // ----------------------------------------------------------------- settings and style
@@ -359,7 +392,7 @@ void MLController::selectSidebarItem(const MLSidebarViewItemType& item)
         reloadTracks();
         return;
     case Kind::internetRadio:
-        if (current == radioView_)
+        if (current == radioPane())
             return;
         showPane(radioView_);
         // The directory is asked for its countries until it has answered once.

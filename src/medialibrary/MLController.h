@@ -17,6 +17,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -63,6 +64,9 @@ public:
         MLSongsPane* songs = nullptr;
         MLPlaylistPane* playlist = nullptr;
         QWidget* radio = nullptr;
+        // Makes the radio pane when it is first shown, when `radio` is null
+        // (by default an MLRadioView on the public directory).
+        std::function<QWidget*()> makeRadio;
     };
     static constexpr int progressThreshold = 100;
     // A load shows this many rows first, then the whole list: more than the
@@ -116,6 +120,7 @@ public:
     MLSidebarView* sideBarView() const { return sideBarView_; }
     MLSongsPane* songsView() const { return songsView_; }
     MLPlaylistPane* playlistView() const { return playlistView_; }
+    // Null until the radio pane is first shown (unless one was given).
     QWidget* radioView() const { return radioView_; }
     MLComingSoonView* comingSoonView() const { return comingSoonView_; }
     // The right-hand pane shown now.
@@ -142,6 +147,9 @@ private:
     void buildViews(Panes panes, const MediaLibraryConfig& settings);
     void rebuildViews();
     void installCallbacks();
+    void installRadioCallbacks();
+    // The radio pane, made now if it wasn't yet.
+    QWidget* radioPane();
     void playlistsLoaded(const std::vector<MLPlaylistName>& playlists) override;
     void playlistItemsLoaded(const std::vector<MLPlaylistItem>& items) override;
     void showPane(QWidget* pane);
@@ -176,6 +184,7 @@ private:
     MLSidebarView* sideBarView_ = nullptr;
     MLSongsPane* songsView_ = nullptr;
     QWidget* radioView_ = nullptr;
+    std::function<QWidget*()> makeRadio_;
     MLComingSoonView* comingSoonView_ = nullptr;
     MLPlaylistPane* playlistView_ = nullptr;
     std::shared_ptr<MLDatabase> database_;

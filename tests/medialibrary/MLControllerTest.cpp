@@ -131,7 +131,7 @@ protected:
         playlist_ = new TestPlaylistPane;
         // The radio pane's directory can't be reached: nothing leaves this machine.
         radio_ = new MLRadioView(MLRadioView::Options{unreachableDirectory()});
-        return std::make_unique<MLController>(host_, config_, MLController::Panes{songs_, playlist_, radio_});
+        return std::make_unique<MLController>(host_, config_, MLController::Panes{songs_, playlist_, radio_, {}});
     }
     // Opens the library and waits for the first tracks.
     std::unique_ptr<MLController> openController()
@@ -731,6 +731,51 @@ TEST_F(MLControllerTest, TheRadioPaneAsksForCountriesWhenFirstShownAndPlaysThrou
     const auto items = db.playlists().playlistItems(empty_);
     ASSERT_EQ(items.size(), 1u);
     EXPECT_EQ(items[0].item, QString("http://radio.example/c"));
+}
+
+// The library window opens on the songs: the radio pane is made when it
+// is first shown, styled and wired as the panes made with the window.
+TEST_F(MLControllerTest, TheRadioPaneIsMadeWhenFirstShown)
+{
+    seed();
+    songs_ = new TestSongsPane;
+    playlist_ = new TestPlaylistPane;
+    int made = 0;
+    MLController::Panes panes{songs_, playlist_, nullptr, {}};
+    panes.makeRadio = [&] {
+        ++made;
+        radio_ = new MLRadioView(MLRadioView::Options{unreachableDirectory()});
+        return radio_;
+    };
+    auto controller = std::make_unique<MLController>(host_, config_, panes);
+    QSignalSpy shown(controller.get(), &MLController::tracksShown);
+    ASSERT_TRUE(controller->openDatabase(path_));
+    ASSERT_TRUE(shown.wait(10000));
+    MLStyle style = MLMapper::builtInStyle();
+    style.textColor = QColor(4, 5, 6);
+    controller->applyStyle(style);
+    EXPECT_EQ(made, 0);
+    EXPECT_EQ(controller->radioView(), nullptr);
+    EXPECT_TRUE(controller->view()->findChildren<MLRadioView*>().isEmpty());
+
+    MLSidebarView& sidebar = *controller->sideBarView();
+    sidebar.selectItemHandler(MLSidebarViewItemType::of(Kind::internetRadio));
+    ASSERT_EQ(made, 1);
+    EXPECT_EQ(controller->radioView(), radio_);
+    EXPECT_EQ(controller->currentPane(), radio_);
+    EXPECT_EQ(radio_->style().textColor, QColor(4, 5, 6));
+    host_.calls.clear();
+    ASSERT_TRUE(radio_->playSelected);
+    radio_->playSelected({"http://radio.example/a"}, std::nullopt);
+    ASSERT_TRUE(radio_->allPlaylists);
+    EXPECT_EQ(radio_->allPlaylists().size(), 2u);
+    const std::vector<RecordingHost::Call> expected{{"replace", {"http://radio.example/a"}, {}}, {"play", {}, {}}};
+    EXPECT_EQ(host_.calls, expected);
+
+    sidebar.selectItemHandler(MLSidebarViewItemType::of(Kind::audio));
+    sidebar.selectItemHandler(MLSidebarViewItemType::of(Kind::internetRadio));
+    EXPECT_EQ(made, 1);
+    EXPECT_EQ(controller->currentPane(), radio_);
 }
 
 TEST_F(MLControllerTest, AContentViewDeletedByItsWindowIsBuiltAgainInTheSameState)

@@ -56,7 +56,7 @@ TEST_F(RadioPlayTest, ADoubleClickedStationPlaysItsStream)
     MLRadioView::Options options;
     options.client = clientOptions(*directory_);
     auto* radio = new MLRadioView(options);
-    MLController library(*host, config, MLController::Panes{nullptr, nullptr, radio});
+    MLController library(*host, config, MLController::Panes{nullptr, nullptr, radio, {}});
     ASSERT_TRUE(library.openDatabase(QString::fromStdString((makeTempDir("radio-play") / "library.kmldb").string())));
     library.view()->resize(900, 500);
     library.view()->show();
