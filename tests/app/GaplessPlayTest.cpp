@@ -188,7 +188,9 @@ protected:
         library_ = ::dlopen(KAVIO_TEST_PACED_PCM, RTLD_NOW);
         ASSERT_NE(library_, nullptr);
         played = reinterpret_cast<kavio_paced_played_frames_fn>(::dlsym(library_, "kavio_paced_played_frames"));
+        hold = reinterpret_cast<kavio_paced_hold_fn>(::dlsym(library_, "kavio_paced_hold"));
         ASSERT_NE(played, nullptr);
+        ASSERT_NE(hold, nullptr);
         ::unsetenv("KAVIO_AUDIO_DEVICE");
         outputDevice = QStringLiteral("alsa:kaviopaced");
         HostTest::SetUp();
@@ -196,6 +198,8 @@ protected:
     }
     void TearDown() override
     {
+        if (hold)
+            hold(0);
         HostTest::TearDown();
         KA_SetConfigPtr(KA_CONFIG_DEVICE_NAME, "");
         ::setenv("KAVIO_AUDIO_DEVICE", "none", 1);
@@ -203,6 +207,7 @@ protected:
             ::dlclose(library_);
     }
     kavio_paced_played_frames_fn played = nullptr;
+    kavio_paced_hold_fn hold = nullptr; // the card's clock stands still (1) or goes on (0)
 
 private:
     void* library_ = nullptr;
@@ -221,8 +226,9 @@ struct RenderedWatch {
 
 TEST_F(PacedHostTest, TheQueueMovesToTheNextEntryWhenItIsHeardNotWhenItWasOpened)
 {
-    // The first entry plays long enough for the second to be queued on a
-    // slow (sanitised, loaded) machine before the join.
+    // The first entry is longer than what the device holds, and the card
+    // stands still until the watch on the second is set: the join is not
+    // rendered before it, however slow the machine.
     constexpr int64_t cut = 66150; // 1.5 s
     fill({file(AudioFixtures::signalPart("wav", 44100, 0, cut, 2.0)),
           file(AudioFixtures::signalPart("wav", 44100, cut, -1, 2.0))});
@@ -233,6 +239,7 @@ TEST_F(PacedHostTest, TheQueueMovesToTheNextEntryWhenItIsHeardNotWhenItWasOpened
         host->advanceAfterTrackEnd();
         activeWhenHeard = queue->activeIndex().value_or(-1);
     };
+    hold(1);
     playAndWait(0);
     // The second entry is queued; its first frames are rendered at the join.
     const KA_HSTREAM second = AudioEngineTestPeer::nextStream(*engine);
@@ -240,11 +247,31 @@ TEST_F(PacedHostTest, TheQueueMovesToTheNextEntryWhenItIsHeardNotWhenItWasOpened
     RenderedWatch rendered;
     rendered.queue = queue.get();
     ASSERT_NE(KA_ChannelSetSync(second, KA_SYNC_POS, 8, &RenderedWatch::callback, &rendered), 0u);
+    hold(0);
     ASSERT_TRUE(delegate->waitForEnded(2, std::chrono::seconds(60)));
     host->waitForPlayWorker();
     EXPECT_EQ(rendered.active.load(), 0) << "rendered, not heard: the queue stays";
     EXPECT_GE(playedWhenHeard.load(), static_cast<uint64_t>(cut)) << "the card had played the first entry";
     EXPECT_EQ(activeWhenHeard.load(), 1);
+}
+
+TEST_F(PacedHostTest, AShortLastEntryEndsOnceHeardWithoutWaitingForAnotherToBeMade)
+{
+    // The second entry is shorter than what the device holds: its end is
+    // rendered before the join to it is heard, while the queue waits for
+    // that join to say what follows. The end is told once the device played
+    // it, not when the wait for a next entry (about half a minute) runs out.
+    constexpr int64_t cut = 66150; // 1.5 s of 2
+    fill({file(AudioFixtures::signalPart("wav", 44100, 0, cut, 2.0)),
+          file(AudioFixtures::signalPart("wav", 44100, cut, -1, 2.0))});
+    std::atomic<uint64_t> playedAtTheEnd{0};
+    delegate->onTrackEnded = [&] {
+        playedAtTheEnd = played();
+        host->advanceAfterTrackEnd();
+    };
+    playAndWait(0);
+    ASSERT_TRUE(delegate->waitForEnded(2, std::chrono::seconds(15))) << "the queue's end came late";
+    EXPECT_GE(playedAtTheEnd.load(), static_cast<uint64_t>(cut)) << "the card had played the first entry";
 }
 
 } // namespace

@@ -645,9 +645,26 @@ Output::Next Output::nextOf(Channel& channel, bool wait)
     // Every device waits: one that takes data faster than it plays (a large
     // buffer, a file) would otherwise reach the end long before it is heard.
     // The device plays out what it holds meanwhile.
-    const auto limit = std::chrono::milliseconds(OpenInterrupt::timeoutMs()) + kAwaitNextMargin;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(OpenInterrupt::timeoutMs()) +
+                          kAwaitNextMargin;
+    const auto told = [&] { return quit_ || pending_ || !channel.waitsAtEnd(); };
     std::unique_lock lock(mutex_);
-    const bool inTime = cv_.wait_for(lock, limit, [&] { return quit_ || pending_ || !channel.waitsAtEnd(); });
+    bool inTime = false;
+    for (;;) {
+        // A join the device reaches meanwhile is told when it is heard: the
+        // queue may wait for it to say what follows this channel.
+        const auto until = std::min(deadline, std::chrono::steady_clock::now() + untilJoinHeard());
+        if (cv_.wait_until(lock, until, told)) {
+            inTime = true;
+            break;
+        }
+        if (std::chrono::steady_clock::now() >= deadline)
+            break;
+        lock.unlock();
+        if (sink_ && !joins_.empty())
+            hearJoins(sink_->delay());
+        lock.lock();
+    }
     lock.unlock();
     if (std::shared_ptr<Channel> next = channel.handOver())
         return {next, false, true};
@@ -658,6 +675,24 @@ Output::Next Output::nextOf(Channel& channel, bool wait)
     if (!channel.awaitingNext())
         return {}; // told that none comes
     return {nullptr, true, true};
+}
+
+std::chrono::milliseconds Output::untilJoinHeard() const
+{
+    // Output thread only (the joins and the sink are its own).
+    constexpr std::chrono::milliseconds kNone{3600 * 1000};
+    if (!sink_ || joins_.empty())
+        return kNone;
+    const int64_t delay = sink_->delay();
+    int64_t frames = -1;
+    for (const Join& j : joins_)
+        if (j.after >= 0 && (frames < 0 || delay - j.after < frames))
+            frames = std::max<int64_t>(0, delay - j.after);
+    if (frames < 0)
+        return kNone;
+    const int64_t rate = std::max<int64_t>(1, sink_->format().rate);
+    // A little past the moment, and never a busy loop.
+    return std::chrono::milliseconds(std::max<int64_t>(5, frames * 1000 / rate + 1));
 }
 
 void Output::hearJoins(int64_t delay)
