@@ -300,8 +300,17 @@ TEST_F(PulseStream, ASeekIsHeardAtOnceAndThePositionShowsWhatIsHeard)
     ASSERT_EQ(runs.size(), 2u) << describe(runs);
     // The old place is heard up to where the position stood, none of it after.
     EXPECT_NEAR(runs[0].to, before, kBound) << describe(runs);
-    // The new place from its start, on without a gap, up to the stop.
-    EXPECT_NEAR(runs[1].from, 6.0, 0.05) << describe(runs);
+    // The new place starts where the position stood, by the old place's
+    // clock. The recording keeps what the sink rendered before the server
+    // rewound it (the monitor hands it out as rendered), so the new place
+    // shows from where the sink had got to, at its own time: its start is
+    // found by going back from there.
+    const double oldAtBefore = runs[0].startsAt + (before - runs[0].from);
+    const double newAtStart = runs[1].startsAt - (runs[1].from - 6.0);
+    EXPECT_GE(newAtStart - oldAtBefore, -0.02) << describe(runs);
+    EXPECT_LE(newAtStart - oldAtBefore, kBound) << describe(runs);
+    EXPECT_LE(runs[1].from - 6.0, kBound) << describe(runs);
+    // On up to the stop.
     EXPECT_NEAR(runs[1].to, atStop, kBound) << describe(runs);
 }
 
@@ -342,6 +351,34 @@ TEST_F(PulseStream, AVolumeChangeIsHeardAtOnceWithoutASkip)
             quietFrom = -1;
     ASSERT_GE(quietFrom, 0) << "never quiet";
     EXPECT_NEAR(quietFrom, before, kBound);
+}
+
+TEST_F(PulseStream, AVolumeStepIsNeverBesideAudioFromElsewhereInTheFile)
+{
+    // Steps down and up while it plays: each one goes back to just past
+    // what is heard and renders again from there. Every moment heard, the
+    // steps' own included, lies on one line of file against time.
+    ASSERT_TRUE(KA_ChannelPlay(stream_, false));
+    double at = playUntil(0.8);
+    for (int step = 0; step < 6; ++step) {
+        ASSERT_TRUE(KA_ChannelSetAttribute(stream_, KA_ATTRIB_VOL, step % 2 == 0 ? 0.3f : 1.0f));
+        at = playUntil(at + 0.35);
+    }
+    ASSERT_TRUE(KA_ChannelStop(stream_));
+    EXPECT_TRUE(capture_->waitForMore(2.5));
+    capture_->stop();
+    const std::vector<Heard> moments = heardMoments(capture_->samples());
+    const std::vector<Stretch> runs = stretchesOf(moments);
+    ASSERT_EQ(runs.size(), 1u) << describe(runs);
+    const double offset = runs[0].startsAt - runs[0].from;
+    int astray = 0;
+    std::string seen;
+    for (const Heard& h : moments)
+        if (h.at > runs[0].startsAt && h.at < runs[0].endsAt && std::abs(h.at - h.file - offset) > 0.01) {
+            ++astray;
+            seen += std::to_string(h.at) + " s reads file " + std::to_string(h.file) + " s\n";
+        }
+    EXPECT_EQ(astray, 0) << seen << describe(runs);
 }
 
 TEST_F(PulseStream, AnEqualizerChangeIsHeardAtOnce)
