@@ -188,9 +188,10 @@ std::unique_ptr<PulseSink> PulseSink::open(const OutputRequest& request, std::st
         why = errorText(c.context);
         return nullptr;
     }
-    // A long buffer refilled in long steps. The server keeps a part of it
-    // in its sink (it renders that far ahead, and wakes once a block), the
-    // rest in the stream, and asks for it in requests of at least kRefillMs.
+    // A long buffer. The server keeps about half of it in its sink (it
+    // renders that far ahead, and wakes once a block), the rest in the
+    // stream, and asks for what its sink took in one request: small
+    // requests are allowed, so that the sink's part is as long as it can be.
     // A seek, a stop or a new level goes back to just past what is heard
     // (drop): the server rewinds its sink there.
     pa_buffer_attr attr;
@@ -218,8 +219,10 @@ std::unique_ptr<PulseSink> PulseSink::open(const OutputRequest& request, std::st
     sink->context_ = std::exchange(c.context, nullptr);
     sink->format_ = format;
     if (const pa_buffer_attr* got = pa().stream_get_buffer_attr(stream)) {
-        // Two blocks a request: the next is ready when the request comes.
-        sink->periodFrames_ = std::max<int64_t>(1, static_cast<int64_t>(got->minreq) / 2 / format.frameBytes());
+        // Blocks of kBlockMs (or two a request, when the server asks for
+        // more at a time): the next is ready when the request comes.
+        sink->periodFrames_ = std::max<int64_t>(static_cast<int64_t>(kBlockMs) * format.rate / 1000,
+                                                static_cast<int64_t>(got->minreq) / 2 / format.frameBytes());
         // What is heard last was written the stream's buffer and its sink's
         // part before.
         pa_usec_t total = pa().bytes_to_usec(got->tlength, &sampleFormat);

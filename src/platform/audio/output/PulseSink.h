@@ -33,9 +33,14 @@ struct OutputRequest;
 class PulseSink final : public OutputSink {
 public:
     static constexpr int kTimeoutMs = 5000;
-    // What the stream asks the server to hold, and what it refills at a time.
-    static constexpr uint32_t kTargetMs = 1000;
-    static constexpr uint32_t kRefillMs = 300;
+    // What the stream asks the server to hold in all (its sink and the
+    // stream: within what a channel's sample tap keeps, 1.36 s at the
+    // least), and the least it asks for at a time.
+    static constexpr uint32_t kTargetMs = 1250;
+    static constexpr uint32_t kRefillMs = 25;
+    // What the output renders and writes at a time: one block waits for
+    // room beside what the server holds, and the tap keeps both.
+    static constexpr uint32_t kBlockMs = 50;
     // How far past the frame heard now a drop goes on with new frames: the
     // server rewinds its sink to there a moment later.
     static constexpr uint32_t kMarginMs = 40;
