@@ -403,11 +403,11 @@ int64_t PulseSink::drop()
     const int64_t heard = heardIndex();
     if (heard < 0)
         return -1;
+    if (resumeAt_ >= 0)
+        return kept; // nothing was written since the last drop: it holds silence from there on
     // New frames go on from a moment past the one heard now (none while
     // corked: nothing plays), early enough that the server still holds it
     // unplayed when they come.
-    if (resumeAt_ >= 0)
-        return kept; // nothing was written since the last drop: it holds silence from there on
     const int64_t margin = corked_ ? 0 : static_cast<int64_t>(kMarginMs) * format_.rate / 1000 * frame;
     const int64_t resume = heard + margin;
     if (resume >= written_)
