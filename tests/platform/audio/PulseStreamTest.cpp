@@ -44,7 +44,7 @@ constexpr double kBound = 0.2;
 // that latency (the server runs its sink at the shortest any client asks
 // for); the long one asks for more than the stream, so the sink runs at the
 // latency the stream leaves it.
-constexpr int kShortCaptureMs = 20;
+constexpr int kShortCaptureMs = 10;
 constexpr int kLongCaptureMs = 4000;
 
 double seconds(KA_HSTREAM s) { return KA_ChannelBytes2Seconds(s, KA_ChannelGetPosition(s, KA_POS_BYTE)); }

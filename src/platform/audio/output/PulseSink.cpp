@@ -290,9 +290,15 @@ bool PulseSink::send(bool all)
         const size_t left = kept_.size() - sent;
         // After a drop, the server counts the silence where the next
         // frames go as written: they go at once, and the server asks for
-        // what follows them.
-        if (resumeAt_ >= 0)
+        // what follows them. At once means with enough of them that the
+        // rest comes before the server's sink reaches their end.
+        if (resumeAt_ >= 0) {
+            const size_t enough = std::min(static_cast<size_t>(written_ - resumeAt_),
+                                           static_cast<size_t>(kResumeMs * format_.rate / 1000) * frame);
+            if (!all && left < enough && !interrupted_.load())
+                break; // the next block first
             writable = std::max(writable, left);
+        }
         if (writable == 0 || (!all && writable > left)) {
             if (!all && (writable > left || left < static_cast<size_t>(periodFrames_) * frame))
                 break; // the next block first

@@ -44,6 +44,9 @@ public:
     // How far past the frame heard now a drop goes on with new frames: the
     // server rewinds its sink to there a moment later.
     static constexpr uint32_t kMarginMs = 40;
+    // What the first write after a drop holds at least (unless less was
+    // dropped).
+    static constexpr uint32_t kResumeMs = 250;
     // How often a playing stream asks the server where it stands (its
     // sink's clock keeps to the frame rate in between), and how often one
     // that does not play yet (a new one, one that ran dry) asks.
