@@ -36,19 +36,28 @@ constexpr int kCaptureRate = 48000; // the null sink's
 constexpr double kSweepStart = 400.0; // Hz at the file's start
 constexpr double kSweepRise = 200.0; // Hz a second
 // How far what is heard may be from what the position shows, and how late
-// a seek, a stop, a pause or a volume change may be heard: what the
-// server's sink has taken of the stream (its latency: 100 ms here, as the
-// capture asks), with room for a busy machine. The stream's buffer is
-// several times that.
+// a seek, a stop, a pause or a volume change may be heard, with room for a
+// busy machine. The stream's buffer is several times that, and so is the
+// part the server's sink renders ahead when nothing holds it shorter.
 constexpr double kBound = 0.2;
+// What the recordings ask of the server: the usual one holds the sink at
+// that latency (the server runs its sink at the shortest any client asks
+// for); the long one asks for more than the stream, so the sink runs at the
+// latency the stream leaves it.
+constexpr int kShortCaptureMs = 10;
+constexpr int kLongCaptureMs = 4000;
 
 double seconds(KA_HSTREAM s) { return KA_ChannelBytes2Seconds(s, KA_ChannelGetPosition(s, KA_POS_BYTE)); }
 
 // The null sink's monitor, recorded by parec (mono floats at the sink's
-// rate) into a file of the test's folder.
+// rate, asking for `latencyMs`) into a file of the test's folder. The
+// monitor hands out what the sink renders as it renders it: when the server
+// rewinds its sink (to play new frames in place of what it had rendered
+// ahead), the recording keeps what was rendered first, and the new frames
+// show from where the sink had got to, at their own time.
 class MonitorCapture {
 public:
-    MonitorCapture()
+    explicit MonitorCapture(int latencyMs)
     {
         static int count = 0;
         path_ = testHome() / ("monitor-" + std::to_string(++count) + ".raw");
@@ -63,7 +72,7 @@ public:
                                          "--format=float32le",
                                          "--rate=48000",
                                          "--channels=1",
-                                         "--latency-msec=100",
+                                         "--latency-msec=" + std::to_string(latencyMs),
                                          "--device=kavionull.monitor"};
         std::vector<char*> argv;
         for (auto& a : args)
@@ -80,6 +89,12 @@ public:
     MonitorCapture& operator=(const MonitorCapture&) = delete;
 
     bool ok() const { return pid_ > 0; }
+    // Whether anything louder than silence was recorded.
+    bool heardSound() const
+    {
+        const std::vector<float> all = samples();
+        return std::any_of(all.begin(), all.end(), [](float v) { return std::abs(v) > 0.1f; });
+    }
     // Seconds recorded so far.
     double length() const
     {
@@ -218,7 +233,7 @@ protected:
     {
         ASSERT_TRUE(server_.ok()) << "pulseaudio could not be started";
         server_.use();
-        capture_ = std::make_unique<MonitorCapture>();
+        capture_ = std::make_unique<MonitorCapture>(kShortCaptureMs);
         ASSERT_TRUE(capture_->ok()) << "parec could not be started";
         ASSERT_TRUE(capture_->waitForMore(0.2)) << "the monitor gives nothing";
         ::unsetenv("KAVIO_AUDIO_DEVICE");
@@ -254,6 +269,29 @@ protected:
         capture_->stop();
         return stretchesOf(heardMoments(capture_->samples()));
     }
+    // Plays the stream; once it is heard, the usual recording gives way to
+    // a long one, so the server's sink runs at the latency the stream
+    // leaves it (an idle sink renders far ahead: a stream that comes then
+    // is heard only after that, so the short one holds it until then).
+    // Returns the sink's latency then (seconds).
+    double playOnALongSink()
+    {
+        auto longer = std::make_unique<MonitorCapture>(kLongCaptureMs);
+        EXPECT_TRUE(longer->ok()) << "parec could not be started";
+        EXPECT_TRUE(KA_ChannelPlay(stream_, false));
+        EXPECT_TRUE(pollUntil([&] { return capture_->heardSound(); })) << "the stream is never heard";
+        capture_ = std::move(longer);
+        const std::regex configured("configured ([0-9]+) usec");
+        std::smatch found;
+        std::string sinks;
+        double latency = 0;
+        EXPECT_TRUE(pollUntil([&] {
+            sinks = server_.pactl("list sinks");
+            latency = std::regex_search(sinks, found, configured) ? std::stod(found[1]) / 1e6 : 0;
+            return latency >= 0.3;
+        })) << sinks;
+        return latency;
+    }
 
     PulseServer server_;
     std::unique_ptr<MonitorCapture> capture_;
@@ -265,9 +303,10 @@ protected:
 
 TEST_F(PulseStream, AsksTheServerForALongBufferSoThatItWakesSeldom)
 {
-    ASSERT_TRUE(KA_ChannelPlay(stream_, false));
-    playUntil(0.5);
-    // The stream's own buffer on the server holds most of a second.
+    // With nothing holding it shorter, the server's sink renders over half
+    // a second ahead, so it wakes seldom; the stream's own buffer on the
+    // server holds more than that.
+    EXPECT_GE(playOnALongSink(), 0.5);
     const std::regex buffered("Buffer Latency: ([0-9]+) usec");
     std::smatch found;
     std::string listing = server_.streams();
@@ -275,34 +314,44 @@ TEST_F(PulseStream, AsksTheServerForALongBufferSoThatItWakesSeldom)
     EXPECT_GE(std::stol(found[1]), 600000) << listing;
     KA_INFO info{};
     ASSERT_TRUE(KA_GetInfo(&info));
-    EXPECT_GE(info.latency, 600u) << "the stream's target";
-    // Without the capture's wish, the server's sink runs at the latency
-    // the stream leaves it: a long one, so it renders in long blocks.
-    capture_->stop();
-    const std::regex configured("configured ([0-9]+) usec");
-    std::string sinks;
-    EXPECT_TRUE(pollUntil([&] {
-        sinks = server_.pactl("list sinks");
-        return std::regex_search(sinks, found, configured) && std::stol(found[1]) >= 150000;
-    })) << sinks;
+    EXPECT_GE(info.latency, 1100u) << "the stream's buffer and its sink's part";
 }
 
 TEST_F(PulseStream, ASeekIsHeardAtOnceAndThePositionShowsWhatIsHeard)
 {
-    ASSERT_TRUE(KA_ChannelPlay(stream_, false));
-    const double before = playUntil(1.5);
-    ASSERT_TRUE(KA_ChannelSetPosition(stream_, KA_ChannelSeconds2Bytes(stream_, 6.0), KA_POS_BYTE));
-    // The position reads the new place at once.
-    EXPECT_NEAR(seconds(stream_), 6.0, 0.05);
-    const double atStop = playUntil(7.5);
+    // On a sink that renders far ahead: each seek is heard at once only if
+    // the server rewinds what its sink rendered. Three of them, each from
+    // a moment the sink stands elsewhere in its block.
+    const double sink = playOnALongSink();
+    const std::vector<std::pair<double, double>> seeks = {{1.2, 5.0}, {5.8, 9.0}, {9.9, 2.0}};
+    std::vector<double> before;
+    for (const auto& [from, to] : seeks) {
+        before.push_back(playUntil(from));
+        ASSERT_TRUE(KA_ChannelSetPosition(stream_, KA_ChannelSeconds2Bytes(stream_, to), KA_POS_BYTE));
+        // The position reads the new place at once.
+        EXPECT_NEAR(seconds(stream_), to, 0.05);
+    }
+    const double atStop = playUntil(3.0);
     ASSERT_TRUE(KA_ChannelStop(stream_));
     const std::vector<Stretch> runs = heard();
-    ASSERT_EQ(runs.size(), 2u) << describe(runs);
-    // The old place is heard up to where the position stood, none of it after.
-    EXPECT_NEAR(runs[0].to, before, kBound) << describe(runs);
-    // The new place from its start, on without a gap, up to the stop.
-    EXPECT_NEAR(runs[1].from, 6.0, 0.05) << describe(runs);
-    EXPECT_NEAR(runs[1].to, atStop, kBound) << describe(runs);
+    ASSERT_EQ(runs.size(), seeks.size() + 1) << describe(runs);
+    for (size_t i = 0; i < seeks.size(); ++i) {
+        const Stretch& old = runs[i];
+        const Stretch& next = runs[i + 1];
+        // The old place is heard up to where the position stood at least;
+        // what the sink had rendered ahead is kept by the recording.
+        EXPECT_GE(old.to, before[i] - kBound) << describe(runs);
+        EXPECT_LE(old.to, before[i] + sink + kBound) << describe(runs);
+        // The new place starts where the position stood, by the old place's
+        // clock: its start lies that far back from where it shows.
+        const double oldAtBefore = old.startsAt + (before[i] - old.from);
+        const double nextAtStart = next.startsAt - (next.from - seeks[i].second);
+        EXPECT_GE(nextAtStart - oldAtBefore, -0.02) << "seek " << i << "\n" << describe(runs);
+        EXPECT_LE(nextAtStart - oldAtBefore, kBound) << "seek " << i << "\n" << describe(runs);
+        EXPECT_LE(next.from - seeks[i].second, sink + kBound) << describe(runs);
+    }
+    // On up to the stop.
+    EXPECT_NEAR(runs.back().to, atStop, kBound) << describe(runs);
 }
 
 TEST_F(PulseStream, APauseIsHeardAtOnceAndPlayGoesOnFromWhereItStopped)
@@ -342,6 +391,34 @@ TEST_F(PulseStream, AVolumeChangeIsHeardAtOnceWithoutASkip)
             quietFrom = -1;
     ASSERT_GE(quietFrom, 0) << "never quiet";
     EXPECT_NEAR(quietFrom, before, kBound);
+}
+
+TEST_F(PulseStream, AVolumeStepIsNeverBesideAudioFromElsewhereInTheFile)
+{
+    // Steps down and up while it plays: each one goes back to just past
+    // what is heard and renders again from there. Every moment heard, the
+    // steps' own included, lies on one line of file against time.
+    ASSERT_TRUE(KA_ChannelPlay(stream_, false));
+    double at = playUntil(0.8);
+    for (int step = 0; step < 6; ++step) {
+        ASSERT_TRUE(KA_ChannelSetAttribute(stream_, KA_ATTRIB_VOL, step % 2 == 0 ? 0.3f : 1.0f));
+        at = playUntil(at + 0.35);
+    }
+    ASSERT_TRUE(KA_ChannelStop(stream_));
+    EXPECT_TRUE(capture_->waitForMore(2.5));
+    capture_->stop();
+    const std::vector<Heard> moments = heardMoments(capture_->samples());
+    const std::vector<Stretch> runs = stretchesOf(moments);
+    ASSERT_EQ(runs.size(), 1u) << describe(runs);
+    const double offset = runs[0].startsAt - runs[0].from;
+    int astray = 0;
+    std::string seen;
+    for (const Heard& h : moments)
+        if (h.at > runs[0].startsAt && h.at < runs[0].endsAt && std::abs(h.at - h.file - offset) > 0.01) {
+            ++astray;
+            seen += std::to_string(h.at) + " s reads file " + std::to_string(h.file) + " s\n";
+        }
+    EXPECT_EQ(astray, 0) << seen << describe(runs);
 }
 
 TEST_F(PulseStream, AnEqualizerChangeIsHeardAtOnce)

@@ -188,19 +188,21 @@ std::unique_ptr<PulseSink> PulseSink::open(const OutputRequest& request, std::st
         why = errorText(c.context);
         return nullptr;
     }
-    // A long buffer refilled in long steps. The server keeps a part of it
-    // in its sink (a fifth: it wakes a few times a second to render), the
-    // rest in the stream, and asks for it in requests of at least kRefillMs.
-    // A seek, a stop or a new volume flushes the stream (drop): what the
-    // sink took of it is heard out, at most its part.
+    // A long buffer. The server keeps about half of it in its sink (it
+    // renders that far ahead, and wakes once a block), the rest in the
+    // stream, and asks for what its sink took in one request: small
+    // requests are allowed, so that the sink's part is as long as it can be.
+    // A seek, a stop or a new level goes back to just past what is heard
+    // (drop): the server rewinds its sink there.
     pa_buffer_attr attr;
     attr.maxlength = static_cast<uint32_t>(-1);
     attr.tlength = static_cast<uint32_t>(pa().usec_to_bytes(kTargetMs * 1000ull, &sampleFormat));
     attr.minreq = static_cast<uint32_t>(pa().usec_to_bytes(kRefillMs * 1000ull, &sampleFormat));
     attr.prebuf = static_cast<uint32_t>(-1);
     attr.fragsize = static_cast<uint32_t>(-1);
-    const auto flags = static_cast<pa_stream_flags_t>(PA_STREAM_INTERPOLATE_TIMING | PA_STREAM_AUTO_TIMING_UPDATE |
-                                                      PA_STREAM_ADJUST_LATENCY);
+    // No timing updates of the stream's own: each one wakes the server. The
+    // sink asks when it needs to (updateTiming) and counts on from there.
+    const auto flags = PA_STREAM_ADJUST_LATENCY;
     if (pa().stream_connect_playback(sink->stream_, request.device.empty() ? nullptr : request.device.c_str(), &attr,
                                      flags, nullptr, nullptr) < 0) {
         why = errorText(c.context);
@@ -217,9 +219,17 @@ std::unique_ptr<PulseSink> PulseSink::open(const OutputRequest& request, std::st
     sink->context_ = std::exchange(c.context, nullptr);
     sink->format_ = format;
     if (const pa_buffer_attr* got = pa().stream_get_buffer_attr(stream)) {
-        // Two blocks a request: the next is ready when the request comes.
-        sink->periodFrames_ = std::max<int64_t>(1, static_cast<int64_t>(got->minreq) / 2 / format.frameBytes());
-        sink->latencyMs_ = static_cast<uint32_t>(pa().bytes_to_usec(got->tlength, &sampleFormat) / 1000);
+        // Blocks of kBlockMs (or two a request, when the server asks for
+        // more at a time): the next is ready when the request comes.
+        sink->periodFrames_ = std::max<int64_t>(static_cast<int64_t>(kBlockMs) * format.rate / 1000,
+                                                static_cast<int64_t>(got->minreq) / 2 / format.frameBytes());
+        // What is heard last was written the stream's buffer and its sink's
+        // part before.
+        pa_usec_t total = pa().bytes_to_usec(got->tlength, &sampleFormat);
+        if (sink->updateTiming())
+            if (const pa_timing_info* t = pa().stream_get_timing_info(stream))
+                total += t->configured_sink_usec;
+        sink->latencyMs_ = static_cast<uint32_t>(total / 1000);
     }
     return sink;
 }
@@ -272,12 +282,23 @@ bool PulseSink::send(bool all)
             ok = false;
             break;
         }
-        const size_t writable = pa().stream_writable_size(stream_);
+        size_t writable = pa().stream_writable_size(stream_);
         if (writable == static_cast<size_t>(-1)) {
             ok = false;
             break;
         }
         const size_t left = kept_.size() - sent;
+        // After a drop, the server counts the silence where the next
+        // frames go as written: they go at once, and the server asks for
+        // what follows them. At once means with enough of them that the
+        // rest comes before the server's sink reaches their end.
+        if (resumeAt_ >= 0) {
+            const size_t enough = std::min(static_cast<size_t>(written_ - resumeAt_),
+                                           static_cast<size_t>(kResumeMs * format_.rate / 1000) * frame);
+            if (!all && left < enough && !interrupted_.load())
+                break; // the next block first
+            writable = std::max(writable, left);
+        }
         if (writable == 0 || (!all && writable > left)) {
             if (!all && (writable > left || left < static_cast<size_t>(periodFrames_) * frame))
                 break; // the next block first
@@ -292,7 +313,7 @@ bool PulseSink::send(bool all)
         const size_t n = std::min(writable, left) / frame * frame;
         if (n == 0)
             break;
-        if (pa().stream_write(stream_, kept_.data() + sent, n, nullptr, 0, PA_SEEK_RELATIVE) < 0) {
+        if (!writeAt(kept_.data() + sent, n)) {
             ok = false;
             break;
         }
@@ -327,29 +348,89 @@ bool PulseSink::drain()
     return ok && alive();
 }
 
+bool PulseSink::writeAt(const uint8_t* data, size_t n, int64_t at)
+{
+    if (at < 0 && resumeAt_ >= 0) {
+        // The first write after a drop goes where the drop went back to, or
+        // (written late) a little past what is heard by then: a short
+        // silence, never a skip.
+        const int64_t frame = format_.frameBytes();
+        const int64_t heard = std::max<int64_t>(0, heardIndex());
+        const int64_t soon = heard + static_cast<int64_t>(kMarginMs / 2) * format_.rate / 1000 * frame;
+        at = std::max(resumeAt_, soon / frame * frame);
+        resumeAt_ = -1;
+        if (at >= written_)
+            at = -1; // what the drop left is heard out by now
+    }
+    if (pa().stream_write(stream_, data, n, nullptr, at < 0 ? 0 : at, at < 0 ? PA_SEEK_RELATIVE : PA_SEEK_ABSOLUTE) < 0)
+        return false;
+    if (at >= 0)
+        written_ = at;
+    written_ += static_cast<int64_t>(n);
+    return true;
+}
+
+bool PulseSink::updateTiming()
+{
+    const bool ok = finishOperation(loop_, context_, pa().stream_update_timing_info(stream_, &succeeded, nullptr),
+                                    kTimeoutMs);
+    asked_ = Clock::now();
+    return ok;
+}
+
+int64_t PulseSink::heardIndex()
+{
+    const pa_timing_info* t = pa().stream_get_timing_info(stream_);
+    if (!t || t->read_index_corrupt)
+        return -1;
+    const int64_t frame = format_.frameBytes();
+    const auto bytes = [&](pa_usec_t usec) {
+        return static_cast<int64_t>(usec * static_cast<uint64_t>(format_.rate) / 1000000) * frame;
+    };
+    // What the server read of the stream, less what its sink holds of it
+    // unplayed, as of the server's answer; its sink played on since. A
+    // corked stream's sink gave back what it held: its read index is heard.
+    int64_t heard = t->read_index;
+    if (!corked_) {
+        heard -= bytes(t->sink_usec);
+        if (t->playing)
+            heard += bytes(pa().timeval_age(&t->timestamp));
+    }
+    return std::max<int64_t>(0, heard / frame * frame);
+}
+
 int64_t PulseSink::drop()
 {
     const int64_t frame = format_.frameBytes();
     const int64_t kept = static_cast<int64_t>(kept_.size()) / frame;
     kept_.clear();
-    if (!alive())
+    if (!alive() || !updateTiming())
         return -1;
-    // What was written, by the stream's own count; after the flush the
-    // server tells where its write index went back to (what its sink took).
-    const pa_timing_info* before = pa().stream_get_timing_info(stream_);
-    const bool counted = before && !before->write_index_corrupt;
-    const int64_t written = counted ? before->write_index : 0;
-    const int64_t held = counted ? 0 : delay();
-    if (!finishOperation(loop_, context_, pa().stream_flush(stream_, &succeeded, nullptr), kTimeoutMs))
+    const int64_t heard = heardIndex();
+    if (heard < 0)
         return -1;
-    // The stream's count is void after a flush: the server's is asked for
-    // before anything reads the latency.
-    if (!finishOperation(loop_, context_, pa().stream_update_timing_info(stream_, &succeeded, nullptr), kTimeoutMs))
+    if (resumeAt_ >= 0)
+        return kept; // nothing was written since the last drop: it holds silence from there on
+    // New frames go on from a moment past the one heard now (none while
+    // corked: nothing plays), early enough that the server still holds it
+    // unplayed when they come.
+    const int64_t margin = corked_ ? 0 : static_cast<int64_t>(kMarginMs) * format_.rate / 1000 * frame;
+    const int64_t resume = heard + margin;
+    if (resume >= written_)
+        return kept; // all it holds is heard before new frames could be
+    // Silence over all that was written from there on, in one write: the
+    // server rewinds its sink to `resume` at once, and whatever comes next
+    // (nothing, after a stop) nothing of the old is heard. No flush: a
+    // stream the server finds empty for a moment does not rewind.
+    const std::vector<uint8_t> silence(static_cast<size_t>(written_ - resume), 0);
+    const int64_t dropped = (written_ - resume) / frame;
+    const int64_t end = written_;
+    if (pa().stream_write(stream_, silence.data(), silence.size(), nullptr, resume, PA_SEEK_ABSOLUTE) < 0)
         return -1;
-    const pa_timing_info* after = pa().stream_get_timing_info(stream_);
-    if (counted && after && !after->write_index_corrupt)
-        return kept + std::max<int64_t>(0, written - after->write_index) / frame;
-    return kept + std::max<int64_t>(0, held - delay());
+    written_ = end;
+    resumeAt_ = resume;
+    dispatch();
+    return kept + dropped;
 }
 
 void PulseSink::interrupt()
@@ -359,34 +440,46 @@ void PulseSink::interrupt()
         pa().mainloop_wakeup(loop_);
 }
 
+void PulseSink::idle()
+{
+    // The stream may have run dry meanwhile: where it stands is asked again.
+    asked_ = {};
+}
+
 bool PulseSink::pause(bool paused)
 {
-    const bool ok = finishOperation(loop_, context_, pa().stream_cork(stream_, paused ? 1 : 0, &succeeded, nullptr),
-                                    kTimeoutMs);
-    return ok && alive();
+    if (!finishOperation(loop_, context_, pa().stream_cork(stream_, paused ? 1 : 0, &succeeded, nullptr), kTimeoutMs))
+        return false;
+    // Corked, the server took back what its sink held unplayed; uncorked,
+    // it plays on from there: where it stands is asked again.
+    corked_ = paused;
+    updateTiming();
+    return alive();
 }
 
 int64_t PulseSink::delay()
 {
     dispatch();
-    const int64_t kept = static_cast<int64_t>(kept_.size()) / format_.frameBytes();
+    const int64_t frame = format_.frameBytes();
+    const int64_t kept = static_cast<int64_t>(kept_.size()) / frame;
     if (!alive())
         return kept;
-    pa_usec_t usec = 0;
-    int negative = 0;
-    if (pa().stream_get_latency(stream_, &usec, &negative) < 0) {
-        // No word from the server yet on what it played (a new stream, a
-        // drop): ask. Taking none for nothing played would have the
-        // position run ahead by all the buffer holds.
-        finishOperation(loop_, context_, pa().stream_update_timing_info(stream_, &succeeded, nullptr), kTimeoutMs);
-        if (pa().stream_get_latency(stream_, &usec, &negative) < 0) {
-            log().debug("The sound server tells no latency");
-            usec = 0;
-        }
+    // A stream the server does not play yet (a new one, one that ran dry),
+    // or one that would have played all it was given by the last word,
+    // asks again soon; one that plays seldom.
+    const pa_timing_info* t = pa().stream_get_timing_info(stream_);
+    const auto since = Clock::now() - asked_;
+    const bool unsure = !t || (!corked_ && (!t->playing || heardIndex() > written_));
+    if (since > std::chrono::milliseconds(kRefreshMs) || (unsure && since > std::chrono::milliseconds(kAskMs)))
+        updateTiming();
+    const int64_t heard = heardIndex();
+    if (heard < 0) {
+        // No word yet: nothing taken for heard, or the position would run
+        // ahead by all the buffer holds.
+        log().debug("The sound server tells no latency");
+        return kept + written_ / frame;
     }
-    if (negative)
-        usec = 0;
-    return kept + static_cast<int64_t>(usec * format_.rate / 1000000);
+    return kept + std::max<int64_t>(0, written_ - heard) / frame;
 }
 
 void PulseSink::setMediaName(const std::string& name)

@@ -40,9 +40,7 @@ namespace kavio::audio {
     X(stream_cork)                                                                                                     \
     X(stream_disconnect)                                                                                               \
     X(stream_drain)                                                                                                    \
-    X(stream_flush)                                                                                                    \
     X(stream_get_buffer_attr)                                                                                          \
-    X(stream_get_latency)                                                                                              \
     X(stream_get_state)                                                                                                \
     X(stream_get_timing_info)                                                                                          \
     X(stream_new_with_proplist)                                                                                        \
@@ -52,6 +50,7 @@ namespace kavio::audio {
     X(stream_writable_size)                                                                                            \
     X(stream_write)                                                                                                    \
     X(strerror)                                                                                                        \
+    X(timeval_age)                                                                                                     \
     X(usec_to_bytes)
 
 // libpulse, loaded the first time the sound-server output is tried, so that
