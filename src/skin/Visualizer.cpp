@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <iterator>
 
 namespace kavio {
 
@@ -165,12 +166,8 @@ bool Visualizer::paintStraight(const QRect& rect)
     if (!store || !handle || !handle->isExposed() || !isVisible() || handle->devicePixelRatio() != 1.0 ||
         size() != QSize(pixelData_.width, pixelData_.height) * scale())
         return false;
-    // Usually nothing covers the view: its visible part is one rectangle.
-    const QRegion visible = visibleRegion();
-    if (visible.rectCount() == 1 ? !visible.boundingRect().contains(rect) : !(QRegion(rect) - visible).isEmpty())
-        return false;
-    const QRect target = rect.translated(mapTo(top, QPoint(0, 0)));
-    if (!QRect(QPoint(0, 0), store->size()).contains(target))
+    const QRect target = uncoveredInWindow(rect);
+    if (target.isEmpty() || !QRect(QPoint(0, 0), store->size()).contains(target))
         return false;
     const QRegion region(target);
     store->beginPaint(region);
@@ -209,6 +206,44 @@ bool Visualizer::paintStraight(const QRect& rect)
     straightPixels_ += qint64(target.width()) * target.height();
     lastStraightRect_ = rect;
     return true;
+}
+
+QRect Visualizer::uncoveredInWindow(const QRect& rect) const
+{
+    // The widgets' geometry alone, walked up to the window: no regions are
+    // built (a frame asks this 30 times a second). Stricter than the
+    // visible region, which leaves out only opaque widgets: any widget above
+    // counts, since this paint goes after everything Qt painted there.
+    const auto reaches = [](const QObject* object, const QRect& r) {
+        if (!object->isWidgetType())
+            return false;
+        const auto* widget = static_cast<const QWidget*>(object);
+        return !widget->isWindow() && widget->isVisible() && widget->geometry().intersects(r);
+    };
+    for (const QObject* child : children())
+        if (reaches(child, rect))
+            return {};
+    QRect r = rect;
+    const QWidget* w = this;
+    while (!w->isWindow()) {
+        const QWidget* parent = w->parentWidget();
+        if (!parent)
+            return {};
+        r.translate(w->pos());
+        if (!parent->rect().contains(r))
+            return {};
+        // Siblings are stacked in the order of the parent's children: those
+        // after this one lie above it.
+        const QObjectList& siblings = parent->children();
+        const auto self = std::find(siblings.cbegin(), siblings.cend(), w);
+        if (self == siblings.cend())
+            return {};
+        for (auto above = std::next(self); above != siblings.cend(); ++above)
+            if (reaches(*above, r))
+                return {};
+        w = parent;
+    }
+    return r;
 }
 
 QRect Visualizer::takeChangedRect()

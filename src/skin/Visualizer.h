@@ -120,6 +120,11 @@ private:
     // Puts `rect` (widget pixels) of the picture straight into the window's
     // backing store and flushes it; false where that can't be done.
     bool paintStraight(const QRect& rect);
+    // `rect` (widget pixels) in the top-level window's coordinates, or an
+    // empty rectangle when something may show over it there: an ancestor
+    // that clips it, or a shown child of the view, or of an ancestor,
+    // stacked above and reaching into it (whether it paints there or not).
+    QRect uncoveredInWindow(const QRect& rect) const;
 
     VisualizerMapper mapper_;
     VisualizerColors colors_;

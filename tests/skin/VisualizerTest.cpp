@@ -585,30 +585,35 @@ TEST_F(VisualizerTest, AStraightFrameIsHandedToTheScreenPutWithTheWindowsPixels)
 
 TEST_F(VisualizerTest, ACoveredViewIsRepaintedByQt)
 {
-    QWidget window;
-    auto* v = new Visualizer(&window);
-    make(*v, 76, 16);
-    window.resize(v->size());
     // A widget above the left half of the view: what changes there can only
-    // be painted with the widgets stacked as they are.
-    auto* cover = new QWidget(&window);
-    cover->setGeometry(0, 0, 38, 16);
-    cover->setAutoFillBackground(true);
-    cover->raise();
-    window.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
-    v->update(samples);
-    QCoreApplication::processEvents();
-    std::vector<float> loud = samples;
-    for (float& s : loud)
-        s = 4.0f;
-    PaintRegions paints;
-    v->installEventFilter(&paints);
-    v->update(loud);
-    QCoreApplication::processEvents();
-    EXPECT_EQ(v->straightPaints(), 0);
-    EXPECT_GT(paints.events, 0);
-    v->removeEventFilter(&paints);
+    // be painted with the widgets stacked as they are, whether the widget
+    // fills its background or paints over only part of the view (a label's
+    // text, a mark).
+    for (const bool fills : {true, false}) {
+        SCOPED_TRACE(fills ? "an opaque widget above" : "a widget above that paints only part of it");
+        QWidget window;
+        auto* v = new Visualizer(&window);
+        make(*v, 76, 16);
+        window.resize(v->size());
+        auto* cover = new QWidget(&window);
+        cover->setGeometry(0, 0, 38, 16);
+        cover->setAutoFillBackground(fills);
+        cover->raise();
+        window.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+        v->update(samples);
+        QCoreApplication::processEvents();
+        std::vector<float> loud = samples;
+        for (float& s : loud)
+            s = 4.0f;
+        PaintRegions paints;
+        v->installEventFilter(&paints);
+        v->update(loud);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(v->straightPaints(), 0);
+        EXPECT_GT(paints.events, 0);
+        v->removeEventFilter(&paints);
+    }
 }
 
 } // namespace kavio::test
