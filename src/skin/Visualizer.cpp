@@ -292,6 +292,10 @@ void Visualizer::drawSpectrum(Samples s)
     const int H = pixelData_.height;
     const bool wide = W >= kWideWidth;
     const int step = wide ? 1 : 2;
+    // The rows of the last group read: the four columns of a thick bar
+    // share them.
+    int groupFrom = -1;
+    int groupRows = 0;
     for (int x = 0; x <= W - 2; ++x) {
         const int f = step * x;
         if (f >= kSlots)
@@ -300,7 +304,11 @@ void Visualizer::drawSpectrum(Samples s)
         // its own slot (the narrow visualizer's for two).
         const int from = config.isThick ? (x & ~3) * step : f;
         const int to = config.isThick ? from + 4 * step : f + step;
-        int h = AnalyserScale::rows(AnalyserScale::level(s.data, s.size, from, std::min(to, kSlots)));
+        if (from != groupFrom) {
+            groupFrom = from;
+            groupRows = AnalyserScale::rows(AnalyserScale::level(s.data, s.size, from, std::min(to, kSlots)));
+        }
+        int h = groupRows;
         int& bar = bars_[std::size_t(f)];
         if (16 * h < bar) {
             bar -= barsFalloff_;
