@@ -180,15 +180,24 @@ bool Visualizer::paintStraight(const QRect& rect)
     if (direct) {
         // The picture's pixels magnified by the scale, as drawImage without
         // smoothing puts them, opaque.
+        // The source column steps every `s` pixels: counted, not divided
+        // out at every pixel.
         const int s = scale();
+        const int firstColumn = rect.x() / s;
+        const int firstPhase = rect.x() % s;
         std::uint8_t* rows = image->bits(); // detached once, not at every row
         const qsizetype stride = image->bytesPerLine();
         for (int y = 0; y < rect.height(); ++y) {
-            const std::uint8_t* from = drawBuffer_.data() + std::size_t((rect.y() + y) / s) * pixelData_.bytesPerRow;
+            const std::uint8_t* p = drawBuffer_.data() + std::size_t((rect.y() + y) / s) * pixelData_.bytesPerRow +
+                                    std::size_t(firstColumn) * 3;
             auto* to = reinterpret_cast<QRgb*>(rows + (target.y() + y) * stride) + target.x();
+            int phase = firstPhase;
             for (int x = 0; x < rect.width(); ++x) {
-                const std::uint8_t* p = from + std::size_t((rect.x() + x) / s) * 3;
                 to[x] = qRgb(p[0], p[1], p[2]);
+                if (++phase == s) {
+                    phase = 0;
+                    p += 3;
+                }
             }
         }
     } else {
