@@ -166,11 +166,25 @@ bool Visualizer::paintStraight(const QRect& rect)
     if (!store || !handle || !handle->isExposed() || !isVisible() || handle->devicePixelRatio() != 1.0 ||
         size() != QSize(pixelData_.width, pixelData_.height) * scale())
         return false;
-    const QRect target = uncoveredInWindow(rect);
-    if (target.isEmpty() || !QRect(QPoint(0, 0), store->size()).contains(target))
+    // Usually nothing lies over the view: the backing store is then told of
+    // the whole view, through a region kept from frame to frame (a frame
+    // builds none), and the whole picture goes in, which holds whether or
+    // not the store clears what it is told of (one with alpha does). Else
+    // only the changed rectangle, where nothing lies over it.
+    const QRect storeRect(QPoint(0, 0), store->size());
+    const QRect view = uncoveredInWindow(QRect(QPoint(0, 0), size()));
+    const bool whole = !view.isEmpty() && storeRect.contains(view);
+    const QRect target = whole ? rect.translated(view.topLeft()) : uncoveredInWindow(rect);
+    if (target.isEmpty() || !storeRect.contains(target))
         return false;
-    const QRegion region(target);
-    store->beginPaint(region);
+    if (whole && view != viewInWindow_) {
+        viewInWindow_ = view;
+        viewRegion_ = QRegion(view);
+    }
+    // What goes into the backing store, in the view and in the window.
+    const QRect from = whole ? QRect(QPoint(0, 0), size()) : rect;
+    const QRect to = whole ? view : target;
+    store->beginPaint(whole ? viewRegion_ : QRegion(target));
     auto* image = store->paintDevice()->devType() == QInternal::Image ? static_cast<QImage*>(store->paintDevice())
                                                                       : nullptr;
     const QImage::Format format = image ? image->format() : QImage::Format_Invalid;
@@ -183,17 +197,17 @@ bool Visualizer::paintStraight(const QRect& rect)
         // The source column steps every `s` pixels: counted, not divided
         // out at every pixel.
         const int s = scale();
-        const int firstColumn = rect.x() / s;
-        const int firstPhase = rect.x() % s;
+        const int firstColumn = from.x() / s;
+        const int firstPhase = from.x() % s;
         std::uint8_t* rows = image->bits(); // detached once, not at every row
         const qsizetype stride = image->bytesPerLine();
-        for (int y = 0; y < rect.height(); ++y) {
-            const std::uint8_t* p = drawBuffer_.data() + std::size_t((rect.y() + y) / s) * pixelData_.bytesPerRow +
+        for (int y = 0; y < from.height(); ++y) {
+            const std::uint8_t* p = drawBuffer_.data() + std::size_t((from.y() + y) / s) * pixelData_.bytesPerRow +
                                     std::size_t(firstColumn) * 3;
-            auto* to = reinterpret_cast<QRgb*>(rows + (target.y() + y) * stride) + target.x();
+            auto* row = reinterpret_cast<QRgb*>(rows + (to.y() + y) * stride) + to.x();
             int phase = firstPhase;
-            for (int x = 0; x < rect.width(); ++x) {
-                to[x] = qRgb(p[0], p[1], p[2]);
+            for (int x = 0; x < from.width(); ++x) {
+                row[x] = qRgb(p[0], p[1], p[2]);
                 if (++phase == s) {
                     phase = 0;
                     p += 3;
@@ -203,14 +217,14 @@ bool Visualizer::paintStraight(const QRect& rect)
     } else {
         QPainter painter(store->paintDevice());
         painter.setRenderHint(QPainter::SmoothPixmapTransform, false);
-        painter.setClipRect(target);
-        painter.translate(target.topLeft() - rect.topLeft());
+        painter.setClipRect(to);
+        painter.translate(to.topLeft() - from.topLeft());
         painter.scale(scale(), scale());
         painter.drawImage(QRectF(0, 0, pixelData_.width, pixelData_.height), picture_);
     }
     store->endPaint();
     if (!direct || !screenPut || !screenPut(*handle, *image, target))
-        store->flush(region, handle);
+        store->flush(QRegion(target), handle);
     ++straightPaints_;
     straightPixels_ += qint64(target.width()) * target.height();
     lastStraightRect_ = rect;

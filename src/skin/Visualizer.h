@@ -8,6 +8,7 @@
 #include "skin/VisualizerMapper.h"
 
 #include <QImage>
+#include <QRegion>
 
 #include <array>
 #include <cstdint>
@@ -143,6 +144,10 @@ private:
     int straightPaints_ = 0;
     qint64 straightPixels_ = 0;
     QRect lastStraightRect_;
+    // The whole view in its window and that as a region, which the straight
+    // paint tells the backing store of.
+    QRect viewInWindow_;
+    QRegion viewRegion_;
 };
 
 } // namespace kavio
