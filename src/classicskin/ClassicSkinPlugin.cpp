@@ -118,10 +118,6 @@ ClassicSkinPlugin::ClassicSkinPlugin(CoreApiService& coreApi, Playlist& playlist
     , timerMode_(std::make_shared<HostTimerMode>(coreApi))
     , defaultTitle_(FeedbackTexts::defaultTitle(Bundle::shortVersion(), Bundle::buildVersion()))
 {
-    // The tick drives time digits and the visualizer: it must not drift.
-    display_.setTimerType(Qt::PreciseTimer);
-    connect(&display_, &QTimer::timeout, this, &ClassicSkinPlugin::displayTimeout);
-
     mainWindow_ = std::make_unique<PlayerWindow>(system);
     playlistWindow_ = std::make_unique<PlaylistWindow>(system);
     equalizerWindow_ = std::make_unique<EqualizerWindow>(system);
@@ -561,7 +557,8 @@ void ClassicSkinPlugin::setupTimers()
 void ClassicSkinPlugin::runDisplay(DisplayMode mode)
 {
     displayMode_ = mode;
-    display_.start(mode == DisplayMode::tick ? kTickIntervalMs : kBlinkIntervalMs);
+    // The tick drives time digits and the visualizer: it must not drift.
+    display_.start(mode == DisplayMode::tick ? kTickIntervalMs : kBlinkIntervalMs, Qt::PreciseTimer, this);
     sinceTick_.start();
     playerController_->setTitleFollowsTick(mode == DisplayMode::tick);
 }
@@ -570,6 +567,14 @@ void ClassicSkinPlugin::stopDisplay()
 {
     display_.stop();
     playerController_->setTitleFollowsTick(false);
+}
+
+void ClassicSkinPlugin::timerEvent(QTimerEvent* event)
+{
+    if (event->timerId() == display_.timerId())
+        displayTimeout();
+    else
+        QObject::timerEvent(event);
 }
 
 void ClassicSkinPlugin::displayTimeout()

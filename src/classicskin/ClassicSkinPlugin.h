@@ -9,6 +9,7 @@
 #include "skin/ClassicSkinConfig.h"
 #include "skin/Skin.h"
 
+#include <QBasicTimer>
 #include <QElapsedTimer>
 #include <QObject>
 #include <QString>
@@ -179,6 +180,7 @@ public:
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
+    void timerEvent(QTimerEvent* event) override;
 
 private:
     std::shared_ptr<const Skin> skin_;
@@ -198,7 +200,9 @@ private:
     void runDisplay(DisplayMode mode);
     void displayTimeout();
     void stopDisplay();
-    QTimer display_{this};
+    // A timer of the plugin's own (its timer event calls displayTimeout):
+    // the tick goes through no signal.
+    QBasicTimer display_;
     // Since the last tick (for the marquee's pace).
     QElapsedTimer sinceTick_;
     DisplayMode displayMode_ = DisplayMode::tick;

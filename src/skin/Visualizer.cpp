@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <iterator>
 
 namespace kavio {
 
@@ -165,15 +166,25 @@ bool Visualizer::paintStraight(const QRect& rect)
     if (!store || !handle || !handle->isExposed() || !isVisible() || handle->devicePixelRatio() != 1.0 ||
         size() != QSize(pixelData_.width, pixelData_.height) * scale())
         return false;
-    // Usually nothing covers the view: its visible part is one rectangle.
-    const QRegion visible = visibleRegion();
-    if (visible.rectCount() == 1 ? !visible.boundingRect().contains(rect) : !(QRegion(rect) - visible).isEmpty())
+    // Usually nothing lies over the view: the backing store is then told of
+    // the whole view, through a region kept from frame to frame (a frame
+    // builds none), and the whole picture goes in, which holds whether or
+    // not the store clears what it is told of (one with alpha does). Else
+    // only the changed rectangle, where nothing lies over it.
+    const QRect storeRect(QPoint(0, 0), store->size());
+    const QRect view = uncoveredInWindow(QRect(QPoint(0, 0), size()));
+    const bool whole = !view.isEmpty() && storeRect.contains(view);
+    const QRect target = whole ? rect.translated(view.topLeft()) : uncoveredInWindow(rect);
+    if (target.isEmpty() || !storeRect.contains(target))
         return false;
-    const QRect target = rect.translated(mapTo(top, QPoint(0, 0)));
-    if (!QRect(QPoint(0, 0), store->size()).contains(target))
-        return false;
-    const QRegion region(target);
-    store->beginPaint(region);
+    if (whole && view != viewInWindow_) {
+        viewInWindow_ = view;
+        viewRegion_ = QRegion(view);
+    }
+    // What goes into the backing store, in the view and in the window.
+    const QRect from = whole ? QRect(QPoint(0, 0), size()) : rect;
+    const QRect to = whole ? view : target;
+    store->beginPaint(whole ? viewRegion_ : QRegion(target));
     auto* image = store->paintDevice()->devType() == QInternal::Image ? static_cast<QImage*>(store->paintDevice())
                                                                       : nullptr;
     const QImage::Format format = image ? image->format() : QImage::Format_Invalid;
@@ -183,32 +194,79 @@ bool Visualizer::paintStraight(const QRect& rect)
     if (direct) {
         // The picture's pixels magnified by the scale, as drawImage without
         // smoothing puts them, opaque.
+        // The source column steps every `s` pixels: counted, not divided
+        // out at every pixel.
         const int s = scale();
+        const int firstColumn = from.x() / s;
+        const int firstPhase = from.x() % s;
         std::uint8_t* rows = image->bits(); // detached once, not at every row
         const qsizetype stride = image->bytesPerLine();
-        for (int y = 0; y < rect.height(); ++y) {
-            const std::uint8_t* from = drawBuffer_.data() + std::size_t((rect.y() + y) / s) * pixelData_.bytesPerRow;
-            auto* to = reinterpret_cast<QRgb*>(rows + (target.y() + y) * stride) + target.x();
-            for (int x = 0; x < rect.width(); ++x) {
-                const std::uint8_t* p = from + std::size_t((rect.x() + x) / s) * 3;
-                to[x] = qRgb(p[0], p[1], p[2]);
+        for (int y = 0; y < from.height(); ++y) {
+            const std::uint8_t* p = drawBuffer_.data() + std::size_t((from.y() + y) / s) * pixelData_.bytesPerRow +
+                                    std::size_t(firstColumn) * 3;
+            auto* row = reinterpret_cast<QRgb*>(rows + (to.y() + y) * stride) + to.x();
+            int phase = firstPhase;
+            for (int x = 0; x < from.width(); ++x) {
+                row[x] = qRgb(p[0], p[1], p[2]);
+                if (++phase == s) {
+                    phase = 0;
+                    p += 3;
+                }
             }
         }
     } else {
         QPainter painter(store->paintDevice());
         painter.setRenderHint(QPainter::SmoothPixmapTransform, false);
-        painter.setClipRect(target);
-        painter.translate(target.topLeft() - rect.topLeft());
+        painter.setClipRect(to);
+        painter.translate(to.topLeft() - from.topLeft());
         painter.scale(scale(), scale());
         painter.drawImage(QRectF(0, 0, pixelData_.width, pixelData_.height), picture_);
     }
     store->endPaint();
     if (!direct || !screenPut || !screenPut(*handle, *image, target))
-        store->flush(region, handle);
+        store->flush(QRegion(target), handle);
     ++straightPaints_;
     straightPixels_ += qint64(target.width()) * target.height();
     lastStraightRect_ = rect;
     return true;
+}
+
+QRect Visualizer::uncoveredInWindow(const QRect& rect) const
+{
+    // The widgets' geometry alone, walked up to the window: no regions are
+    // built (a frame asks this 30 times a second). Stricter than the
+    // visible region, which leaves out only opaque widgets: any widget above
+    // counts, since this paint goes after everything Qt painted there.
+    const auto reaches = [](const QObject* object, const QRect& r) {
+        if (!object->isWidgetType())
+            return false;
+        const auto* widget = static_cast<const QWidget*>(object);
+        return !widget->isWindow() && widget->isVisible() && widget->geometry().intersects(r);
+    };
+    for (const QObject* child : children())
+        if (reaches(child, rect))
+            return {};
+    QRect r = rect;
+    const QWidget* w = this;
+    while (!w->isWindow()) {
+        const QWidget* parent = w->parentWidget();
+        if (!parent)
+            return {};
+        r.translate(w->pos());
+        if (!parent->rect().contains(r))
+            return {};
+        // Siblings are stacked in the order of the parent's children: those
+        // after this one lie above it.
+        const QObjectList& siblings = parent->children();
+        const auto self = std::find(siblings.cbegin(), siblings.cend(), w);
+        if (self == siblings.cend())
+            return {};
+        for (auto above = std::next(self); above != siblings.cend(); ++above)
+            if (reaches(*above, r))
+                return {};
+        w = parent;
+    }
+    return r;
 }
 
 QRect Visualizer::takeChangedRect()
@@ -257,6 +315,10 @@ void Visualizer::drawSpectrum(Samples s)
     const int H = pixelData_.height;
     const bool wide = W >= kWideWidth;
     const int step = wide ? 1 : 2;
+    // The rows of the last group read: the four columns of a thick bar
+    // share them.
+    int groupFrom = -1;
+    int groupRows = 0;
     for (int x = 0; x <= W - 2; ++x) {
         const int f = step * x;
         if (f >= kSlots)
@@ -265,7 +327,11 @@ void Visualizer::drawSpectrum(Samples s)
         // its own slot (the narrow visualizer's for two).
         const int from = config.isThick ? (x & ~3) * step : f;
         const int to = config.isThick ? from + 4 * step : f + step;
-        int h = AnalyserScale::rows(AnalyserScale::level(s.data, s.size, from, std::min(to, kSlots)));
+        if (from != groupFrom) {
+            groupFrom = from;
+            groupRows = AnalyserScale::rows(AnalyserScale::level(s.data, s.size, from, std::min(to, kSlots)));
+        }
+        int h = groupRows;
         int& bar = bars_[std::size_t(f)];
         if (16 * h < bar) {
             bar -= barsFalloff_;

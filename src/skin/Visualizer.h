@@ -8,6 +8,7 @@
 #include "skin/VisualizerMapper.h"
 
 #include <QImage>
+#include <QRegion>
 
 #include <array>
 #include <cstdint>
@@ -120,6 +121,11 @@ private:
     // Puts `rect` (widget pixels) of the picture straight into the window's
     // backing store and flushes it; false where that can't be done.
     bool paintStraight(const QRect& rect);
+    // `rect` (widget pixels) in the top-level window's coordinates, or an
+    // empty rectangle when something may show over it there: an ancestor
+    // that clips it, or a shown child of the view, or of an ancestor,
+    // stacked above and reaching into it (whether it paints there or not).
+    QRect uncoveredInWindow(const QRect& rect) const;
 
     VisualizerMapper mapper_;
     VisualizerColors colors_;
@@ -138,6 +144,10 @@ private:
     int straightPaints_ = 0;
     qint64 straightPixels_ = 0;
     QRect lastStraightRect_;
+    // The whole view in its window and that as a region, which the straight
+    // paint tells the backing store of.
+    QRect viewInWindow_;
+    QRegion viewRegion_;
 };
 
 } // namespace kavio

@@ -92,13 +92,10 @@ public:
             }
         }
         // The plug-in's own display tick (1/30 s) fires beside the ticks a
-        // test makes whenever the test is held up for that long.
-        if (event->type() == QEvent::Timer) {
-            if (auto* timer = qobject_cast<QTimer*>(watched); timer &&
-                                                              timer->interval() == ClassicSkinPlugin::kTickIntervalMs &&
-                                                              timer->timerType() == Qt::PreciseTimer)
-                ++ownTicks;
-        }
+        // test makes whenever the test is held up for that long: a timer
+        // event of the plug-in itself, its only timer.
+        if (event->type() == QEvent::Timer && qobject_cast<ClassicSkinPlugin*>(watched))
+            ++ownTicks;
         return false;
     }
     int total() const

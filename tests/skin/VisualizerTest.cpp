@@ -544,71 +544,80 @@ TEST_F(VisualizerTest, AFrameRepaintsOnlyThePixelsThatChanged)
 
 TEST_F(VisualizerTest, AStraightFrameIsHandedToTheScreenPutWithTheWindowsPixels)
 {
-    QWidget window;
-    auto* v = new Visualizer(&window);
-    make(*v, 76, 16);
-    window.resize(100, 40);
-    v->move(12, 20);
-    window.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
-    // What the screen put is given: the window, its rectangle and its pixels there.
-    struct Put {
-        QWindow* window;
-        QRect rect;
-        QImage pixels;
-    };
-    std::vector<Put> puts;
-    bool taken = true;
-    v->screenPut = [&](QWindow& w, const QImage& image, const QRect& rect) {
-        puts.push_back({&w, rect, image.copy(rect).convertToFormat(QImage::Format_RGB32)});
-        return taken;
-    };
-    v->update(samples);
-    QCoreApplication::processEvents();
-    std::vector<float> loud = samples;
-    loud[std::size_t(AnalyserScale::firstBin(40))] = 4.0f;
-    for (const bool accepted : {true, false}) {
-        SCOPED_TRACE(accepted ? "the put takes it" : "the put refuses: the flush shows it");
-        taken = accepted;
-        puts.clear();
-        const int before = v->straightPaints();
-        v->update(accepted ? loud : samples);
+    for (const int scale : {1, 2}) {
+        SCOPED_TRACE(scale == 1 ? "normal size" : "double size");
+        QWidget window;
+        auto* v = new Visualizer(&window);
+        make(*v, 76, 16);
+        v->setScale(scale);
+        window.resize(v->width() + 24, v->height() + 24);
+        v->move(12, 20);
+        window.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+        // What the screen put is given: the window, its rectangle and its pixels there.
+        struct Put {
+            QWindow* window;
+            QRect rect;
+            QImage pixels;
+        };
+        std::vector<Put> puts;
+        bool taken = true;
+        v->screenPut = [&](QWindow& w, const QImage& image, const QRect& rect) {
+            puts.push_back({&w, rect, image.copy(rect).convertToFormat(QImage::Format_RGB32)});
+            return taken;
+        };
+        v->update(samples);
         QCoreApplication::processEvents();
-        ASSERT_EQ(v->straightPaints(), before + 1);
-        ASSERT_EQ(puts.size(), 1u);
-        EXPECT_EQ(puts[0].window, window.windowHandle());
-        const QRect inWindow = v->lastStraightRect().translated(v->pos());
-        EXPECT_EQ(puts[0].rect, inWindow);
-        EXPECT_EQ(puts[0].pixels, v->grab(v->lastStraightRect()).toImage().convertToFormat(QImage::Format_RGB32));
+        std::vector<float> loud = samples;
+        loud[std::size_t(AnalyserScale::firstBin(40))] = 4.0f;
+        for (const bool accepted : {true, false}) {
+            SCOPED_TRACE(accepted ? "the put takes it" : "the put refuses: the flush shows it");
+            taken = accepted;
+            puts.clear();
+            const int before = v->straightPaints();
+            v->update(accepted ? loud : samples);
+            QCoreApplication::processEvents();
+            ASSERT_EQ(v->straightPaints(), before + 1);
+            ASSERT_EQ(puts.size(), 1u);
+            EXPECT_EQ(puts[0].window, window.windowHandle());
+            const QRect inWindow = v->lastStraightRect().translated(v->pos());
+            EXPECT_EQ(puts[0].rect, inWindow);
+            EXPECT_EQ(puts[0].pixels, v->grab(v->lastStraightRect()).toImage().convertToFormat(QImage::Format_RGB32));
+        }
     }
 }
 
 TEST_F(VisualizerTest, ACoveredViewIsRepaintedByQt)
 {
-    QWidget window;
-    auto* v = new Visualizer(&window);
-    make(*v, 76, 16);
-    window.resize(v->size());
     // A widget above the left half of the view: what changes there can only
-    // be painted with the widgets stacked as they are.
-    auto* cover = new QWidget(&window);
-    cover->setGeometry(0, 0, 38, 16);
-    cover->setAutoFillBackground(true);
-    cover->raise();
-    window.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
-    v->update(samples);
-    QCoreApplication::processEvents();
-    std::vector<float> loud = samples;
-    for (float& s : loud)
-        s = 4.0f;
-    PaintRegions paints;
-    v->installEventFilter(&paints);
-    v->update(loud);
-    QCoreApplication::processEvents();
-    EXPECT_EQ(v->straightPaints(), 0);
-    EXPECT_GT(paints.events, 0);
-    v->removeEventFilter(&paints);
+    // be painted with the widgets stacked as they are, whether the widget
+    // fills its background or paints over only part of the view (a label's
+    // text, a mark).
+    for (const bool fills : {true, false}) {
+        SCOPED_TRACE(fills ? "an opaque widget above" : "a widget above that paints only part of it");
+        QWidget window;
+        auto* v = new Visualizer(&window);
+        make(*v, 76, 16);
+        window.resize(v->size());
+        auto* cover = new QWidget(&window);
+        cover->setGeometry(0, 0, 38, 16);
+        cover->setAutoFillBackground(fills);
+        cover->raise();
+        window.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+        v->update(samples);
+        QCoreApplication::processEvents();
+        std::vector<float> loud = samples;
+        for (float& s : loud)
+            s = 4.0f;
+        PaintRegions paints;
+        v->installEventFilter(&paints);
+        v->update(loud);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(v->straightPaints(), 0);
+        EXPECT_GT(paints.events, 0);
+        v->removeEventFilter(&paints);
+    }
 }
 
 } // namespace kavio::test

@@ -715,10 +715,13 @@ int64_t Channel::getData(void* buffer, uint32_t length, int& error)
         thread_local std::vector<float> frames;
         thread_local std::vector<float> mono;
         const int64_t bytes = size / 2 * static_cast<int64_t>(sizeof(float));
-        frames.assign(static_cast<size_t>(size) * chans, 0.0f);
+        // The tap's read writes every frame (zeros for those it no longer
+        // holds); only a decode's frames need clearing first.
+        frames.resize(static_cast<size_t>(size) * chans);
         mono.resize(static_cast<size_t>(size));
         SampleTap::Mark mark;
         if (isDecode()) {
+            std::fill(frames.begin(), frames.end(), 0.0f);
             bool ended = false;
             decodeInto(frames.data(), size, ended);
             if (ended) {
