@@ -77,6 +77,10 @@ void EngineEventRouter::stopFollowing()
 {
     parts_.coreApi.setDelegate(nullptr);
     parts_.playlist.setPlayModeChangedCallback({});
+    // The queue goes on telling its changes from its threads after the
+    // router went (tag results land until the queue itself goes).
+    parts_.playlist.setPlaylistChangedCallback({});
+    parts_.playlist.setActiveItemChangedCallback({});
     parts_.audioEngine.setMetadataUpdatedHandler({});
 }
 

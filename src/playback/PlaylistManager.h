@@ -65,7 +65,9 @@ public:
     PlaylistManager(const PlaylistManager&) = delete;
     PlaylistManager& operator=(const PlaylistManager&) = delete;
 
-    // Installed once by the owner, before the list is first filled.
+    // Installed once by the owner, before the list is first filled, and
+    // cleared (empty) by it before it goes: they are called on the queue's
+    // threads until the queue itself goes.
     void setPlaylistChangedCallback(ChangedCallback callback);
     void setActiveItemChangedCallback(ActiveItemChangedCallback callback);
     void setPhysicallyRemovedItemCallback(PhysicallyRemovedCallback callback);

@@ -262,6 +262,36 @@ TEST_F(ControllerTest, TheQueueOfAFirstLaunchWithFilesComesBackInsteadOfTheDemo)
     EXPECT_EQ(app->controller().playlist().activeIndex(), 0);
 }
 
+TEST_F(ControllerTest, AQuitWhileTagResultsStillLandSavesTheWholeQueue)
+{
+    // Entries naming files that don't exist: their reads fail at once and
+    // their results land batch by batch, on the queue's threads, during the
+    // quit and maybe the teardown after it (which the sanitised build
+    // watches).
+    userDefaults().setValue(MainApp::appRunnedEarlyKey, true);
+    constexpr int total = 40000;
+    const auto dir = makeTempDir("landing");
+    QByteArray text = "#EXTM3U\n";
+    for (int i = 0; i < total; ++i)
+        text += "/nowhere/track " + QByteArray::number(i) + ".mp3\n";
+    {
+        QFile list(q(dir / "big.m3u"));
+        ASSERT_TRUE(list.open(QIODevice::WriteOnly));
+        ASSERT_EQ(list.write(text), text.size());
+    }
+    {
+        auto app = launch();
+        PlaylistManager& queue = app->controller().playlist();
+        queue.add({q(dir / "big.m3u")});
+        ASSERT_TRUE(QTest::qWaitFor([&] { return queue.count() == total; }, 60000));
+        ASSERT_GT(queue.pendingTagReads(), 0) << "the results are still landing";
+        app->willTerminate();
+    }
+    const std::string m3u = readFile(appFile("playlist.m3u"));
+    EXPECT_NE(m3u.find("/nowhere/track 0.mp3\n"), std::string::npos);
+    EXPECT_NE(m3u.find("/nowhere/track " + std::to_string(total - 1) + ".mp3"), std::string::npos);
+}
+
 TEST_F(ControllerTest, QuitSavesQueueActiveEntrySettingsAndPresetsAndTheNextLaunchRestoresThem)
 {
     userDefaults().setValue(MainApp::appRunnedEarlyKey, true);
