@@ -185,6 +185,20 @@ protected:
         return app;
     }
 
+    // An M3U in `dir` of `total` entries, the line of each made by `line`;
+    // empty when it couldn't be written.
+    static QString bigList(const std::filesystem::path& dir, int total, const std::function<QByteArray(int)>& line)
+    {
+        QByteArray text = "#EXTM3U\n";
+        for (int i = 0; i < total; ++i)
+            text += line(i) + "\n";
+        const QString path = q(dir / "big.m3u");
+        QFile file(path);
+        if (!file.open(QIODevice::WriteOnly) || file.write(text) != text.size())
+            return {};
+        return path;
+    }
+
     static QStringList queuePaths(KavioController& c)
     {
         QStringList paths;
@@ -270,19 +284,13 @@ TEST_F(ControllerTest, AQuitWhileTagResultsStillLandSavesTheWholeQueue)
     // watches).
     userDefaults().setValue(MainApp::appRunnedEarlyKey, true);
     constexpr int total = 40000;
-    const auto dir = makeTempDir("landing");
-    QByteArray text = "#EXTM3U\n";
-    for (int i = 0; i < total; ++i)
-        text += "/nowhere/track " + QByteArray::number(i) + ".mp3\n";
-    {
-        QFile list(q(dir / "big.m3u"));
-        ASSERT_TRUE(list.open(QIODevice::WriteOnly));
-        ASSERT_EQ(list.write(text), text.size());
-    }
+    const QString list = bigList(makeTempDir("landing"), total,
+                                 [](int i) { return "/nowhere/track " + QByteArray::number(i) + ".mp3"; });
+    ASSERT_FALSE(list.isEmpty());
     {
         auto app = launch();
         PlaylistManager& queue = app->controller().playlist();
-        queue.add({q(dir / "big.m3u")});
+        queue.add({list});
         ASSERT_TRUE(QTest::qWaitFor([&] { return queue.count() == total; }, 60000));
         ASSERT_GT(queue.pendingTagReads(), 0) << "the results are still landing";
         app->willTerminate();
@@ -329,16 +337,10 @@ TEST_F(ControllerTest, QuitDuringALargeFillSavesAReadableQueueOfTheEntriesThatAr
 {
     userDefaults().setValue(MainApp::appRunnedEarlyKey, true);
     constexpr int total = 300000;
-    const auto dir = makeTempDir("bigfill");
-    QByteArray text = "#EXTM3U\n";
-    for (int i = 0; i < total; ++i)
-        text += "/nowhere/disc " + QByteArray::number(i % 40) + "/track " + QByteArray::number(i) + ".mp3\n";
-    const QString list = q(dir / "big.m3u");
-    {
-        QFile file(list);
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write(text);
-    }
+    const QString list = bigList(makeTempDir("bigfill"), total, [](int i) {
+        return "/nowhere/disc " + QByteArray::number(i % 40) + "/track " + QByteArray::number(i) + ".mp3";
+    });
+    ASSERT_FALSE(list.isEmpty());
     int seen = 0;
     {
         auto app = launch();
