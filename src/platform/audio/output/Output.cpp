@@ -27,6 +27,8 @@ constexpr int kFallbackPauseMs = 200;
 // How long the output waits at a channel's end for the next one being made,
 // beyond the time an open may take (reading its tags, setting its effects).
 constexpr std::chrono::seconds kAwaitNextMargin{10};
+// What untilJoinHeard says when the device holds no join.
+constexpr std::chrono::milliseconds kNoJoinHeld{3600 * 1000};
 
 bool sameFormat(const OutputRequest& a, const OutputRequest& b)
 {
@@ -648,24 +650,23 @@ Output::Next Output::nextOf(Channel& channel, bool wait)
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(OpenInterrupt::timeoutMs()) +
                           kAwaitNextMargin;
     const auto told = [&] { return quit_ || pending_ || !channel.waitsAtEnd(); };
-    std::unique_lock lock(mutex_);
     bool inTime = false;
-    for (;;) {
+    while (std::chrono::steady_clock::now() < deadline) {
         // A join the device reaches meanwhile is told when it is heard: the
-        // queue may wait for it to say what follows this channel.
-        const auto until = std::min(deadline, std::chrono::steady_clock::now() + untilJoinHeard());
-        if (cv_.wait_until(lock, until, told)) {
+        // queue may wait for it to say what follows this channel. The device
+        // is asked with the lock free (a sound server may take a while).
+        std::chrono::milliseconds wait = kNoJoinHeld;
+        if (sink_ && !joins_.empty()) {
+            const int64_t delay = sink_->delay();
+            hearJoins(delay);
+            wait = untilJoinHeard(delay);
+        }
+        std::unique_lock lock(mutex_);
+        if (cv_.wait_until(lock, std::min(deadline, std::chrono::steady_clock::now() + wait), told)) {
             inTime = true;
             break;
         }
-        if (std::chrono::steady_clock::now() >= deadline)
-            break;
-        lock.unlock();
-        if (sink_ && !joins_.empty())
-            hearJoins(sink_->delay());
-        lock.lock();
     }
-    lock.unlock();
     if (std::shared_ptr<Channel> next = channel.handOver())
         return {next, false, true};
     if (!inTime) {
@@ -677,19 +678,15 @@ Output::Next Output::nextOf(Channel& channel, bool wait)
     return {nullptr, true, true};
 }
 
-std::chrono::milliseconds Output::untilJoinHeard() const
+std::chrono::milliseconds Output::untilJoinHeard(int64_t delay) const
 {
     // Output thread only (the joins and the sink are its own).
-    constexpr std::chrono::milliseconds kNone{3600 * 1000};
-    if (!sink_ || joins_.empty())
-        return kNone;
-    const int64_t delay = sink_->delay();
     int64_t frames = -1;
     for (const Join& j : joins_)
         if (j.after >= 0 && (frames < 0 || delay - j.after < frames))
             frames = std::max<int64_t>(0, delay - j.after);
-    if (frames < 0)
-        return kNone;
+    if (!sink_ || frames < 0)
+        return kNoJoinHeld;
     const int64_t rate = std::max<int64_t>(1, sink_->format().rate);
     // A little past the moment, and never a busy loop.
     return std::chrono::milliseconds(std::max<int64_t>(5, frames * 1000 / rate + 1));

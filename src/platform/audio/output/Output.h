@@ -129,9 +129,9 @@ private:
     // for as long as opening it may take; a stop, a pause, a seek, a free, a
     // move to another device or KA_Free ends the wait at once.
     Next nextOf(Channel& channel, bool wait);
-    // How long until the device reaches the first join it holds (a long
-    // time when it holds none).
-    std::chrono::milliseconds untilJoinHeard() const;
+    // How long until the device, holding `delay` frames, reaches the first
+    // join it holds (a long time when it holds none).
+    std::chrono::milliseconds untilJoinHeard(int64_t delay) const;
     // After a write, the device holding `delay` frames: the joins heard end
     // the channels that handed over.
     void hearJoins(int64_t delay);
