@@ -22,23 +22,26 @@ void butterflies(float* __restrict ar, float* __restrict ai, float* __restrict b
         ai[j] += ti;
     }
 }
-// |X[k]| * norm for k in [1, half): E and O from Z[k] and its mirror
-// Z[half - k]. No output aliases an input, and the square roots set no
-// errno (the file is built without it), so the compiler takes several k at
-// once; the sums are those of one k at a time.
+// |X[k]| * norm: E and O from Z[k] and its mirror Z[m].
+inline float magnitude(const float* re, const float* im, float splitRe, float splitIm, int k, int m, float norm)
+{
+    const float er = 0.5f * (re[k] + re[m]);
+    const float ei = 0.5f * (im[k] - im[m]);
+    const float orr = 0.5f * (im[k] + im[m]);
+    const float oi = -0.5f * (re[k] - re[m]);
+    const float xr = er + splitRe * orr - splitIm * oi;
+    const float xi = ei + splitRe * oi + splitIm * orr;
+    return std::sqrt(xr * xr + xi * xi) * norm;
+}
+// |X[k]| for k in [1, half), the mirror of k being half - k. No output
+// aliases an input, and the square roots set no errno (the file is built
+// without it), so the compiler takes several k at once; the sums are those
+// of one k at a time.
 void magnitudes(const float* __restrict re, const float* __restrict im, const float* __restrict splitRe,
                 const float* __restrict splitIm, float* __restrict out, int half, float norm)
 {
-    for (int k = 1; k < half; ++k) {
-        const int m = half - k;
-        const float er = 0.5f * (re[k] + re[m]);
-        const float ei = 0.5f * (im[k] - im[m]);
-        const float orr = 0.5f * (im[k] + im[m]);
-        const float oi = -0.5f * (re[k] - re[m]);
-        const float xr = er + splitRe[k] * orr - splitIm[k] * oi;
-        const float xi = ei + splitRe[k] * oi + splitIm[k] * orr;
-        out[k] = std::sqrt(xr * xr + xi * xi) * norm;
-    }
+    for (int k = 1; k < half; ++k)
+        out[k] = magnitude(re, im, splitRe[k], splitIm[k], k, half - k, norm);
 }
 } // namespace
 
@@ -119,16 +122,7 @@ void FftMagnitudes::compute(const float* mono, float* out)
     // O = -i (Z[k] - conj Z[M-k]) / 2. A sine of amplitude A at a bin
     // centre gives |X| = A * N / 4 under a Hann window.
     const float norm = 4.0f / static_cast<float>(size_);
-    {
-        // k = 0 is its own mirror.
-        const float er = 0.5f * (re[0] + re[0]);
-        const float ei = 0.5f * (im[0] - im[0]);
-        const float orr = 0.5f * (im[0] + im[0]);
-        const float oi = -0.5f * (re[0] - re[0]);
-        const float xr = er + splitRe_[0] * orr - splitIm_[0] * oi;
-        const float xi = ei + splitRe_[0] * oi + splitIm_[0] * orr;
-        out[0] = std::sqrt(xr * xr + xi * xi) * norm;
-    }
+    out[0] = magnitude(re, im, splitRe_[0], splitIm_[0], 0, 0, norm); // its own mirror
     magnitudes(re, im, splitRe_.data(), splitIm_.data(), out, half, norm);
 }
 
