@@ -36,8 +36,8 @@ public:
     // What the stream asks the server to hold in all (its sink and the
     // stream; a channel's sample tap keeps that much, mostHeldMs()), and
     // the least it asks for at a time.
-    static constexpr uint32_t kTargetMs = 1250;
-    static constexpr uint32_t kRefillMs = 25;
+    static constexpr uint32_t kTargetMs = 2000;
+    static constexpr uint32_t kRefillMs = 100;
     // What the output renders and writes at a time: one block waits for
     // room beside what the server holds.
     static constexpr uint32_t kBlockMs = 50;
