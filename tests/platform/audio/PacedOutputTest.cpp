@@ -33,21 +33,30 @@ struct Look {
     int64_t playedAfter;
 };
 
-} // namespace
-
-TEST(PacedOutput, PositionAndSpectrumFollowWhatTheDeviceHasPlayed)
+// Plays silence and then a tone on the paced device with a buffer of
+// `bufferMs` (0: the default; the output tells between `leastMs` and
+// `mostMs`), and checks that the position and the spectrum follow what the
+// device has played. The silence lasts a second and the tone 0.6 s, each
+// longer by the buffer asked for (a stream ends when the device has its
+// last block, not when it was heard).
+void followTheDevice(uint32_t bufferMs, uint32_t leastMs, uint32_t mostMs)
 {
-    PacedDevice device;
+    SCOPED_TRACE("a buffer of " + std::to_string(bufferMs) + " ms asked for");
+    PacedDevice device(bufferMs);
     ASSERT_TRUE(device.ok) << "the paced device opens, code " << KA_ErrorGetCode();
     KA_INFO info{};
     ASSERT_TRUE(KA_GetInfo(&info));
-    EXPECT_GE(info.latency, 100u) << "a buffer of at least 100 ms";
-    EXPECT_LE(info.latency, 650u) << "the long buffer of a device that rewinds at most";
-    // One second of silence, then a full-scale tone in bin 100.
+    EXPECT_GE(info.latency, leastMs);
+    EXPECT_LE(info.latency, mostMs);
+    // A full-scale tone in bin 100 after the silence.
     constexpr double rate = 44100.0;
+    const double lead = 1.0 + bufferMs / 1000.0;
     const std::string hz = std::to_string(100.0 * rate / 1024.0);
-    const auto wav = AudioFixtures::lavfi(
-        "late-tone.wav", "aevalsrc=exprs=if(gte(t\\,1)\\,sin(2*PI*" + hz + "*t)\\,0):s=44100:d=1.6", "-c:a pcm_f32le");
+    const std::string name = "late-tone-" + std::to_string(bufferMs) + ".wav";
+    const auto wav = AudioFixtures::lavfi(name,
+                                          "aevalsrc=exprs=if(gte(t\\," + std::to_string(lead) + ")\\,sin(2*PI*" + hz +
+                                              "*t)\\,0):s=44100:d=" + std::to_string(lead + 0.6 + bufferMs / 1000.0),
+                                          "-c:a pcm_f32le");
     const KA_HSTREAM s = KA_StreamCreateFile(false, wav.c_str(), 0, 0, KA_SAMPLE_FLOAT);
     ASSERT_NE(s, 0u);
     ASSERT_TRUE(KA_ChannelPlay(s, false));
@@ -76,7 +85,7 @@ TEST(PacedOutput, PositionAndSpectrumFollowWhatTheDeviceHasPlayed)
     // so where the stream's first frame sits.
     const int64_t loud = device.firstLoud();
     ASSERT_GE(loud, 0) << "the tone reached the device";
-    const int64_t origin = loud - static_cast<int64_t>(rate);
+    const int64_t origin = loud - static_cast<int64_t>(lead * rate);
     // The output takes a block of one period from the stream before it
     // writes it: when the device has run dry meanwhile (an output thread
     // held up on a loaded machine), the position may count that block
@@ -110,4 +119,15 @@ TEST(PacedOutput, PositionAndSpectrumFollowWhatTheDeviceHasPlayed)
             << "the device had played " << (looks[first - 1].playedBefore - loud) / rate
             << " s of the tone and the spectrum didn't show it";
     }
+}
+
+} // namespace
+
+TEST(PacedOutput, PositionAndSpectrumFollowWhatTheDeviceHasPlayed)
+{
+    // The usual buffer (the long one of a device that rewinds at most), and
+    // one asked for that holds more than a second: the frames the spectrum
+    // reads wait in it that long.
+    followTheDevice(0, 100, 650);
+    followTheDevice(2000, 1900, 2100);
 }

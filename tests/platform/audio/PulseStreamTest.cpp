@@ -143,9 +143,10 @@ struct Heard {
     double level = 0;
 };
 
-// The sweep's moments heard in the capture, stretch by stretch (21 ms
-// each); silence and stretches that hold no clean tone (a jump) are left out.
-std::vector<Heard> heardMoments(const std::vector<float>& capture)
+// The sweep's moments heard in the capture (mono, at `rate`), stretch by
+// stretch (1024 samples each, 21 ms at the sink's rate); silence and
+// stretches that hold no clean tone (a jump) are left out.
+std::vector<Heard> heardMoments(const std::vector<float>& capture, int rate = kCaptureRate)
 {
     constexpr size_t kWindow = 1024;
     std::vector<Heard> out;
@@ -171,9 +172,9 @@ std::vector<Heard> heardMoments(const std::vector<float>& capture)
             }
         if (periods < 4)
             continue;
-        const double frequency = periods * kCaptureRate / (last - first);
+        const double frequency = periods * rate / (last - first);
         const double mid = static_cast<double>(start) + (first + last) / 2;
-        out.push_back({mid / kCaptureRate, (frequency - kSweepStart) / kSweepRise, rms * std::sqrt(2.0)});
+        out.push_back({mid / rate, (frequency - kSweepStart) / kSweepRise, rms * std::sqrt(2.0)});
     }
     return out;
 }
@@ -352,6 +353,48 @@ TEST_F(PulseStream, ASeekIsHeardAtOnceAndThePositionShowsWhatIsHeard)
     }
     // On up to the stop.
     EXPECT_NEAR(runs.back().to, atStop, kBound) << describe(runs);
+}
+
+TEST_F(PulseStream, TheAnalyserReadsWhatThePositionShows)
+{
+    // On a sink that renders far ahead, the frames heard were rendered
+    // longer ago than the stream's buffer: the samples and the spectrum
+    // read at the position (what is heard, as the test above shows) are
+    // still the sweep's at that moment, not silence.
+    playOnALongSink();
+    constexpr int kFrames = 2048;
+    constexpr double kRate = 44100.0;
+    int looks = 0;
+    double at = 0;
+    while (looks < 12) {
+        at = playUntil(at + 0.25);
+        std::vector<float> samples(2 * kFrames);
+        float spectrum[1024];
+        const double before = seconds(stream_);
+        const auto bytes = KA_ChannelGetData(stream_, samples.data(), 2 * kFrames * 4 | KA_DATA_FLOAT);
+        ASSERT_EQ(KA_ChannelGetData(stream_, spectrum, KA_DATA_FFT2048), 1024u * 4);
+        const double after = seconds(stream_);
+        ASSERT_EQ(bytes, 2u * kFrames * 4);
+        if (KA_ChannelIsActive(stream_) != KA_ACTIVE_PLAYING)
+            break;
+        // The sweep's moment in the last stretch of the left channel, and
+        // so the moment they end at.
+        std::vector<float> left(kFrames);
+        for (int i = 0; i < kFrames; ++i)
+            left[i] = samples[2 * static_cast<size_t>(i)];
+        const std::vector<Heard> moments = heardMoments(left, static_cast<int>(kRate));
+        ASSERT_FALSE(moments.empty()) << "the samples read at " << before << " s hold no tone";
+        const double moment = moments.back().file + (kFrames / kRate - moments.back().at);
+        EXPECT_GE(moment, before - 0.03) << "samples read between " << before << " and " << after << " s";
+        EXPECT_LE(moment, after + 0.03) << "samples read between " << before << " and " << after << " s";
+        // The spectrum's loudest bin is the sweep's frequency then (bins of
+        // 21.5 Hz: the sweep crosses one in a tenth of a second).
+        const int loudest = static_cast<int>(std::max_element(spectrum, spectrum + 1024) - spectrum);
+        const double expected = (kSweepStart + kSweepRise * (before + after) / 2) * 2048 / kRate;
+        EXPECT_NEAR(loudest, expected, 2.5) << "the spectrum read between " << before << " and " << after << " s";
+        ++looks;
+    }
+    EXPECT_EQ(looks, 12);
 }
 
 TEST_F(PulseStream, APauseIsHeardAtOnceAndPlayGoesOnFromWhereItStopped)

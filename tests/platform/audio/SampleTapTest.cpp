@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <utility>
 #include <vector>
 
@@ -86,4 +87,59 @@ TEST(SampleTap, MarksTellWhetherTheSameFramesWouldBeRead)
     std::vector<float> got(8, -1.0f);
     EXPECT_EQ(tap.read(got.data(), 4, 0), 0);
     EXPECT_EQ(got, std::vector<float>(8, 0.0f));
+}
+
+TEST(SampleTap, AResizeKeepsTheNewestFramesThatFitAndGoesOnAcrossTheNewRingsEnd)
+{
+    // Rings of 64 frames resized after `before` frames (and a clear after
+    // `cleared` of them, when that is not -1): what a read finds at once,
+    // and after more frames written in odd blocks across the new ring's end.
+    struct Case {
+        int64_t capacity;
+        int64_t before;
+        int64_t cleared;
+    };
+    const Case cases[] = {{100, 150, -1}, {100, 40, -1}, {20, 150, -1}, {200, 150, 130}, {64, 150, -1}};
+    for (const Case& c : cases) {
+        SampleTap tap(2, 64);
+        int64_t written = 0;
+        const auto put = [&](int64_t count) {
+            const auto frames = framesFrom(written, count, 2);
+            tap.write(frames.data(), count);
+            written += count;
+        };
+        int64_t floor = 0;
+        for (int64_t left = c.before; left > 0; left -= std::min<int64_t>(left, 23)) {
+            put(std::min<int64_t>(left, 23));
+            if (c.cleared >= 0 && written >= c.cleared && floor == 0) {
+                tap.clear();
+                floor = written;
+            }
+        }
+        // What the old ring held and the new one has room for.
+        int64_t oldest = std::max({floor, written - 63, written - c.capacity + 1});
+        tap.resize(c.capacity);
+        ASSERT_EQ(tap.capacity(), c.capacity);
+        const auto check = [&](const char* when) {
+            const int64_t count = c.capacity + 10;
+            std::vector<float> got(static_cast<size_t>(count * 2), -1.0f);
+            const int64_t real = tap.read(got.data(), count, 0);
+            int64_t expectedReal = 0;
+            for (int64_t i = 0; i < count; ++i) {
+                const int64_t f = written - count + i;
+                const bool there = f >= oldest && f >= 0;
+                expectedReal += there ? 1 : 0;
+                for (int ch = 0; ch < 2; ++ch)
+                    ASSERT_EQ(got[static_cast<size_t>(i * 2 + ch)], there ? static_cast<float>(f * 10 + ch) : 0.0f)
+                        << when << ": resized to " << c.capacity << " after " << c.before << ", frame " << f;
+            }
+            EXPECT_EQ(real, expectedReal) << when << ": resized to " << c.capacity << " after " << c.before;
+        };
+        check("just resized");
+        for (int64_t block : {7, 31, 50, 3, 90}) {
+            put(block);
+            oldest = std::max(oldest, written - c.capacity + 1);
+            check("written on");
+        }
+    }
 }

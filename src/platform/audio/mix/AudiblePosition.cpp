@@ -33,6 +33,14 @@ void AudiblePosition::restart(int64_t frame)
     tap_.clear();
 }
 
+void AudiblePosition::fitTap(int64_t frames)
+{
+    // Every read and write of the tap's frames holds the lock: none sees
+    // them move.
+    std::lock_guard lock(mutex_);
+    tap_.resize(frames);
+}
+
 void AudiblePosition::rewind(int64_t frame)
 {
     std::lock_guard lock(mutex_);

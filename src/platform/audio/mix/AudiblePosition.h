@@ -63,6 +63,8 @@ public:
         return read(tap_, lagLocked(playing));
     }
     void clearTap() { tap_.clear(); }
+    // The tap holds `frames` from now on (the newest it holds kept).
+    void fitTap(int64_t frames);
 
 private:
     int64_t lagLocked(bool playing) const;

@@ -27,6 +27,18 @@ const char* internName(const std::string& name)
     return names->insert(name).first->c_str();
 }
 
+// The frames a channel's tap keeps: what the output may hold unheard
+// (`heldMs`) and a read of the longest spectrum before it; a second at the
+// least (a power of two of 64 Ki frames or more), which covers a device's
+// usual buffer.
+int64_t tapFramesFor(uint32_t rate, uint32_t heldMs)
+{
+    int64_t least = 65536;
+    while (least < rate)
+        least <<= 1;
+    return std::max<int64_t>(least, static_cast<int64_t>(heldMs) * rate / 1000 + 2048);
+}
+
 FftMagnitudes& spectrumOfSize(int size)
 {
     thread_local FftMagnitudes s512(512);
@@ -48,7 +60,7 @@ Channel::Channel(KA_HSTREAM handle, std::unique_ptr<SampleSource> source, uint32
     , net_(std::move(net))
     , plugin_(plugin)
     , fileSize_(source_->inputSize())
-    , position_(static_cast<int>(format_.channels), isDecode() ? 1 : std::max<int64_t>(65536, format_.rate))
+    , position_(static_cast<int>(format_.channels), isDecode() ? 1 : tapFramesFor(format_.rate, 0))
     , converter_(format_.rate, format_.channels)
 {
     if (isDecode())
@@ -85,6 +97,12 @@ int64_t Channel::bufferingRemaining() const
 }
 
 uint32_t Channel::state() const { return state_.load(); }
+
+void Channel::fitTap(uint32_t heldMs)
+{
+    if (!isDecode())
+        position_.fitTap(tapFramesFor(format_.rate, heldMs));
+}
 
 bool Channel::wantsOutput() const
 {

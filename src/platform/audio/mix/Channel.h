@@ -115,6 +115,10 @@ public:
     bool wantsOutput() const;
     // Frames rendered so far (absolute in the file); moves only by playing and seeking.
     int64_t renderedFrames() const { return position_.rendered(); }
+    // The output may hold up to `heldMs` of rendered frames not yet heard:
+    // the tap of the most recent frames (the analyser's and the sample
+    // readings') keeps that much and the longest read before it.
+    void fitTap(uint32_t heldMs);
     // The output moved to another device, or dropped what its device held,
     // and that is lost: a file channel goes back to the frame last heard,
     // or (`dropped` 0 or more) to the first of the frames the device

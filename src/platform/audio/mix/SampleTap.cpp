@@ -7,13 +7,40 @@ namespace kavio::audio {
 
 SampleTap::SampleTap(int channels, int64_t capacityFrames)
     : channels_(std::max(1, channels))
+    , capacity_(std::max<int64_t>(1, capacityFrames))
 {
-    capacity_ = 1;
-    while (capacity_ < capacityFrames)
-        capacity_ <<= 1;
     data_ = std::make_unique<std::atomic<float>[]>(static_cast<size_t>(capacity_ * channels_));
     for (int64_t i = 0; i < capacity_ * channels_; ++i)
         data_[i].store(0.0f, std::memory_order_relaxed);
+}
+
+void SampleTap::resize(int64_t capacityFrames)
+{
+    const int64_t capacity = std::max<int64_t>(1, capacityFrames);
+    if (capacity == capacity_)
+        return;
+    auto data = std::make_unique<std::atomic<float>[]>(static_cast<size_t>(capacity * channels_));
+    for (int64_t i = 0; i < capacity * channels_; ++i)
+        data[i].store(0.0f, std::memory_order_relaxed);
+    // Every frame keeps its number (a reader's lag and marks mean what
+    // they meant): the newest held go to their slots in the new ring.
+    const int64_t w = written_.load(std::memory_order_relaxed);
+    const int64_t oldest = std::max(
+        {floor_.load(std::memory_order_relaxed), int64_t{0}, w - capacity_ + 1, w - capacity + 1});
+    for (int64_t f = oldest; f < w; ++f) {
+        const std::atomic<float>* from = data_.get() + (f % capacity_) * channels_;
+        std::atomic<float>* to = data.get() + (f % capacity) * channels_;
+        for (int c = 0; c < channels_; ++c)
+            to[c].store(from[c].load(std::memory_order_relaxed), std::memory_order_relaxed);
+    }
+    data_ = std::move(data);
+    capacity_ = capacity;
+    // The frames before those are gone, as after a clear: the larger ring's
+    // empty slots are not read as frames. A clear that came meanwhile
+    // stands.
+    int64_t floor = floor_.load(std::memory_order_relaxed);
+    while (floor < oldest && !floor_.compare_exchange_weak(floor, oldest, std::memory_order_release)) {
+    }
 }
 
 void SampleTap::write(const float* frames, int64_t count)
@@ -21,7 +48,7 @@ void SampleTap::write(const float* frames, int64_t count)
     const int64_t w = written_.load(std::memory_order_relaxed);
     // In runs up to the ring's end: one flat loop over the samples of each.
     for (int64_t done = 0; done < count;) {
-        const int64_t slot = (w + done) & (capacity_ - 1);
+        const int64_t slot = (w + done) % capacity_;
         const int64_t n = std::min(count - done, capacity_ - slot);
         std::atomic<float>* to = data_.get() + slot * channels_;
         const float* from = frames + done * channels_;
@@ -65,7 +92,7 @@ int64_t SampleTap::read(float* out, int64_t count, int64_t lag) const
         const int64_t real = count - missing;
         // In runs up to the ring's end: one flat loop over the samples of each.
         for (int64_t done = missing; done < count;) {
-            const int64_t slot = (begin + done) & (capacity_ - 1);
+            const int64_t slot = (begin + done) % capacity_;
             const int64_t n = std::min(count - done, capacity_ - slot);
             const std::atomic<float>* from = data_.get() + slot * channels_;
             float* to = out + done * channels_;

@@ -15,6 +15,12 @@ class SampleTap {
 public:
     SampleTap(int channels, int64_t capacityFrames);
     int channels() const { return channels_; }
+    // The frames the ring holds at most.
+    int64_t capacity() const { return capacity_; }
+    // Holds `capacityFrames` from now on, keeping the newest frames it
+    // holds (as many as fit). Not while anyone reads or writes frames (a
+    // clear may come): the one who owns the tap keeps them out.
+    void resize(int64_t capacityFrames);
     // Writer: appends frames.
     void write(const float* frames, int64_t count);
     // Writer: forgets everything (after a seek).
@@ -38,7 +44,7 @@ public:
 
 private:
     int channels_;
-    int64_t capacity_; // frames, a power of two
+    int64_t capacity_; // frames
     std::unique_ptr<std::atomic<float>[]> data_;
     std::atomic<int64_t> written_{0};
     std::atomic<int64_t> floor_{0}; // frames before this are gone (cleared)

@@ -200,6 +200,7 @@ int Output::init(int device, uint32_t freq, uint32_t flags)
     sinkRequest_ = sharedRequest(chosen);
     takenFor_ = sinkRequest_;
     sink_ = std::move(sink);
+    fitTapsLocked();
     sinkWords_ = false;
     sinkFailed_ = false;
     sinkPaused_ = false;
@@ -343,6 +344,7 @@ bool Output::exactFormats(std::vector<KA_OUTPUTFORMAT>& out, std::string& why) c
 void Output::add(std::shared_ptr<Channel> channel)
 {
     std::lock_guard lock(mutex_);
+    channel->fitTap(heldMs_);
     channels_.push_back(std::move(channel));
 }
 
@@ -386,6 +388,18 @@ void Output::adopt(std::unique_ptr<OutputSink> sink, const OutputRequest& reques
     takenFor_ = request;
     latencyMs_ = sink_->latencyMs();
     mediaApplied_ = 0;
+    fitTapsLocked();
+}
+
+void Output::fitTapsLocked()
+{
+    // A channel's frames wait in the sink, and in the block being mixed and
+    // the channel's converter before it (a block each at the most).
+    const int64_t block = std::clamp<int64_t>(sink_->periodFrames(), kMinBlockFrames, kMaxBlockFrames);
+    const int64_t rate = std::max<int64_t>(1, sink_->format().rate);
+    heldMs_ = sink_->mostHeldMs() + static_cast<uint32_t>(2 * block * 1000 / rate);
+    for (const auto& c : channels_)
+        c->fitTap(heldMs_);
 }
 
 bool Output::ensureShared()

@@ -100,6 +100,8 @@ private:
     bool ensureExact(Channel& dop);
     // Makes `sink` the one the thread writes to (opened for `request`).
     void adopt(std::unique_ptr<OutputSink> sink, const OutputRequest& request, bool words);
+    // With mutex_ held, sink_ just set: every channel's tap keeps what it may hold unheard.
+    void fitTapsLocked();
     // The sink failed while playing: moves to the next output that answers
     // when a sound server failed, else pauses the channels.
     void deviceFailed(const std::vector<std::shared_ptr<Channel>>& playing);
@@ -164,6 +166,7 @@ private:
     OutputFormat taken_;
     OutputRequest takenFor_; // the request taken_ answers
     std::atomic<uint32_t> latencyMs_{0};
+    uint32_t heldMs_ = 0; // the most a channel's frames wait to be heard (the last sink's)
     std::string mediaName_;
     uint64_t mediaGeneration_ = 0;
     std::unique_ptr<OutputSink> pending_; // a sink opened by a move, for the thread to take

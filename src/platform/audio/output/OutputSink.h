@@ -39,6 +39,8 @@ public:
     // drain, dropped by drop(); counted by delay()).
     virtual void interrupt() { }
     virtual uint32_t latencyMs() const = 0;
+    // The most it may hold written and not yet heard (delay()'s largest), in ms.
+    virtual uint32_t mostHeldMs() const { return latencyMs(); }
     // Frames the output thread renders and writes at a time.
     virtual int64_t periodFrames() const { return 1024; }
     // Paced by a clock of the library's own, not by a device: the output

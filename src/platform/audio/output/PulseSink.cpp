@@ -248,6 +248,14 @@ PulseSink::~PulseSink()
         pa().mainloop_free(loop_);
 }
 
+uint32_t PulseSink::mostHeldMs() const
+{
+    // The server holds up to the stream's buffer and its sink's part; the
+    // sink keeps up to three blocks of writes that wait for room, and the
+    // block being written.
+    return latencyMs_ + static_cast<uint32_t>(4 * periodFrames_ * 1000 / std::max<uint32_t>(1, format_.rate));
+}
+
 bool PulseSink::alive() const
 {
     return context_ && pa().context_get_state(context_) == PA_CONTEXT_READY && stream_ &&

@@ -34,12 +34,12 @@ class PulseSink final : public OutputSink {
 public:
     static constexpr int kTimeoutMs = 5000;
     // What the stream asks the server to hold in all (its sink and the
-    // stream: within what a channel's sample tap keeps, 1.36 s at the
-    // least), and the least it asks for at a time.
-    static constexpr uint32_t kTargetMs = 1250;
-    static constexpr uint32_t kRefillMs = 25;
+    // stream; a channel's sample tap keeps that much, mostHeldMs()), and
+    // the least it asks for at a time.
+    static constexpr uint32_t kTargetMs = 2000;
+    static constexpr uint32_t kRefillMs = 100;
     // What the output renders and writes at a time: one block waits for
-    // room beside what the server holds, and the tap keeps both.
+    // room beside what the server holds.
     static constexpr uint32_t kBlockMs = 50;
     // How far past the frame heard now a drop goes on with new frames: the
     // server rewinds its sink to there a moment later.
@@ -65,6 +65,8 @@ public:
     int64_t drop() override;
     void interrupt() override;
     uint32_t latencyMs() const override { return latencyMs_; }
+    // Its buffer on the server and what it keeps of writes waiting for room.
+    uint32_t mostHeldMs() const override;
     int64_t periodFrames() const override { return periodFrames_; }
     void idle() override;
     void setMediaName(const std::string& name) override;
