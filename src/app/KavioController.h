@@ -99,10 +99,10 @@ public:
     // library that can't be opened is logged and leaves the library window
     // empty. Once, at launch, after the application's folders exist.
     void openMediaLibrary(std::optional<QString> path);
-    // The same choice of file, made now; the file is opened later, by
-    // openPendingMediaLibrary() (after the first frame) or just before the
-    // library's view first draws, whichever comes first, so a library
-    // window shown at launch never draws without its library.
+    // The same choice of file, made now; the file is opened on its first
+    // need: just before the library's view first draws (so a library window
+    // never draws without its library) or when Add to Library runs. A
+    // session that never uses the library never opens it.
     void openMediaLibraryLater(std::optional<QString> path);
     // Opens the library file chosen by openMediaLibraryLater(); nothing
     // when none waits.

@@ -123,8 +123,8 @@ void MainApp::willFinishLaunching(const LaunchKeys& keys)
             library = chosen;
     }
     // A library the user just picked opens now; otherwise the file is opened
-    // once the main window is drawn (or as soon as the library's own
-    // window draws, when it is shown at launch).
+    // when first needed: as the library's window first draws, or for Add to
+    // Library.
     if (keys.option)
         controller_->openMediaLibrary(library);
     else
@@ -226,10 +226,6 @@ void MainApp::afterFirstFrame()
 {
     firstFrameWindow_.clear();
     trayIcon();
-    if (!controller_->mediaLibraryPending())
-        return;
-    controller_->openPendingMediaLibrary();
-    log_.debug("Media library opened after the first frame");
 }
 
 bool MainApp::handleReopen(bool hasVisibleWindows) { return controller_->handleReopen(hasVisibleWindows); }

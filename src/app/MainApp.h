@@ -84,15 +84,14 @@ public:
     // windows are recorded as the user left them.
     bool eventFilter(QObject* watched, QEvent* event) override;
 
-    // How long after launch the tray icon is made and the library file is
-    // opened at the latest when the main window is shown but never drawn.
+    // How long after launch the tray icon is made at the latest when the
+    // main window is shown but never drawn.
     static constexpr int firstFrameTimeoutMs = 2000;
 
 private:
     void watchScreens();
     // Once the main window has drawn its first frame (at once without a
-    // shown main window): the tray icon is made and the library file the
-    // launch chose is opened.
+    // shown main window): the tray icon is made.
     void awaitFirstFrame();
     void afterFirstFrame();
 

@@ -131,19 +131,28 @@ TEST_F(MediaLibraryLaunchTest, ThePluginGetsTheLibraryAndQuitKeepsItsSortSetting
         // The plug-in's view holds the library's content.
         ASSERT_NE(handedLibrary, nullptr);
         EXPECT_TRUE(handedLibrary->view()->isAncestorOf(controller.mediaLibrary().view()));
-        // The file is chosen at once and opened after the first frame;
-        // without a main window, as soon as the event loop runs.
+        // The file is chosen at once and opened on its first need: not
+        // after the first frame (without a main window, as soon as the
+        // event loop runs), when the tray is looked for.
         EXPECT_FALSE(controller.mediaLibrary().hasDatabase());
         EXPECT_TRUE(controller.mediaLibraryPending());
         app->didFinishLaunching();
-        ASSERT_TRUE(QTest::qWaitFor([&] { return controller.mediaLibrary().hasDatabase(); }, 10000));
-        EXPECT_FALSE(controller.mediaLibraryPending());
-        EXPECT_TRUE(QFile::exists(KavioController::defaultMediaLibraryPath()));
-        // The tray was looked for by then too: without one, the close
-        // button quits.
+        // Calls queued for the event loop run in order: once this one has,
+        // so has what follows the first frame.
+        bool afterFirstFrame = false;
+        QTimer::singleShot(0, [&] { afterFirstFrame = true; });
+        ASSERT_TRUE(QTest::qWaitFor([&] { return afterFirstFrame; }, 10000));
+        // The tray was looked for: without one, the close button quits.
         ASSERT_FALSE(controller.config().common.closeOnCloseButtonPressed);
         EXPECT_EQ(controller.coreApi().closeOnCloseButtonPressed(), !QSystemTrayIcon::isSystemTrayAvailable());
         EXPECT_FALSE(app->trayIcon().isShown()) << "no skinned window is hidden";
+        EXPECT_FALSE(controller.mediaLibrary().hasDatabase());
+        EXPECT_TRUE(controller.mediaLibraryPending());
+        EXPECT_FALSE(QFile::exists(KavioController::defaultMediaLibraryPath()));
+        // A first use opens the default file.
+        controller.openPendingMediaLibrary();
+        ASSERT_TRUE(controller.mediaLibrary().hasDatabase());
+        EXPECT_TRUE(QFile::exists(KavioController::defaultMediaLibraryPath()));
         controller.mediaLibrary().songsView()->reloadDataWithSorting(MLSortType::artist, false);
         controller.session().saveState();
     }

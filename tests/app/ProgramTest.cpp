@@ -571,10 +571,9 @@ TEST(ProgramTest, AQuitSignalWhileAStartUpDialogWaitsEndsThePlayerAndSavesItsSta
     }
 }
 
-// The library file opens once per launch, whether its window is on screen
-// at launch (then before that window draws) or not (then after the main
-// window's first frame); either way the file is there and the quit saves.
-TEST(ProgramTest, TheLibraryOpensOnceAsItsWindowDrawsOrAfterTheFirstFrame)
+// The library file opens once, as its window first draws, when that window
+// is on screen at launch; a launch that leaves it hidden never opens it.
+TEST(ProgramTest, TheLibraryOpensAsItsWindowDrawsAndNotWhileItIsHidden)
 {
     ASSERT_TRUE(PrivateBus::instance().ok());
     const std::filesystem::path home = makeTempDir("library-open");
@@ -584,7 +583,7 @@ TEST(ProgramTest, TheLibraryOpensOnceAsItsWindowDrawsOrAfterTheFirstFrame)
     {
         // The first run writes the windows' records.
         ProgramRun run(home);
-        ASSERT_TRUE(run.waitForLog("Media library opened")) << run.log().toStdString();
+        ASSERT_TRUE(run.waitForLog("windows shown after the main window's first frame")) << run.log().toStdString();
         EXPECT_EQ(run.endWith(SIGTERM), 0) << run.log().toStdString();
     }
     const auto setLibraryWindowShown = [&](bool shown) {
@@ -600,31 +599,24 @@ TEST(ProgramTest, TheLibraryOpensOnceAsItsWindowDrawsOrAfterTheFirstFrame)
         ASSERT_TRUE(found) << config.dump();
         writeText(settings, config.dump());
     };
-    struct Case {
-        bool libraryWindowShown;
-        const char* opening; // the one opening logged
-    };
-    // A shown library window shows (and draws) only after the main
-    // window's first frame: the file opens then in both cases.
-    const std::vector<Case> cases{
-        {false, "Media library opened after the first frame"},
-        {true, "Media library opened after the first frame"},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.opening);
-        setLibraryWindowShown(c.libraryWindowShown);
+    for (const bool shown : {false, true}) {
+        SCOPED_TRACE(shown ? "library window shown" : "library window hidden");
+        setLibraryWindowShown(shown);
         std::filesystem::remove(library);
         ProgramRun run(home);
         ASSERT_TRUE(run.waitForLog("Launch finished")) << run.log().toStdString();
-        ASSERT_TRUE(run.waitForLog(c.opening)) << run.log().toStdString();
-        EXPECT_TRUE(std::filesystem::exists(library));
-        EXPECT_EQ(run.endWith(SIGTERM), 0) << run.log().toStdString();
-        EXPECT_EQ(run.log().count("Media library opened"), 1) << run.log().toStdString();
-        EXPECT_FALSE(run.log().contains("Can't open the media library")) << run.log().toStdString();
-        // The other open windows (the library's among them when shown) came after the first frame.
-        EXPECT_TRUE(run.log().contains(c.libraryWindowShown ? "4 windows shown after the main window's first frame"
-                                                            : "3 windows shown after the main window's first frame"))
+        // The other open windows (the library's among them when shown) come
+        // after the main window's first frame.
+        ASSERT_TRUE(run.waitForLog(shown ? "4 windows shown after the main window's first frame"
+                                         : "3 windows shown after the main window's first frame"))
             << run.log().toStdString();
+        if (shown) {
+            ASSERT_TRUE(run.waitForLog("Media library opened as its window draws")) << run.log().toStdString();
+        }
+        EXPECT_EQ(run.endWith(SIGTERM), 0) << run.log().toStdString();
+        EXPECT_EQ(run.log().count("Media library opened"), shown ? 1 : 0) << run.log().toStdString();
+        EXPECT_EQ(std::filesystem::exists(library), shown);
+        EXPECT_FALSE(run.log().contains("Can't open the media library")) << run.log().toStdString();
     }
 }
 
