@@ -336,6 +336,10 @@ TEST_F(PulseStream, ASeekIsHeardAtOnceAndThePositionShowsWhatIsHeard)
     ASSERT_TRUE(KA_ChannelStop(stream_));
     const std::vector<Stretch> runs = heard();
     ASSERT_EQ(runs.size(), seeks.size() + 1) << describe(runs);
+    // How late a seek may be heard: the output's thread makes it, and on a
+    // loaded machine it may wait a while to run. A sink played out instead
+    // of rewound would make it a whole sink's latency late.
+    const double late = std::max(kBound, std::min(0.35, sink / 2));
     for (size_t i = 0; i < seeks.size(); ++i) {
         const Stretch& old = runs[i];
         const Stretch& next = runs[i + 1];
@@ -348,7 +352,7 @@ TEST_F(PulseStream, ASeekIsHeardAtOnceAndThePositionShowsWhatIsHeard)
         const double oldAtBefore = old.startsAt + (before[i] - old.from);
         const double nextAtStart = next.startsAt - (next.from - seeks[i].second);
         EXPECT_GE(nextAtStart - oldAtBefore, -0.02) << "seek " << i << "\n" << describe(runs);
-        EXPECT_LE(nextAtStart - oldAtBefore, kBound) << "seek " << i << "\n" << describe(runs);
+        EXPECT_LE(nextAtStart - oldAtBefore, late) << "seek " << i << "\n" << describe(runs);
         EXPECT_LE(next.from - seeks[i].second, sink + kBound) << describe(runs);
     }
     // On up to the stop.

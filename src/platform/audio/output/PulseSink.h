@@ -45,8 +45,9 @@ public:
     // server rewinds its sink to there a moment later.
     static constexpr uint32_t kMarginMs = 40;
     // What the first write after a drop holds at least (unless less was
-    // dropped).
-    static constexpr uint32_t kResumeMs = 250;
+    // dropped): the server plays that while the output makes what follows,
+    // which on a busy machine may take it a while.
+    static constexpr uint32_t kResumeMs = 500;
     // How often a playing stream asks the server where it stands (its
     // sink's clock keeps to the frame rate in between), and how often one
     // that does not play yet (a new one, one that ran dry) asks.
