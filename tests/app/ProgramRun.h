@@ -16,6 +16,8 @@
 #include <QDeadlineTimer>
 #include <QProcess>
 
+#include <nlohmann/json.hpp>
+
 #include <sys/resource.h>
 
 #include <csignal>
@@ -38,6 +40,27 @@ inline void writeText(const std::filesystem::path& path, const std::string& text
 {
     std::ofstream out(path, std::ios::trunc);
     out << text;
+}
+
+// Whether the library window shows at the next launch of `home`, set in the
+// windows' records an earlier run there wrote; false when there are none.
+inline bool setLibraryWindowShownAtLaunch(const std::filesystem::path& home, bool shown)
+{
+    const std::filesystem::path settings = home / "config" / "Kavio" / "config";
+    auto config = nlohmann::json::parse(readText(settings), nullptr, false);
+    if (config.is_discarded())
+        return false;
+    bool found = false;
+    for (auto& window : config["values"][0]["entities"])
+        if (window["uuid"] == "CCCAAF15-D8B1-4EBA-8F0F-EFE09902958E")
+            for (auto& value : window["values"])
+                if (value["name"] == "isVisible") {
+                    value["value"] = shown ? "true" : "false";
+                    found = true;
+                }
+    if (found)
+        writeText(settings, config.dump());
+    return found;
 }
 
 // Not a first launch: the player starts with an empty queue, no demo.

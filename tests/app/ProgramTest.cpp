@@ -586,22 +586,9 @@ TEST(ProgramTest, TheLibraryOpensAsItsWindowDrawsAndNotWhileItIsHidden)
         ASSERT_TRUE(run.waitForLog("windows shown after the main window's first frame")) << run.log().toStdString();
         EXPECT_EQ(run.endWith(SIGTERM), 0) << run.log().toStdString();
     }
-    const auto setLibraryWindowShown = [&](bool shown) {
-        auto config = nlohmann::json::parse(readText(settings));
-        bool found = false;
-        for (auto& window : config["values"][0]["entities"])
-            if (window["uuid"] == "CCCAAF15-D8B1-4EBA-8F0F-EFE09902958E")
-                for (auto& value : window["values"])
-                    if (value["name"] == "isVisible") {
-                        value["value"] = shown ? "true" : "false";
-                        found = true;
-                    }
-        ASSERT_TRUE(found) << config.dump();
-        writeText(settings, config.dump());
-    };
     for (const bool shown : {false, true}) {
         SCOPED_TRACE(shown ? "library window shown" : "library window hidden");
-        setLibraryWindowShown(shown);
+        ASSERT_TRUE(setLibraryWindowShownAtLaunch(home, shown)) << readText(settings);
         std::filesystem::remove(library);
         ProgramRun run(home);
         ASSERT_TRUE(run.waitForLog("Launch finished")) << run.log().toStdString();

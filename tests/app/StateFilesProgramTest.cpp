@@ -90,12 +90,26 @@ TEST_P(HostileStateFile, APlayerWithItReachesMprisAndTheQuitLeavesARegularFile)
         const fs::path home = makeTempDir(std::string("state-") + describe(kind));
         markLaunchedBefore(home);
         fs::create_directories(home / "data" / "Kavio");
+        // The library's file is read when its window first draws: a run
+        // before this one leaves that window shown.
+        const bool library = std::string(GetParam().name) == "MediaLibrary.kmldb";
+        if (library) {
+            {
+                ProgramRun run(home);
+                ASSERT_TRUE(reachesMpris()) << run.log().toStdString();
+                ASSERT_EQ(run.endWith(SIGTERM), 0) << run.log().toStdString();
+            }
+            ASSERT_TRUE(setLibraryWindowShownAtLaunch(home, true));
+        }
         const fs::path file = GetParam().where(home);
         fs::remove(file);
         makeHostileFile(file, kind);
         {
             ProgramRun run(home);
             EXPECT_TRUE(reachesMpris()) << run.log().toStdString();
+            if (library) {
+                EXPECT_TRUE(run.waitForLog("Media library opened")) << run.log().toStdString();
+            }
             EXPECT_EQ(run.endWith(SIGTERM), 0) << run.log().toStdString();
             // Replaced where it was read (the user defaults, the library)
             // or saved (the rest), never followed: the FIFO a link led to is
