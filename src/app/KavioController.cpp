@@ -293,17 +293,21 @@ void KavioController::openMediaLibraryLater(std::optional<QString> path)
 {
     pendingLibrary_ = chooseMediaLibraryFile(std::move(path));
     watchedLibraryView_ = mediaLibrary_->view();
-    // The view's own widgets may cover it whole: the paints of all of them
-    // are watched, on the application object, until the file is open.
-    if (QCoreApplication* app = QCoreApplication::instance(); app && watchedLibraryView_)
-        app->installEventFilter(this);
+    // Only the view is watched, not every event of the program: a session
+    // that keeps the library hidden watches it all along.
+    if (!watchedLibraryView_)
+        return;
+    if (watchedLibraryView_->isVisible()) {
+        openPendingMediaLibrary(); // on screen already: it draws next
+        return;
+    }
+    watchedLibraryView_->installEventFilter(this);
 }
 
 void KavioController::openPendingMediaLibrary()
 {
     if (watchedLibraryView_)
-        if (QCoreApplication* app = QCoreApplication::instance())
-            app->removeEventFilter(this);
+        watchedLibraryView_->removeEventFilter(this);
     watchedLibraryView_.clear();
     if (const std::optional<QString> file = std::exchange(pendingLibrary_, std::nullopt))
         openMediaLibraryFile(*file);
@@ -311,14 +315,13 @@ void KavioController::openPendingMediaLibrary()
 
 bool KavioController::eventFilter(QObject* watched, QEvent* event)
 {
-    // Before the first paint of the view or of any of its widgets goes on:
-    // the library window draws with its library.
-    if (event->type() == QEvent::Paint && pendingLibrary_ && watchedLibraryView_ && watched->isWidgetType()) {
-        auto* widget = static_cast<QWidget*>(watched);
-        if (widget == watchedLibraryView_ || watchedLibraryView_->isAncestorOf(widget)) {
-            openPendingMediaLibrary();
-            log_.debug("Media library opened as its window draws");
-        }
+    // The view is shown before it or any of its widgets paints (they may
+    // cover it whole, so it may never paint itself): the library window
+    // draws with its library.
+    const bool shown = event->type() == QEvent::Show || event->type() == QEvent::Paint;
+    if (shown && pendingLibrary_ && watchedLibraryView_ && watched == watchedLibraryView_) {
+        openPendingMediaLibrary();
+        log_.debug("Media library opened as its window draws");
     }
     return QObject::eventFilter(watched, event);
 }
