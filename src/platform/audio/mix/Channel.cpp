@@ -28,15 +28,14 @@ const char* internName(const std::string& name)
 }
 
 // The frames a channel's tap keeps: what the output may hold unheard
-// (`heldMs`) and a read of the longest spectrum before it; a second at the
-// least (a power of two of 64 Ki frames or more), which covers a device's
-// usual buffer.
+// (`heldMs`, and a quarter more for a device whose word on its delay comes
+// a little late) and a read of the longest spectrum before it. Nothing reads
+// further back: the samples and spectra shown are those being heard.
 int64_t tapFramesFor(uint32_t rate, uint32_t heldMs)
 {
-    int64_t least = 65536;
-    while (least < rate)
-        least <<= 1;
-    return std::max<int64_t>(least, static_cast<int64_t>(heldMs) * rate / 1000 + 2048);
+    constexpr int64_t kLongestRead = 2048;
+    const int64_t held = static_cast<int64_t>(heldMs) * rate / 1000;
+    return held + held / 4 + kLongestRead;
 }
 
 FftMagnitudes& spectrumOfSize(int size)
