@@ -40,8 +40,10 @@ MLSidebarView::MLSidebarView()
 {
     model_->setParent(this);
     setModel(model_);
-    setFont(rowFont(10));
+    // Hidden before the font is set: a shown header measures its titles
+    // in bold as the font changes, a face loaded only for that.
     setHeaderHidden(true);
+    setFont(rowFont(10));
     setSelectionMode(QAbstractItemView::SingleSelection);
     setSelectionBehavior(QAbstractItemView::SelectRows);
     setEditTriggers(QAbstractItemView::NoEditTriggers);

@@ -1,7 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "medialibrary/MLTableHeaderView.h"
 
+#include <QAbstractItemModel>
+#include <QIcon>
 #include <QPainter>
+#include <QPixmap>
+#include <QStyle>
 #include <QStyleOptionHeader>
 
 namespace kavio {
@@ -24,6 +28,32 @@ void MLTableHeaderView::setColors(const QColor& background, const QColor& text)
     viewport()->setAutoFillBackground(true);
     viewport()->setBackgroundRole(QPalette::Window);
     viewport()->update();
+}
+
+QSize MLTableHeaderView::sectionSizeFromContents(int logicalIndex) const
+{
+    // A section fits its title in the header's own font, as it is painted.
+    // Qt's measures every title in bold, for a highlighted section, which
+    // these never draw: a face loaded and kept only for measuring.
+    const QAbstractItemModel* items = model();
+    if (!items)
+        return QHeaderView::sectionSizeFromContents(logicalIndex);
+    ensurePolished();
+    if (const QVariant hint = items->headerData(logicalIndex, orientation(), Qt::SizeHintRole); hint.isValid())
+        return hint.toSize();
+    QStyleOptionHeaderV2 option;
+    initStyleOption(&option);
+    option.section = logicalIndex;
+    const QVariant font = items->headerData(logicalIndex, orientation(), Qt::FontRole);
+    option.fontMetrics = font.canConvert<QFont>() ? QFontMetrics(qvariant_cast<QFont>(font)) : fontMetrics();
+    option.text = items->headerData(logicalIndex, orientation(), Qt::DisplayRole).toString();
+    const QVariant decoration = items->headerData(logicalIndex, orientation(), Qt::DecorationRole);
+    option.icon = qvariant_cast<QIcon>(decoration);
+    if (option.icon.isNull())
+        option.icon = qvariant_cast<QPixmap>(decoration);
+    if (isSortIndicatorShown())
+        option.sortIndicator = QStyleOptionHeader::SortDown;
+    return style()->sizeFromContents(QStyle::CT_HeaderSection, &option, QSize(), this);
 }
 
 void MLTableHeaderView::paintSection(QPainter* painter, const QRect& rect, int logicalIndex) const

@@ -32,6 +32,7 @@
 #include <QListView>
 #include <QComboBox>
 #include <QFile>
+#include <QFileInfo>
 #include <QMimeData>
 #include <QLabel>
 #include <QLineEdit>
@@ -882,6 +883,52 @@ TEST_F(MLControllerTest, CallbacksDoNothingOnceTheControllerIsGone)
     play({"/music/a.mp3"}, std::nullopt);
     selectItem(MLSidebarViewItemType::of(Kind::internetRadio));
     EXPECT_TRUE(host_.calls.empty());
+}
+
+// The font files mapped into this process.
+QStringList mappedFontFiles()
+{
+    QFile maps(QStringLiteral("/proc/self/maps"));
+    if (!maps.open(QIODevice::ReadOnly))
+        return {};
+    QStringList files;
+    for (const QByteArray& line : maps.readAll().split('\n')) {
+        const qsizetype slash = line.indexOf('/');
+        if (slash < 0)
+            continue;
+        const QString file = QString::fromLocal8Bit(line.mid(slash));
+        const QString lower = file.toLower();
+        const bool font = lower.endsWith(u".ttf") || lower.endsWith(u".otf") || lower.endsWith(u".ttc") ||
+                          lower.endsWith(u".t1") || lower.endsWith(u".pfb");
+        if (font && !files.contains(file))
+            files.append(file);
+    }
+    return files;
+}
+
+// Nothing in the library window is bold. Qt's headers measure their titles
+// in bold as a font changes, even a header never shown; a face loaded only
+// for that stays loaded all along.
+TEST_F(MLControllerTest, TheLibraryWindowDrawsWithoutLoadingABoldFace)
+{
+    seed();
+    MLController::Panes panes;
+    panes.makeRadio = [] { return new MLRadioView(MLRadioView::Options{unreachableDirectory()}); };
+    MLController controller(host_, config_, panes);
+    QSignalSpy shown(&controller, &MLController::tracksShown);
+    ASSERT_TRUE(controller.openDatabase(path_));
+    ASSERT_TRUE(shown.wait(10000));
+    controller.applyStyle(MLMapper::builtInStyle());
+    QWidget& view = *controller.view();
+    view.resize(481, 314);
+    view.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
+    const QImage drawn = view.grab().toImage();
+    ASSERT_FALSE(drawn.isNull());
+    const QStringList fonts = mappedFontFiles();
+    ASSERT_FALSE(fonts.isEmpty()) << "the window drew its text with no font file";
+    for (const QString& file : fonts)
+        EXPECT_FALSE(QFileInfo(file).fileName().contains(u"bold", Qt::CaseInsensitive)) << file.toStdString();
 }
 
 } // namespace
