@@ -38,12 +38,19 @@ int64_t tapFramesFor(uint32_t rate, uint32_t heldMs)
     return held + held / 4 + kLongestRead;
 }
 
+// Each size is made on its first use on a thread: the analyser reads one.
 FftMagnitudes& spectrumOfSize(int size)
 {
-    thread_local FftMagnitudes s512(512);
+    if (size == 512) {
+        thread_local FftMagnitudes s512(512);
+        return s512;
+    }
+    if (size == 2048) {
+        thread_local FftMagnitudes s2048(2048);
+        return s2048;
+    }
     thread_local FftMagnitudes s1024(1024);
-    thread_local FftMagnitudes s2048(2048);
-    return size == 512 ? s512 : size == 2048 ? s2048 : s1024;
+    return s1024;
 }
 
 } // namespace
