@@ -76,6 +76,11 @@ void QtNetworkSession::watch(uint64_t id, Transfer& transfer)
     // once the session is gone.
     QObject::connect(
         reply, &QNetworkReply::finished, &context_, [this, id] { finish(id); }, Qt::QueuedConnection);
+    // A reply can be over before anyone could connect (an address Qt
+    // refuses at once); finish runs once at most.
+    if (reply->isFinished())
+        QMetaObject::invokeMethod(
+            &context_, [this, id] { finish(id); }, Qt::QueuedConnection);
 }
 
 void QtNetworkSession::finish(uint64_t id)
