@@ -2,12 +2,19 @@
 #include "platform/HttpClient.h"
 
 #include "platform/NetworkModule.h"
+#include "platform/log/Logger.h"
 
 #include <QTimer>
 
 namespace kavio {
 
 namespace {
+const Logger& log()
+{
+    static const Logger logger{"Network"};
+    return logger;
+}
+
 // The ids of failures reported without the module, apart from the session's.
 constexpr uint64_t failureBit = uint64_t{1} << 63;
 } // namespace
@@ -29,8 +36,11 @@ uint64_t HttpClient::send(const HttpRequest& request, HttpDone done)
     if (!tried_) {
         tried_ = true;
         const NetworkModuleApi* api = loader_ ? loader_() : nullptr;
-        if (api)
+        if (api) {
             session_.reset(api->createSession());
+            if (!session_)
+                log().error("Can't load the network module: it made no session. Requests fail");
+        }
         if (!session_)
             unavailable_ = QStringLiteral("the network module could not be loaded");
     }
