@@ -50,6 +50,7 @@ icon_sizes="16 22 24 32 48 64 128 256 512"
 multiarch=$(dpkg-architecture -qDEB_HOST_MULTIARCH)
 contents=$(dpkg-deb -c "$deb" | awk '{print $6}')
 for file in ./usr/bin/kavio ./usr/bin/skinpeek ./usr/lib/"$multiarch"/kavio/libkavio-ffmpeg.so \
+    ./usr/lib/"$multiarch"/kavio/libkavio-network.so \
     ./usr/share/applications/kavio.desktop \
     ./usr/share/metainfo/io.github.kavio.Kavio.metainfo.xml \
     ./usr/share/icons/hicolor/scalable/apps/kavio.svg \

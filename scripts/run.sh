@@ -7,7 +7,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
-# The player, the FFmpeg decoder module it loads and the demo track of the
-# first launch.
-KAVIO_BUILD_TARGETS="kavio kavio-ffmpeg kavio_demo_track" bash scripts/build.sh -DKAVIO_WERROR=ON
+# The player, the FFmpeg decoder and network modules it loads and the demo
+# track of the first launch.
+KAVIO_BUILD_TARGETS="kavio kavio-ffmpeg kavio-network kavio_demo_track" bash scripts/build.sh -DKAVIO_WERROR=ON
 exec build/bin/kavio "$@"

@@ -3,12 +3,11 @@
 
 #include "dialogs/OnlineInfoPanelView.h"
 #include "dialogs/StationLogo.h"
+#include "platform/HttpClient.h"
 #include "platform/QtLogText.h"
 
 #include <QLabel>
 #include <QLineEdit>
-#include <QNetworkAccessManager>
-#include <QNetworkReply>
 #include <QPixmap>
 #include <QPushButton>
 
@@ -22,7 +21,6 @@ OnlineInfoPanel::OnlineInfoPanel(QString path)
     : ModalPanel()
     , view_(new OnlineInfoPanelView)
     , path_(std::move(path))
-    , network_(new QNetworkAccessManager(this))
 {
     // Titled only, without a close box of its own: Close (or Escape) is the
     // way out.
@@ -32,11 +30,8 @@ OnlineInfoPanel::OnlineInfoPanel(QString path)
     connect(view_->closeButton(), &QPushButton::clicked, this, [this] { closePanel(0); });
 }
 
-OnlineInfoPanel::~OnlineInfoPanel()
-{
-    if (logoReply_)
-        logoReply_->abort();
-}
+// A logo fetch still running ends with the client, calling nothing.
+OnlineInfoPanel::~OnlineInfoPanel() = default;
 
 void OnlineInfoPanel::update(const std::optional<AudioEngineMeta>& meta)
 {
@@ -51,7 +46,7 @@ void OnlineInfoPanel::update(const std::optional<AudioEngineMeta>& meta)
     view_->contentTypeTextField()->setText(field(&AudioEngineMeta::contentType));
     view_->streamNameTextField()->setText(field(&AudioEngineMeta::description));
 
-    if (!meta || !meta->logoUrl || hasLogo_ || logoReply_)
+    if (!meta || !meta->logoUrl || hasLogo_ || logoRequest_)
         return;
     const auto url = StationLogo::url(*meta->logoUrl);
     if (!url) {
@@ -69,40 +64,27 @@ void OnlineInfoPanel::updateFromPlaying(const std::optional<QString>& playingPat
 
 void OnlineInfoPanel::fetchLogo(const QUrl& url)
 {
-    QNetworkRequest request(url);
-    request.setTransferTimeout(StationLogo::timeoutMs);
-    request.setMaximumRedirectsAllowed(5);
-    auto* reply = network_->get(request);
-    logoReply_ = reply;
-    // Refuse an oversized logo as soon as its size is known or exceeded.
-    auto tooLarge = [reply] {
-        const auto length = reply->header(QNetworkRequest::ContentLengthHeader);
-        return (length.isValid() && length.toLongLong() > StationLogo::maxBytes) ||
-               reply->bytesAvailable() > StationLogo::maxBytes;
-    };
-    connect(reply, &QNetworkReply::metaDataChanged, this, [reply, tooLarge] {
-        if (tooLarge())
-            reply->abort();
-    });
-    connect(reply, &QNetworkReply::readyRead, this, [reply, tooLarge] {
-        if (tooLarge())
-            reply->abort();
-    });
-    connect(reply, &QNetworkReply::finished, this, [this] { logoReplyFinished(); });
+    HttpRequest request;
+    request.url = url;
+    request.transferTimeoutMs = StationLogo::timeoutMs;
+    request.maximumRedirects = 5;
+    // An oversized logo is refused as soon as its size is known or exceeded.
+    request.maximumBodyBytes = StationLogo::maxBytes;
+    if (!http_)
+        http_ = std::make_unique<HttpClient>();
+    logoRequest_ = http_->send(request, [this, url](HttpResponse response) { logoFetched(url, std::move(response)); });
 }
 
-void OnlineInfoPanel::logoReplyFinished()
+void OnlineInfoPanel::logoFetched(const QUrl& url, HttpResponse response)
 {
-    QNetworkReply* reply = logoReply_;
-    logoReply_.clear();
-    if (!reply)
-        return;
-    reply->deleteLater();
+    logoRequest_ = 0;
     std::optional<QImage> image;
-    if (reply->error() == QNetworkReply::NoError)
-        image = StationLogo::decode(reply->readAll());
+    if (response.error == HttpResponse::Error::None)
+        image = StationLogo::decode(response.body);
     if (!image) {
-        log_.info("Can't load station logo %@ (network error %d)", {reply->url(), static_cast<int>(reply->error())});
+        log_.info("Can't load station logo %@ (%@)",
+                  {url, response.error == HttpResponse::Error::None ? QStringLiteral("not an image of the allowed size")
+                                                                    : response.errorText});
         emit logoFinished(false);
         return;
     }

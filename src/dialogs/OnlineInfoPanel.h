@@ -4,16 +4,17 @@
 #include "dialogs/ModalPanel.h"
 #include "playback/AudioEngineMeta.h"
 
-#include <QPointer>
+#include <QUrl>
 
+#include <cstdint>
+#include <memory>
 #include <optional>
-
-class QNetworkAccessManager;
-class QNetworkReply;
 
 namespace kavio {
 
+class HttpClient;
 class OnlineInfoPanelView;
+struct HttpResponse;
 
 // What an internet stream tells about itself: the address the user opened
 // and the stream's metadata (station, main address, title now playing,
@@ -48,12 +49,13 @@ signals:
 
 private:
     void fetchLogo(const QUrl& url);
-    void logoReplyFinished();
+    void logoFetched(const QUrl& url, HttpResponse response);
 
     OnlineInfoPanelView* view_;
     QString path_;
-    QNetworkAccessManager* network_;
-    QPointer<QNetworkReply> logoReply_;
+    // Made by the first logo fetch: it loads the network module.
+    std::unique_ptr<HttpClient> http_;
+    uint64_t logoRequest_ = 0;
     bool hasLogo_ = false;
 };
 

@@ -7,12 +7,10 @@
 #include "medialibrary/MLRadioDnsHelper.h"
 #include "medialibrary/MLRadioSystemResolver.h"
 #include "platform/DispatchQueue.h"
+#include "platform/HttpClient.h"
 #include "platform/QtLogText.h"
 #include "platform/UtilityPool.h"
 
-#include <QNetworkAccessManager>
-#include <QNetworkReply>
-#include <QSslConfiguration>
 #include <QTimer>
 #include <QUrl>
 
@@ -25,19 +23,13 @@ namespace kavio {
 
 const Logger MLRadioClient::logger_{"MLRadioClient"};
 
-// What has arrived of one answer.
-struct MLRadioClient::Transfer {
-    QByteArray data;
-    bool oversized = false;
-};
-
 // The list request in flight, or waiting for discovery.
 struct MLRadioClient::ListRequest {
     QString path;
     QByteArray method;
     QByteArray body;
     BodyHandler handler;
-    QPointer<QNetworkReply> reply;
+    uint64_t request = 0; // 0 until sent
 };
 
 // Lets the discovery thread's answer reach the client only while it lives.
@@ -54,13 +46,11 @@ MLRadioClient::MLRadioClient(Options options, QObject* parent)
     : QObject(parent)
     , options_(std::move(options))
     , userAgent_(QStringLiteral("Kavio/") + Bundle::shortVersion())
-    , manager_(new QNetworkAccessManager(this))
     , loadingTimer_(new QTimer(this))
     , token_(std::make_shared<Token>(Token{this}))
 {
     if (!options_.resolver)
         options_.resolver = std::make_shared<MLRadioSystemResolver>();
-    manager_->setTransferTimeout(options_.transferTimeoutMs);
     loadingTimer_->setSingleShot(true);
     loadingTimer_->setInterval(options_.loadingDelayMs);
     connect(loadingTimer_, &QTimer::timeout, this, [this] {
@@ -73,12 +63,8 @@ MLRadioClient::MLRadioClient(Options options, QObject* parent)
 MLRadioClient::~MLRadioClient()
 {
     token_.reset();
-    // Replies still running end without calling anyone.
-    for (QNetworkReply* reply : manager_->findChildren<QNetworkReply*>()) {
-        reply->disconnect(this);
-        reply->abort();
-    }
-    delete manager_;
+    // Requests still running end without calling anyone.
+    http_.reset();
 }
 
 void MLRadioClient::startDiscovery()
@@ -105,31 +91,27 @@ void MLRadioClient::useServer(const QString& baseURL)
     baseURL_ = baseURL;
     resolved_ = true;
     auto waiting = std::exchange(waiting_, {});
-    if (list_ && !list_->reply)
+    if (list_ && !list_->request)
         startList();
     for (auto& start : waiting)
         start();
     emit serverResolved(baseURL_);
 }
 
-std::optional<QNetworkRequest> MLRadioClient::makeRequest(const QString& path, const QByteArray& method) const
+std::optional<HttpRequest> MLRadioClient::makeRequest(const QString& path, const QByteArray& method) const
 {
     if (!resolved_)
         return std::nullopt;
     const QUrl url(baseURL_ + path, QUrl::StrictMode);
     if (!url.isValid() || url.host().isEmpty() || url.scheme() != u"https")
         return std::nullopt;
-    QNetworkRequest request(url);
-    request.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::PreferNetwork);
-    request.setTransferTimeout(options_.transferTimeoutMs);
-    request.setHeader(QNetworkRequest::UserAgentHeader, userAgent_);
-    request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/json"));
-    if (!options_.extraCaCertificates.isEmpty()) {
-        QSslConfiguration tls = QSslConfiguration::defaultConfiguration();
-        tls.addCaCertificates(options_.extraCaCertificates);
-        request.setSslConfiguration(tls);
-    }
-    Q_UNUSED(method);
+    HttpRequest request;
+    request.url = url;
+    request.method = method == "POST" ? HttpRequest::Method::Post : HttpRequest::Method::Get;
+    request.transferTimeoutMs = options_.transferTimeoutMs;
+    request.maximumBodyBytes = options_.maxBodyBytes;
+    request.headers = {{"User-Agent", userAgent_.toUtf8()}, {"Content-Type", "application/json"}};
+    request.tls = options_.tls;
     return request;
 }
 
@@ -227,18 +209,15 @@ void MLRadioClient::fetchList(const QString& path, const QByteArray& method,
 void MLRadioClient::supersedeList()
 {
     if (auto previous = std::move(list_)) {
-        if (previous->reply) {
-            previous->reply->disconnect(this);
-            previous->reply->abort();
-            previous->reply->deleteLater();
-        }
+        if (previous->request)
+            http_->cancel(previous->request);
     }
     stopLoading();
 }
 
 void MLRadioClient::startList()
 {
-    const auto request = makeRequest(list_->path, list_->method);
+    auto request = makeRequest(list_->path, list_->method);
     if (!request) {
         fail(QStringLiteral("Invalid URL"));
         auto ended = std::move(list_);
@@ -246,81 +225,51 @@ void MLRadioClient::startList()
         ended->handler(std::nullopt);
         return;
     }
-    auto transfer = std::make_shared<Transfer>();
-    QNetworkReply* reply = send(*request, list_->method, list_->body, transfer);
-    list_->reply = reply;
-    connect(reply, &QNetworkReply::finished, this, [this, reply, transfer] { finishList(reply, transfer); });
-}
-
-void MLRadioClient::finishList(QNetworkReply* reply, const std::shared_ptr<Transfer>& transfer)
-{
-    reply->deleteLater();
-    if (!list_ || list_->reply != reply)
-        return;
-    auto ended = std::move(list_);
-    auto body = answerBody(*reply, *transfer);
-    stopLoading();
-    ended->handler(std::move(body));
-}
-
-QNetworkReply* MLRadioClient::send(const QNetworkRequest& request, const QByteArray& method, const QByteArray& body,
-                                   const std::shared_ptr<Transfer>& transfer)
-{
-    QNetworkReply* reply = method == "POST" ? manager_->post(request, body) : manager_->get(request);
-    const qint64 limit = options_.maxBodyBytes;
-    connect(reply, &QNetworkReply::metaDataChanged, this, [reply, transfer, limit] {
-        const QVariant length = reply->header(QNetworkRequest::ContentLengthHeader);
-        if (length.isValid() && length.toLongLong() > limit) {
-            transfer->oversized = true;
-            reply->abort();
-        }
-    });
-    connect(reply, &QNetworkReply::readyRead, this, [reply, transfer, limit] {
-        if (transfer->oversized)
+    request->body = list_->body;
+    list_->request = http().send(*request, [this](HttpResponse response) {
+        // A superseded or cancelled request was cancelled with its id, so
+        // this is the list request in flight.
+        if (!list_)
             return;
-        transfer->data += reply->readAll();
-        if (transfer->data.size() > limit) {
-            transfer->oversized = true;
-            transfer->data.clear();
-            reply->abort();
-        }
+        auto ended = std::move(list_);
+        auto body = answerBody(std::move(response));
+        stopLoading();
+        ended->handler(std::move(body));
     });
-    return reply;
 }
 
-std::optional<QByteArray> MLRadioClient::answerBody(QNetworkReply& reply, const Transfer& transfer) const
+HttpClient& MLRadioClient::http()
 {
-    if (transfer.oversized) {
+    if (!http_)
+        http_ = std::make_unique<HttpClient>();
+    return *http_;
+}
+
+std::optional<QByteArray> MLRadioClient::answerBody(HttpResponse response) const
+{
+    if (response.error == HttpResponse::Error::TooLarge) {
         fail(QStringLiteral("Answer larger than %1 bytes").arg(options_.maxBodyBytes));
         return std::nullopt;
     }
-    const QVariant statusAttribute = reply.attribute(QNetworkRequest::HttpStatusCodeAttribute);
-    const int status = statusAttribute.isValid() ? statusAttribute.toInt() : -1;
+    const int status = response.status;
     const bool success = status >= 200 && status <= 299;
     if (status != -1 && !success) {
         fail(QStringLiteral("HTTP Error: %1").arg(status));
         return std::nullopt;
     }
-    if (reply.error() == QNetworkReply::OperationCanceledError) {
-        // The client's own aborts never get here (they disconnect first), so
-        // this is the transfer time-out.
+    if (response.error == HttpResponse::Error::TimedOut) {
         fail(QStringLiteral("No data received for %1 ms").arg(options_.transferTimeoutMs));
         return std::nullopt;
     }
-    if (reply.error() != QNetworkReply::NoError) {
-        fail(reply.errorString());
+    if (response.error != HttpResponse::Error::None) {
+        fail(response.errorText);
         return std::nullopt;
     }
     if (!success) {
         fail(QStringLiteral("HTTP Error: %1").arg(status));
         return std::nullopt;
     }
-    QByteArray data = transfer.data + reply.readAll();
-    if (data.size() > options_.maxBodyBytes) {
-        fail(QStringLiteral("Answer larger than %1 bytes").arg(options_.maxBodyBytes));
-        return std::nullopt;
-    }
-    return data;
+    return std::move(response.body);
 }
 
 template <typename T, typename Decode>
@@ -348,11 +297,8 @@ void MLRadioClient::get(const QString& path, Answer completion)
             completion(std::nullopt);
         return;
     }
-    auto transfer = std::make_shared<Transfer>();
-    QNetworkReply* reply = send(*request, "GET", {}, transfer);
-    connect(reply, &QNetworkReply::finished, this, [this, reply, transfer, completion = std::move(completion)] {
-        reply->deleteLater();
-        auto answer = decodeBody<MLRadioVoteModel>(answerBody(*reply, *transfer), MLRadioDecoder::vote);
+    http().send(*request, [this, completion = std::move(completion)](HttpResponse response) {
+        auto answer = decodeBody<MLRadioVoteModel>(answerBody(std::move(response)), MLRadioDecoder::vote);
         if (completion)
             completion(std::move(answer));
     });
@@ -382,11 +328,8 @@ void MLRadioClient::click(const QUuid& station)
 void MLRadioClient::cancel()
 {
     auto cancelled = std::move(list_);
-    if (cancelled && cancelled->reply) {
-        cancelled->reply->disconnect(this);
-        cancelled->reply->abort();
-        cancelled->reply->deleteLater();
-    }
+    if (cancelled && cancelled->request)
+        http_->cancel(cancelled->request);
     stopLoading();
     if (!cancelled)
         return;

@@ -6,28 +6,25 @@
 #include "medialibrary/MLRadioResolver.h"
 #include "medialibrary/MLRadioStationModel.h"
 #include "medialibrary/MLRadioVoteModel.h"
+#include "platform/NetworkModuleApi.h"
 
 #include <QByteArray>
-#include <QList>
-#include <QNetworkRequest>
 #include <QObject>
-#include <QPointer>
-#include <QSslCertificate>
 #include <QString>
 #include <QUuid>
 
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <memory>
 #include <optional>
 #include <vector>
 
-class QNetworkAccessManager;
-class QNetworkReply;
 class QTimer;
 
 namespace kavio {
 
+class HttpClient;
 class Logger;
 
 // The internet-radio directory's client: one per radio pane. It finds a
@@ -54,7 +51,7 @@ public:
         std::shared_ptr<MLRadioResolver> resolver; // the system's when unset
         // Certificate authorities trusted in addition to the system's (a
         // test's own CA); verification itself is never switched off.
-        QList<QSslCertificate> extraCaCertificates;
+        HttpTls tls;
         // A request that receives no data for this long fails.
         int transferTimeoutMs = 10000;
         // An answer longer than this fails without being decoded.
@@ -89,7 +86,7 @@ public:
 
     // A request for baseURL + path with the client's headers and time-out;
     // none when that is not a valid URL (or no server is known yet).
-    std::optional<QNetworkRequest> makeRequest(const QString& path, const QByteArray& method) const;
+    std::optional<HttpRequest> makeRequest(const QString& path, const QByteArray& method) const;
 
     // List requests.
     void fetchCountries(Countries completion);
@@ -119,7 +116,6 @@ signals:
     void serverResolved(const QString& baseURL);
 
 private:
-    struct Transfer;
     struct ListRequest;
     struct Token;
     using BodyHandler = std::function<void(std::optional<QByteArray> body)>;
@@ -132,11 +128,9 @@ private:
     void fetchList(const QString& path, const QByteArray& method,
                    const std::optional<std::map<QString, QString>>& params, BodyHandler handler);
     void startList();
-    void finishList(QNetworkReply* reply, const std::shared_ptr<Transfer>& transfer);
     void supersedeList();
-    QNetworkReply* send(const QNetworkRequest& request, const QByteArray& method, const QByteArray& body,
-                        const std::shared_ptr<Transfer>& transfer);
-    std::optional<QByteArray> answerBody(QNetworkReply& reply, const Transfer& transfer) const;
+    HttpClient& http();
+    std::optional<QByteArray> answerBody(HttpResponse response) const;
     template <typename T, typename Decode>
     std::optional<T> decodeBody(const std::optional<QByteArray>& body, Decode&& decode) const;
 
@@ -146,7 +140,8 @@ private:
     QString userAgent_;
     QString baseURL_;
     bool resolved_ = false;
-    QNetworkAccessManager* manager_ = nullptr;
+    // Made by the first request: it loads the network module.
+    std::unique_ptr<HttpClient> http_;
     QTimer* loadingTimer_ = nullptr;
     std::unique_ptr<ListRequest> list_;
     std::vector<std::function<void()>> waiting_;

@@ -58,7 +58,7 @@ QStringList MLRadioDnsHelper::lookupServers(MLRadioResolver& resolver, const MLR
                                             const Logger& log)
 {
     QStringList servers;
-    for (const QHostAddress& address : resolver.addresses(directory.dnsName)) {
+    for (const QString& address : resolver.addresses(directory.dnsName)) {
         const std::optional<QString> name = resolver.reverseName(address);
         if (!name)
             continue;

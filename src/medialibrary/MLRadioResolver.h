@@ -1,7 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-#include <QHostAddress>
 #include <QString>
 
 #include <optional>
@@ -19,12 +18,14 @@ public:
     virtual ~MLRadioResolver() = default;
 
     // Every stream-socket (TCP) address, IPv4 or IPv6, that `name` resolves
-    // to, in the resolver's order; empty when the look-up fails.
-    virtual std::vector<QHostAddress> addresses(const QString& name) = 0;
+    // to, in the resolver's order, as numeric text ("10.0.0.1", "2001:db8::4",
+    // "fe80::1%eth0"); empty when the look-up fails.
+    virtual std::vector<QString> addresses(const QString& name) = 0;
 
-    // The name that `address` resolves back to, exactly as the resolver
-    // gives it (still unchecked); none when the address has no name.
-    virtual std::optional<QString> reverseName(const QHostAddress& address) = 0;
+    // The name that `address` (numeric text, as addresses() gives it)
+    // resolves back to, exactly as the resolver gives it (still unchecked);
+    // none when the address has no name or is no numeric address.
+    virtual std::optional<QString> reverseName(const QString& address) = 0;
 };
 
 } // namespace kavio

@@ -11,7 +11,7 @@
 
 namespace kavio {
 
-std::vector<QHostAddress> MLRadioSystemResolver::addresses(const QString& name)
+std::vector<QString> MLRadioSystemResolver::addresses(const QString& name)
 {
     addrinfo hints{};
     hints.ai_flags = 0;
@@ -19,43 +19,38 @@ std::vector<QHostAddress> MLRadioSystemResolver::addresses(const QString& name)
     hints.ai_socktype = SOCK_STREAM;
     hints.ai_protocol = IPPROTO_TCP;
     addrinfo* list = nullptr;
-    std::vector<QHostAddress> result;
+    std::vector<QString> result;
     const QByteArray host = name.toUtf8();
     if (getaddrinfo(host.constData(), nullptr, &hints, &list) != 0)
         return result;
     for (const addrinfo* entry = list; entry; entry = entry->ai_next) {
-        if (entry->ai_addr && (entry->ai_family == AF_INET || entry->ai_family == AF_INET6))
-            result.emplace_back(entry->ai_addr);
+        if (!entry->ai_addr || (entry->ai_family != AF_INET && entry->ai_family != AF_INET6))
+            continue;
+        char text[NI_MAXHOST] = {};
+        if (getnameinfo(entry->ai_addr, entry->ai_addrlen, text, sizeof(text), nullptr, 0, NI_NUMERICHOST) == 0)
+            result.push_back(QString::fromLatin1(text, static_cast<qsizetype>(::strnlen(text, sizeof(text)))));
     }
     freeaddrinfo(list);
     return result;
 }
 
-std::optional<QString> MLRadioSystemResolver::reverseName(const QHostAddress& address)
+std::optional<QString> MLRadioSystemResolver::reverseName(const QString& address)
 {
-    sockaddr_storage storage{};
-    socklen_t length = 0;
-    bool ok = false;
-    if (address.protocol() == QAbstractSocket::IPv4Protocol) {
-        auto* in = reinterpret_cast<sockaddr_in*>(&storage);
-        in->sin_family = AF_INET;
-        in->sin_addr.s_addr = htonl(address.toIPv4Address(&ok));
-        length = sizeof(sockaddr_in);
-    } else if (address.protocol() == QAbstractSocket::IPv6Protocol) {
-        auto* in6 = reinterpret_cast<sockaddr_in6*>(&storage);
-        in6->sin6_family = AF_INET6;
-        const Q_IPV6ADDR bytes = address.toIPv6Address();
-        std::memcpy(&in6->sin6_addr, bytes.c, sizeof(bytes.c));
-        in6->sin6_scope_id = address.scopeId().toUInt();
-        length = sizeof(sockaddr_in6);
-        ok = true;
-    }
-    if (!ok)
+    // Numeric only: nothing here may make a forward look-up.
+    addrinfo hints{};
+    hints.ai_flags = AI_NUMERICHOST;
+    hints.ai_family = AF_UNSPEC;
+    hints.ai_socktype = SOCK_STREAM;
+    addrinfo* list = nullptr;
+    const QByteArray text = address.toLatin1();
+    if (address.isEmpty() || address.contains(QChar(0)) || getaddrinfo(text.constData(), nullptr, &hints, &list) != 0 ||
+        !list)
         return std::nullopt;
-
     char host[NI_MAXHOST] = {};
-    if (getnameinfo(reinterpret_cast<const sockaddr*>(&storage), length, host, sizeof(host), nullptr, 0, NI_NAMEREQD) !=
-        0)
+    const bool named = list->ai_addr &&
+                       getnameinfo(list->ai_addr, list->ai_addrlen, host, sizeof(host), nullptr, 0, NI_NAMEREQD) == 0;
+    freeaddrinfo(list);
+    if (!named)
         return std::nullopt;
     host[sizeof(host) - 1] = '\0';
     // Invalid UTF-8 sequences become replacement characters, which the

@@ -9,8 +9,8 @@ namespace kavio {
 // configured name services answer).
 class MLRadioSystemResolver : public MLRadioResolver {
 public:
-    std::vector<QHostAddress> addresses(const QString& name) override;
-    std::optional<QString> reverseName(const QHostAddress& address) override;
+    std::vector<QString> addresses(const QString& name) override;
+    std::optional<QString> reverseName(const QString& address) override;
 };
 
 } // namespace kavio

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "platform/CrashReporter.h"
 
+#include "platform/HttpClient.h"
 #include "platform/PrivateFolder.h"
 #include "platform/QtLogText.h"
 #include "platform/log/Logger.h"
@@ -11,9 +12,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QNetworkAccessManager>
-#include <QNetworkReply>
-#include <QNetworkRequest>
 #include <QTimer>
 
 #include <array>
@@ -141,6 +139,8 @@ CrashReporter::CrashReporter(Settings settings, QObject* parent)
 {
 }
 
+// A report still being sent ends with the client, calling nothing (and
+// stays in the folder).
 CrashReporter::~CrashReporter()
 {
     if (!started_)
@@ -219,8 +219,8 @@ void CrashReporter::sendPendingReports()
         QTimer::singleShot(0, this, [this] { emit sendingFinished(0, 0); });
         return;
     }
-    if (!network_)
-        network_ = new QNetworkAccessManager(this);
+    if (!http_)
+        http_ = std::make_unique<HttpClient>();
     queue_ = pendingReports();
     QTimer::singleShot(0, this, &CrashReporter::sendNext);
 }
@@ -240,24 +240,24 @@ void CrashReporter::sendNext()
     }
     const QByteArray body = file.read(maximumReportSize);
 
-    QNetworkRequest request(settings_.endpoint);
-    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
-    request.setTransferTimeout(20000);
-    request.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("text/plain; charset=utf-8"));
-    request.setHeader(QNetworkRequest::UserAgentHeader, QStringLiteral("KAVIO"));
-    request.setRawHeader(secretHeader, settings_.secret);
-    if (ssl_)
-        request.setSslConfiguration(*ssl_);
-    QNetworkReply* reply = network_->post(request, body);
-    connect(reply, &QNetworkReply::finished, this, [this, reply, path] {
-        reply->deleteLater();
-        const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-        if (reply->error() == QNetworkReply::NoError && status >= 200 && status < 300) {
+    HttpRequest request;
+    request.url = settings_.endpoint;
+    request.method = HttpRequest::Method::Post;
+    request.body = body;
+    request.transferTimeoutMs = 20000;
+    request.headers = {
+        {"Content-Type", "text/plain; charset=utf-8"}, {"User-Agent", "KAVIO"}, {secretHeader, settings_.secret}};
+    request.tls = tls_;
+    http_->send(request, [this, path](HttpResponse response) {
+        if (response.error == HttpResponse::Error::None && response.status >= 200 && response.status < 300) {
             QFile::remove(path);
             ++accepted_;
         } else {
             // The error text names the URL at most, never the headers.
-            log().error("Can't send crash report %@: %@", {QFileInfo(path).fileName(), reply->errorString()});
+            const QString why = response.errorText.isEmpty()
+                                    ? QStringLiteral("the endpoint answered %1").arg(response.status)
+                                    : response.errorText;
+            log().error("Can't send crash report %@: %@", {QFileInfo(path).fileName(), why});
             ++failed_;
         }
         sendNext();

@@ -1,18 +1,19 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "platform/NetworkModuleApi.h"
+
 #include <QByteArray>
 #include <QObject>
-#include <QSslConfiguration>
 #include <QString>
 #include <QStringList>
 #include <QUrl>
 
-#include <optional>
-
-class QNetworkAccessManager;
+#include <memory>
 
 namespace kavio {
+
+class HttpClient;
 
 // Crash reports: when the player crashes (SIGSEGV, SIGBUS, SIGILL, SIGFPE,
 // SIGABRT) a report (version, signal, backtrace) is written into its own
@@ -63,8 +64,9 @@ public:
     // (2xx) is deleted. Without an https endpoint nothing is sent.
     void sendPendingReports();
 
-    // For tests and special set-ups: the TLS configuration of the requests.
-    void setSslConfiguration(const QSslConfiguration& configuration) { ssl_ = configuration; }
+    // For tests and special set-ups: how the endpoint is verified (for
+    // instance also against a private certificate authority).
+    void setTls(HttpTls tls) { tls_ = std::move(tls); }
 
 signals:
     void sendingFinished(int accepted, int failed);
@@ -74,8 +76,8 @@ private:
 
     Settings settings_;
     bool started_ = false;
-    std::optional<QSslConfiguration> ssl_;
-    QNetworkAccessManager* network_ = nullptr;
+    HttpTls tls_;
+    std::unique_ptr<HttpClient> http_; // made by the first sending
     QStringList queue_;
     int accepted_ = 0;
     int failed_ = 0;

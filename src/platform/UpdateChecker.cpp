@@ -7,9 +7,8 @@
 
 #include "KavioPlatformSettings.h"
 
-#include <QNetworkAccessManager>
-#include <QNetworkReply>
-#include <QNetworkRequest>
+#include "platform/HttpClient.h"
+
 #include <QSettings>
 #include <QTimer>
 
@@ -30,14 +29,8 @@ UpdateChecker::UpdateChecker(QUrl feedUrl, QString currentVersion, QObject* pare
 {
 }
 
-UpdateChecker::~UpdateChecker()
-{
-    if (reply_) {
-        reply_->disconnect(this);
-        reply_->abort();
-        reply_->deleteLater();
-    }
-}
+// A check still running ends with the client, calling nothing.
+UpdateChecker::~UpdateChecker() = default;
 
 QUrl UpdateChecker::configuredFeedUrl()
 {
@@ -55,7 +48,7 @@ bool UpdateChecker::checkIfAutomatic()
 
 void UpdateChecker::check()
 {
-    if (reply_)
+    if (request_)
         return;
     if (feedUrl_.isEmpty()) {
         // Reported from the event loop like every other outcome.
@@ -70,42 +63,29 @@ void UpdateChecker::check()
         });
         return;
     }
-    QNetworkRequest request(feedUrl_);
-    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
-    request.setMaximumRedirectsAllowed(5);
-    request.setTransferTimeout(timeoutMs);
-    request.setHeader(QNetworkRequest::UserAgentHeader, QStringLiteral("KAVIO"));
-    if (ssl_)
-        request.setSslConfiguration(*ssl_);
-    body_.clear();
-    oversized_ = false;
-    // Made for the first check only: most runs make none, and building it
-    // brings in much of Qt Network's code.
-    if (!network_)
-        network_ = new QNetworkAccessManager(this);
-    reply_ = network_->get(request);
-    connect(reply_, &QNetworkReply::readyRead, this, [this] {
-        body_ += reply_->readAll();
-        if (body_.size() > UpdateFeed::maximumSize) {
-            oversized_ = true;
-            reply_->abort();
-        }
-    });
-    connect(reply_, &QNetworkReply::finished, this, &UpdateChecker::onFinished);
+    HttpRequest request;
+    request.url = feedUrl_;
+    request.maximumRedirects = 5;
+    request.transferTimeoutMs = timeoutMs;
+    request.maximumBodyBytes = UpdateFeed::maximumSize;
+    request.headers = {{"User-Agent", "KAVIO"}};
+    request.tls = tls_;
+    // Made for the first check only: most runs make none, and it loads the
+    // network module.
+    if (!http_)
+        http_ = std::make_unique<HttpClient>();
+    request_ = http_->send(request, [this](HttpResponse response) { onFinished(std::move(response)); });
 }
 
-void UpdateChecker::onFinished()
+void UpdateChecker::onFinished(HttpResponse response)
 {
-    QNetworkReply* reply = reply_;
-    reply_ = nullptr;
-    reply->deleteLater();
-    if (oversized_)
+    request_ = 0;
+    if (response.error == HttpResponse::Error::TooLarge)
         return complete({Result::Status::Failed, {}, QStringLiteral("the update feed is too large")});
-    if (reply->error() != QNetworkReply::NoError)
-        return complete({Result::Status::Failed, {}, reply->errorString()});
-    body_ += reply->readAll();
+    if (response.error != HttpResponse::Error::None)
+        return complete({Result::Status::Failed, {}, response.errorText});
     QString error;
-    const auto releases = UpdateFeed::parse(body_, &error);
+    const auto releases = UpdateFeed::parse(response.body, &error);
     if (!releases)
         return complete({Result::Status::Failed, {}, error});
     if (auto newest = UpdateFeed::newestAfter(*releases, currentVersion_, includeBeta_))

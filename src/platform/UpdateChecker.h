@@ -1,19 +1,20 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "platform/NetworkModuleApi.h"
 #include "platform/UpdateFeed.h"
 
 #include <QObject>
-#include <QSslConfiguration>
 #include <QString>
 #include <QUrl>
 
+#include <cstdint>
+#include <memory>
 #include <optional>
 
-class QNetworkAccessManager;
-class QNetworkReply;
-
 namespace kavio {
+
+class HttpClient;
 
 // Looks for a newer release in the update feed (UpdateFeed) over HTTPS and
 // says what it found; it never downloads or runs code, the user follows the
@@ -47,32 +48,33 @@ public:
 
     // The beta channel also sees stable releases.
     void setIncludeBeta(bool on) { includeBeta_ = on; }
-    // For tests and special set-ups: the TLS configuration of the request
-    // (for instance a private certificate authority).
-    void setSslConfiguration(const QSslConfiguration& configuration) { ssl_ = configuration; }
+    // For tests and special set-ups: how the feed's server is verified (for
+    // instance also against a private certificate authority).
+    void setTls(HttpTls tls) { tls_ = std::move(tls); }
 
     // Starts a check; a check already running is left to finish.
     void check();
     // Checks when a feed is set and AutomaticUpdateChecks are on; returns
     // whether it started one.
     bool checkIfAutomatic();
-    bool isChecking() const { return reply_ != nullptr; }
+    bool isChecking() const { return request_ != 0; }
+    // Whether a check has opened the way to the network (none before the
+    // first: most runs make none).
+    bool hasNetwork() const { return http_ != nullptr; }
 
 signals:
     void finished(const kavio::UpdateChecker::Result& result);
 
 private:
     void complete(Result result);
-    void onFinished();
+    void onFinished(HttpResponse response);
 
     QUrl feedUrl_;
     QString currentVersion_;
     bool includeBeta_ = false;
-    std::optional<QSslConfiguration> ssl_;
-    QNetworkAccessManager* network_ = nullptr;
-    QNetworkReply* reply_ = nullptr;
-    QByteArray body_;
-    bool oversized_ = false;
+    HttpTls tls_;
+    std::unique_ptr<HttpClient> http_;
+    uint64_t request_ = 0;
 };
 
 } // namespace kavio

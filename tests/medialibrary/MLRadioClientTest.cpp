@@ -224,10 +224,10 @@ TEST_F(MLRadioClientTest, DefaultRequestsCarryTheTenSecondTransferTimeout)
     ASSERT_TRUE(serverKnown(*client));
     const auto request = client->makeRequest("/countries", "GET");
     ASSERT_TRUE(request);
-    EXPECT_EQ(request->transferTimeout(), 10000);
-    EXPECT_EQ(request->url().toString(), QString("https://localhost:%1/json/countries").arg(server_->port()));
-    EXPECT_EQ(request->rawHeader("User-Agent"), "Kavio/" + Bundle::shortVersion().toUtf8());
-    EXPECT_EQ(request->rawHeader("Content-Type"), "application/json");
+    EXPECT_EQ(request->transferTimeoutMs, 10000);
+    EXPECT_EQ(request->url.toString(), QString("https://localhost:%1/json/countries").arg(server_->port()));
+    EXPECT_EQ(request->header("User-Agent"), "Kavio/" + Bundle::shortVersion().toUtf8());
+    EXPECT_EQ(request->header("Content-Type"), "application/json");
     EXPECT_FALSE(client->makeRequest("/stations/search?name=a b", "GET"));
     EXPECT_FALSE(client->makeRequest("/x%zz", "GET"));
 
@@ -299,7 +299,7 @@ TEST_F(MLRadioClientTest, UntrustedCertificateFailsTheRequest)
 {
     server_->setJson("/json/countries", countriesBody);
     auto options = test::clientOptions(*server_);
-    options.extraCaCertificates.clear();
+    options.tls.extraCaCertificates.clear();
     auto client = makeClient(options);
     const auto before = server_->requests().size();
     test::LogCapture capture;

@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
 #include <iostream>
@@ -75,9 +76,9 @@ TEST(MLRadioDnsHelper, AcceptsOnlyValidHostNamesInsideTheDomain)
 TEST(MLRadioDnsHelper, KeepsCheckedReverseNamesOfEveryAddressWithDuplicates)
 {
     FakeResolver resolver;
-    resolver.forward["all.api.radio.test"] = {QHostAddress("10.0.0.1"), QHostAddress("10.0.0.2"),
-                                              QHostAddress("10.0.0.3"), QHostAddress("2001:db8::4"),
-                                              QHostAddress("10.0.0.5")};
+    resolver.forward["all.api.radio.test"] = {QStringLiteral("10.0.0.1"), QStringLiteral("10.0.0.2"),
+                                              QStringLiteral("10.0.0.3"), QStringLiteral("2001:db8::4"),
+                                              QStringLiteral("10.0.0.5")};
     resolver.reverse["10.0.0.1"] = "de1.api.radio.test";
     resolver.reverse["10.0.0.2"] = "forged.example.org"; // a PTR record someone else controls
     // 10.0.0.3 has no name
@@ -100,11 +101,11 @@ TEST(MLRadioDnsHelper, FallsBackWhenNothingUsableIsFound)
         {"look-up fails", [](FakeResolver&) {}},
         {"no address has a name",
          [](FakeResolver& r) {
-             r.forward["all.api.radio.test"] = {QHostAddress("10.0.0.1"), QHostAddress("10.0.0.2")};
+             r.forward["all.api.radio.test"] = {QStringLiteral("10.0.0.1"), QStringLiteral("10.0.0.2")};
          }},
         {"every name is forged",
          [](FakeResolver& r) {
-             r.forward["all.api.radio.test"] = {QHostAddress("10.0.0.1")};
+             r.forward["all.api.radio.test"] = {QStringLiteral("10.0.0.1")};
              r.reverse["10.0.0.1"] = "api.radio.test.evil.example.org";
          }},
     };
@@ -134,7 +135,7 @@ TEST(MLRadioDnsHelper, PicksUniformlyFromTheFoundServers)
     EXPECT_LT(counts["a"], 1300);
 
     FakeResolver resolver;
-    resolver.forward["all.api.radio.test"] = {QHostAddress("10.0.0.1")};
+    resolver.forward["all.api.radio.test"] = {QStringLiteral("10.0.0.1")};
     resolver.reverse["10.0.0.1"] = "de1.api.radio.test";
     test::LogCapture capture;
     EXPECT_EQ(MLRadioDnsHelper::resolveBaseURL(resolver, directory(), Logger("MLRadioDnsHelper")),
@@ -157,8 +158,14 @@ TEST(MLRadioDnsHelper, SystemResolverWithPrivateHostsFile)
         const QStringList servers = MLRadioDnsHelper::lookupServers(resolver, directory(), Logger("MLRadioDnsHelper"));
         std::cout << "SERVERS " << servers.join(",").toStdString() << std::endl;
         EXPECT_TRUE(resolver.addresses("unknown.api.radio.test").empty());
-        EXPECT_FALSE(resolver.reverseName(QHostAddress("127.0.3.9")));
-        const auto loopback = resolver.reverseName(QHostAddress("::1"));
+        // Addresses come as numeric text, and only numeric text is resolved
+        // back (a name is never looked up forward there).
+        const std::vector<QString> de1 = resolver.addresses("de1.api.radio.test");
+        EXPECT_NE(std::find(de1.begin(), de1.end(), QStringLiteral("127.0.3.1")), de1.end());
+        EXPECT_FALSE(resolver.reverseName(QStringLiteral("de1.api.radio.test")));
+        EXPECT_FALSE(resolver.reverseName(QString()));
+        EXPECT_FALSE(resolver.reverseName(QStringLiteral("127.0.3.9")));
+        const auto loopback = resolver.reverseName(QStringLiteral("::1"));
         ASSERT_TRUE(loopback);
         EXPECT_EQ(*loopback, "ip6-localhost");
         return;

@@ -52,10 +52,12 @@ RadioTestServer::RadioTestServer()
     run(openssl,
         {"x509", "-req", "-in", str(dir_ / "server.csr"), "-CA", str(dir_ / "ca.pem"), "-CAkey", str(dir_ / "ca.key"),
          "-CAcreateserial", "-out", str(dir_ / "server.pem"), "-days", "2", "-extfile", str(dir_ / "server.ext")});
-    const auto cas = QSslCertificate::fromPath(str(dir_ / "ca.pem"));
-    if (cas.size() != 1)
+    {
+        std::ifstream in(dir_ / "ca.pem", std::ios::binary);
+        ca_ = QByteArray::fromStdString(std::string(std::istreambuf_iterator<char>(in), {}));
+    }
+    if (!ca_.contains("-----BEGIN CERTIFICATE-----"))
         throw std::runtime_error("can't read the test CA");
-    ca_ = cas.front();
 
     writeRoutes();
     std::ofstream(dir_ / "requests.jsonl").close();
@@ -119,19 +121,19 @@ std::vector<nlohmann::json> RadioTestServer::requests() const
     return result;
 }
 
-std::vector<QHostAddress> FakeResolver::addresses(const QString& name)
+std::vector<QString> FakeResolver::addresses(const QString& name)
 {
     {
         std::unique_lock lock(mutex_);
         changed_.wait(lock, [this] { return !held_; });
     }
     const auto it = forward.find(name);
-    return it == forward.end() ? std::vector<QHostAddress>{} : it->second;
+    return it == forward.end() ? std::vector<QString>{} : it->second;
 }
 
-std::optional<QString> FakeResolver::reverseName(const QHostAddress& address)
+std::optional<QString> FakeResolver::reverseName(const QString& address)
 {
-    const auto it = reverse.find(address.toString());
+    const auto it = reverse.find(address);
     if (it == reverse.end())
         return std::nullopt;
     return it->second;
@@ -156,7 +158,7 @@ MLRadioClient::Options clientOptions(const RadioTestServer& server, std::shared_
 {
     if (!resolver)
         resolver = std::make_shared<FakeResolver>();
-    resolver->forward[QStringLiteral("radio.kavio.test")] = {QHostAddress(QStringLiteral("127.0.0.1"))};
+    resolver->forward[QStringLiteral("radio.kavio.test")] = {QStringLiteral("127.0.0.1")};
     resolver->reverse[QStringLiteral("127.0.0.1")] = QStringLiteral("localhost");
     MLRadioClient::Options options;
     options.directory.dnsName = QStringLiteral("radio.kavio.test");
@@ -164,7 +166,7 @@ MLRadioClient::Options clientOptions(const RadioTestServer& server, std::shared_
     options.directory.fallbackHosts = {QStringLiteral("localhost")};
     options.directory.port = server.port();
     options.resolver = std::move(resolver);
-    options.extraCaCertificates = {server.caCertificate()};
+    options.tls.extraCaCertificates = server.caCertificate();
     return options;
 }
 

@@ -4,8 +4,8 @@
 #include "medialibrary/MLRadioClient.h"
 #include "medialibrary/MLRadioResolver.h"
 
+#include <QByteArray>
 #include <QProcess>
-#include <QSslCertificate>
 #include <QString>
 
 #include <nlohmann/json.hpp>
@@ -31,7 +31,8 @@ public:
     ~RadioTestServer();
 
     int port() const { return port_; }
-    const QSslCertificate& caCertificate() const { return ca_; }
+    // The test CA's certificate (PEM).
+    const QByteArray& caCertificate() const { return ca_; }
 
     // What `path` answers from now on.
     void setRoute(const std::string& path, nlohmann::json route);
@@ -45,7 +46,7 @@ private:
     std::filesystem::path dir_;
     QProcess process_;
     int port_ = 0;
-    QSslCertificate ca_;
+    QByteArray ca_;
     nlohmann::json routes_ = nlohmann::json::object();
 };
 
@@ -53,11 +54,11 @@ private:
 // until the test releases it.
 class FakeResolver : public MLRadioResolver {
 public:
-    std::map<QString, std::vector<QHostAddress>> forward;
+    std::map<QString, std::vector<QString>> forward;
     std::map<QString, QString> reverse; // address text -> name
 
-    std::vector<QHostAddress> addresses(const QString& name) override;
-    std::optional<QString> reverseName(const QHostAddress& address) override;
+    std::vector<QString> addresses(const QString& name) override;
+    std::optional<QString> reverseName(const QString& address) override;
 
     // Until release() is called, addresses() waits.
     void hold();

@@ -68,7 +68,7 @@ protected:
     void SetUp() override { ASSERT_TRUE(server.ok()) << "the local https server could not be started"; }
     std::pair<int, int> send(CrashReporter& reporter)
     {
-        reporter.setSslConfiguration(server.clientTls());
+        reporter.setTls(server.clientTls());
         QSignalSpy spy(&reporter, &CrashReporter::sendingFinished);
         reporter.sendPendingReports();
         EXPECT_TRUE(spy.wait(30000));

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "platform/NetworkModuleApi.h"
 #include "support/TestEnvironment.h"
 
 #include <QFile>
@@ -19,7 +20,8 @@
 namespace kavio::test {
 
 // An HTTPS server on 127.0.0.1 with a certificate made for this run (by
-// the openssl command line); clients trust it through `clientTls()`.
+// the openssl command line); clients trust it through `clientTls()`
+// (its certificate as PEM).
 // Answers each request with what `respond` returns; records the requests.
 class LocalHttpsServer : public QObject {
 public:
@@ -75,12 +77,8 @@ public:
         return QUrl(
             QStringLiteral("%1://127.0.0.1:%2%3").arg(QLatin1String(scheme)).arg(server_.serverPort()).arg(path));
     }
-    QSslConfiguration clientTls() const
-    {
-        QSslConfiguration config = QSslConfiguration::defaultConfiguration();
-        config.setCaCertificates({certificate_});
-        return config;
-    }
+    // What a client is given to trust the server.
+    HttpTls clientTls() const { return HttpTls{certificate_.toPem()}; }
 
 private:
     void serve(QSslSocket* socket)

@@ -8,7 +8,6 @@
 
 #include <gtest/gtest.h>
 
-#include <QNetworkAccessManager>
 #include <QSettings>
 #include <QSignalSpy>
 
@@ -84,7 +83,7 @@ protected:
     UpdateChecker::Result run(const QUrl& feed, const QString& current = "0.1.0", bool beta = false)
     {
         UpdateChecker checker(feed, current);
-        checker.setSslConfiguration(server.clientTls());
+        checker.setTls(server.clientTls());
         checker.setIncludeBeta(beta);
         QSignalSpy spy(&checker, &UpdateChecker::finished);
         checker.check();
@@ -173,21 +172,21 @@ TEST_F(UpdateCheckerTest, AutomaticChecksFollowTheirSettingsKey)
         return LocalHttpsServer::Response{200, R"({"releases": []})"};
     };
     UpdateChecker checker(server.url("/feed.json"), "0.1.0");
-    checker.setSslConfiguration(server.clientTls());
+    checker.setTls(server.clientTls());
     EXPECT_FALSE(checker.checkIfAutomatic());
-    // Qt Network's access manager is made for a check, not before.
-    EXPECT_EQ(checker.findChild<QNetworkAccessManager*>(), nullptr);
+    // The way to the network is opened for a check, not before.
+    EXPECT_FALSE(checker.hasNetwork());
     AutomaticUpdateChecks::setEnabled(true);
     QSignalSpy spy(&checker, &UpdateChecker::finished);
     EXPECT_TRUE(checker.checkIfAutomatic());
     ASSERT_TRUE(spy.wait(30000));
     EXPECT_EQ(spy.at(0).at(0).value<UpdateChecker::Result>().status, Status::UpToDate);
     EXPECT_EQ(server.requests.size(), 1u);
-    EXPECT_NE(checker.findChild<QNetworkAccessManager*>(), nullptr);
+    EXPECT_TRUE(checker.hasNetwork());
 
     UpdateChecker noFeed(QUrl(), "0.1.0");
     EXPECT_FALSE(noFeed.checkIfAutomatic());
-    EXPECT_EQ(noFeed.findChild<QNetworkAccessManager*>(), nullptr);
+    EXPECT_FALSE(noFeed.hasNetwork());
     QSettings().remove("SUEnableAutomaticChecks");
 }
 
