@@ -9,9 +9,8 @@ SampleTap::SampleTap(int channels, int64_t capacityFrames)
     : channels_(std::max(1, channels))
     , capacity_(std::max<int64_t>(1, capacityFrames))
 {
+    // An atomic float starts at zero: the ring is silence, written once.
     data_ = std::make_unique<std::atomic<float>[]>(static_cast<size_t>(capacity_ * channels_));
-    for (int64_t i = 0; i < capacity_ * channels_; ++i)
-        data_[i].store(0.0f, std::memory_order_relaxed);
 }
 
 void SampleTap::resize(int64_t capacityFrames)
@@ -19,9 +18,7 @@ void SampleTap::resize(int64_t capacityFrames)
     const int64_t capacity = std::max<int64_t>(1, capacityFrames);
     if (capacity == capacity_)
         return;
-    auto data = std::make_unique<std::atomic<float>[]>(static_cast<size_t>(capacity * channels_));
-    for (int64_t i = 0; i < capacity * channels_; ++i)
-        data[i].store(0.0f, std::memory_order_relaxed);
+    auto data = std::make_unique<std::atomic<float>[]>(static_cast<size_t>(capacity * channels_)); // zeros
     // Every frame keeps its number (a reader's lag and marks mean what
     // they meant): the newest held go to their slots in the new ring.
     const int64_t w = written_.load(std::memory_order_relaxed);
