@@ -278,15 +278,18 @@ QString KavioController::chooseMediaLibraryFile(std::optional<QString> path)
     return defaultMediaLibraryPath();
 }
 
-void KavioController::openMediaLibraryFile(const QString& file)
+void KavioController::openMediaLibraryFile(const QString& file, bool makeNow)
 {
-    if (!mediaLibrary().openDatabase(file))
+    using Creation = MLController::Creation;
+    if (!mediaLibrary().openDatabase(file, makeNow ? Creation::now : Creation::onFirstStore))
         log_.error("Can't open the media library %@", {file});
+    else if (!mediaLibrary().hasDatabase())
+        log_.debug("No media library at %@ yet: the first import or new playlist makes it", {file});
 }
 
 void KavioController::openMediaLibrary(std::optional<QString> path)
 {
-    openMediaLibraryFile(chooseMediaLibraryFile(std::move(path)));
+    openMediaLibraryFile(chooseMediaLibraryFile(std::move(path)), true);
 }
 
 void KavioController::openMediaLibraryLater(std::optional<QString> path)
@@ -310,7 +313,7 @@ void KavioController::openPendingMediaLibrary()
         watchedLibraryView_->removeEventFilter(this);
     watchedLibraryView_.clear();
     if (const std::optional<QString> file = std::exchange(pendingLibrary_, std::nullopt))
-        openMediaLibraryFile(*file);
+        openMediaLibraryFile(*file, false);
 }
 
 bool KavioController::eventFilter(QObject* watched, QEvent* event)
@@ -321,7 +324,8 @@ bool KavioController::eventFilter(QObject* watched, QEvent* event)
     const bool shown = event->type() == QEvent::Show || event->type() == QEvent::Paint;
     if (shown && pendingLibrary_ && watchedLibraryView_ && watched == watchedLibraryView_) {
         openPendingMediaLibrary();
-        log_.debug("Media library opened as its window draws");
+        if (mediaLibrary().hasDatabase())
+            log_.debug("Media library opened as its window draws");
     }
     return QObject::eventFilter(watched, event);
 }

@@ -102,7 +102,9 @@ public:
     // The same choice of file, made now; the file is opened on its first
     // need: just before the library's view first draws (so a library window
     // never draws without its library) or when Add to Library runs. A
-    // session that never uses the library never opens it.
+    // session that never uses the library never opens it. A file that isn't
+    // there yet is made by the first import or new playlist, not by a
+    // window that only shows the empty library.
     void openMediaLibraryLater(std::optional<QString> path);
     // Opens the library file chosen by openMediaLibraryLater(); nothing
     // when none waits.
@@ -175,7 +177,8 @@ private:
     bool installIfSkins(const QStringList& paths);
     // The file openMediaLibrary() opens for `path` (and what it remembers).
     QString chooseMediaLibraryFile(std::optional<QString> path);
-    void openMediaLibraryFile(const QString& file);
+    // A missing file is made now, or else by the library's first store.
+    void openMediaLibraryFile(const QString& file, bool makeNow);
     void showUpdateResult(int status, const QString& version, const QString& page, const QString& error);
     void showHiddenWindows();
     // Runs the preferences window modally.

@@ -139,7 +139,7 @@ void MLController::rebuildViews()
     buildViews(Panes{}, settings);
     if (style_)
         applyStyle(*style_);
-    if (database_) {
+    if (hasLibrary()) {
         playlistManager_->reloadPlaylists();
         reloadTracks();
         installCallbacks();
@@ -203,8 +203,14 @@ QStringList MLController::supportedExtensions() const
 
 // ----------------------------------------------------------------- opening
 
-bool MLController::openDatabase(const QString& path)
+bool MLController::openDatabase(const QString& path, Creation creation)
 {
+    const QFileInfo file(path);
+    if (creation == Creation::onFirstStore && !database_ && !file.exists() && !file.isSymLink()) {
+        unmadePath_ = path;
+        installCallbacks();
+        return true;
+    }
     std::shared_ptr<MLDatabase> database;
     try {
         database = std::make_shared<MLDatabase>(path);
@@ -212,12 +218,26 @@ bool MLController::openDatabase(const QString& path)
         return false;
     }
     database_ = database;
+    unmadePath_.reset();
     playlistManager_->setDatabase(database);
     songsManager_->setDatabase(database);
     playlistManager_->reloadPlaylists();
     loadTracks(searchQueryCache_);
     installCallbacks();
     return true;
+}
+
+bool MLController::makeDatabaseIfWaiting()
+{
+    if (database_)
+        return true;
+    const std::optional<QString> path = unmadePath_;
+    if (!path)
+        return false;
+    if (openDatabase(*path))
+        return true;
+    Logger("MLController").error("Can't make the media library %@", {*path});
+    return false;
 }
 
 void MLController::installCallbacks()
@@ -331,7 +351,7 @@ QWidget* MLController::radioPane()
         panes_->addWidget(radioView_);
         if (style_)
             applyStyle(*style_);
-        if (database_) // the other panes' callbacks are in
+        if (hasLibrary()) // the other panes' callbacks are in
             installRadioCallbacks();
     }
     return radioView_;
@@ -472,6 +492,8 @@ void MLController::scheduleSearch(const QString& query)
 
 void MLController::importFiles(const QStringList& paths)
 {
+    if (!paths.isEmpty())
+        makeDatabaseIfWaiting();
     const auto database = songsManager_->database();
     if (!database)
         return;
@@ -631,7 +653,7 @@ void MLController::editPlaylistItems(const std::vector<MLPlaylistItem>& items)
 void MLController::createPlaylist(const std::vector<std::int64_t>& trackIds, const QStringList& itemTexts)
 {
     const auto name = uiCommon_->askName(ml("ML.Dialog.NewPlaylist"), QString());
-    if (!name || name->isEmpty() || !database_)
+    if (!name || name->isEmpty() || !makeDatabaseIfWaiting())
         return;
     database_->playlists().createPlaylist(*name, trackIds, std::vector<QString>(itemTexts.begin(), itemTexts.end()));
     playlistManager_->reloadPlaylists();

@@ -48,8 +48,8 @@ struct MLTrackItem;
 // applies the skin's library colours and keeps the tracks list's sort
 // settings in the settings tree.
 //
-// Until a library file has been opened, the sidebar's and the panes'
-// requests reach nothing. Track lists are fetched and imports run on a
+// Until a library file has been opened (or chosen, to be made by the first
+// store), the sidebar's and the panes' requests reach nothing. Track lists are fetched and imports run on a
 // background queue; every load carries a generation number and only the
 // newest load's result is shown. Callbacks that outlive the controller do
 // nothing.
@@ -85,11 +85,22 @@ public:
     MLController(CoreApiService& coreApi, Config& config, Panes panes);
     ~MLController() override;
 
+    // Whether a missing library file is made now or by the first request
+    // that stores something in it.
+    enum class Creation { now, onFirstStore };
     // Opens (creating when missing) the library file and installs the
     // callbacks; false, with nothing changed and nothing logged, when it
     // can't be opened (the caller decides whether to report it).
-    bool openDatabase(const QString& path);
+    //
+    // With Creation::onFirstStore and nothing at `path` (no file, no link),
+    // nothing is opened or made yet: the callbacks go in, the panes show an
+    // empty library, and the first import or new playlist makes the file
+    // (an error is logged then when it can't be made). A library that is
+    // only looked at is never created, and starts no SQLite.
+    bool openDatabase(const QString& path, Creation creation = Creation::now);
     bool hasDatabase() const { return database_ != nullptr; }
+    // The file the first store will make, while none is open.
+    const std::optional<QString>& unmadeDatabasePath() const { return unmadePath_; }
     // Writes the sort type, direction and column order into the settings
     // tree (the caller writes the file).
     void saveConfig();
@@ -148,6 +159,12 @@ private:
     void rebuildViews();
     void installCallbacks();
     void installRadioCallbacks();
+    // A library file is open or waits to be made: the panes' requests are
+    // wired.
+    bool hasLibrary() const { return database_ || unmadePath_; }
+    // Before a request stores something: makes the waiting file. False when
+    // there is no library to store in.
+    bool makeDatabaseIfWaiting();
     // The radio pane, made now if it wasn't yet.
     QWidget* radioPane();
     void playlistsLoaded(const std::vector<MLPlaylistName>& playlists) override;
@@ -188,6 +205,7 @@ private:
     MLComingSoonView* comingSoonView_ = nullptr;
     MLPlaylistPane* playlistView_ = nullptr;
     std::shared_ptr<MLDatabase> database_;
+    std::optional<QString> unmadePath_;
     std::optional<MLStyle> style_;
     QPointer<MLAddToLibraryDialog> addToLibraryDialog_;
     std::optional<QString> searchQueryCache_;

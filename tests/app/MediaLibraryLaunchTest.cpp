@@ -149,10 +149,13 @@ TEST_F(MediaLibraryLaunchTest, ThePluginGetsTheLibraryAndQuitKeepsItsSortSetting
         EXPECT_FALSE(controller.mediaLibrary().hasDatabase());
         EXPECT_TRUE(controller.mediaLibraryPending());
         EXPECT_FALSE(QFile::exists(KavioController::defaultMediaLibraryPath()));
-        // A first use opens the default file.
+        // A first use finds no file: the default one waits for the first
+        // store to be made.
         controller.openPendingMediaLibrary();
-        ASSERT_TRUE(controller.mediaLibrary().hasDatabase());
-        EXPECT_TRUE(QFile::exists(KavioController::defaultMediaLibraryPath()));
+        EXPECT_FALSE(controller.mediaLibraryPending());
+        EXPECT_FALSE(controller.mediaLibrary().hasDatabase());
+        EXPECT_EQ(controller.mediaLibrary().unmadeDatabasePath(), KavioController::defaultMediaLibraryPath());
+        EXPECT_FALSE(QFile::exists(KavioController::defaultMediaLibraryPath()));
         controller.mediaLibrary().songsView()->reloadDataWithSorting(MLSortType::artist, false);
         controller.session().saveState();
     }

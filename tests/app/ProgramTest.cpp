@@ -4,6 +4,7 @@
 // demo track, a later one restores the queue, and SIGTERM (what logging out
 // sends) saves the queue, the settings and the presets.
 #include "KavioVersion.h"
+#include "medialibrary/MLDatabase.h"
 #include "support/PrivateBus.h"
 #include "support/TestEnvironment.h"
 
@@ -572,7 +573,8 @@ TEST(ProgramTest, AQuitSignalWhileAStartUpDialogWaitsEndsThePlayerAndSavesItsSta
 }
 
 // The library file opens once, as its window first draws, when that window
-// is on screen at launch; a launch that leaves it hidden never opens it.
+// is on screen at launch; a launch that leaves it hidden never opens it, and
+// a window that shows a library with no file yet makes none.
 TEST(ProgramTest, TheLibraryOpensAsItsWindowDrawsAndNotWhileItIsHidden)
 {
     ASSERT_TRUE(PrivateBus::instance().ok());
@@ -586,10 +588,24 @@ TEST(ProgramTest, TheLibraryOpensAsItsWindowDrawsAndNotWhileItIsHidden)
         ASSERT_TRUE(run.waitForLog("windows shown after the main window's first frame")) << run.log().toStdString();
         EXPECT_EQ(run.endWith(SIGTERM), 0) << run.log().toStdString();
     }
-    for (const bool shown : {false, true}) {
-        SCOPED_TRACE(shown ? "library window shown" : "library window hidden");
+    EXPECT_FALSE(std::filesystem::exists(library)) << "the first run only showed the empty library";
+    // A library file, as a store of an earlier run would have left it.
+    const std::filesystem::path made = makeTempDir("library-made") / "MediaLibrary.kmldb";
+    {
+        MLDatabase create(QString::fromStdString(made.string()));
+    }
+    struct LaunchCase {
+        bool shown;
+        bool there; // a library file is there
+    };
+    for (const LaunchCase c : {LaunchCase{false, true}, LaunchCase{true, true}, LaunchCase{true, false}}) {
+        const bool shown = c.shown;
+        SCOPED_TRACE(std::string(shown ? "library window shown" : "library window hidden") +
+                     (c.there ? ", its file there" : ", no file yet"));
         ASSERT_TRUE(setLibraryWindowShownAtLaunch(home, shown)) << readText(settings);
         std::filesystem::remove(library);
+        if (c.there)
+            std::filesystem::copy_file(made, library);
         ProgramRun run(home);
         ASSERT_TRUE(run.waitForLog("Launch finished")) << run.log().toStdString();
         // The other open windows (the library's among them when shown) come
@@ -597,12 +613,15 @@ TEST(ProgramTest, TheLibraryOpensAsItsWindowDrawsAndNotWhileItIsHidden)
         ASSERT_TRUE(run.waitForLog(shown ? "4 windows shown after the main window's first frame"
                                          : "3 windows shown after the main window's first frame"))
             << run.log().toStdString();
-        if (shown) {
+        const bool opens = shown && c.there;
+        if (opens) {
             ASSERT_TRUE(run.waitForLog("Media library opened as its window draws")) << run.log().toStdString();
+        } else if (shown) {
+            ASSERT_TRUE(run.waitForLog("the first import or new playlist makes it")) << run.log().toStdString();
         }
         EXPECT_EQ(run.endWith(SIGTERM), 0) << run.log().toStdString();
-        EXPECT_EQ(run.log().count("Media library opened"), shown ? 1 : 0) << run.log().toStdString();
-        EXPECT_EQ(std::filesystem::exists(library), shown);
+        EXPECT_EQ(run.log().count("Media library opened"), opens ? 1 : 0) << run.log().toStdString();
+        EXPECT_EQ(std::filesystem::exists(library), c.there);
         EXPECT_FALSE(run.log().contains("Can't open the media library")) << run.log().toStdString();
     }
 }

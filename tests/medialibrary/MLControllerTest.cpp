@@ -160,6 +160,22 @@ protected:
         }
     }
 
+    // Answers the next name alert with `text` (cancels it for null) while
+    // the returned driver lives.
+    static std::unique_ptr<PanelDriver> answerName(const char* text)
+    {
+        return std::make_unique<PanelDriver>([text](QWidget* modal) {
+            auto* alert = dynamic_cast<MLNameAlert*>(modal);
+            ASSERT_NE(alert, nullptr);
+            if (!text) {
+                QTest::mouseClick(alert->cancelButton(), Qt::LeftButton);
+                return;
+            }
+            alert->field()->setText(text);
+            QTest::mouseClick(alert->okButton(), Qt::LeftButton);
+        });
+    }
+
     QString path_;
     RecordingHost host_;
     Config config_;
@@ -207,6 +223,124 @@ TEST_F(MLControllerTest, ALibraryThatCantBeOpenedLeavesAnInertWindowAndNoMessage
     EXPECT_EQ(controller->sideBarView()->sidebarModel().rowCount(controller->sideBarView()->sidebarModel().indexOf(
                   controller->sideBarView()->sidebarModel().playlistsItem())),
               0);
+}
+
+// A library whose file isn't there yet is made by the first request that
+// stores something in it; a window that only shows the empty library, or a
+// request that stores nothing, makes no file.
+TEST_F(MLControllerTest, AMissingLibraryIsMadeByItsFirstImportOrNewPlaylist)
+{
+    const auto music = makeTempDir("first-store");
+    AudioFixtures::copy("tagged.flac", music, "song.flac");
+    const auto blocked = makeTempDir("first-store-blocked");
+    QFile(qpath(blocked / "plain-file")).open(QIODevice::WriteOnly);
+    using Store = std::function<void(MLController&)>;
+    const auto import = [&](MLController& c) {
+        QSignalSpy imported(&c, &MLController::importFinished);
+        songs_->addFilesCallback({qpath(music)});
+        ASSERT_TRUE(imported.wait(20000));
+        waitForTracksUntil(c, [&] { return songs_->items().size() == 1; });
+    };
+    const auto newPlaylist = [](const char* name) {
+        return [name](MLController& c) {
+            auto driver = answerName(name);
+            c.sideBarView()->createNewPlaylistHandler({}, {});
+        };
+    };
+    struct StoreCase {
+        const char* name;
+        std::optional<QString> path; // the library file; a fresh one by default
+        Store store;
+        std::size_t tracks; // stored in the made file
+        QStringList playlists; // likewise
+        const char* logged; // an error logged, or null
+    };
+    const std::vector<StoreCase> cases{
+        {"looking only",
+         {},
+         [&](MLController& c) {
+             songs_->reloadDataWithSorting(MLSortType::artist, false);
+             songs_->searchQueryDidChange("song");
+             c.sideBarView()->removeDeadItems();
+             c.sideBarView()->playAll();
+             EXPECT_TRUE(c.playlistManager().allPlaylistsCallback()().empty());
+             c.importFiles({});
+             c.waitForBackgroundWork();
+         },
+         0,
+         {},
+         nullptr},
+        {"a new playlist whose name is cancelled", {}, newPlaylist(nullptr), 0, {}, nullptr},
+        {"an import", {}, import, 1, {}, nullptr},
+        {"a new playlist", {}, newPlaylist("Made"), 0, {"Made"}, nullptr},
+        {"a folder that can't hold it",
+         qpath(blocked / "plain-file" / "MediaLibrary.kmldb"),
+         [&](MLController& c) {
+             songs_->addFilesCallback({qpath(music)});
+             newPlaylist("Lost")(c);
+             c.waitForBackgroundWork();
+         },
+         0,
+         {},
+         "Can't make the media library"},
+    };
+    for (const StoreCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString path = c.path.value_or(newLibraryPath("first-store"));
+        auto controller = makeController();
+        LogCapture capture;
+        ASSERT_TRUE(controller->openDatabase(path, MLController::Creation::onFirstStore));
+        EXPECT_FALSE(controller->hasDatabase());
+        EXPECT_EQ(controller->unmadeDatabasePath(), path);
+        EXPECT_FALSE(QFileInfo::exists(path));
+        EXPECT_TRUE(songs_->playSelected) << "the requests are wired before the file exists";
+        c.store(*controller);
+        QCoreApplication::processEvents();
+        const bool made = c.tracks > 0 || !c.playlists.isEmpty();
+        EXPECT_EQ(QFileInfo::exists(path), made);
+        EXPECT_EQ(controller->hasDatabase(), made);
+        EXPECT_EQ(controller->unmadeDatabasePath().has_value(), !made);
+        if (c.logged) {
+            EXPECT_TRUE(capture.containsError(c.logged));
+        } else {
+            EXPECT_FALSE(capture.containsError("media library"));
+        }
+        if (!made)
+            continue;
+        controller.reset();
+        MLDatabase stored(path);
+        EXPECT_EQ(stored.tracks().fetchTracks(std::nullopt, {}, MLSortType::title, true).size(), c.tracks);
+        QStringList playlists;
+        for (const auto& p : stored.playlists().allPlaylists())
+            playlists << p.name;
+        EXPECT_EQ(playlists, c.playlists);
+    }
+}
+
+// Whatever is at the path already is opened at once, as it would be without
+// waiting for a store: a library file, or a link.
+TEST_F(MLControllerTest, ALibraryFileThatIsThereOpensAtOnceWhenItsMakingMayWait)
+{
+    seed();
+    const auto dir = makeTempDir("first-store-there");
+    const fs::path dangling = dir / "dangling.kmldb";
+    fs::create_symlink(dir / "nowhere" / "real.kmldb", dangling);
+    {
+        auto controller = makeController();
+        QSignalSpy shown(controller.get(), &MLController::tracksShown);
+        ASSERT_TRUE(controller->openDatabase(path_, MLController::Creation::onFirstStore));
+        EXPECT_TRUE(controller->hasDatabase());
+        EXPECT_FALSE(controller->unmadeDatabasePath());
+        ASSERT_TRUE(shown.wait(10000));
+        EXPECT_EQ(titlesOf(songs_->items()), (QStringList{"Alpha", "Bravo", "Charlie"}));
+    }
+    // A link that leads nowhere is handled now, as the library always
+    // handles one: it becomes a library file of its own.
+    auto controller = makeController();
+    EXPECT_TRUE(controller->openDatabase(qpath(dangling), MLController::Creation::onFirstStore));
+    EXPECT_TRUE(controller->hasDatabase());
+    EXPECT_FALSE(controller->unmadeDatabasePath());
+    EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(dangling)));
 }
 
 TEST_F(MLControllerTest, OpeningListsPlaylistsAndLoadsTracksInTheSavedOrder)
@@ -597,18 +731,7 @@ TEST_F(MLControllerTest, PlaylistsAreCreatedRenamedAndDeletedThroughTheNameAlert
     seed();
     auto controller = openController();
     MLSidebarView& sidebar = *controller->sideBarView();
-    const auto answer = [](const char* text) {
-        return std::make_unique<PanelDriver>([text](QWidget* modal) {
-            auto* alert = dynamic_cast<MLNameAlert*>(modal);
-            ASSERT_NE(alert, nullptr);
-            if (!text) {
-                QTest::mouseClick(alert->cancelButton(), Qt::LeftButton);
-                return;
-            }
-            alert->field()->setText(text);
-            QTest::mouseClick(alert->okButton(), Qt::LeftButton);
-        });
-    };
+    const auto answer = &MLControllerTest::answerName;
     const auto names = [&] {
         QStringList list;
         for (const auto& p : controller->playlistManager().allPlaylistsCallback()())
