@@ -18,8 +18,6 @@ if(KAVIO_SANITIZE)
   add_compile_options(-Wno-maybe-uninitialized)
 endif()
 
-# kavio_library(NAME [QT]) - a static library from the .cpp files of the
-# current folder (not its subfolders), with the project's warnings.
 function(kavio_warnings target)
   target_compile_options(${target} PRIVATE -Wall -Wextra)
   if(KAVIO_WERROR)
@@ -27,12 +25,24 @@ function(kavio_warnings target)
   endif()
 endfunction()
 
+# kavio_library(NAME [SPEED]) - a static library from the .cpp files of the
+# current folder (not its subfolders), with the project's warnings.
+#
+# Release builds compile a library for size (-Os) unless it says SPEED: a
+# running player keeps its code resident page by page, and most of it runs
+# once, at start, or on a click, where -Os is as quick. What runs for every
+# block played and every frame drawn (the audio library, the skin and its
+# windows) says SPEED and keeps the build type's optimisation.
 function(kavio_library name)
+  cmake_parse_arguments(PARSE_ARGV 1 _lib "SPEED" "" "")
   file(GLOB _srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.h
        ${CMAKE_CURRENT_SOURCE_DIR}/*.ui ${CMAKE_CURRENT_SOURCE_DIR}/*.qrc)
   add_library(${name} STATIC ${_srcs})
   kavio_include_root(${name})
   kavio_warnings(${name})
+  if(NOT _lib_SPEED)
+    target_compile_options(${name} PRIVATE $<$<CONFIG:Release>:-Os>)
+  endif()
 endfunction()
 
 # kavio_include_root(TARGET) - the library's headers are seen through an
