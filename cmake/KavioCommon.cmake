@@ -34,13 +34,13 @@ endfunction()
 # block played and every frame drawn (the audio library, the skin and its
 # windows) says SPEED and keeps the build type's optimisation.
 function(kavio_library name)
-  cmake_parse_arguments(PARSE_ARGV 1 _lib "SPEED" "" "")
+  cmake_parse_arguments(L "SPEED" "" "" ${ARGN})
   file(GLOB _srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.h
        ${CMAKE_CURRENT_SOURCE_DIR}/*.ui ${CMAKE_CURRENT_SOURCE_DIR}/*.qrc)
   add_library(${name} STATIC ${_srcs})
   kavio_include_root(${name})
   kavio_warnings(${name})
-  if(NOT _lib_SPEED)
+  if(NOT L_SPEED)
     target_compile_options(${name} PRIVATE $<$<CONFIG:Release>:-Os>)
   endif()
 endfunction()

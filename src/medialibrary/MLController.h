@@ -49,10 +49,10 @@ struct MLTrackItem;
 // settings in the settings tree.
 //
 // Until a library file has been opened (or chosen, to be made by the first
-// store), the sidebar's and the panes' requests reach nothing. Track lists are fetched and imports run on a
-// background queue; every load carries a generation number and only the
-// newest load's result is shown. Callbacks that outlive the controller do
-// nothing.
+// store), the sidebar's and the panes' requests reach nothing. Track lists
+// are fetched and imports run on a background queue; every load carries a
+// generation number and only the newest load's result is shown. Callbacks
+// that outlive the controller do nothing.
 //
 // Threads: main thread, unless said otherwise. Failures of the store are
 // logged by the store; nothing throws.
