@@ -25,10 +25,10 @@ set(CPACK_DEBIAN_PACKAGE_SECTION sound)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # What shlibdeps can't see: Qt loads its X11 platform plug-in at run time,
-# the player libzip when it first unpacks a skin archive, and Qt's SVG
-# plug-ins draw the desktop theme's icons in the preferences (most themes
-# ship them as SVG).
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "qt6-qpa-plugins, libzip4, libqt6svg6")
+# the player libzip when it first unpacks a skin archive and SQLite when it
+# first opens a media library, and Qt's SVG plug-ins draw the desktop
+# theme's icons in the preferences (most themes ship them as SVG).
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "qt6-qpa-plugins, libzip4, libsqlite3-0, libqt6svg6")
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "desktop-file-utils, shared-mime-info, hicolor-icon-theme")
 set(CPACK_DEBIAN_PACKAGE_SUGGESTS "bash-completion")
 set(CPACK_STRIP_FILES ON)

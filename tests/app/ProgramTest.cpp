@@ -574,7 +574,8 @@ TEST(ProgramTest, AQuitSignalWhileAStartUpDialogWaitsEndsThePlayerAndSavesItsSta
 
 // The library file opens once, as its window first draws, when that window
 // is on screen at launch; a launch that leaves it hidden never opens it, and
-// a window that shows a library with no file yet makes none.
+// a window that shows a library with no file yet makes none. Only an open
+// loads SQLite.
 TEST(ProgramTest, TheLibraryOpensAsItsWindowDrawsAndNotWhileItIsHidden)
 {
     ASSERT_TRUE(PrivateBus::instance().ok());
@@ -619,6 +620,9 @@ TEST(ProgramTest, TheLibraryOpensAsItsWindowDrawsAndNotWhileItIsHidden)
         } else if (shown) {
             ASSERT_TRUE(run.waitForLog("the first import or new playlist makes it")) << run.log().toStdString();
         }
+        // SQLite comes with the first open, not with the program.
+        const std::string maps = readText(std::filesystem::path("/proc") / std::to_string(run.pid()) / "maps");
+        EXPECT_EQ(maps.find("libsqlite3") != std::string::npos, opens) << maps;
         EXPECT_EQ(run.endWith(SIGTERM), 0) << run.log().toStdString();
         EXPECT_EQ(run.log().count("Media library opened"), opens ? 1 : 0) << run.log().toStdString();
         EXPECT_EQ(std::filesystem::exists(library), c.there);
