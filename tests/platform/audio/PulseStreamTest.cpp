@@ -308,11 +308,15 @@ TEST_F(PulseStream, AsksTheServerForALongBufferSoThatItWakesSeldom)
     // a second ahead, so it wakes seldom; the stream's own buffer on the
     // server holds more than that.
     EXPECT_GE(playOnALongSink(), 0.5);
+    // What the server holds of the stream grows as the stream fills it: on a
+    // busy machine that takes a while after the start.
     const std::regex buffered("Buffer Latency: ([0-9]+) usec");
     std::smatch found;
-    std::string listing = server_.streams();
-    ASSERT_TRUE(std::regex_search(listing, found, buffered)) << listing;
-    EXPECT_GE(std::stol(found[1]), 600000) << listing;
+    std::string listing;
+    EXPECT_TRUE(pollUntil([&] {
+        listing = server_.streams();
+        return std::regex_search(listing, found, buffered) && std::stol(found[1]) >= 600000;
+    })) << listing;
     KA_INFO info{};
     ASSERT_TRUE(KA_GetInfo(&info));
     EXPECT_GE(info.latency, 1100u) << "the stream's buffer and its sink's part";
