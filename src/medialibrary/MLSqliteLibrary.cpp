@@ -58,9 +58,9 @@ Function loadedFunction(Function, const char* name)
 // The loaded library's own `name`, looked up on the first call.
 #define KAVIO_SQLITE_LOADED(name) static const auto loaded = loadedFunction(&name, #name)
 
-// Each function calls the loaded one. Without SQLite
-// a call answers as a failed one would: an open fails (SQLITE_CANTOPEN, no
-// connection), and there is then nothing the others can be called on.
+// Each function calls the loaded one. Without SQLite a call answers as a
+// failed one would: an open fails (SQLITE_CANTOPEN, no connection), and
+// there is then nothing the others can be called on.
 #define KAVIO_SQLITE_FORWARD(Result, name, parameters, arguments)                                                      \
     extern "C" Result name parameters                                                                                  \
     {                                                                                                                  \
