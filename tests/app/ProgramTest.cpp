@@ -630,6 +630,37 @@ TEST(ProgramTest, TheLibraryOpensAsItsWindowDrawsAndNotWhileItIsHidden)
     }
 }
 
+// A SQLite that can't be loaded (here a damaged file found first on the
+// library path) fails the library's open with a logged error: the player
+// plays on, and the library file is left as it was.
+TEST(ProgramTest, ALibraryWhoseSQLiteCantBeLoadedIsAnErrorAndTheFileStays)
+{
+    ASSERT_TRUE(PrivateBus::instance().ok());
+    const std::filesystem::path home = makeTempDir("library-nosqlite");
+    markLaunchedBefore(home);
+    {
+        ProgramRun first(home); // writes the windows' records
+        ASSERT_TRUE(first.waitForLog("windows shown after the main window's first frame")) << first.log().toStdString();
+        EXPECT_EQ(first.endWith(SIGTERM), 0) << first.log().toStdString();
+    }
+    ASSERT_TRUE(setLibraryWindowShownAtLaunch(home, true));
+    const std::filesystem::path library = home / "data" / "Kavio" / "MediaLibrary.kmldb";
+    {
+        MLDatabase create(QString::fromStdString(library.string()));
+    }
+    const std::string before = readText(library);
+    const std::filesystem::path libs = makeTempDir("damaged-libs");
+    std::ofstream(libs / "libsqlite3.so.0") << "not a library\n";
+    ProgramRun run(home, {}, {}, {}, binaryDir() / "bin" / "kavio",
+                   {{QStringLiteral("LD_LIBRARY_PATH"), QString::fromStdString(libs.string())}});
+    ASSERT_TRUE(run.waitForLog("Can't open the media library")) << run.log().toStdString();
+    EXPECT_TRUE(run.log().contains("Can't load SQLite (libsqlite3.so.0)")) << run.log().toStdString();
+    ASSERT_TRUE(run.waitForLog("4 windows shown after the main window's first frame")) << run.log().toStdString();
+    EXPECT_EQ(run.endWith(SIGTERM), 0) << run.log().toStdString();
+    EXPECT_FALSE(run.log().contains("Media library opened")) << run.log().toStdString();
+    EXPECT_EQ(readText(library), before);
+}
+
 TEST(ProgramTest, ALaterLaunchWhosePlayerDoesNotAnswerEndsWithAnError)
 {
     ASSERT_TRUE(PrivateBus::instance().ok());
