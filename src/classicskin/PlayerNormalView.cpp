@@ -266,7 +266,7 @@ void PlayerNormalView::draw(QPainter& painter)
 {
     const SkinImage main = skin().sheet(QStringLiteral("MAIN"));
     if (main)
-        painter.drawImage(QPointF(0, 0), main->drawable());
+        Sprite::drawSheet(painter, QPointF(0, 0), main->drawable(), main->drawable().rect());
     drawTitleBar(painter);
 }
 

@@ -74,7 +74,7 @@ void EqGraphThingy::rebuildCurveImage()
             const int top = j == 0 ? e : std::min(previous, e);
             const int bottom = j == 0 ? e : std::max(previous, e);
             // Every pixel takes the strip colour of its own row.
-            painter.drawImage(QPointF(x, top), *colors_.sheet,
+            Sprite::drawSheet(painter, QPointF(x, top), *colors_.sheet,
                               QRect(colors_.src.x(), colors_.src.y() + top, 1, bottom - top + 1));
             previous = e;
         }

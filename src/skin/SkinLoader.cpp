@@ -8,7 +8,7 @@
 #include "skin/SkinHintsReader.h"
 #include "skin/VisualizerMapper.h"
 
-#include <QFile>
+#include <QResource>
 
 #include <algorithm>
 #include <set>
@@ -66,10 +66,12 @@ bool sameNameOf(const std::vector<fs::path>& paths)
 
 std::optional<QByteArray> readResource(const QString& path)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    // One copy: the resource's bytes inflated (or the program's own, when
+    // stored as they are), not a file's buffer read out again.
+    const QResource resource(path);
+    if (!resource.isValid())
         return std::nullopt;
-    return file.readAll();
+    return resource.uncompressedData();
 }
 
 SkinImage decodeSheet(const QByteArray& bytes, const QString& what, std::int64_t budget)

@@ -13,8 +13,9 @@
 
 namespace kavio {
 
-// One decoded skin sheet, kept once, as ARGB32_Premultiplied (the form
-// drawing wants); pixel reads give the colour back unpremultiplied.
+// One decoded skin sheet, kept once: an opaque sheet of at most 256 colours
+// as Indexed8 (a byte a pixel), any other as ARGB32_Premultiplied; either
+// draws the same pixels. Pixel reads give the colour back unpremultiplied.
 // Immutable once made; shared by the sprites cut from it.
 class SkinSheet {
 public:
@@ -45,8 +46,10 @@ public:
     const QImage& drawable() const { return drawable_; }
     int width() const { return drawable_.width(); }
     int height() const { return drawable_.height(); }
-    // The bytes the decoded pixels take.
-    std::int64_t decodedBytes() const { return std::int64_t(drawable_.sizeInBytes()); }
+    // The bytes the pixels take decoded for drawing, 4 each: what a skin's
+    // budget of decoded pixels counts (a decode makes them so, whatever form
+    // the sheet is kept in).
+    std::int64_t decodedBytes() const { return std::int64_t(drawable_.width()) * drawable_.height() * 4; }
 
     // The colour of the pixel at column x, row y from the top-left corner;
     // none outside the sheet.

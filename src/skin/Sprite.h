@@ -31,6 +31,16 @@ struct Sprite {
     void draw(QPainter& painter, const QPointF& topLeft) const;
     // Draws the sprite stretched (nearest neighbour) into `target`.
     void draw(QPainter& painter, const QRectF& target) const;
+
+    // Draws the part `source` of a sheet's picture (inside it) into `target`.
+    // A sheet kept as Indexed8 goes through its colours a part at a time:
+    // Qt draws an indexed picture pixel by pixel through a slower path, and
+    // hands a large one to its thread pool.
+    static void drawSheet(QPainter& painter, const QRectF& target, const QImage& sheet, const QRect& source);
+    static void drawSheet(QPainter& painter, const QPointF& topLeft, const QImage& sheet, const QRect& source)
+    {
+        drawSheet(painter, QRectF(topLeft, QSizeF(source.size())), sheet, source);
+    }
 };
 
 } // namespace kavio

@@ -4,6 +4,7 @@
 #include "skin/PlSongDisplay.h"
 #include "skin/Skin.h"
 #include "skin/SkinAccessibility.h"
+#include "skin/Sprite.h"
 
 #include <QFontMetricsF>
 #include <QMouseEvent>
@@ -179,7 +180,8 @@ void TitleDisplay::drawTextImage(QPainter& painter, double sourceX) const
             const auto last = std::min(glyphs_.size(), std::size_t(std::ceil(to / 5)));
             for (std::size_t i = first; i < last; ++i) {
                 const QPoint& g = glyphs_[i];
-                painter.drawImage(QPointF(5.0 * double(i), 0), mapper.fontImage->drawable(), QRect(g.x(), g.y(), 5, 6));
+                Sprite::drawSheet(painter, QPointF(5.0 * double(i), 0), mapper.fontImage->drawable(),
+                                  QRect(g.x(), g.y(), 5, 6));
             }
         }
     } else {

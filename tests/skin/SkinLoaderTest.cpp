@@ -97,7 +97,7 @@ TEST_F(SkinLoaderTest, EverySheetOfACompleteSkinComesFromTheSkinAndMissingOnesAr
     EXPECT_GE(balance->height(), 433);
     QFile builtIn(Skin::builtInPath("BALANCE.bmp"));
     ASSERT_TRUE(builtIn.open(QIODevice::ReadOnly));
-    EXPECT_EQ(balance->drawable(),
+    EXPECT_EQ(balance->drawable().convertToFormat(QImage::Format_ARGB32_Premultiplied),
               SkinSheet::decode(builtIn.readAll())->convertToFormat(QImage::Format_ARGB32_Premultiplied));
 }
 
@@ -336,6 +336,74 @@ TEST(SkinSheet, TheFormatsASkinDrawsWithDecodeAndOthersAreRefused)
         }
     }
     EXPECT_EQ(SkinSheet::decode(gif)->pixel(0, 0), qRgb(255, 255, 255));
+}
+
+TEST(SkinSheet, ASheetOfFewOpaqueColoursIsKeptAByteAPixelAndDrawsAsItsPicture)
+{
+    // `colours` different opaque colours, row by row, then the first again.
+    const auto ofColours = [](int colours) {
+        QImage image(40, 30, QImage::Format_RGB32);
+        for (int i = 0; i < 40 * 30; ++i)
+            image.setPixel(i % 40, i / 40, qRgb(i % colours % 256, i % colours / 256 * 100, 200));
+        return image;
+    };
+    const auto encoded = [](const QImage& image, const char* format) {
+        QByteArray bytes;
+        QBuffer buffer(&bytes);
+        buffer.open(QIODevice::WriteOnly);
+        EXPECT_TRUE(image.save(&buffer, format)) << format;
+        return bytes;
+    };
+    QImage palette8 = ofColours(3).convertToFormat(QImage::Format_Indexed8);
+    QImage translucent = ofColours(256).convertToFormat(QImage::Format_ARGB32);
+    translucent.setPixel(5, 5, qRgba(40, 80, 120, 128));
+    const struct {
+        const char* what;
+        QByteArray bytes;
+        QImage::Format kept;
+    } cases[] = {
+        {"an 8-bit BMP of 3 colours", encoded(palette8, "BMP"), QImage::Format_Indexed8},
+        {"a 24-bit BMP of 256 colours", encoded(ofColours(256), "BMP"), QImage::Format_Indexed8},
+        {"a PNG of one colour", encoded(ofColours(1), "PNG"), QImage::Format_Indexed8},
+        {"a 24-bit BMP of 257 colours", encoded(ofColours(257), "BMP"), QImage::Format_ARGB32_Premultiplied},
+        {"a PNG of 256 colours, one pixel half seen", encoded(translucent, "PNG"), QImage::Format_ARGB32_Premultiplied},
+        // Damaged: every pixel's index is past the palette.
+        {"an 8-bit BMP indexing past its palette", skins::rle8Bmp(40, 30, qRgb(1, 2, 3), 7),
+         QImage::Format_ARGB32_Premultiplied},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const auto image = SkinSheet::decode(c.bytes);
+        ASSERT_TRUE(image);
+        const auto sheet = std::make_shared<const SkinSheet>(*image);
+        EXPECT_EQ(sheet->drawable().format(), c.kept);
+        EXPECT_EQ(sheet->decodedBytes(), std::int64_t(image->width()) * image->height() * 4);
+        // What Qt makes of the picture for drawing is what the sheet gives,
+        // read and drawn: a sprite reaching past two edges, at its size and
+        // squeezed, over a colour, at the window's size and doubled.
+        const QImage reference = image->convertToFormat(QImage::Format_ARGB32_Premultiplied);
+        bool samePixels = true;
+        for (int y = 0; y < reference.height(); ++y)
+            for (int x = 0; x < reference.width(); ++x)
+                samePixels = samePixels && sheet->pixelColor(x, y)->rgba() == qUnpremultiply(reference.pixel(x, y));
+        EXPECT_TRUE(samePixels);
+        const QRect part(-3, 5, 30, 40);
+        const Sprite kept = Sprite::cut(sheet, part);
+        const Sprite asQtDraws{std::make_shared<const QImage>(reference), part};
+        for (int scale : {1, 2}) {
+            const auto drawn = [scale](const Sprite& sprite) {
+                QImage canvas(50 * scale, 50 * scale, QImage::Format_ARGB32_Premultiplied);
+                canvas.fill(qRgb(9, 99, 199));
+                QPainter painter(&canvas);
+                painter.scale(scale, scale);
+                sprite.draw(painter, QPointF(3, 4));
+                sprite.draw(painter, QRectF(20, 2, 15, 20));
+                painter.end();
+                return canvas;
+            };
+            EXPECT_EQ(drawn(kept), drawn(asQtDraws)) << "scale " << scale;
+        }
+    }
 }
 
 TEST_F(SkinLoaderTest, SheetsPastTheDecodedSizeCapTakeTheBuiltInOnes)
