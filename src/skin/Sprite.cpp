@@ -54,7 +54,14 @@ void Sprite::drawSheet(QPainter& painter, const QRectF& target, const QImage& sh
     const qsizetype listed = std::min<qsizetype>(table.size(), 256);
     for (qsizetype i = 0; i < listed; ++i)
         colours[std::size_t(i)] = qPremultiply(table[i]);
-    QImage piece(part.size(), QImage::Format_ARGB32_Premultiplied);
+    // A small part (digits, glyphs, buttons: what a tick redraws) goes
+    // through one buffer kept per thread, so that it allocates nothing; a
+    // larger one, drawn at a whole paint, through a picture of its own.
+    constexpr int kKeptSide = 64;
+    thread_local QImage kept(kKeptSide, kKeptSide, QImage::Format_ARGB32_Premultiplied);
+    const bool small = part.width() <= kKeptSide && part.height() <= kKeptSide;
+    QImage own = small ? QImage() : QImage(part.size(), QImage::Format_ARGB32_Premultiplied);
+    QImage& piece = small ? kept : own;
     if (piece.isNull())
         return;
     for (int y = 0; y < part.height(); ++y) {
@@ -67,7 +74,7 @@ void Sprite::drawSheet(QPainter& painter, const QRectF& target, const QImage& sh
     const double sy = target.height() / source.height();
     painter.drawImage(QRectF(target.x() + (part.x() - source.x()) * sx, target.y() + (part.y() - source.y()) * sy,
                              part.width() * sx, part.height() * sy),
-                      piece);
+                      piece, QRectF(0, 0, part.width(), part.height()));
 }
 
 } // namespace kavio
