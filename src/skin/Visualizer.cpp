@@ -181,9 +181,6 @@ bool Visualizer::paintStraight(const QRect& rect)
         viewInWindow_ = view;
         viewRegion_ = QRegion(view);
     }
-    // What goes into the backing store, in the view and in the window.
-    const QRect from = whole ? QRect(QPoint(0, 0), size()) : rect;
-    const QRect to = whole ? view : target;
     store->beginPaint(whole ? viewRegion_ : QRegion(target));
     auto* image = store->paintDevice()->devType() == QInternal::Image ? static_cast<QImage*>(store->paintDevice())
                                                                       : nullptr;
@@ -191,6 +188,14 @@ bool Visualizer::paintStraight(const QRect& rect)
     const bool words = format == QImage::Format_RGB32 || format == QImage::Format_ARGB32 ||
                        format == QImage::Format_ARGB32_Premultiplied;
     const bool direct = words && image->devicePixelRatio() == 1.0;
+    // What goes into the backing store, in the view and in the window. An
+    // opaque store keeps what it is told of as it was, and outside the
+    // changed rectangle that is the picture already: only the changed
+    // pixels go in (a frame's bars, not the whole view). One with alpha
+    // cleared all it was told of: the whole picture goes in.
+    const bool kept = direct && format == QImage::Format_RGB32;
+    const QRect from = whole && !kept ? QRect(QPoint(0, 0), size()) : rect;
+    const QRect to = whole ? (kept ? target : view) : target;
     if (direct) {
         // The picture's pixels magnified by the scale, as drawImage without
         // smoothing puts them, opaque.
@@ -205,6 +210,11 @@ bool Visualizer::paintStraight(const QRect& rect)
             const std::uint8_t* p = drawBuffer_.data() + std::size_t((from.y() + y) / s) * pixelData_.bytesPerRow +
                                     std::size_t(firstColumn) * 3;
             auto* row = reinterpret_cast<QRgb*>(rows + (to.y() + y) * stride) + to.x();
+            if (s == 1) {
+                for (int x = 0; x < from.width(); ++x, p += 3)
+                    row[x] = qRgb(p[0], p[1], p[2]);
+                continue;
+            }
             int phase = firstPhase;
             for (int x = 0; x < from.width(); ++x) {
                 row[x] = qRgb(p[0], p[1], p[2]);
