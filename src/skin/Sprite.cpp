@@ -1,9 +1,13 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "skin/Sprite.h"
 
+#include <QPaintEngine>
+
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <cstdint>
+#include <optional>
 
 namespace kavio {
 
@@ -38,13 +42,57 @@ void Sprite::draw(QPainter& painter, const QRectF& target) const
     painter.setRenderHint(QPainter::SmoothPixmapTransform, smooth);
 }
 
+namespace {
+
+bool isWhole(double v) { return v == std::floor(v); }
+
+// The part of `source`, drawn at its size into `target`, that lands inside
+// the paint's clip (a widget's paint is clipped to what it repaints: a tick
+// repaints a few digits of a window whose background is one sheet). Only
+// where the sheet's pixels fall on whole device pixels (the painter moving
+// by whole pixels and scaling by a whole factor) is the part outside left
+// out, and then exactly: every other drawing keeps all of `source`.
+QRect partInClip(const QPainter& painter, const QRectF& target, const QRect& source)
+{
+    const QTransform t = painter.deviceTransform();
+    if (t.type() > QTransform::TxScale || target.size() != QSizeF(source.size()) || t.m11() < 1 || t.m22() < 1 ||
+        !isWhole(t.m11()) || !isWhole(t.m22()) || !isWhole(t.dx()) || !isWhole(t.dy()) || !isWhole(target.x()) ||
+        !isWhole(target.y()))
+        return source;
+    // The clip in device pixels: the system's (what a widget's paint
+    // repaints) and the painter's own.
+    std::optional<QRect> clip;
+    if (const QPaintEngine* engine = painter.paintEngine(); engine && !engine->systemClip().isEmpty())
+        clip = engine->systemClip().boundingRect();
+    if (painter.hasClipping()) {
+        const QRect own = t.mapRect(painter.clipBoundingRect()).toAlignedRect();
+        clip = clip ? *clip & own : own;
+    }
+    if (!clip)
+        return source;
+    const QRect device = t.mapRect(target).toAlignedRect();
+    const QRect shown = device & *clip;
+    if (shown.isEmpty())
+        return {};
+    // Each of the sheet's pixels covers sx by sy device pixels.
+    const int sx = int(t.m11());
+    const int sy = int(t.m22());
+    const QPoint first((shown.left() - device.left()) / sx, (shown.top() - device.top()) / sy);
+    const QPoint last((shown.right() - device.left()) / sx, (shown.bottom() - device.top()) / sy);
+    return QRect(source.topLeft() + first, source.topLeft() + last);
+}
+
+} // namespace
+
 void Sprite::drawSheet(QPainter& painter, const QRectF& target, const QImage& sheet, const QRect& source)
 {
     if (sheet.format() != QImage::Format_Indexed8) {
         painter.drawImage(target, sheet, QRectF(source));
         return;
     }
-    const QRect part = source.intersected(sheet.rect());
+    // Only what can show is turned into colours (Qt clips what it is given
+    // cheaply, but the turning happens before it).
+    const QRect part = partInClip(painter, target, source).intersected(sheet.rect());
     if (part.isEmpty())
         return;
     // Premultiplied, and every index has a colour (none past the table:

@@ -6,9 +6,12 @@
 #include "skin/SkinSheet.h"
 #include "skin/Sprite.h"
 
+#include <QBackingStore>
 #include <QBuffer>
 #include <QFile>
 #include <QPainter>
+#include <QTest>
+#include <QWidget>
 
 namespace kavio::test {
 
@@ -403,6 +406,95 @@ TEST(SkinSheet, ASheetOfFewOpaqueColoursIsKeptAByteAPixelAndDrawsAsItsPicture)
             };
             EXPECT_EQ(drawn(kept), drawn(asQtDraws)) << "scale " << scale;
         }
+    }
+}
+
+TEST(SkinSheet, AnIndexedSheetRepaintedInPartShowsWhatAWholePaintShowsThere)
+{
+    // Two sheets of a few colours each, kept indexed; the same pictures as
+    // Qt draws them, for the expected pixels.
+    const auto sheetOf = [](int seed) {
+        QImage image(40, 30, QImage::Format_RGB32);
+        for (int y = 0; y < 30; ++y)
+            for (int x = 0; x < 40; ++x)
+                image.setPixel(x, y, qRgb((x * 7 + seed) % 5 * 50, (y * 3 + seed) % 4 * 60, seed * 40));
+        return image;
+    };
+    const QImage first = sheetOf(1);
+    const QImage second = sheetOf(2);
+    const auto keptFirst = std::make_shared<const SkinSheet>(first);
+    const auto keptSecond = std::make_shared<const SkinSheet>(second);
+    ASSERT_EQ(keptFirst->drawable().format(), QImage::Format_Indexed8);
+    ASSERT_EQ(keptSecond->drawable().format(), QImage::Format_Indexed8);
+    const QRect part(4, 3, 30, 20);
+    // A child widget inside a window, as the skin's views are: it draws a
+    // sprite at its size (moved, scaled and clipped as a case says) over a
+    // colour.
+    struct Drawing {
+        double scale = 1;
+        QPointF at{3, 2};
+        QRect ownClip; // the painter's own, if set
+    };
+    class SheetView : public QWidget {
+    public:
+        Sprite sprite;
+        Drawing drawing;
+        void paintEvent(QPaintEvent*) override
+        {
+            QPainter painter(this);
+            painter.fillRect(rect(), QColor(9, 99, 199));
+            painter.scale(drawing.scale, drawing.scale);
+            if (!drawing.ownClip.isNull())
+                painter.setClipRect(drawing.ownClip);
+            sprite.draw(painter, drawing.at);
+        }
+    };
+    // What the view shows: the first sprite painted whole, then the second
+    // painted over it where `rect` is repainted, both as Qt draws them.
+    const auto expected = [&](const Drawing& d, QSize size, const QRect& rect) {
+        QImage canvas(size, QImage::Format_RGB32);
+        for (const auto& [sheet, clip] : {std::pair{&first, QRect(QPoint(0, 0), size)}, std::pair{&second, rect}}) {
+            QPainter painter(&canvas);
+            painter.setClipRect(clip);
+            painter.fillRect(canvas.rect(), QColor(9, 99, 199));
+            painter.scale(d.scale, d.scale);
+            if (!d.ownClip.isNull())
+                painter.setClipRect(d.ownClip, Qt::IntersectClip);
+            Sprite{std::make_shared<const QImage>(*sheet), part}.draw(painter, d.at);
+        }
+        return canvas;
+    };
+    const struct {
+        const char* what;
+        Drawing drawing;
+        QRect repainted; // in the view
+    } cases[] = {
+        {"a few pixels inside the sprite", {}, QRect(10, 8, 7, 5)},
+        {"across the sprite's edge", {}, QRect(25, 15, 20, 20)},
+        {"beside the sprite", {}, QRect(45, 30, 5, 5)},
+        {"doubled, inside", {2, {3, 2}, {}}, QRect(21, 17, 9, 11)},
+        {"doubled, across the edge", {2, {3, 2}, {}}, QRect(60, 40, 12, 10)},
+        {"with a clip of the painter's own", {1, {3, 2}, QRect(8, 6, 10, 10)}, QRect(5, 5, 30, 20)},
+        {"moved by half a pixel", {1, {3.5, 2.5}, {}}, QRect(10, 8, 7, 5)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        QWidget window;
+        window.resize(100, 70);
+        auto* view = new SheetView;
+        view->setParent(&window);
+        view->setGeometry(7, 5, 80, 60);
+        view->drawing = c.drawing;
+        view->sprite = Sprite::cut(keptFirst, part);
+        window.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+        QCoreApplication::processEvents();
+        view->sprite = Sprite::cut(keptSecond, part);
+        view->repaint(c.repainted);
+        const QImage stored = static_cast<QImage*>(window.backingStore()->paintDevice())
+                                  ->copy(QRect(view->pos(), view->size()))
+                                  .convertToFormat(QImage::Format_RGB32);
+        EXPECT_EQ(stored, expected(c.drawing, view->size(), c.repainted));
     }
 }
 
