@@ -32,6 +32,8 @@
 #include <functional>
 #include <utility>
 
+#include <malloc.h>
+
 namespace kavio {
 
 const Logger MainApp::log_{"KavioMain"};
@@ -226,6 +228,11 @@ void MainApp::afterFirstFrame()
 {
     firstFrameWindow_.clear();
     trayIcon();
+    // Start-up frees much of what it took (the skin's files as read, the
+    // settings as parsed, the first tags, the font set-up on its thread),
+    // and malloc keeps those pages: once it is over they go back to the
+    // system. Once only: later frees are few and small.
+    QTimer::singleShot(startupSettledMs, this, [] { malloc_trim(0); });
 }
 
 bool MainApp::handleReopen(bool hasVisibleWindows) { return controller_->handleReopen(hasVisibleWindows); }

@@ -87,6 +87,8 @@ public:
     // How long after launch the tray icon is made at the latest when the
     // main window is shown but never drawn.
     static constexpr int firstFrameTimeoutMs = 2000;
+    // How long after the first frame start-up's freed memory is given back.
+    static constexpr int startupSettledMs = 10000;
 
 private:
     void watchScreens();
