@@ -168,9 +168,9 @@ bool Visualizer::paintStraight(const QRect& rect)
         return false;
     // Usually nothing lies over the view: the backing store is then told of
     // the whole view, through a region kept from frame to frame (a frame
-    // builds none), and the whole picture goes in, which holds whether or
-    // not the store clears what it is told of (one with alpha does). Else
-    // only the changed rectangle, where nothing lies over it.
+    // builds none), and what it is told of comes out right whether or not
+    // it clears it (below). Else only the changed rectangle, where nothing
+    // lies over it.
     const QRect storeRect(QPoint(0, 0), store->size());
     const QRect view = uncoveredInWindow(QRect(QPoint(0, 0), size()));
     const bool whole = !view.isEmpty() && storeRect.contains(view);
