@@ -20,7 +20,17 @@ const Logger Output::log_{"AudioOutput"};
 
 namespace {
 constexpr int64_t kMinBlockFrames = 256;
-constexpr int64_t kMaxBlockFrames = 16384;
+constexpr int64_t kMaxBlockMs = 50;
+// What is mixed and written at a time: one period of the device, but no
+// more than kMaxBlockMs of sound. A device of long periods (a rewinding
+// one's are 200 ms) takes a few blocks a period and its thread still wakes
+// once a period, while the buffers a block goes through, and what a
+// channel's tap keeps for it, stay small.
+int64_t blockFrames(const OutputSink& sink)
+{
+    const int64_t most = std::max<int64_t>(kMinBlockFrames, int64_t{sink.format().rate} * kMaxBlockMs / 1000);
+    return std::clamp<int64_t>(sink.periodFrames(), kMinBlockFrames, most);
+}
 // The next output after a sound server went away: tries, and the pause between.
 constexpr int kFallbackAttempts = 6;
 constexpr int kFallbackPauseMs = 200;
@@ -395,7 +405,7 @@ void Output::fitTapsLocked()
 {
     // A channel's frames wait in the sink, and in the block being mixed and
     // the channel's converter before it (a block each at the most).
-    const int64_t block = std::clamp<int64_t>(sink_->periodFrames(), kMinBlockFrames, kMaxBlockFrames);
+    const int64_t block = blockFrames(*sink_);
     const int64_t rate = std::max<int64_t>(1, sink_->format().rate);
     heldMs_ = sink_->mostHeldMs() + static_cast<uint32_t>(2 * block * 1000 / rate);
     for (const auto& c : channels_)
@@ -884,8 +894,7 @@ void Output::run()
         const OutputFormat& format = sink_->format();
         const int64_t delay = sink_->delay();
         const auto delayAt = std::chrono::steady_clock::now();
-        // One block per device period: the thread wakes once a period.
-        const int64_t block = std::clamp<int64_t>(sink_->periodFrames(), kMinBlockFrames, kMaxBlockFrames);
+        const int64_t block = blockFrames(*sink_);
         bool written;
         mixed.clear();
         if (dop) {
