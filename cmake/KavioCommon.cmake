@@ -25,16 +25,20 @@ function(kavio_warnings target)
   endif()
 endfunction()
 
-# kavio_library(NAME [SPEED]) - a static library from the .cpp files of the
-# current folder (not its subfolders), with the project's warnings.
+# kavio_library(NAME [SPEED] [SPEED_SOURCES FILE...]) - a static library from
+# the .cpp files of the current folder (not its subfolders), with the
+# project's warnings.
 #
 # Release builds compile a library for size (-Os) unless it says SPEED: a
 # running player keeps its code resident page by page, and most of it runs
 # once, at start, or on a click, where -Os is as quick. What runs for every
-# block played and every frame drawn (the audio library, the skin and its
-# windows) says SPEED and keeps the build type's optimisation.
+# block played (the audio library) says SPEED and keeps the build type's
+# optimisation. A library of which only a few files run for every frame
+# drawn (the skin and its windows: the analyser, the sprites, the tick)
+# names those files in SPEED_SOURCES: they keep the build type's
+# optimisation, the rest is compiled for size.
 function(kavio_library name)
-  cmake_parse_arguments(L "SPEED" "" "" ${ARGN})
+  cmake_parse_arguments(L "SPEED" "" "SPEED_SOURCES" ${ARGN})
   file(GLOB _srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.h
        ${CMAKE_CURRENT_SOURCE_DIR}/*.ui ${CMAKE_CURRENT_SOURCE_DIR}/*.qrc)
   add_library(${name} STATIC ${_srcs})
@@ -42,6 +46,13 @@ function(kavio_library name)
   kavio_warnings(${name})
   if(NOT L_SPEED)
     target_compile_options(${name} PRIVATE $<$<CONFIG:Release>:-Os>)
+    foreach(_src IN LISTS L_SPEED_SOURCES)
+      if(NOT EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/${_src})
+        message(FATAL_ERROR "${name}: SPEED_SOURCES names ${_src}, which is not in ${CMAKE_CURRENT_SOURCE_DIR}")
+      endif()
+      # After the library's -Os on the command line: the Release level again.
+      set_property(SOURCE ${_src} APPEND PROPERTY COMPILE_OPTIONS $<$<CONFIG:Release>:-O3>)
+    endforeach()
   endif()
 endfunction()
 
