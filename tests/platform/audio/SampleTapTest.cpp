@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -28,15 +29,23 @@ std::vector<float> framesFrom(int64_t first, int64_t count, int channels)
 
 TEST(SampleTap, ReadsTheFramesEndingAtTheLagAcrossTheRingsEnd)
 {
-    // A ring of 64 frames filled in blocks of odd sizes, so that blocks
-    // straddle its end, one larger than the whole ring among them.
+    // Rings of 63 or 64 frames filled in blocks of odd sizes, so that
+    // blocks straddle the end, one larger than the whole ring among them.
+    // The samples go two to a word: with an odd count of channels, frames
+    // and blocks start and end in the middle of one, and a ring of an odd
+    // count of samples leaves half of its last word unused.
     struct Case {
         int channels;
+        int64_t capacity;
         std::vector<int64_t> blocks;
     };
-    const Case cases[] = {{2, {5, 17, 40, 13, 29, 7}}, {1, {63, 2, 64, 1}}, {6, {100, 3, 31}}};
+    const Case cases[] = {{2, 64, {5, 17, 40, 13, 29, 7}},
+                          {1, 64, {63, 2, 64, 1}},
+                          {6, 64, {100, 3, 31}},
+                          {1, 63, {5, 17, 40, 13, 29, 7}},
+                          {3, 63, {5, 17, 70, 2, 1}}};
     for (const Case& c : cases) {
-        SampleTap tap(c.channels, 64);
+        SampleTap tap(c.channels, c.capacity);
         int64_t written = 0;
         for (int64_t block : c.blocks) {
             const auto frames = framesFrom(written, block, c.channels);
@@ -53,7 +62,7 @@ TEST(SampleTap, ReadsTheFramesEndingAtTheLagAcrossTheRingsEnd)
                 int64_t expectedReal = 0;
                 for (int64_t i = 0; i < count; ++i) {
                     const int64_t f = end - count + i;
-                    const bool there = f >= 0 && f > written - 64;
+                    const bool there = f >= 0 && f > written - c.capacity;
                     expectedReal += there ? 1 : 0;
                     for (int ch = 0; ch < c.channels; ++ch)
                         ASSERT_EQ(got[static_cast<size_t>(i * c.channels + ch)],
@@ -99,47 +108,52 @@ TEST(SampleTap, AResizeKeepsTheNewestFramesThatFitAndGoesOnAcrossTheNewRingsEnd)
         int64_t before;
         int64_t cleared;
     };
-    const Case cases[] = {{100, 150, -1}, {100, 40, -1}, {20, 150, -1}, {200, 150, 130}, {64, 150, -1}};
-    for (const Case& c : cases) {
-        SampleTap tap(2, 64);
-        int64_t written = 0;
-        const auto put = [&](int64_t count) {
-            const auto frames = framesFrom(written, count, 2);
-            tap.write(frames.data(), count);
-            written += count;
-        };
-        int64_t floor = 0;
-        for (int64_t left = c.before; left > 0; left -= std::min<int64_t>(left, 23)) {
-            put(std::min<int64_t>(left, 23));
-            if (c.cleared >= 0 && written >= c.cleared && floor == 0) {
-                tap.clear();
-                floor = written;
+    const Case cases[] = {{100, 150, -1}, {100, 40, -1}, {20, 150, -1}, {200, 150, 130}, {64, 150, -1}, {63, 150, -1}};
+    // Stereo frames fill whole words; mono ones share them (and an odd
+    // ring leaves half a word unused).
+    for (const int channels : {2, 1})
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::to_string(channels) + " channels");
+            SampleTap tap(channels, 64);
+            int64_t written = 0;
+            const auto put = [&](int64_t count) {
+                const auto frames = framesFrom(written, count, channels);
+                tap.write(frames.data(), count);
+                written += count;
+            };
+            int64_t floor = 0;
+            for (int64_t left = c.before; left > 0; left -= std::min<int64_t>(left, 23)) {
+                put(std::min<int64_t>(left, 23));
+                if (c.cleared >= 0 && written >= c.cleared && floor == 0) {
+                    tap.clear();
+                    floor = written;
+                }
+            }
+            // What the old ring held and the new one has room for.
+            int64_t oldest = std::max({floor, written - 63, written - c.capacity + 1});
+            tap.resize(c.capacity);
+            ASSERT_EQ(tap.capacity(), c.capacity);
+            const auto check = [&](const char* when) {
+                const int64_t count = c.capacity + 10;
+                std::vector<float> got(static_cast<size_t>(count * channels), -1.0f);
+                const int64_t real = tap.read(got.data(), count, 0);
+                int64_t expectedReal = 0;
+                for (int64_t i = 0; i < count; ++i) {
+                    const int64_t f = written - count + i;
+                    const bool there = f >= oldest && f >= 0;
+                    expectedReal += there ? 1 : 0;
+                    for (int ch = 0; ch < channels; ++ch)
+                        ASSERT_EQ(got[static_cast<size_t>(i * channels + ch)],
+                                  there ? static_cast<float>(f * 10 + ch) : 0.0f)
+                            << when << ": resized to " << c.capacity << " after " << c.before << ", frame " << f;
+                }
+                EXPECT_EQ(real, expectedReal) << when << ": resized to " << c.capacity << " after " << c.before;
+            };
+            check("just resized");
+            for (int64_t block : {7, 31, 50, 3, 90}) {
+                put(block);
+                oldest = std::max(oldest, written - c.capacity + 1);
+                check("written on");
             }
         }
-        // What the old ring held and the new one has room for.
-        int64_t oldest = std::max({floor, written - 63, written - c.capacity + 1});
-        tap.resize(c.capacity);
-        ASSERT_EQ(tap.capacity(), c.capacity);
-        const auto check = [&](const char* when) {
-            const int64_t count = c.capacity + 10;
-            std::vector<float> got(static_cast<size_t>(count * 2), -1.0f);
-            const int64_t real = tap.read(got.data(), count, 0);
-            int64_t expectedReal = 0;
-            for (int64_t i = 0; i < count; ++i) {
-                const int64_t f = written - count + i;
-                const bool there = f >= oldest && f >= 0;
-                expectedReal += there ? 1 : 0;
-                for (int ch = 0; ch < 2; ++ch)
-                    ASSERT_EQ(got[static_cast<size_t>(i * 2 + ch)], there ? static_cast<float>(f * 10 + ch) : 0.0f)
-                        << when << ": resized to " << c.capacity << " after " << c.before << ", frame " << f;
-            }
-            EXPECT_EQ(real, expectedReal) << when << ": resized to " << c.capacity << " after " << c.before;
-        };
-        check("just resized");
-        for (int64_t block : {7, 31, 50, 3, 90}) {
-            put(block);
-            oldest = std::max(oldest, written - c.capacity + 1);
-            check("written on");
-        }
-    }
 }

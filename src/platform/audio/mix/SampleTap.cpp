@@ -2,15 +2,83 @@
 #include "platform/audio/mix/SampleTap.h"
 
 #include <algorithm>
+#include <cstring>
+#include <vector>
 
 namespace kavio::audio {
+
+namespace {
+
+// Words for a ring of `samples`; each starts at zero, two samples of
+// silence (0.0f is all zero bits).
+size_t wordsFor(int64_t samples) { return static_cast<size_t>((samples + 1) / 2); }
+
+static_assert(std::atomic<uint64_t>::is_always_lock_free, "a reader never waits for the writer");
+
+// The sample in the first (0) or second (1) half of a word.
+float halfOf(const std::atomic<uint64_t>& word, int half)
+{
+    const uint64_t bits = word.load(std::memory_order_relaxed);
+    float pair[2];
+    std::memcpy(pair, &bits, sizeof bits);
+    return pair[half];
+}
+
+// Writer: sets one half of a word, the other keeps its sample.
+void setHalf(std::atomic<uint64_t>& word, int half, float value)
+{
+    uint64_t bits = word.load(std::memory_order_relaxed);
+    float pair[2];
+    std::memcpy(pair, &bits, sizeof bits);
+    pair[half] = value;
+    std::memcpy(&bits, pair, sizeof bits);
+    word.store(bits, std::memory_order_relaxed);
+}
+
+} // namespace
 
 SampleTap::SampleTap(int channels, int64_t capacityFrames)
     : channels_(std::max(1, channels))
     , capacity_(std::max<int64_t>(1, capacityFrames))
 {
-    // An atomic float starts at zero: the ring is silence, written once.
-    data_ = std::make_unique<std::atomic<float>[]>(static_cast<size_t>(capacity_ * channels_));
+    data_ = std::make_unique<Pair[]>(wordsFor(capacity_ * channels_));
+}
+
+void SampleTap::store(int64_t at, const float* from, int64_t n)
+{
+    // Only the writer stores: a word it shares with a sample not written
+    // now keeps that sample as it was.
+    int64_t i = 0;
+    if (n > 0 && (at & 1))
+        setHalf(data_[at / 2], 1, from[i++]);
+    Pair* to = data_.get() + (at + i) / 2;
+    const float* pairs = from + i;
+    const int64_t count = (n - i) / 2;
+    for (int64_t k = 0; k < count; ++k) {
+        uint64_t bits;
+        std::memcpy(&bits, pairs + 2 * k, sizeof bits);
+        to[k].store(bits, std::memory_order_relaxed);
+    }
+    i += 2 * count;
+    if (i < n)
+        setHalf(data_[(at + i) / 2], 0, from[i]);
+}
+
+void SampleTap::load(int64_t at, float* to, int64_t n) const
+{
+    int64_t i = 0;
+    if (n > 0 && (at & 1))
+        to[i++] = halfOf(data_[at / 2], 1);
+    const Pair* from = data_.get() + (at + i) / 2;
+    float* pairs = to + i;
+    const int64_t count = (n - i) / 2;
+    for (int64_t k = 0; k < count; ++k) {
+        const uint64_t bits = from[k].load(std::memory_order_relaxed);
+        std::memcpy(pairs + 2 * k, &bits, sizeof bits);
+    }
+    i += 2 * count;
+    if (i < n)
+        to[i] = halfOf(data_[(at + i) / 2], 0);
 }
 
 void SampleTap::resize(int64_t capacityFrames)
@@ -18,20 +86,18 @@ void SampleTap::resize(int64_t capacityFrames)
     const int64_t capacity = std::max<int64_t>(1, capacityFrames);
     if (capacity == capacity_)
         return;
-    auto data = std::make_unique<std::atomic<float>[]>(static_cast<size_t>(capacity * channels_)); // zeros
     // Every frame keeps its number (a reader's lag and marks mean what
     // they meant): the newest held go to their slots in the new ring.
     const int64_t w = written_.load(std::memory_order_relaxed);
     const int64_t oldest = std::max(
         {floor_.load(std::memory_order_relaxed), int64_t{0}, w - capacity_ + 1, w - capacity + 1});
-    for (int64_t f = oldest; f < w; ++f) {
-        const std::atomic<float>* from = data_.get() + (f % capacity_) * channels_;
-        std::atomic<float>* to = data.get() + (f % capacity) * channels_;
-        for (int c = 0; c < channels_; ++c)
-            to[c].store(from[c].load(std::memory_order_relaxed), std::memory_order_relaxed);
-    }
-    data_ = std::move(data);
+    std::vector<float> kept(static_cast<size_t>(std::max<int64_t>(0, w - oldest) * channels_));
+    for (int64_t f = oldest; f < w; ++f)
+        load((f % capacity_) * channels_, kept.data() + (f - oldest) * channels_, channels_);
+    data_ = std::make_unique<Pair[]>(wordsFor(capacity * channels_)); // zeros
     capacity_ = capacity;
+    for (int64_t f = oldest; f < w; ++f)
+        store((f % capacity_) * channels_, kept.data() + (f - oldest) * channels_, channels_);
     // The frames before those are gone, as after a clear: the larger ring's
     // empty slots are not read as frames. A clear that came meanwhile
     // stands.
@@ -43,14 +109,11 @@ void SampleTap::resize(int64_t capacityFrames)
 void SampleTap::write(const float* frames, int64_t count)
 {
     const int64_t w = written_.load(std::memory_order_relaxed);
-    // In runs up to the ring's end: one flat loop over the samples of each.
+    // In runs up to the ring's end.
     for (int64_t done = 0; done < count;) {
         const int64_t slot = (w + done) % capacity_;
         const int64_t n = std::min(count - done, capacity_ - slot);
-        std::atomic<float>* to = data_.get() + slot * channels_;
-        const float* from = frames + done * channels_;
-        for (int64_t i = 0; i < n * channels_; ++i)
-            to[i].store(from[i], std::memory_order_relaxed);
+        store(slot * channels_, frames + done * channels_, n * channels_);
         done += n;
     }
     written_.store(w + count, std::memory_order_release);
@@ -87,14 +150,11 @@ int64_t SampleTap::read(float* out, int64_t count, int64_t lag) const
         const int64_t missing = std::clamp(oldest - begin, int64_t{0}, count);
         std::fill(out, out + missing * channels_, 0.0f);
         const int64_t real = count - missing;
-        // In runs up to the ring's end: one flat loop over the samples of each.
+        // In runs up to the ring's end.
         for (int64_t done = missing; done < count;) {
             const int64_t slot = (begin + done) % capacity_;
             const int64_t n = std::min(count - done, capacity_ - slot);
-            const std::atomic<float>* from = data_.get() + slot * channels_;
-            float* to = out + done * channels_;
-            for (int64_t i = 0; i < n * channels_; ++i)
-                to[i] = from[i].load(std::memory_order_relaxed);
+            load(slot * channels_, out + done * channels_, n * channels_);
             done += n;
         }
         // Overwritten while copying? The oldest frame copied must still be there.

@@ -43,9 +43,17 @@ public:
     Mark markAt(int64_t lag) const;
 
 private:
+    // The samples two to a word, so that a copy moves a pair (a stereo
+    // frame) with one atomic load or store. Sample i of the ring is in word
+    // i / 2; an odd count leaves the last word's second half unused.
+    using Pair = std::atomic<uint64_t>;
+    // `n` samples from ring sample `at` on (not across the ring's end).
+    void store(int64_t at, const float* from, int64_t n);
+    void load(int64_t at, float* to, int64_t n) const;
+
     int channels_;
     int64_t capacity_; // frames
-    std::unique_ptr<std::atomic<float>[]> data_;
+    std::unique_ptr<Pair[]> data_;
     std::atomic<int64_t> written_{0};
     std::atomic<int64_t> floor_{0}; // frames before this are gone (cleared)
 };
