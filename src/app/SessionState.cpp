@@ -54,6 +54,7 @@ SessionState::SessionState(Parts parts, Hooks hooks)
     : parts_(parts)
     , hooks_(std::move(hooks))
     , saveFailureNotice_(std::make_unique<SaveFailureNotice>())
+    , configSeen_(std::make_unique<Config>(parts_.config))
     , settingsSeen_(ConfigCodec::encode(parts_.config))
     , settle_(std::make_unique<QTimer>())
     , check_(std::make_unique<QTimer>())
@@ -109,7 +110,13 @@ void SessionState::noteChange()
 
 void SessionState::checkSettings()
 {
-    std::string now = ConfigCodec::encode(parts_.config);
+    // Most checks find nothing changed: the settings compare far quicker
+    // than they encode. Those that changed only where the file can't tell
+    // (a value that compares unequal to itself) have nothing new to save.
+    if (parts_.config == *configSeen_)
+        return;
+    *configSeen_ = parts_.config;
+    std::string now = ConfigCodec::encode(*configSeen_);
     if (now == settingsSeen_)
         return;
     settingsSeen_ = std::move(now);
@@ -125,6 +132,7 @@ void SessionState::writeSettled()
     config.common.playlistActiveItem = active ? std::optional<int64_t>(*active) : std::nullopt;
     config.sound.equalizerEnable = parts_.audioEngine.equalizerEnabled();
     storePlayMode();
+    *configSeen_ = config;
     settingsSeen_ = ConfigCodec::encode(config);
     // Both on the queue's thread, after every edit queued before: the quit
     // waits for them there before its own writes, so an older state never

@@ -97,7 +97,10 @@ private:
 
     void checkSettings();
     void writeSettled();
-    // The settings as last written or seen, to tell a change.
+    // The settings as last written or seen, to tell a change: as they
+    // were, and as they are saved (what tells whether there is something
+    // new to save).
+    std::unique_ptr<Config> configSeen_;
     std::string settingsSeen_;
     std::unique_ptr<QTimer> settle_;
     std::unique_ptr<QTimer> check_;

@@ -58,6 +58,7 @@
 #include <fstream>
 #include <functional>
 #include <memory>
+#include <optional>
 
 namespace kavio::test {
 namespace {
@@ -331,6 +332,28 @@ TEST_F(ControllerTest, QuitSavesQueueActiveEntrySettingsAndPresetsAndTheNextLaun
     EXPECT_EQ(c.audioEngine().volume(), 77);
     EXPECT_TRUE(c.audioEngine().equalizerEnabled());
     EXPECT_EQ(c.equalizer().current(), (std::vector<int>{10, 20, 30, 31, 31, 31, 31, 31, 31, 31, 40}));
+}
+
+// A setting changed while the player runs reaches the settings file by
+// itself, with no quit; so does the next change after that save.
+TEST_F(ControllerTest, SettingsChangedWhileRunningAreSavedWithoutAQuit)
+{
+    userDefaults().setValue(MainApp::appRunnedEarlyKey, true);
+    auto app = launch();
+    KavioController& c = app->controller();
+    const auto savedVolume = [&]() -> std::optional<int> {
+        const auto config = nlohmann::json::parse(readFile(settingsFile("config")), nullptr, false);
+        if (!config.is_object() || !config.contains("sound") || !config["sound"].contains("volume") ||
+            !config["sound"]["volume"].is_number_integer())
+            return std::nullopt;
+        return config["sound"]["volume"].get<int>();
+    };
+    for (const int volume : {61, 42}) {
+        c.coreApi().setVolume(volume);
+        // The deadline only guards against a hang: the save comes a few seconds on.
+        ASSERT_TRUE(QTest::qWaitFor([&] { return savedVolume() == volume; }, 60000)) << "volume " << volume;
+    }
+    app->willTerminate();
 }
 
 TEST_F(ControllerTest, QuitDuringALargeFillSavesAReadableQueueOfTheEntriesThatAreIn)
