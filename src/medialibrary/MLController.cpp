@@ -109,8 +109,9 @@ void MLController::buildViews(Panes panes, const MediaLibraryConfig& settings)
     mlView_ = new MLSplitView;
     sideBarView_ = new MLSidebarView;
     songsView_ = panes.songs ? panes.songs : new MLSongsView;
-    playlistView_ = panes.playlist ? panes.playlist : new MLPlaylistView;
-    // The radio pane is made when first shown (radioPane()) unless one is given.
+    // The playlist pane is made when first needed (playlistView()), the
+    // radio pane when first shown (radioPane()), unless one is given.
+    playlistView_ = panes.playlist;
     radioView_ = panes.radio;
     if (panes.makeRadio)
         makeRadio_ = std::move(panes.makeRadio);
@@ -120,7 +121,8 @@ void MLController::buildViews(Panes panes, const MediaLibraryConfig& settings)
     // The right-hand side holds every pane; the one shown is "the" pane.
     panes_ = new QStackedWidget;
     panes_->addWidget(songsView_->paneWidget());
-    panes_->addWidget(playlistView_->paneWidget());
+    if (playlistView_)
+        panes_->addWidget(playlistView_->paneWidget());
     if (radioView_)
         panes_->addWidget(radioView_);
     panes_->addWidget(comingSoonView_);
@@ -293,16 +295,21 @@ void MLController::installCallbacks()
             c.reloadTracks();
     });
 
-    MLPlaylistPane& playlist = *playlistView_;
-    playlist.playSelected = playSelected;
-    playlist.enqueueSelected = enqueueSelected;
-    playlist.itemsInfo = guarded(
-        [](MLController& c, const std::vector<MLPlaylistItem>& items) { c.editPlaylistItems(items); });
-    playlist.removeSelected = guarded(
-        [](MLController& c, const std::vector<std::int64_t>& ids) { c.removePlaylistItems(ids); });
-    playlist.updateItemsPositionsCallback = guarded([](MLController& c) { c.storePlaylistOrder(); });
-    playlist.showInFinder = showInFinder;
-    playlist.addFilesCallback = guarded([](MLController& c, const QStringList& paths) { c.addFilesToPlaylist(paths); });
+    // Kept for a playlist pane made later.
+    wirePlaylist_ = [=](MLPlaylistPane& playlist) {
+        playlist.playSelected = playSelected;
+        playlist.enqueueSelected = enqueueSelected;
+        playlist.itemsInfo = guarded(
+            [](MLController& c, const std::vector<MLPlaylistItem>& items) { c.editPlaylistItems(items); });
+        playlist.removeSelected = guarded(
+            [](MLController& c, const std::vector<std::int64_t>& ids) { c.removePlaylistItems(ids); });
+        playlist.updateItemsPositionsCallback = guarded([](MLController& c) { c.storePlaylistOrder(); });
+        playlist.showInFinder = showInFinder;
+        playlist.addFilesCallback = guarded(
+            [](MLController& c, const QStringList& paths) { c.addFilesToPlaylist(paths); });
+    };
+    if (playlistView_)
+        wirePlaylist_(*playlistView_);
 
     MLSidebarView& sidebar = *sideBarView_;
     sidebar.createNewPlaylistHandler = newPlaylist;
@@ -344,6 +351,19 @@ void MLController::installRadioCallbacks()
     radio->addItemsToPlaylist = playlistManager_->addItemsToPlaylistCallback();
 }
 
+MLPlaylistPane* MLController::playlistView()
+{
+    if (!playlistView_ && panes_) {
+        playlistView_ = new MLPlaylistView;
+        panes_->insertWidget(1, playlistView_->paneWidget()); // after the tracks, as when given
+        if (style_)
+            playlistView_->applyStyle(*style_);
+        if (wirePlaylist_)
+            wirePlaylist_(*playlistView_);
+    }
+    return playlistView_;
+}
+
 QWidget* MLController::radioPane()
 {
     if (!radioView_ && panes_) {
@@ -378,7 +398,8 @@ void MLController::applyStyle(const MLStyle& style)
     mlView_->setDivColor(style.dividerColor);
     sideBarView_->applyStyle(style);
     songsView_->applyStyle(style);
-    playlistView_->applyStyle(style);
+    if (playlistView_)
+        playlistView_->applyStyle(style);
     if (auto* radio = qobject_cast<MLRadioView*>(radioView_))
         radio->applyStyle(style);
     else if (auto* soon = dynamic_cast<MLComingSoonView*>(radioView_))
@@ -402,7 +423,7 @@ void MLController::selectSidebarItem(const MLSidebarViewItemType& item)
     using Kind = MLSidebarViewItemType::Kind;
     switch (item.kind) {
     case Kind::playlist:
-        showPane(playlistView_->paneWidget());
+        showPane(playlistView()->paneWidget());
         playlistManager_->reloadPlaylistItems(item.playlistId);
         return;
     case Kind::audio:
@@ -435,7 +456,7 @@ void MLController::playlistsLoaded(const std::vector<MLPlaylistName>& playlists)
 void MLController::playlistItemsLoaded(const std::vector<MLPlaylistItem>& items)
 {
     if (mlView_)
-        playlistView_->setItems(items);
+        playlistView()->setItems(items);
 }
 
 // ----------------------------------------------------------------- loading
@@ -686,7 +707,7 @@ void MLController::removePlaylistItems(const std::vector<std::int64_t>& itemIds)
 
 void MLController::storePlaylistOrder()
 {
-    if (!database_ || !mlView_)
+    if (!database_ || !mlView_ || !playlistView_)
         return;
     database_->playlists().updatePositions(playlistView_->items());
     playlistManager_->reloadPlaylistItems(playlistManager_->playlistIdCache());

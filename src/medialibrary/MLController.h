@@ -130,7 +130,9 @@ public:
     MLSplitView* mlView() const { return mlView_; }
     MLSidebarView* sideBarView() const { return sideBarView_; }
     MLSongsPane* songsView() const { return songsView_; }
-    MLPlaylistPane* playlistView() const { return playlistView_; }
+    // The library playlists' pane, made when first asked for (a playlist
+    // shown, its items loaded) unless one was given.
+    MLPlaylistPane* playlistView();
     // Null until the radio pane is first shown (unless one was given).
     QWidget* radioView() const { return radioView_; }
     MLComingSoonView* comingSoonView() const { return comingSoonView_; }
@@ -204,6 +206,8 @@ private:
     std::function<QWidget*()> makeRadio_;
     MLComingSoonView* comingSoonView_ = nullptr;
     MLPlaylistPane* playlistView_ = nullptr;
+    // Sets the playlist pane's callbacks; set with the others once there is a library.
+    std::function<void(MLPlaylistPane&)> wirePlaylist_;
     std::shared_ptr<MLDatabase> database_;
     std::optional<QString> unmadePath_;
     std::optional<MLStyle> style_;

@@ -936,7 +936,10 @@ TEST_F(MLControllerTest, RowsDraggedFromTheTracksTableOntoASidebarPlaylistAreSto
     ASSERT_TRUE(shown.wait(10000));
     auto* songs = dynamic_cast<MLSongsView*>(controller.songsView());
     ASSERT_NE(songs, nullptr) << "the program's tracks pane is the tracks table";
+    // Made when first asked for, wired as the other panes were.
     ASSERT_NE(dynamic_cast<MLPlaylistView*>(controller.playlistView()), nullptr);
+    EXPECT_TRUE(controller.playlistView()->playSelected);
+    EXPECT_TRUE(controller.playlistView()->updateItemsPositionsCallback);
     ASSERT_EQ(songs->numberOfRows(), 3);
 
     controller.view()->resize(600, 400);
