@@ -13,9 +13,10 @@ if(KAVIO_SANITIZE)
     add_compile_options(-fno-sanitize-recover=undefined)
   endif()
   # The sanitizers' instrumentation makes GCC 12 see "maybe uninitialized"
-  # members of optionals that are set (a known false positive); the normal
-  # build keeps the warning.
-  add_compile_options(-Wno-maybe-uninitialized)
+  # members of optionals that are set, and a vector's insert of a few bytes
+  # write past its new storage (known false positives); the normal build
+  # keeps both warnings.
+  add_compile_options(-Wno-maybe-uninitialized -Wno-stringop-overflow)
 endif()
 
 function(kavio_warnings target)
