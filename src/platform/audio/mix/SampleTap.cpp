@@ -44,14 +44,14 @@ SampleTap::SampleTap(int channels, int64_t capacityFrames)
     data_ = std::make_unique<Pair[]>(wordsFor(capacity_ * channels_));
 }
 
-void SampleTap::store(int64_t at, const float* from, int64_t n)
+void SampleTap::store(Pair* data, int64_t at, const float* from, int64_t n)
 {
     // Only the writer stores: a word it shares with a sample not written
     // now keeps that sample as it was.
     int64_t i = 0;
     if (n > 0 && (at & 1))
-        setHalf(data_[at / 2], 1, from[i++]);
-    Pair* to = data_.get() + (at + i) / 2;
+        setHalf(data[at / 2], 1, from[i++]);
+    Pair* to = data + (at + i) / 2;
     const float* pairs = from + i;
     const int64_t count = (n - i) / 2;
     for (int64_t k = 0; k < count; ++k) {
@@ -61,15 +61,15 @@ void SampleTap::store(int64_t at, const float* from, int64_t n)
     }
     i += 2 * count;
     if (i < n)
-        setHalf(data_[(at + i) / 2], 0, from[i]);
+        setHalf(data[(at + i) / 2], 0, from[i]);
 }
 
-void SampleTap::load(int64_t at, float* to, int64_t n) const
+void SampleTap::load(const Pair* data, int64_t at, float* to, int64_t n)
 {
     int64_t i = 0;
     if (n > 0 && (at & 1))
-        to[i++] = halfOf(data_[at / 2], 1);
-    const Pair* from = data_.get() + (at + i) / 2;
+        to[i++] = halfOf(data[at / 2], 1);
+    const Pair* from = data + (at + i) / 2;
     float* pairs = to + i;
     const int64_t count = (n - i) / 2;
     for (int64_t k = 0; k < count; ++k) {
@@ -78,7 +78,7 @@ void SampleTap::load(int64_t at, float* to, int64_t n) const
     }
     i += 2 * count;
     if (i < n)
-        to[i] = halfOf(data_[(at + i) / 2], 0);
+        to[i] = halfOf(data[(at + i) / 2], 0);
 }
 
 void SampleTap::resize(int64_t capacityFrames)
@@ -91,13 +91,14 @@ void SampleTap::resize(int64_t capacityFrames)
     const int64_t w = written_.load(std::memory_order_relaxed);
     const int64_t oldest = std::max(
         {floor_.load(std::memory_order_relaxed), int64_t{0}, w - capacity_ + 1, w - capacity + 1});
-    std::vector<float> kept(static_cast<size_t>(std::max<int64_t>(0, w - oldest) * channels_));
-    for (int64_t f = oldest; f < w; ++f)
-        load((f % capacity_) * channels_, kept.data() + (f - oldest) * channels_, channels_);
-    data_ = std::make_unique<Pair[]>(wordsFor(capacity * channels_)); // zeros
+    auto data = std::make_unique<Pair[]>(wordsFor(capacity * channels_)); // zeros
+    std::vector<float> frame(static_cast<size_t>(channels_));
+    for (int64_t f = oldest; f < w; ++f) {
+        load(data_.get(), (f % capacity_) * channels_, frame.data(), channels_);
+        store(data.get(), (f % capacity) * channels_, frame.data(), channels_);
+    }
+    data_ = std::move(data);
     capacity_ = capacity;
-    for (int64_t f = oldest; f < w; ++f)
-        store((f % capacity_) * channels_, kept.data() + (f - oldest) * channels_, channels_);
     // The frames before those are gone, as after a clear: the larger ring's
     // empty slots are not read as frames. A clear that came meanwhile
     // stands.
@@ -113,7 +114,7 @@ void SampleTap::write(const float* frames, int64_t count)
     for (int64_t done = 0; done < count;) {
         const int64_t slot = (w + done) % capacity_;
         const int64_t n = std::min(count - done, capacity_ - slot);
-        store(slot * channels_, frames + done * channels_, n * channels_);
+        store(data_.get(), slot * channels_, frames + done * channels_, n * channels_);
         done += n;
     }
     written_.store(w + count, std::memory_order_release);
@@ -154,7 +155,7 @@ int64_t SampleTap::read(float* out, int64_t count, int64_t lag) const
         for (int64_t done = missing; done < count;) {
             const int64_t slot = (begin + done) % capacity_;
             const int64_t n = std::min(count - done, capacity_ - slot);
-            load(slot * channels_, out + done * channels_, n * channels_);
+            load(data_.get(), slot * channels_, out + done * channels_, n * channels_);
             done += n;
         }
         // Overwritten while copying? The oldest frame copied must still be there.

@@ -47,9 +47,9 @@ private:
     // frame) with one atomic load or store. Sample i of the ring is in word
     // i / 2; an odd count leaves the last word's second half unused.
     using Pair = std::atomic<uint64_t>;
-    // `n` samples from ring sample `at` on (not across the ring's end).
-    void store(int64_t at, const float* from, int64_t n);
-    void load(int64_t at, float* to, int64_t n) const;
+    // `n` samples from sample `at` of the ring `data` on (not across its end).
+    static void store(Pair* data, int64_t at, const float* from, int64_t n);
+    static void load(const Pair* data, int64_t at, float* to, int64_t n);
 
     int channels_;
     int64_t capacity_; // frames
