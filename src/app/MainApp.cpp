@@ -231,7 +231,10 @@ void MainApp::afterFirstFrame()
     // Start-up frees much of what it took (the skin's files as read, the
     // settings as parsed, the first tags, the font set-up on its thread),
     // and malloc keeps those pages: once it is over they go back to the
-    // system. Once only: later frees are few and small.
+    // system. Once only (the first frame and its time-out both end here):
+    // later frees are few and small.
+    if (std::exchange(trimScheduled_, true))
+        return;
     QTimer::singleShot(startupSettledMs, this, [] { malloc_trim(0); });
 }
 

@@ -104,6 +104,7 @@ private:
     std::unique_ptr<TrayIcon> tray_;
     // The main window whose first paint is awaited.
     QPointer<QWidget> firstFrameWindow_;
+    bool trimScheduled_ = false; // start-up's freed memory is given back once
 };
 
 } // namespace kavio
